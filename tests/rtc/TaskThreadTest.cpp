@@ -1,0 +1,107 @@
+#include "rtc/TaskThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(TaskThread, RunsTasksInOrderOnItsOwnThread) {
+  rtc::TaskThread thread("worker");
+  ASSERT_TRUE(thread.start());
+  std::vector<int> order;
+  std::vector<bool> current;
+  for (int i = 0; i < 100; ++i) {
+    thread.post([&, i] {
+      order.push_back(i);
+      current.push_back(thread.isCurrent() && rtc::TaskThread::current() == &thread);
+    });
+  }
+  thread.blockingCall([] {});
+  ASSERT_EQ(order.size(), 100u);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(order[i], i);
+  for (bool c : current) EXPECT_TRUE(c);
+  EXPECT_FALSE(thread.isCurrent());
+  EXPECT_EQ(rtc::TaskThread::current(), nullptr);
+}
+
+TEST(TaskThread, DelayedTasksRunByDueTime) {
+  rtc::TaskThread thread("delayed");
+  thread.start();
+  std::mutex m;
+  std::vector<int> order;
+  auto t0 = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::duration late{};
+  thread.postDelayed([&] { std::lock_guard<std::mutex> l(m); order.push_back(2); }, 60);
+  thread.postDelayed([&] {
+    std::lock_guard<std::mutex> l(m);
+    order.push_back(1);
+    late = std::chrono::steady_clock::now() - t0;
+  }, 20);
+  thread.post([&] { std::lock_guard<std::mutex> l(m); order.push_back(0); });
+  std::this_thread::sleep_for(150ms);
+  thread.blockingCall([] {});
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+  EXPECT_GE(late, 20ms);
+}
+
+TEST(TaskThread, BlockingCallReturnsValueAndRunsInlineOnItself) {
+  rtc::TaskThread thread("blocking");
+  thread.start();
+  EXPECT_EQ(thread.blockingCall([] { return 42; }), 42);
+  int nested = thread.blockingCall([&] { return thread.blockingCall([] { return 7; }); });
+  EXPECT_EQ(nested, 7);
+}
+
+TEST(TaskThread, ThrowingTaskDoesNotStopTheThread) {
+  rtc::TaskThread thread("throws");
+  thread.start();
+  thread.post([] { throw std::runtime_error("boom"); });
+  EXPECT_EQ(thread.blockingCall([]() -> int { throw 1; }), 0);
+  EXPECT_EQ(thread.blockingCall([] { return 5; }), 5);
+}
+
+TEST(TaskThread, StopDropsPendingTasksAndRefusesNewOnes) {
+  rtc::TaskThread thread("stopper");
+  thread.start();
+  std::atomic<int> ran{0};
+  thread.postDelayed([&] { ++ran; }, 10000);
+  thread.stop();
+  EXPECT_FALSE(thread.isRunning());
+  EXPECT_FALSE(thread.post([&] { ++ran; }));
+  EXPECT_EQ(thread.blockingCall([] { return 3; }), 0);
+  EXPECT_EQ(ran.load(), 0);
+  thread.stop();  // a second stop is harmless
+  EXPECT_FALSE(thread.start());
+}
+
+TEST(TaskThread, StopFromInsideATaskDoesNotDeadlock) {
+  auto thread = rtc::TaskThread::create("self-stop");
+  thread->start();
+  thread->blockingCall([&] { thread->stop(); });
+  EXPECT_FALSE(thread->isRunning());
+  thread.reset();
+}
+
+TEST(TaskThread, ManyProducersEveryTaskRunsOnce) {
+  rtc::TaskThread thread("producers");
+  thread.start();
+  std::atomic<int> count{0};
+  std::vector<std::thread> producers;
+  for (int p = 0; p < 8; ++p) {
+    producers.emplace_back([&] {
+      for (int i = 0; i < 1000; ++i) thread.post([&] { ++count; });
+    });
+  }
+  for (auto& t : producers) t.join();
+  thread.blockingCall([] {});
+  EXPECT_EQ(count.load(), 8000);
+}
+
+}  // namespace
