@@ -1,0 +1,153 @@
+import QtQuick
+import QtQuick.Window
+import QtQuick.Controls
+import FluentUI
+
+// A frameless top-level window with its own title bar, notices and a loading
+// overlay. Children go into the content area below the title bar.
+Window {
+    id: window
+
+    default property alias content: contentArea.data
+    property var argument: ({})
+    property string route
+    property string windowKey
+    property var windowRegister: null
+    property int launchMode: FluWindowType.Standard
+    property bool hideOnStart: false
+    property bool forceClose: false
+
+    property bool appBarVisible: !FluApp.useSystemAppBar
+    property int appBarHeight: 40
+    property color titleBarColor: FluTheme.surface
+    property color titleColor: FluTheme.textPrimary
+    property bool showStayTop: false
+    property bool showMinimize: true
+    property bool showMaximize: true
+    property bool showClose: true
+    property bool stayTop: false
+    property bool fixSize: false
+    property alias appBar: appBarItem
+    property color backgroundColor: FluTheme.windowBackground
+    // Returns false to keep the window open.
+    property var closeListener: function () { return true }
+    property var hitTestItems: []
+
+    signal initArgument(var argument)
+    signal closeRefused()
+
+    flags: (FluApp.useSystemAppBar ? Qt.Window : (Qt.Window | Qt.FramelessWindowHint))
+           | (stayTop ? Qt.WindowStaysOnTopHint : 0)
+    color: backgroundColor
+    minimumWidth: fixSize ? width : 0
+    maximumWidth: fixSize ? width : 16777215
+    minimumHeight: fixSize ? height : 0
+    maximumHeight: fixSize ? height : 16777215
+
+    onClosing: function (close) {
+        if (!forceClose && closeListener && !closeListener()) {
+            close.accepted = false
+            closeRefused()
+            return
+        }
+        FluRouter.removeWindow(window)
+    }
+
+    function showError(text, duration, moreInfo) { infoBar.show("error", text, duration, moreInfo) }
+    function showSuccess(text, duration, moreInfo) { infoBar.show("success", text, duration, moreInfo) }
+    function showInfo(text, duration, moreInfo) { infoBar.show("info", text, duration, moreInfo) }
+    function showWarning(text, duration, moreInfo) { infoBar.show("warning", text, duration, moreInfo) }
+    function showLoading(text, cancel) { loading.open(text, cancel) }
+    function hideLoading() { loading.close() }
+    // Title-bar children that take clicks themselves instead of dragging the window.
+    function setHitTestVisible(item) { if (hitTestItems.indexOf(item) < 0) hitTestItems.push(item) }
+    function moveWindowToDesktopCenter() {
+        const area = FluTools.desktopAvailableGeometry(window)
+        x = area.x + (area.width - width) / 2
+        y = area.y + (area.height - height) / 2
+    }
+    function setStayTop(on) { stayTop = on }
+
+    Rectangle {
+        id: appBarItem
+        visible: window.appBarVisible
+        height: visible ? window.appBarHeight : 0
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        color: window.titleBarColor
+
+        DragHandler {
+            target: null
+            grabPermissions: PointerHandler.CanTakeOverFromAnything
+            onActiveChanged: if (active) window.startSystemMove()
+        }
+        TapHandler {
+            onDoubleTapped: if (window.showMaximize && !window.fixSize)
+                                window.visibility === Window.Maximized ? window.showNormal() : window.showMaximized()
+        }
+        FluText {
+            anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
+            text: window.title
+            color: window.titleColor
+            font.pixelSize: FluTheme.fontBody
+        }
+        Row {
+            anchors { right: parent.right; top: parent.top; bottom: parent.bottom }
+            FluIconButton {
+                visible: window.showStayTop
+                height: parent.height; width: 40
+                iconText: window.stayTop ? "\u25C9" : "\u25CB"
+                iconColor: window.titleColor
+                onClicked: window.stayTop = !window.stayTop
+            }
+            FluIconButton {
+                visible: window.showMinimize
+                height: parent.height; width: 40
+                iconText: "\u2013"
+                iconColor: window.titleColor
+                onClicked: window.showMinimized()
+            }
+            FluIconButton {
+                visible: window.showMaximize && !window.fixSize
+                height: parent.height; width: 40
+                iconText: window.visibility === Window.Maximized ? "\u2750" : "\u25A1"
+                iconColor: window.titleColor
+                onClicked: window.visibility === Window.Maximized ? window.showNormal() : window.showMaximized()
+            }
+            FluIconButton {
+                visible: window.showClose
+                height: parent.height; width: 40
+                iconText: "\u2715"
+                iconColor: hovered ? "white" : window.titleColor
+                hoverColor: FluTheme.errorColor
+                onClicked: window.close()
+            }
+        }
+    }
+
+    Item {
+        id: contentArea
+        anchors { left: parent.left; right: parent.right; top: appBarItem.bottom; bottom: parent.bottom }
+    }
+
+    FluInfoBar { id: infoBar; anchors.fill: parent; topOffset: appBarItem.height + 12 }
+    FluLoadingOverlay { id: loading; anchors.fill: parent }
+
+    // Edges of a frameless window resize it.
+    Repeater {
+        model: (window.appBarVisible && !window.fixSize) ? [
+            { edges: Qt.LeftEdge, cursor: Qt.SizeHorCursor },
+            { edges: Qt.RightEdge, cursor: Qt.SizeHorCursor },
+            { edges: Qt.BottomEdge, cursor: Qt.SizeVerCursor },
+            { edges: Qt.RightEdge | Qt.BottomEdge, cursor: Qt.SizeFDiagCursor }
+        ] : []
+        delegate: MouseArea {
+            required property var modelData
+            cursorShape: modelData.cursor
+            width: (modelData.edges & (Qt.LeftEdge | Qt.RightEdge)) ? 5 : window.width
+            height: (modelData.edges & Qt.BottomEdge) ? 5 : window.height
+            x: (modelData.edges & Qt.RightEdge) ? window.width - width : 0
+            y: (modelData.edges & Qt.BottomEdge) ? window.height - height : 0
+            onPressed: window.startSystemResize(modelData.edges)
+        }
+    }
+}

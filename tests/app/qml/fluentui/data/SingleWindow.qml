@@ -1,0 +1,8 @@
+import QtQuick
+import FluentUI
+
+FluWindow {
+    width: 300
+    height: 200
+    launchMode: FluWindowType.SingleTask
+}
