@@ -1,0 +1,6 @@
+#include "NetworkCallable.h"
+
+void NetworkCallable::cancel() {
+  cancelRequested_ = true;
+  emit cancelRequested();
+}
