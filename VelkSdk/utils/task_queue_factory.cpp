@@ -1,0 +1,12 @@
+#include "utils/task_queue_factory.h"
+
+namespace velksdk {
+
+std::unique_ptr<rtc::TaskThread> TaskQueueFactory::CreateTaskQueue(const std::string& name,
+                                                                    TaskQueuePriority) const {
+  auto queue = rtc::TaskThread::create(name);
+  if (!queue->start()) return nullptr;
+  return queue;
+}
+
+}  // namespace velksdk

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace velksdk::test {
+
+struct ChildResult {
+  int exitCode = -1;
+  int pid = 0;
+  std::string output;  // standard output
+};
+
+// The library reads VELK_LOG_LEVEL once per process and creates its default
+// logger once, so each logging scenario runs as a fresh copy of this test
+// binary: `scenario` names a disabled test of the suite LogChild.
+ChildResult RunScenario(const std::string& scenario, const std::map<std::string, std::string>& env);
+
+std::string MakeScratchDir();
+std::string ReadFile(const std::string& path);
+
+}  // namespace velksdk::test
