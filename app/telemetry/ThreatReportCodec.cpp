@@ -3,6 +3,7 @@
 #include "OrvoAnalysisData.pb.h"
 
 #include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <google/protobuf/wire_format_lite.h>
 
 #include <QDateTime>
@@ -129,9 +130,15 @@ QByteArray ThreatReportCodec::encode(const QJsonObject &event, const Context &co
     analysis.set_dataversion(kDataVersion);
     analysis.set_type(kReportType);
 
+    // Map entries in key order, so equal inputs give equal bytes.
     std::string wire;
-    if (!analysis.SerializeToString(&wire))
-        return {};
+    {
+        google::protobuf::io::StringOutputStream stream(&wire);
+        google::protobuf::io::CodedOutputStream output(&stream);
+        output.SetSerializationDeterministic(true);
+        if (!analysis.SerializeToCodedStream(&output) || output.HadError())
+            return {};
+    }
     return QByteArray(wire.data(), qsizetype(wire.size()));
 }
 
