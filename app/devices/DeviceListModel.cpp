@@ -1,0 +1,346 @@
+#include "DeviceListModel.h"
+
+#include <QDebug>
+#include <QSet>
+
+namespace {
+
+const QString kPadCodeKey = QStringLiteral("padCode");
+const QString kStatusKey = QStringLiteral("status");
+const QString kStreamTypeKey = QStringLiteral("streamType");
+const QString kScreenshotLinkKey = QStringLiteral("screenshotLink");
+
+bool elementToMap(const QVariant &element, QVariantMap &map) {
+  if (element.metaType().id() == QMetaType::QVariantMap) {
+    map = element.toMap();
+    return true;
+  }
+  if (!element.canConvert<QVariantMap>())
+    return false;
+  map = qvariant_cast<QVariantMap>(element);
+  return true;
+}
+
+void warnNotAMap() {
+  qWarning() << "DeviceListModel: element cannot be converted to a variant map";
+}
+
+}  // namespace
+
+DeviceListModel::DeviceListModel(QObject *parent) : QAbstractListModel(parent) {
+  const auto &names = deviceRoleNames();
+  for (auto it = names.constBegin(); it != names.constEnd(); ++it)
+    m_roleLookup.insert(it.value(), it.key());
+}
+
+int DeviceListModel::rowCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : int(m_devices.size());
+}
+
+int DeviceListModel::columnCount(const QModelIndex &) const {
+  return 1;
+}
+
+QVariant DeviceListModel::data(const QModelIndex &index, int role) const {
+  if (!index.isValid() || index.row() < 0 || index.row() >= m_devices.size())
+    return {};
+  return deviceDataValue(m_devices.at(index.row()), role);
+}
+
+bool DeviceListModel::setData(const QModelIndex &index, const QVariant &value, int role) {
+  if (!index.isValid() || index.row() < 0 || index.row() >= m_devices.size())
+    return false;
+  DeviceData &device = m_devices[index.row()];
+  bool *flag = nullptr;
+  switch (role) {
+  case DeviceRole::Checked: flag = &device.checked; break;
+  case DeviceRole::Selected: flag = &device.selected; break;
+  case DeviceRole::Refresh: flag = &device.refresh; break;
+  default: return false;
+  }
+  const bool next = value.toBool();
+  if (*flag == next)
+    return false;
+  *flag = next;
+  emit dataChanged(index, index, {role});
+  return true;
+}
+
+Qt::ItemFlags DeviceListModel::flags(const QModelIndex &index) const {
+  if (!index.isValid())
+    return QAbstractListModel::flags(index);
+  return QAbstractListModel::flags(index) | Qt::ItemIsEditable;
+}
+
+QHash<int, QByteArray> DeviceListModel::roleNames() const {
+  return deviceRoleNames();
+}
+
+int DeviceListModel::rowOf(const QString &padCode) const {
+  return m_padCodeIndex.value(padCode, -1);
+}
+
+QVariant DeviceListModel::get(const QString &padCode, const QString &role) {
+  const int row = rowOf(padCode);
+  if (row < 0) {
+    qDebug() << "not found" << padCode;
+    return {};
+  }
+  const auto found = m_roleLookup.constFind(role.toUtf8());
+  if (found == m_roleLookup.constEnd()) {
+    qWarning() << "Role not found:" << role;
+    return {};
+  }
+  return data(index(row, 0), *found);
+}
+
+bool DeviceListModel::set(const QString &padCode, const QString &roleName, const QVariant &value) {
+  const int row = rowOf(padCode);
+  if (row < 0) {
+    qDebug() << "not found" << padCode;
+    return false;
+  }
+  const auto found = m_roleLookup.constFind(roleName.toUtf8());
+  if (found == m_roleLookup.constEnd()) {
+    qWarning() << "Role not found:" << roleName;
+    return false;
+  }
+  return setData(index(row, 0), value, *found);
+}
+
+QVariantMap DeviceListModel::getDeviceMap(const QString &padCode) const {
+  const int row = rowOf(padCode);
+  if (row < 0)
+    return {};
+  QVariantMap map;
+  const DeviceData &device = m_devices.at(row);
+  const auto &names = deviceRoleNames();
+  for (auto it = names.constBegin(); it != names.constEnd(); ++it)
+    map.insert(QString::fromUtf8(it.value()), deviceDataValue(device, it.key()));
+  return map;
+}
+
+int DeviceListModel::size() const {
+  return int(m_devices.size());
+}
+
+bool DeviceListModel::hasSessionTokenScopedDevices() const {
+  for (const DeviceData &device : m_devices) {
+    if (device.status == 1)
+      return true;
+  }
+  return false;
+}
+
+void DeviceListModel::populateData(const QVariantList &dataList) {
+  fill(dataList, nullptr);
+}
+
+void DeviceListModel::populatePreparedData(const QVariantList &dataList,
+                                           const QList<DeviceData> &records) {
+  fill(dataList, &records);
+}
+
+void DeviceListModel::clearAllData() {
+  qDebug() << "DeviceListModel: clearing all data";
+  if (!m_devices.isEmpty()) {
+    beginRemoveRows({}, 0, int(m_devices.size()) - 1);
+    m_devices.clear();
+    endRemoveRows();
+  }
+  m_padCodeIndex.clear();
+}
+
+bool DeviceListModel::updateDeviceData(const QString &padCode, const QVariantMap &dataMap) {
+  return updateDeviceDataInternal(padCode, dataMap, false, nullptr);
+}
+
+void DeviceListModel::fill(const QVariantList &dataList, const QList<DeviceData> *records) {
+  qDebug() << "DeviceListModel: received" << dataList.size() << "devices";
+  if (dataList.isEmpty()) {
+    if (!m_devices.isEmpty()) {
+      qDebug() << "DeviceListModel: device list is empty, clearing existing data";
+      removeAllRows();
+    }
+    return;
+  }
+  if (m_devices.isEmpty())
+    firstFill(dataList, records);
+  else
+    updateListModel(dataList, records);
+}
+
+void DeviceListModel::removeAllRows() {
+  QStringList codes;
+  codes.reserve(m_devices.size());
+  for (const DeviceData &device : m_devices)
+    codes.append(device.padCode);
+  const int count = int(m_devices.size());
+  beginRemoveRows({}, 0, count - 1);
+  m_devices.clear();
+  endRemoveRows();
+  rebuildIndex();
+  emit devicesRemoved(count, codes);
+}
+
+void DeviceListModel::firstFill(const QVariantList &dataList, const QList<DeviceData> *records) {
+  QList<DeviceData> built;
+  QStringList codes;
+  built.reserve(dataList.size());
+  codes.reserve(dataList.size());
+  QVariantMap map;
+  for (int i = 0; i < dataList.size(); ++i) {
+    if (!elementToMap(dataList.at(i), map)) {
+      warnNotAMap();
+      continue;
+    }
+    built.append(records && i < records->size() ? records->at(i) : deviceDataFromMap(map));
+    codes.append(map.value(kPadCodeKey).toString());
+  }
+  // Nothing usable: stay empty rather than announce an empty insertion.
+  if (built.isEmpty())
+    return;
+  beginInsertRows({}, 0, int(built.size()) - 1);
+  m_devices = std::move(built);
+  endInsertRows();
+  qDebug() << "DeviceListModel: rows" << m_devices.size();
+  rebuildIndex();
+  qDebug() << "生成索引";
+  emit devicesPopulated(int(codes.size()), codes);
+}
+
+void DeviceListModel::updateListModel(const QVariantList &dataList,
+                                      const QList<DeviceData> *records) {
+  QSet<QString> incoming;
+  incoming.reserve(dataList.size());
+  QStringList entered, left, routes, addedCodes;
+  QList<DeviceData> additions;
+  QVariantMap map;
+
+  for (int i = 0; i < dataList.size(); ++i) {
+    if (!elementToMap(dataList.at(i), map)) {
+      warnNotAMap();
+      continue;
+    }
+    const QString code = map.value(kPadCodeKey).toString();
+    incoming.insert(code);
+    const DeviceData *record = records && i < records->size() ? &records->at(i) : nullptr;
+    const int row = rowOf(code);
+    if (row < 0) {
+      additions.append(record ? *record : deviceDataFromMap(map));
+      addedCodes.append(code);
+      continue;
+    }
+    const DeviceData &current = m_devices.at(row);
+    const auto statusIt = map.constFind(kStatusKey);
+    const int oldStatus = current.status;
+    const int newStatus = statusIt == map.constEnd() ? oldStatus : statusIt->toInt();
+    if (oldStatus != 1 && newStatus == 1)
+      entered.append(code);
+    else if (oldStatus == 1 && newStatus != 1)
+      left.append(code);
+    const auto typeIt = map.constFind(kStreamTypeKey);
+    const int oldType = current.streamType;
+    int newType = typeIt == map.constEnd() ? oldType : typeIt->toInt();
+    if (newType == 0)
+      newType = 3;
+    if (newType > 0 && newType != oldType)
+      routes.append(code);
+    updateDeviceDataInternal(code, map, true, record);
+  }
+
+  QList<QPair<int, QString>> removed;
+  for (int row = int(m_devices.size()) - 1; row >= 0; --row) {
+    if (!incoming.contains(m_devices.at(row).padCode))
+      removed.append({row, m_devices.at(row).padCode});
+  }
+  QStringList removedCodes;
+  removedCodes.reserve(removed.size());
+  for (const auto &[row, code] : removed) {
+    qDebug() << "DeviceListModel: removing row" << row << code;
+    beginRemoveRows({}, row, row);
+    m_devices.removeAt(row);
+    endRemoveRows();
+    removedCodes.append(code);
+  }
+  if (!removed.isEmpty())
+    rebuildIndex();
+
+  if (!additions.isEmpty()) {
+    const int first = int(m_devices.size());
+    beginInsertRows({}, first, first + int(additions.size()) - 1);
+    m_devices.append(additions);
+    endInsertRows();
+    rebuildIndex();
+  }
+
+  const int addedCount = int(additions.size());
+  const int removedCount = int(removed.size());
+  if (addedCount > 0)
+    emit devicesAdded(addedCount, addedCodes);
+  if (addedCount > removedCount) {
+    qDebug() << "DeviceListModel: new devices purchased" << addedCount - removedCount << addedCodes;
+    emit newDevicesPurchased(addedCount - removedCount, addedCodes);
+  }
+  if (removedCount > 0) {
+    qDebug() << "DeviceListModel: devices removed" << removedCodes;
+    emit devicesRemoved(removedCount, removedCodes);
+  }
+  if (!entered.isEmpty() || !left.isEmpty()) {
+    qDebug() << "DeviceListModel: session token scope entered" << entered << "left" << left;
+    emit sessionTokenScopeChanged(entered, left);
+  }
+  if (!routes.isEmpty())
+    emit rtcRoutesChanged(routes);
+}
+
+bool DeviceListModel::updateDeviceDataInternal(const QString &padCode, const QVariantMap &map,
+                                               bool fullMode, const DeviceData *record) {
+  const int row = rowOf(padCode);
+  if (row < 0)
+    return false;
+  const DeviceData &current = m_devices.at(row);
+  DeviceData next;
+  if (fullMode) {
+    next = record ? *record : deviceDataFromMap(map);
+    next.screenshotLink = current.screenshotLink;
+    // A reply element without these keys must not move the phone out of the
+    // token scope or onto another route behind the summary signals' back.
+    if (!map.contains(kStatusKey))
+      next.status = current.status;
+    if (!map.contains(kStreamTypeKey))
+      next.streamType = current.streamType;
+  } else {
+    QVariantMap merged = deviceDataToMap(current);
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+      if (!merged.contains(it.key()))
+        continue;
+      if (it.key() == kScreenshotLinkKey && it.value().toString().isEmpty())
+        continue;
+      merged.insert(it.key(), it.value());
+    }
+    next = deviceDataFromMap(merged);
+  }
+  next.checked = current.checked;
+  next.selected = current.selected;
+  next.refresh = current.refresh;
+  if (isDeviceRunning(current) != isDeviceRunning(next))
+    next.refresh = true;
+
+  const QList<int> roles = diffDeviceData(current, next);
+  if (roles.isEmpty())
+    return false;
+  m_devices[row] = std::move(next);
+  qDebug() << "DeviceListModel::updateDeviceData" << roles;
+  const QModelIndex changed = index(row, 0);
+  emit dataChanged(changed, changed, roles);
+  return true;
+}
+
+void DeviceListModel::rebuildIndex() {
+  m_padCodeIndex.clear();
+  m_padCodeIndex.reserve(m_devices.size());
+  for (int row = 0; row < m_devices.size(); ++row)
+    m_padCodeIndex.insert(m_devices.at(row).padCode, row);
+  qDebug() << "重建索引完成";
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "DeviceData.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QList>
+#include <QStringList>
+#include <QVariantList>
+
+// The flat list of the account's phones, keyed by device code. Each new device
+// list becomes row-level changes (dataChanged with the exact changed roles,
+// one-row removals, one block insertion) plus summary signals.
+class DeviceListModel : public QAbstractListModel {
+  Q_OBJECT
+
+public:
+  explicit DeviceListModel(QObject *parent = nullptr);
+
+  int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex &index, int role) const override;
+  bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+  Qt::ItemFlags flags(const QModelIndex &index) const override;
+  QHash<int, QByteArray> roleNames() const override;
+
+  Q_INVOKABLE QVariant get(const QString &padCode, const QString &role);
+  Q_INVOKABLE QVariantMap getDeviceMap(const QString &padCode) const;
+  Q_INVOKABLE bool set(const QString &padCode, const QString &roleName, const QVariant &value);
+  Q_INVOKABLE void populateData(const QVariantList &dataList);
+  Q_INVOKABLE void clearAllData();
+  Q_INVOKABLE bool updateDeviceData(const QString &padCode, const QVariantMap &dataMap);
+  Q_INVOKABLE int size() const;
+  Q_INVOKABLE bool hasSessionTokenScopedDevices() const;
+
+  // records[i] is the prepared conversion of dataList[i].
+  void populatePreparedData(const QVariantList &dataList, const QList<DeviceData> &records);
+
+signals:
+  void devicesAdded(int count, const QStringList &padCodes);
+  void newDevicesPurchased(int netCount, const QStringList &newPadCodes);
+  void devicesRemoved(int count, const QStringList &removedPadCodes);
+  void devicesPopulated(int count, const QStringList &padCodes);
+  void sessionTokenScopeChanged(const QStringList &enteredPadCodes, const QStringList &leftPadCodes);
+  void rtcRoutesChanged(const QStringList &padCodes);
+
+private:
+  void fill(const QVariantList &dataList, const QList<DeviceData> *records);
+  void firstFill(const QVariantList &dataList, const QList<DeviceData> *records);
+  void updateListModel(const QVariantList &dataList, const QList<DeviceData> *records);
+  bool updateDeviceDataInternal(const QString &padCode, const QVariantMap &map, bool fullMode,
+                                const DeviceData *record);
+  void removeAllRows();
+  void rebuildIndex();
+  int rowOf(const QString &padCode) const;
+
+  QList<DeviceData> m_devices;
+  QHash<QString, int> m_padCodeIndex;
+  QHash<QByteArray, int> m_roleLookup;
+};

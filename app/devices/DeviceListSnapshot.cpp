@@ -1,0 +1,223 @@
+#include "DeviceListSnapshot.h"
+
+#include "DeviceFilterChoices.h"
+#include "DeviceListModel.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QFutureWatcher>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+using SnapshotPtr = std::shared_ptr<DeviceListSnapshot::Snapshot>;
+
+const QString kGroupId = QStringLiteral("groupId");
+const QString kUserPads = QStringLiteral("userPads");
+
+SnapshotPtr failedSnapshot() {
+  return std::make_shared<DeviceListSnapshot::Snapshot>();
+}
+
+}  // namespace
+
+DeviceListSnapshot::DeviceListSnapshot(DeviceListModel *listModel, TreeModel *treeModel,
+                                       TreeModel *authTreeModel, QObject *parent)
+    : QObject(parent), m_listModel(listModel), m_treeModel(treeModel),
+      m_authTreeModel(authTreeModel) {
+  m_pool.setMaxThreadCount(1);
+}
+
+DeviceListSnapshot::~DeviceListSnapshot() {
+  // Parses touch nothing of ours, but the pool must be idle before the
+  // watchers (our children) go, so no completion is left half-delivered.
+  m_pool.waitForDone();
+}
+
+void DeviceListSnapshot::setUserIdSource(UserIdSource source) {
+  m_userIdSource = std::move(source);
+}
+
+QString DeviceListSnapshot::defaultMessage() {
+  return QCoreApplication::translate("DeviceListSnapshot", "Unable to load cloud devices");
+}
+
+quint64 DeviceListSnapshot::prepare(const QString &response) {
+  const quint64 ticket = ++m_currentTicket;
+  m_heldSnapshot.reset();
+  m_heldTicket = 0;
+
+  auto *watcher = new QFutureWatcher<SnapshotPtr>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket] {
+    SnapshotPtr result;
+    try {
+      const QFuture<SnapshotPtr> future = watcher->future();
+      if (future.resultCount() > 0)
+        result = future.result();
+    } catch (...) {
+      result.reset();
+    }
+    watcher->deleteLater();
+    complete(ticket, result ? result : failedSnapshot());
+  });
+
+  const int userId = userIdFrom(m_userIdSource);
+  QThread *owner = thread();
+  watcher->setFuture(QtConcurrent::run(&m_pool, [response, owner, userId]() -> SnapshotPtr {
+    try {
+      return parse(response, owner, userId);
+    } catch (...) {
+      return failedSnapshot();
+    }
+  }));
+  return ticket;
+}
+
+void DeviceListSnapshot::complete(quint64 ticket, std::shared_ptr<Snapshot> result) {
+  if (ticket != m_currentTicket)
+    return;
+  m_heldSnapshot = std::move(result);
+  m_heldTicket = ticket;
+  emit prepared(ticket, m_heldSnapshot->code, m_heldSnapshot->message);
+}
+
+QVariantMap DeviceListSnapshot::apply(quint64 ticket) {
+  if (!m_heldSnapshot || ticket != m_currentTicket || ticket != m_heldTicket ||
+      m_heldSnapshot->code != 200 || !m_listModel || !m_treeModel || !m_authTreeModel)
+    return {{QStringLiteral("applied"), false}};
+
+  const SnapshotPtr snapshot = std::move(m_heldSnapshot);
+  m_heldSnapshot.reset();
+  m_heldTicket = 0;
+  QElapsedTimer timer;
+  timer.start();
+  m_treeModel->applyParsedChanges(snapshot->groups, snapshot->groupDevices);
+  m_listModel->populatePreparedData(snapshot->deviceMaps, snapshot->devices);
+  m_authTreeModel->applyParsedChanges(snapshot->authGroups, snapshot->authDevices);
+  const qint64 applyMs = timer.elapsed();
+  const qint64 count = snapshot->deviceMaps.size();
+
+  qInfo().noquote() << "Device snapshot applied" << ticket << "count" << count << "prepare_ms"
+                    << snapshot->preparationMs << "model_ms" << applyMs;
+  return {{QStringLiteral("applied"), true},
+          {QStringLiteral("groups"), snapshot->groupMaps},
+          {QStringLiteral("choices"), snapshot->choices},
+          {QStringLiteral("runningPods"), snapshot->runningPods},
+          {QStringLiteral("count"), count},
+          {QStringLiteral("initializingCount"), snapshot->initializingCount},
+          {QStringLiteral("preparationMs"), snapshot->preparationMs},
+          {QStringLiteral("applyMs"), applyMs},
+          {QStringLiteral("workerPreparation"), snapshot->workerPreparation}};
+}
+
+void DeviceListSnapshot::discard(quint64 ticket) {
+  if (ticket != m_heldTicket)
+    return;
+  m_heldSnapshot.reset();
+  m_heldTicket = 0;
+}
+
+void DeviceListSnapshot::invalidate() {
+  ++m_currentTicket;
+  m_heldSnapshot.reset();
+  m_heldTicket = 0;
+}
+
+std::shared_ptr<DeviceListSnapshot::Snapshot>
+DeviceListSnapshot::parse(const QString &response, QThread *ownerThread, int userId) {
+  QElapsedTimer timer;
+  timer.start();
+  auto snapshot = std::make_shared<Snapshot>();
+  snapshot->workerPreparation = ownerThread != QThread::currentThread();
+
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(response.toUtf8(), &error);
+  if (error.error != QJsonParseError::NoError || !document.isObject())
+    return snapshot;
+  const QJsonObject reply = document.object();
+  snapshot->code = reply.value(QLatin1String("code")).toInt(-1);
+  const QJsonValue msg = reply.value(QLatin1String("msg"));
+  if (msg.isString())
+    snapshot->message = msg.toString();
+  if (snapshot->code != 200)
+    return snapshot;
+  const QJsonValue data = reply.value(QLatin1String("data"));
+  if (!data.isArray()) {
+    snapshot->code = -1;
+    return snapshot;
+  }
+
+  DeviceFilterChoices choices;
+  QSet<qint64> grantees;
+  const QJsonArray groups = data.toArray();
+  for (const QJsonValue &groupValue : groups) {
+    if (!groupValue.isObject()) {
+      snapshot->code = -1;
+      return snapshot;
+    }
+    QJsonObject groupObject = groupValue.toObject();
+    const QJsonArray pads = groupObject.value(kUserPads).toArray();
+    const bool hasGroupId = groupObject.contains(kGroupId);
+    const QJsonValue groupIdValue = groupObject.value(kGroupId);
+    choices.addGroup(groupObject, !pads.isEmpty());
+    groupObject.remove(kUserPads);
+    snapshot->groupMaps.append(groupObject.toVariantMap());
+
+    GroupData group;
+    group.groupId = groupIdValue.toInteger(0);
+    const QJsonValue groupName = groupObject.value(QLatin1String("groupName"));
+    group.groupName = groupName.isString() ? groupName.toString() : QString();
+    group.groupPadCount = groupObject.value(QLatin1String("groupPadCount")).toInt(0);
+    snapshot->groups.append(group);
+
+    QList<DeviceData> groupList;
+    groupList.reserve(pads.size());
+    for (const QJsonValue &padValue : pads) {
+      if (!padValue.isObject()) {
+        snapshot->code = -1;
+        return snapshot;
+      }
+      QJsonObject pad = padValue.toObject();
+      if (hasGroupId)
+        pad.insert(kGroupId, groupIdValue);
+      else
+        pad.remove(kGroupId);
+      const QVariantMap map = pad.toVariantMap();
+      snapshot->deviceMaps.append(map);
+      DeviceData record = deviceDataFromMap(map);
+      snapshot->devices.append(record);
+      record.refresh = false;
+      groupList.append(record);
+
+      if (record.authorizedUserId > 0 && record.authorizedUserId != userId) {
+        const qint64 grantee = record.authorizedUserId;
+        if (!grantees.contains(grantee)) {
+          grantees.insert(grantee);
+          const QJsonValue phone = pad.value(QLatin1String("authorizedMobilePhone"));
+          snapshot->authGroups.append({grantee, phone.isString() ? phone.toString() : QString(), 0});
+        }
+        DeviceData granted = record;
+        granted.groupId = grantee;
+        snapshot->authDevices[grantee].append(granted);
+      }
+
+      choices.addDevice(pad, record);
+      if (record.cvmStatus == 119)
+        ++snapshot->initializingCount;
+      if (isDeviceRunning(record))
+        snapshot->runningPods.append(pad.value(QLatin1String("padCode")).toString());
+    }
+    snapshot->groupDevices.insert(group.groupId, groupList);
+  }
+
+  for (GroupData &grantee : snapshot->authGroups)
+    grantee.groupPadCount = int(snapshot->authDevices.value(grantee.groupId).size());
+  snapshot->choices = choices.toMap();
+  snapshot->preparationMs = timer.elapsed();
+  return snapshot;
+}

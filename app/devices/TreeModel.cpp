@@ -1,0 +1,404 @@
+#include "TreeModel.h"
+
+#include "DeviceItem.h"
+#include "GroupItem.h"
+#include "RootItem.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+const char *boolText(bool value) {
+  return value ? "true" : "false";
+}
+
+void setMember(QSet<qint32> &set, qint32 id, bool on) {
+  if (on)
+    set.insert(id);
+  else
+    set.remove(id);
+}
+
+}  // namespace
+
+TreeModel::TreeModel(QObject *parent) : QAbstractItemModel(parent), m_root(new RootItem) {}
+
+TreeModel::~TreeModel() = default;
+
+TreeItem *TreeModel::itemFrom(const QModelIndex &index) const {
+  return index.isValid() ? static_cast<TreeItem *>(index.internalPointer()) : m_root.get();
+}
+
+GroupItem *TreeModel::groupAt(int row) const {
+  TreeItem *item = m_root->child(row);
+  return item && item->type() == TypeGroup ? static_cast<GroupItem *>(item) : nullptr;
+}
+
+QModelIndex TreeModel::index(int row, int column, const QModelIndex &parent) const {
+  if (!hasIndex(row, column, parent))
+    return {};
+  TreeItem *child = itemFrom(parent)->child(row);
+  return child ? createIndex(row, column, child) : QModelIndex();
+}
+
+QModelIndex TreeModel::parent(const QModelIndex &index) const {
+  if (!index.isValid())
+    return {};
+  TreeItem *parentItem = itemFrom(index)->parentItem();
+  if (!parentItem || parentItem == m_root.get())
+    return {};
+  return createIndex(parentItem->row(), 0, parentItem);
+}
+
+int TreeModel::rowCount(const QModelIndex &parent) const {
+  if (parent.column() > 0)
+    return 0;
+  return itemFrom(parent)->childCount();
+}
+
+int TreeModel::columnCount(const QModelIndex &) const {
+  return 1;
+}
+
+bool TreeModel::hasChildren(const QModelIndex &parent) const {
+  return rowCount(parent) > 0;
+}
+
+QVariant TreeModel::data(const QModelIndex &index, int role) const {
+  if (!index.isValid())
+    return {};
+  TreeItem *item = itemFrom(index);
+  if (item->type() == TypeGroup)
+    return groupValue(*static_cast<GroupItem *>(item), role);
+  if (item->type() == TypeDevice)
+    return deviceValue(*static_cast<DeviceItem *>(item), role);
+  return {};
+}
+
+QVariant TreeModel::groupValue(const GroupItem &group, int role) const {
+  switch (role) {
+  case DeviceRole::ItemType: return int(TypeGroup);
+  case DeviceRole::GroupName: return group.groupData().groupName;
+  case DeviceRole::GroupId: return QVariant::fromValue(group.groupData().groupId);
+  case DeviceRole::GroupPadCount: return group.groupData().groupPadCount;
+  case DeviceRole::Checked: {
+    if (group.childCount() == 0)
+      return false;
+    for (int i = 0; i < group.childCount(); ++i) {
+      const auto *device = static_cast<const DeviceItem *>(group.child(i));
+      if (!m_checked.contains(device->deviceData().equipmentId))
+        return false;
+    }
+    return true;
+  }
+  case DeviceRole::Selected:
+    for (int i = 0; i < group.childCount(); ++i) {
+      const auto *device = static_cast<const DeviceItem *>(group.child(i));
+      if (m_selected.contains(device->deviceData().equipmentId))
+        return true;
+    }
+    return false;
+  default: return {};
+  }
+}
+
+QVariant TreeModel::deviceValue(const DeviceItem &device, int role) const {
+  const DeviceData &record = device.deviceData();
+  switch (role) {
+  case DeviceRole::ItemType: return int(TypeDevice);
+  case DeviceRole::ItemData: return QVariant::fromValue(record);
+  case DeviceRole::Checked: return m_checked.contains(record.equipmentId);
+  case DeviceRole::Selected: return m_selected.contains(record.equipmentId);
+  default: return deviceDataValue(record, role);
+  }
+}
+
+bool TreeModel::setData(const QModelIndex &index, const QVariant &value, int role) {
+  qDebug() << "setData" << index << value << role;
+  if (!index.isValid())
+    return false;
+  TreeItem *item = itemFrom(index);
+  const bool isGroup = item->type() == TypeGroup;
+  if (isGroup && role == DeviceRole::GroupPadCount) {
+    GroupData &group = static_cast<GroupItem *>(item)->groupData();
+    if (group.groupPadCount != value.toInt()) {
+      group.groupPadCount = value.toInt();
+      emit dataChanged(index, index, {role});
+    }
+    return true;
+  }
+  if (role == DeviceRole::Selected || role == DeviceRole::Checked) {
+    const bool on = value.toBool();
+    if (isGroup) {
+      const qint64 id = static_cast<GroupItem *>(item)->groupData().groupId;
+      role == DeviceRole::Selected ? selectGroup(id, on) : checkGroup(id, on);
+    } else if (item->type() == TypeDevice) {
+      const qint32 id = static_cast<DeviceItem *>(item)->deviceData().equipmentId;
+      role == DeviceRole::Selected ? selectDevice(id, on) : checkDevice(id, on);
+    }
+    return true;
+  }
+  if (item->type() != TypeDevice)
+    return false;
+  return setDeviceValue(index, *static_cast<DeviceItem *>(item), value, role);
+}
+
+bool TreeModel::setDeviceValue(const QModelIndex &index, DeviceItem &device, const QVariant &value,
+                               int role) {
+  DeviceData &record = device.deviceData();
+  QString *text = nullptr;
+  qint32 *number = nullptr;
+  switch (role) {
+  case DeviceRole::PadCode: text = &record.padCode; break;
+  case DeviceRole::PadName: text = &record.padName; break;
+  case DeviceRole::MarkColor: text = &record.markColor; break;
+  case DeviceRole::MarkRemark: text = &record.markRemark; break;
+  case DeviceRole::CvmStatus: number = &record.cvmStatus; break;
+  case DeviceRole::Status: number = &record.status; break;
+  default: return false;
+  }
+  if (text) {
+    if (*text == value.toString())
+      return false;
+    *text = value.toString();
+  } else {
+    if (*number == value.toInt())
+      return false;
+    *number = value.toInt();
+  }
+  emit dataChanged(index, index, {role});
+  return true;
+}
+
+Qt::ItemFlags TreeModel::flags(const QModelIndex &index) const {
+  if (!index.isValid())
+    return Qt::NoItemFlags;
+  return QAbstractItemModel::flags(index) | Qt::ItemIsEditable;
+}
+
+QHash<int, QByteArray> TreeModel::roleNames() const {
+  QHash<int, QByteArray> names = deviceRoleNames();
+  names.insert(DeviceRole::ItemType, "itemType");
+  names.insert(DeviceRole::ItemData, "itemData");
+  names.insert(DeviceRole::GroupName, "groupName");
+  names.insert(DeviceRole::GroupId, "groupId");
+  names.insert(DeviceRole::GroupPadCount, "groupPadCount");
+  return names;
+}
+
+void TreeModel::applyChanges(const QByteArray &text) {
+  QList<GroupData> groups;
+  DevicesByGroup devicesByGroup;
+  parseData(text, groups, devicesByGroup);
+  applyParsedChanges(groups, devicesByGroup);
+}
+
+void TreeModel::clearAllData() {
+  if (m_root->childCount() == 0 && m_selected.isEmpty() && m_checked.isEmpty())
+    return;
+  beginResetModel();
+  deleteGroups();
+  m_selected.clear();
+  m_checked.clear();
+  endResetModel();
+}
+
+void TreeModel::deleteGroups() {
+  while (m_root->childCount() > 0)
+    m_root->removeChild(m_root->childCount() - 1);
+}
+
+void TreeModel::setGroupState(QSet<qint32> &set, qint64 groupId, bool on) {
+  for (int row = 0; row < m_root->childCount(); ++row) {
+    GroupItem *group = groupAt(row);
+    if (!group || group->groupData().groupId != groupId)
+      continue;
+    for (int i = 0; i < group->childCount(); ++i) {
+      setMember(set, static_cast<DeviceItem *>(group->child(i))->deviceData().equipmentId, on);
+    }
+    const QModelIndex groupIndex = createIndex(row, 0, group);
+    if (group->childCount() > 0) {
+      emit dataChanged(createIndex(0, 0, group->child(0)),
+                       createIndex(group->childCount() - 1, 0, group->child(group->childCount() - 1)),
+                       {});
+    }
+    emit dataChanged(groupIndex, groupIndex, {});
+    return;
+  }
+}
+
+void TreeModel::setDeviceState(QSet<qint32> &set, qint32 equipmentId, bool on) {
+  setMember(set, equipmentId, on);
+  for (int row = 0; row < m_root->childCount(); ++row) {
+    GroupItem *group = groupAt(row);
+    if (!group)
+      continue;
+    for (int i = 0; i < group->childCount(); ++i) {
+      TreeItem *device = group->child(i);
+      if (static_cast<DeviceItem *>(device)->deviceData().equipmentId != equipmentId)
+        continue;
+      const QModelIndex deviceIndex = createIndex(i, 0, device);
+      const QModelIndex groupIndex = createIndex(row, 0, group);
+      emit dataChanged(deviceIndex, deviceIndex, {});
+      emit dataChanged(groupIndex, groupIndex, {});
+      return;
+    }
+  }
+}
+
+void TreeModel::selectGroup(qint64 groupId, bool selected) {
+  setGroupState(m_selected, groupId, selected);
+}
+
+void TreeModel::selectDevice(qint32 equipmentId, bool selected) {
+  setDeviceState(m_selected, equipmentId, selected);
+}
+
+void TreeModel::checkGroup(qint64 groupId, bool checked) {
+  qDebug() << "checkGroup" << groupId << boolText(checked);
+  setGroupState(m_checked, groupId, checked);
+}
+
+void TreeModel::checkDevice(qint32 equipmentId, bool checked) {
+  qDebug() << "checkDevice" << equipmentId << boolText(checked);
+  setDeviceState(m_checked, equipmentId, checked);
+}
+
+bool TreeModel::isDeviceSelected(qint32 equipmentId) const {
+  return m_selected.contains(equipmentId);
+}
+
+bool TreeModel::isDeviceChecked(qint32 equipmentId) const {
+  return m_checked.contains(equipmentId);
+}
+
+void TreeModel::applyParsedChanges(const QList<GroupData> &groups,
+                                   const DevicesByGroup &devicesByGroup) {
+  if (structureMatches(groups, devicesByGroup))
+    updateTreeInPlace(groups, devicesByGroup);
+  else
+    rebuildTree(groups, devicesByGroup);
+}
+
+bool TreeModel::structureMatches(const QList<GroupData> &groups,
+                                 const DevicesByGroup &devicesByGroup) const {
+  if (m_root->childCount() != groups.size())
+    return false;
+  for (int i = 0; i < groups.size(); ++i) {
+    const GroupItem *group = groupAt(i);
+    if (!group || group->groupData().groupId != groups.at(i).groupId)
+      return false;
+    const QList<DeviceData> devices = devicesByGroup.value(groups.at(i).groupId);
+    if (devices.size() != group->childCount())
+      return false;
+    for (int j = 0; j < devices.size(); ++j) {
+      const TreeItem *child = group->child(j);
+      if (child->type() != TypeDevice)
+        return false;
+      const DeviceData &current = static_cast<const DeviceItem *>(child)->deviceData();
+      if (current.equipmentId != devices.at(j).equipmentId || current.padCode != devices.at(j).padCode)
+        return false;
+    }
+  }
+  return true;
+}
+
+void TreeModel::updateTreeInPlace(const QList<GroupData> &groups,
+                                  const DevicesByGroup &devicesByGroup) {
+  for (int i = 0; i < groups.size() && i < m_root->childCount(); ++i) {
+    GroupItem *group = groupAt(i);
+    if (!group)
+      continue;
+    GroupData &current = group->groupData();
+    const GroupData &next = groups.at(i);
+    if (current.groupName != next.groupName || current.groupPadCount != next.groupPadCount) {
+      current.groupName = next.groupName;
+      current.groupPadCount = next.groupPadCount;
+      const QModelIndex groupIndex = createIndex(i, 0, group);
+      emit dataChanged(groupIndex, groupIndex, {DeviceRole::GroupName, DeviceRole::GroupPadCount});
+    }
+    const auto found = devicesByGroup.constFind(current.groupId);
+    if (found == devicesByGroup.constEnd())
+      continue;
+    for (int j = 0; j < found->size() && j < group->childCount(); ++j) {
+      auto *device = static_cast<DeviceItem *>(group->child(j));
+      DeviceData copy = found->at(j);
+      copy.screenshotLink = device->deviceData().screenshotLink;
+      copy.refresh = device->deviceData().refresh;
+      QList<int> roles = diffDeviceData(device->deviceData(), copy);
+      if (roles.isEmpty())
+        continue;
+      roles.append(DeviceRole::ItemData);
+      device->deviceData() = std::move(copy);
+      const QModelIndex deviceIndex = createIndex(j, 0, device);
+      emit dataChanged(deviceIndex, deviceIndex, roles);
+    }
+  }
+}
+
+void TreeModel::rebuildTree(const QList<GroupData> &groups, const DevicesByGroup &devicesByGroup) {
+  const QSet<qint32> oldSelected = m_selected;
+  const QSet<qint32> oldChecked = m_checked;
+  beginResetModel();
+  deleteGroups();
+  QSet<qint32> present;
+  for (const GroupData &groupData : groups) {
+    auto *group = new GroupItem(groupData);
+    const auto found = devicesByGroup.constFind(groupData.groupId);
+    if (found != devicesByGroup.constEnd()) {
+      for (const DeviceData &device : *found) {
+        group->appendChild(new DeviceItem(device));
+        present.insert(device.equipmentId);
+      }
+    }
+    m_root->appendChild(group);
+  }
+  // States of devices that are still there survive the rebuild.
+  m_selected = oldSelected & present;
+  m_checked = oldChecked & present;
+  endResetModel();
+}
+
+void TreeModel::parseGroup(const QJsonObject &object, GroupData &group) {
+  group.groupId = object.value(QLatin1String("groupId")).toInteger(0);
+  group.groupName = object.value(QLatin1String("groupName")).toString();
+  group.groupPadCount = object.value(QLatin1String("groupPadCount")).toInt(0);
+}
+
+void TreeModel::parseDevice(const QJsonObject &object, DeviceData &device) {
+  device = deviceDataFromMap(object.toVariantMap());
+  device.refresh = false;
+}
+
+std::optional<QJsonArray> TreeModel::replyArray(const QByteArray &text) {
+  const QJsonDocument document = QJsonDocument::fromJson(text);
+  if (!document.isArray()) {
+    qWarning() << "JSON is not an array.";
+    return std::nullopt;
+  }
+  return document.array();
+}
+
+void TreeModel::parseData(const QByteArray &text, QList<GroupData> &groups,
+                          DevicesByGroup &devicesByGroup) {
+  const std::optional<QJsonArray> array = replyArray(text);
+  if (!array)
+    return;
+  for (const QJsonValue &element : *array) {
+    const QJsonObject object = element.toObject();
+    GroupData group;
+    parseGroup(object, group);
+    groups.append(group);
+    QList<DeviceData> devices;
+    const QJsonArray pads = object.value(QLatin1String("userPads")).toArray();
+    for (const QJsonValue &pad : pads) {
+      DeviceData device;
+      parseDevice(pad.toObject(), device);
+      device.groupId = group.groupId;
+      devices.append(device);
+    }
+    devicesByGroup.insert(group.groupId, devices);
+  }
+}
