@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QQuickItem>
+
+// QML types of the session bridge that the user interface creates with a parent.
+class VideoRenderItem : public QQuickItem {
+  Q_OBJECT
+public:
+  using QQuickItem::QQuickItem;
+};
+
+class VideoRenderItemEx : public QQuickItem {
+  Q_OBJECT
+public:
+  using QQuickItem::QQuickItem;
+};
+
+class VideoRenderItemNew : public QQuickItem {
+  Q_OBJECT
+public:
+  using QQuickItem::QQuickItem;
+};
+
+class ScreenshotRenderItem : public QQuickItem {
+  Q_OBJECT
+public:
+  using QQuickItem::QQuickItem;
+};
+
+class SessionObserverWrapper : public QObject {
+  Q_OBJECT
+public:
+  using QObject::QObject;
+};
+
+class OperationScript : public QObject {
+  Q_OBJECT
+public:
+  using QObject::QObject;
+};
+
+class OperationScriptStore : public QObject {
+  Q_OBJECT
+public:
+  using QObject::QObject;
+};
+
+class BatchControlVideoWrapper : public QObject {
+  Q_OBJECT
+public:
+  using QObject::QObject;
+};
+
+class BatchControlObserverWrapper : public QObject {
+  Q_OBJECT
+public:
+  using QObject::QObject;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantList>
+
+// Small services the user interface needs and QML cannot do itself.
+class Utils : public QObject {
+  Q_OBJECT
+
+public:
+  using QObject::QObject;
+
+  Q_INVOKABLE QString getMachineId() const;
+  Q_INVOKABLE QString rtcUserId(const QString& accountId, const QString& prefix = QString()) const;
+  Q_INVOKABLE bool saveDeviceIpWorkbook(const QUrl& file, const QVariantList& rows, const QStringList& headers);
+  Q_INVOKABLE void setCookie(const QString& domain, const QString& name, const QString& value);
+  Q_INVOKABLE void openApp(const QString& filePath);
+  Q_INVOKABLE bool removeFile(const QString& filePath);
+  Q_INVOKABLE bool verifyUpdateSignature(const QString& filePath);
+  Q_INVOKABLE QString uuid() const;
+  Q_INVOKABLE qint64 milliseconds() const;
+  Q_INVOKABLE bool createDirectory(const QString& path);
+  Q_INVOKABLE QString getClipboradText() const;
+  Q_INVOKABLE void cleanupOldLogs(const QString& dirPath, int keepDays = 7);
+  Q_INVOKABLE void logStartupTiming(const QString& stage, qlonglong elapsedMs, int itemCount = -1);
+
+  // The user id for streaming rooms, for a given machine id (at most 27 characters).
+  static QString rtcUserIdFor(const QString& machineId, const QString& accountId, const QString& prefix);
+  // The clean-up body, run on a pool thread by cleanupOldLogs.
+  static void removeOldLogs(const QString& dirPath, int keepDays);
+  static QString startupTimingPath();
+};

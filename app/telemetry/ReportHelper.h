@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDebug>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+// Analytics and runtime telemetry (root-context `ReportHelper`).
+class ReportHelper : public QObject {
+  Q_OBJECT
+
+public:
+  using QObject::QObject;
+
+  Q_INVOKABLE void init(const QString& url, const QString& appId, const QString& channel, const QString& versionName,
+                        int versionCode) {
+    qDebug() << "ReportHelper::init" << url << appId << channel << versionName << versionCode;
+  }
+  Q_INVOKABLE void reportLog(const QString& eventId, const QVariant& padCodeOrParams = {},
+                             const QVariantMap& params = {}) {
+    Q_UNUSED(padCodeOrParams);
+    Q_UNUSED(params);
+    qDebug() << "ReportHelper::reportLog" << eventId;
+  }
+  Q_INVOKABLE void setParam(const QVariantMap& params) { params_ = params; }
+  Q_INVOKABLE void trackRuntimeWindow(QObject* window, const QString& role) {
+    Q_UNUSED(window);
+    qDebug() << "ReportHelper::trackRuntimeWindow" << role;
+  }
+  Q_INVOKABLE QString cpu() const { return QString(); }
+  Q_INVOKABLE QString gpu() const { return QString(); }
+
+private:
+  QVariantMap params_;
+};
