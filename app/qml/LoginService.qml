@@ -1,0 +1,206 @@
+import QtQuick
+import FluentUI
+import Utils 1.0
+
+// The sign-in contract every sign-in window shares: the requests, the
+// browser sign-in with its polling, and what a success leaves behind.
+QtObject {
+    id: service
+    property var window
+    property bool switchAccount: false
+    property int thirdLoginType: 0
+    property string thirdLoginCode: ""
+    property bool thirdStarting: false
+
+    readonly property string api: AppConfig.apiHost
+
+    property Component callableComponent: Component { NetworkCallable {} }
+
+    // Sends a request; handlers: ok(data, reply), fail(reply) for another
+    // code, error(status, text), done(). The callable goes with the request.
+    function send(builder, handlers, invitation) {
+        const callable = callableComponent.createObject(service)
+        callable.success.connect(function (result) {
+            let reply = null
+            try {
+                reply = JSON.parse(result)
+            } catch (e) {
+                Logger.warn("[login] reply is not JSON:", e)
+                return
+            }
+            if (reply && reply.code === 200) {
+                if (handlers.ok) handlers.ok(reply.data, reply)
+            } else if (handlers.fail) {
+                handlers.fail(reply || {})
+            } else if (reply && reply.msg) {
+                window.showError(reply.msg)
+            }
+        })
+        callable.error.connect(function (status, errorString, result) {
+            Logger.debug("[login] request failed", status, errorString, result)
+            if (handlers.error) handlers.error(status, errorString)
+            else window.showError(errorString)
+        })
+        callable.finish.connect(function () {
+            if (handlers.done) handlers.done()
+            callable.destroy()
+        })
+        const request = builder.bind(window)
+        if (invitation !== undefined) AppConfig.sendLoginRequest(request, callable, invitation)
+        else request.go(callable)
+    }
+
+    function report(label, extra) {
+        const params = { label: label }
+        for (const k in extra) params[k] = extra[k]
+        ReportHelper.reportLog("login", params)
+    }
+
+    function checkEmail(email, handlers) {
+        send(Network.get(api + "/user/checkEmail").addQuery("mobilePhone", email), handlers)
+    }
+
+    function sendCode(email, smsType, captchaVerifyParam, handlers) {
+        // Sends an e-mail: exactly one attempt.
+        const b = Network.postJson(api + "/sms/smsSend").setRetry(1).add("mobilePhone", email).add("smsType", smsType)
+        if (captchaVerifyParam !== undefined) b.add("captchaVerifyParam", captchaVerifyParam)
+        send(b, handlers)
+    }
+
+    // loginType 0: the secret is the e-mailed code; 1: the password.
+    function login(email, loginType, secret, authCode, invitation, handlers) {
+        const b = Network.postJson(api + "/user/login").setRetry(1)
+            .add("mobilePhone", email)
+            .add("loginType", loginType)
+            .add("password", FluTools.md5(secret))
+            .add("verifyCode", secret)
+            .add("code", authCode ? authCode : "")
+            .add("cpu", ReportHelper.cpu())
+            .add("gpu", ReportHelper.gpu())
+            .add("osVersion", "")
+            .add("totalmem", "")
+        send(b, handlers, loginType === 0 && invitation ? invitation : undefined)
+    }
+
+    function resetPassword(email, password, code, handlers) {
+        send(Network.postJson(api + "/user/updateUserPasswordV2").setRetry(1)
+             .add("mobilePhone", email).add("newPassword", FluTools.md5(password)).add("verifyCode", code), handlers)
+    }
+
+    function cookieDomain() {
+        const m = /^[a-z]+:\/\/([^\/:?#]+)/i.exec(AppConfig.webHost)
+        const host = m ? m[1] : ""
+        if (/^[0-9.]+$/.test(host) || host.indexOf(".") < 0) return host
+        const labels = host.split(".")
+        return "." + labels.slice(-2).join(".")
+    }
+
+    function setCookies(userId, token) {
+        const domain = cookieDomain()
+        Utils.setCookie(domain, "lang", SettingsHelper.getLanguage())
+        Utils.setCookie(domain, "userId", String(userId))
+        Utils.setCookie(domain, "token", String(token))
+        Utils.setCookie(domain, "deviceKey", Utils.getMachineId())
+        Utils.setCookie(domain, "client", AppConfig.client)
+    }
+
+    function setReportParams(userId, userType) {
+        ReportHelper.setParam({ userId: String(userId), userType: String(userType), lang: SettingsHelper.getLanguage(),
+                                client: AppConfig.client, ua: "", osVersion: "", width: 0, height: 0 })
+    }
+
+    // The start of every sign-in window; true when the remembered sign-in
+    // opened the main window.
+    function start() {
+        setCookies(SettingsHelper.get("userId", ""), SettingsHelper.get("token", ""))
+        setReportParams(SettingsHelper.get("userId", ""), SettingsHelper.get("userType", ""))
+        if (!switchAccount && String(SettingsHelper.get("isRemember", "0")) === "1"
+                && String(SettingsHelper.get("token", "")) !== "") {
+            FluRouter.navigate("/main")
+            Qt.callLater(() => FluRouter.removeWindow(window))
+            return true
+        }
+        return false
+    }
+
+    function loginSuccess(user, passwordPage) {
+        SettingsHelper.save("userId", user.userId)
+        SettingsHelper.save("mobilePhone", user.mobilePhone)
+        SettingsHelper.save("token", user.token)
+        SettingsHelper.save("userType", user.userType)
+        SettingsHelper.save("nickName", user.nickName)
+        Logger.log("[login]", user.userId, user.mobilePhone, "authenticated", user.nickName)
+        accountModel.addItem(String(user.mobilePhone), String(user.token), String(user.nickName), Number(user.userId))
+        setCookies(user.userId, user.token)
+        setReportParams(SettingsHelper.get("userId", ""), user.userType)
+        report(passwordPage ? "success_email" : "success_code")
+        stopPolling()
+        if (switchAccount) FluRouter.closeAllWindowsSync("/main")
+        FluRouter.navigate("/main")
+        Qt.callLater(() => FluRouter.removeWindow(window))
+    }
+
+    // Browser sign-in: a one-time code from the service, the provider's page
+    // in the system browser, then polling until the service knows the user.
+    // encodeState false keeps the state text as it is (the channel editions).
+    function thirdLogin(type, encodeState) {
+        thirdStarting = true
+        thirdLoginType = type
+        report(type === 0 ? "click_google" : "click_facebook")
+        send(Network.get(api + (type === 0 ? "/user/googleUUID" : "/user/facebookUserUUID")), {
+            ok: function (data) {
+                thirdLoginCode = String(data)
+                const state = JSON.stringify({ code: thirdLoginCode, channel: AppConfig.channel })
+                const stateText = encodeState === false ? state : encodeURIComponent(state)
+                const redirect = encodeURIComponent(AppConfig.webHost)
+                const url = type === 0
+                    ? "https://accounts.google.com/o/oauth2/v2/auth?client_id=" + AppConfig.googleId
+                      + "&redirect_uri=" + redirect + "%2Flogin%2Fgoogle&response_type=token"
+                      + "&scope=openid%20profile%20email&state=" + stateText
+                    : "https://www.facebook.com/v21.0/dialog/oauth?client_id=" + AppConfig.facebookId
+                      + "&redirect_uri=" + redirect + "%2Flogin%2Ffacebook&scope=email%20public_profile"
+                      + "&response_type=token&state=" + stateText
+                Qt.openUrlExternally(url)
+                poll.start()
+            },
+            done: function () { thirdStarting = false }
+        })
+    }
+
+    function stopPolling() { poll.stop() }
+
+    property Timer poll: Timer {
+        interval: 1000
+        repeat: true
+        onTriggered: service.send(
+            Network.get(service.api + (service.thirdLoginType === 0 ? "/user/googleUserByUUID" : "/user/facebookUserByUUID"))
+                .addQuery("uuid", service.thirdLoginCode), {
+                ok: function (data) {
+                    if (data !== null && typeof data === "object" && !Array.isArray(data)) service.loginSuccess(data, false)
+                }
+            })
+    }
+
+    function confirmLanguage(dialog, code) {
+        dialog.title = qsTr("系统提示")
+        dialog.message = qsTr("切换语言后需要重启才能生效，请问是否立即重启？")
+        dialog.negativeText = qsTr("取消")
+        dialog.positiveText = qsTr("确定")
+        dialog.buttonFlags = FluContentDialogType.NegativeButton | FluContentDialogType.PositiveButton
+        dialog.onPositiveClickListener = function () {
+            SettingsHelper.saveLanguage(code)
+            report(code)
+            FluRouter.exit(931)
+        }
+        dialog.open()
+    }
+
+    function openSupport() {
+        FluRouter.navigate("/contact")
+        report("click_chat")
+    }
+
+    function openAgreement(privacy) {
+        Qt.openUrlExternally(AppConfig.wwwHost + (privacy ? "/tos/privacy-policy.html" : "/tos/user.html"))
+    }
+}
