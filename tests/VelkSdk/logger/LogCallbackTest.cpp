@@ -62,7 +62,7 @@ TEST_F(LogCallbackTest, CallbackReceivesFilteredLines) {
   velk_set_log_level(VELK_LOG_LEVEL_INFO);
 }
 
-// Run under ThreadSanitizer too (see the README of this folder).
+// Meant for ThreadSanitizer too: configure with -DSANITIZE=thread and run this binary.
 TEST_F(LogCallbackTest, ReplacingTheLoggerWhileEightThreadsLog) {
   velk_set_log_level(VELK_LOG_LEVEL_INFO);
   std::atomic<bool> stop{false};
