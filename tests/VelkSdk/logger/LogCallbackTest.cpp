@@ -10,6 +10,9 @@
 #include "logger/log_utils.h"
 #include "velk/velk_log.h"
 
+// Installs a callback through the C header, as the SDK library's C code would.
+extern "C" int velk_log_install_from_c(int* counts);
+
 namespace velksdk {
 namespace {
 
@@ -59,6 +62,19 @@ TEST_F(LogCallbackTest, CallbackReceivesFilteredLines) {
   }
   std::lock_guard<std::mutex> lock(received.mutex);
   EXPECT_EQ(received.lines.size(), 2u);
+  velk_set_log_level(VELK_LOG_LEVEL_INFO);
+}
+
+TEST_F(LogCallbackTest, InstalledFromC) {
+  int counts[5] = {0, 0, 0, 0, 0};
+  EXPECT_EQ(velk_log_install_from_c(counts), 0);
+  LogUtils::t("Tag", "trace");
+  LogUtils::e("Tag", "error");
+  velk_set_log_callback(nullptr);
+  LogUtils::e("Tag", "after removal");
+  EXPECT_EQ(counts[0], 1);
+  EXPECT_EQ(counts[4], 1);
+  EXPECT_EQ(counts[1] + counts[2] + counts[3], 0);
   velk_set_log_level(VELK_LOG_LEVEL_INFO);
 }
 
