@@ -52,6 +52,9 @@ TEST_F(ConcurrencyTest, ThousandThreadPerRequestCallsCompleteAndLeaveNoThread) {
   // Warm up once so that lazily started library threads are counted in the baseline.
   auto client = std::make_shared<HttpClient>();
   client->SetCaInfo(server().CaFile());
+  // A thousand TLS handshakes at once keep the one-threaded test peer busy for
+  // seconds; the limit is for a slow machine, not for the behaviour.
+  client->SetTimeoutMs(60000);
   client->Get(server().Url("/status/200"), {});
   int baseline = ThreadCount();
 
@@ -63,7 +66,7 @@ TEST_F(ConcurrencyTest, ThousandThreadPerRequestCallsCompleteAndLeaveNoThread) {
                       [&](const std::string&) { done.Done(); }, {});
   }
   client.reset();
-  ASSERT_TRUE(done.Wait(std::chrono::seconds(25)));
+  ASSERT_TRUE(done.Wait(std::chrono::seconds(90)));
   EXPECT_EQ(ok.load(), kRequests);
   EXPECT_TRUE(SettlesTo(baseline)) << ThreadCount() << " threads, baseline " << baseline;
 }
@@ -81,7 +84,7 @@ TEST_F(ConcurrencyTest, ThousandQueuedRequestsOnOneClient) {
       done.Done();
     }));
   }
-  ASSERT_TRUE(done.Wait(std::chrono::seconds(25)));
+  ASSERT_TRUE(done.Wait(std::chrono::seconds(90)));
   EXPECT_EQ(ok.load(), kRequests);
   client.reset();
   EXPECT_TRUE(SettlesTo(baseline)) << ThreadCount() << " threads, baseline " << baseline;

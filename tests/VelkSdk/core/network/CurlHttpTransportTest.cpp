@@ -105,6 +105,11 @@ TEST_F(CurlHttpTransportTest, GzipReplyArrivesDecoded) {
   EXPECT_EQ(r.headers["Content-Encoding"], "gzip");
   EXPECT_EQ(r.body.size(), 13000u);
   EXPECT_EQ(r.body.substr(0, 13), "compressible ");
+
+  transport_.SetGzipEnabled(false);  // then nothing is decoded for us
+  r = Get(server().Url("/gzip"));
+  ASSERT_GE(r.body.size(), 2u);
+  EXPECT_EQ(r.body.substr(0, 2), "\x1f\x8b");
 }
 
 TEST_F(CurlHttpTransportTest, LargeReply) {
