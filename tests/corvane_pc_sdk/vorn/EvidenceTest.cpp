@@ -86,13 +86,7 @@ TEST(EvidenceParse, KeepsValuesAndDropReasons) {
   EXPECT_TRUE(n->local_drop_reasons.isNull());
 }
 
-struct CompactCase {
-  const char* name;
-  std::function<void(Json::Value&)> change;
-  bool accepted;
-};
-
-class EvidenceCompactForm : public ::testing::TestWithParam<CompactCase> {};
+class EvidenceCompactForm : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(EvidenceCompactForm, AcceptsOrRejectsWhole) {
   Json::Value v = compactEvidenceJson();
@@ -103,21 +97,21 @@ TEST_P(EvidenceCompactForm, AcceptsOrRejectsWhole) {
 INSTANTIATE_TEST_SUITE_P(
     Limits, EvidenceCompactForm,
     ::testing::Values(
-        CompactCase{"valid", [](Json::Value&) {}, true},
-        CompactCase{"length_17", [](Json::Value& v) { v.resize(17); }, false},
-        CompactCase{"length_19", [](Json::Value& v) { v.append(0); }, false},
-        CompactCase{"flags_31", [](Json::Value& v) { v[3] = 31; }, true},
-        CompactCase{"flags_32", [](Json::Value& v) { v[3] = 32; }, false},
-        CompactCase{"flags_negative", [](Json::Value& v) { v[3] = -1; }, false},
-        CompactCase{"flags_string", [](Json::Value& v) { v[3] = "1"; }, false},
-        CompactCase{"flags_0_weak_unavailable", [](Json::Value& v) { v[3] = 0; }, true},
-        CompactCase{"profile_null", [](Json::Value& v) { v[17] = Json::nullValue; }, true},
-        CompactCase{"profile_3", [](Json::Value& v) { v[17].resize(3); }, false},
-        CompactCase{"profile_object", [](Json::Value& v) { v[17] = Json::Value(Json::objectValue); }, false},
-        CompactCase{"profile_fps_0", [](Json::Value& v) { v[17][3] = 0; }, false},
-        CompactCase{"source_id_null", [](Json::Value& v) { v[1] = Json::nullValue; }, true},
-        CompactCase{"copies_3", [](Json::Value& v) { v[16] = 3; }, false},
-        CompactCase{"loss_age_set", [](Json::Value& v) { v[13] = 10; }, true}),
+        ParseCase{"valid", [](Json::Value&) {}, true},
+        ParseCase{"length_17", [](Json::Value& v) { v.resize(17); }, false},
+        ParseCase{"length_19", [](Json::Value& v) { v.append(0); }, false},
+        ParseCase{"flags_31", [](Json::Value& v) { v[3] = 31; }, true},
+        ParseCase{"flags_32", [](Json::Value& v) { v[3] = 32; }, false},
+        ParseCase{"flags_negative", [](Json::Value& v) { v[3] = -1; }, false},
+        ParseCase{"flags_string", [](Json::Value& v) { v[3] = "1"; }, false},
+        ParseCase{"flags_0_weak_unavailable", [](Json::Value& v) { v[3] = 0; }, true},
+        ParseCase{"profile_null", [](Json::Value& v) { v[17] = Json::nullValue; }, true},
+        ParseCase{"profile_3", [](Json::Value& v) { v[17].resize(3); }, false},
+        ParseCase{"profile_object", [](Json::Value& v) { v[17] = Json::Value(Json::objectValue); }, false},
+        ParseCase{"profile_fps_0", [](Json::Value& v) { v[17][3] = 0; }, false},
+        ParseCase{"source_id_null", [](Json::Value& v) { v[1] = Json::nullValue; }, true},
+        ParseCase{"copies_3", [](Json::Value& v) { v[16] = 3; }, false},
+        ParseCase{"loss_age_set", [](Json::Value& v) { v[13] = 10; }, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EvidenceParse, CompactFlagsMapToBits) {

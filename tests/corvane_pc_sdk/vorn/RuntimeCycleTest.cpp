@@ -8,16 +8,21 @@ namespace {
 
 using namespace weaktest;
 
+// Good for five seconds, then the big track stops getting through.
+void runBadSpell(SimulatedLeg& leg) {
+  leg.start();
+  leg.clock.advanceTo(5400);
+  leg.badNetwork = true;
+  leg.clock.advanceTo(40000);
+}
+
 const std::vector<std::string> kFullCycle = {
     "monitor", "monitor",         "transition", "transition_done", "probe",          "probe",
     "probe",   "trial",           "transition", "transition_done", "trial_done"};
 
 TEST(RuntimeCycle, ScriptedServerDrivesBigWeakProbingBig) {
   SimulatedLeg leg;
-  leg.start();
-  leg.clock.advanceTo(5400);
-  leg.badNetwork = true;
-  leg.clock.advanceTo(40000);
+  runBadSpell(leg);
 
   EXPECT_EQ(leg.ops(false), kFullCycle);
   EXPECT_EQ(leg.shown, "big");
@@ -56,10 +61,7 @@ TEST(RuntimeCycle, ScriptedServerDrivesBigWeakProbingBig) {
 // The whole conversation, exactly as it goes on the wire (nonce elided).
 TEST(RuntimeCycle, MessagesGoOutInThisFormAndOrder) {
   SimulatedLeg leg;
-  leg.start();
-  leg.clock.advanceTo(5400);
-  leg.badNetwork = true;
-  leg.clock.advanceTo(40000);
+  runBadSpell(leg);
   std::vector<std::string> wire;
   for (const Json::Value& line : leg.trace) {
     if (line["kind"] != "sent") continue;
@@ -95,10 +97,7 @@ TEST(RuntimeCycle, MessagesGoOutInThisFormAndOrder) {
 TEST(RuntimeCycle, FailedProbesKeepTheLegOnWeak) {
   SimulatedLeg leg;
   leg.probeVerdict = "failed";
-  leg.start();
-  leg.clock.advanceTo(5400);
-  leg.badNetwork = true;
-  leg.clock.advanceTo(40000);
+  runBadSpell(leg);
   const auto ops = leg.ops(false);
   EXPECT_EQ(std::count(ops.begin(), ops.end(), "trial"), 0);
   EXPECT_GE(std::count(ops.begin(), ops.end(), "probe"), 4);
