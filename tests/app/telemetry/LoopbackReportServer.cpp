@@ -217,6 +217,12 @@ bool LoopbackReportServer::start(quint16 port)
 {
     stop();
     state->io.restart();
+    {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->journal.clear();
+        state->script.clear();
+        state->maxSame = 0;
+    }
     try {
         state->acceptor = std::make_unique<tcp::acceptor>(state->io);
         const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);

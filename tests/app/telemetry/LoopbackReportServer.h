@@ -36,7 +36,8 @@ public:
     LoopbackReportServer();
     ~LoopbackReportServer();
 
-    // Listens on 127.0.0.1 (port 0: any free port). stop() closes every connection.
+    // Listens on 127.0.0.1 (port 0: any free port) with an empty journal.
+    // stop() closes every connection.
     bool start(quint16 port = 0);
     void stop();
     quint16 port() const;
