@@ -52,6 +52,7 @@ public:
     int requestCount() const;
     // Largest number of requests with identical bodies open at one moment.
     int maxConcurrentSameBody() const;
+    int maxConcurrent() const;
 
     static QByteArray acknowledgement();
 
