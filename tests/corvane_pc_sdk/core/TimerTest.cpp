@@ -59,7 +59,7 @@ TEST(Timer, LateRepeatingTaskCatchesUpFromItsDueTimes) {
   std::vector<Clock::duration> starts;
   std::promise<void> done;
   const auto t0 = Clock::now();
-  int id = 0;
+  std::atomic<int> id{0};
   id = timer.addTask(0, [&] {
     std::lock_guard<std::mutex> lock(m);
     starts.push_back(Clock::now() - t0);
@@ -80,14 +80,16 @@ TEST(Timer, LateRepeatingTaskCatchesUpFromItsDueTimes) {
 TEST(Timer, TaskRemovingItselfStopsAfterThatRun) {
   Timer timer;
   std::atomic<int> runs{0};
-  int id = 0;
+  std::promise<int> idKnown;
+  auto idFuture = idKnown.get_future().share();
   std::promise<void> first;
-  id = timer.addTask(0, [&] {
+  idKnown.set_value(timer.addTask(0, [&, idFuture] {
     if (++runs == 1) {
+      const int id = idFuture.get();
       timer.removeTask(id);
       first.set_value();
     }
-  }, 5);
+  }, 5));
   first.get_future().wait();
   std::this_thread::sleep_for(60ms);
   EXPECT_EQ(runs.load(), 1);

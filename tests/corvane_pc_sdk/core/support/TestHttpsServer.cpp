@@ -35,10 +35,11 @@ TestHttpsServer::~TestHttpsServer() {
     for (int fd : sockets_) ::shutdown(fd, SHUT_RDWR);
     stopped_.notify_all();
   }
+  // Wake the blocked accept, join, and only then close the acceptor.
   ::shutdown(acceptor_.native_handle(), SHUT_RDWR);
+  if (acceptThread_.joinable()) acceptThread_.join();
   boost::system::error_code ec;
   acceptor_.close(ec);
-  if (acceptThread_.joinable()) acceptThread_.join();
   std::vector<std::thread> threads;
   {
     std::lock_guard<std::mutex> lock(mutex_);
