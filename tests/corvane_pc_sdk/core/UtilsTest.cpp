@@ -144,7 +144,12 @@ TEST(ConfigUtil, DefaultsAndSetters) {
   EXPECT_TRUE(config->is_public_stream_report_enabled());
   EXPECT_EQ(config->getSdkHost(), "https://127.0.0.1:1");
   EXPECT_EQ(a + b, "t1t2");
+  // Back to the defaults, so the test can run again in this process.
   config->setSdkHost(host);
+  config->set_app_version_meta("0.0.0", 0);
+  config->setVornClientChannel("");
+  config->set_public_stream_report_enabled(false);
+  config->set_token_info("", "");
 }
 
 }  // namespace
