@@ -41,6 +41,10 @@ void SettingsHelper::initWithPath(const QString& path, const QString& service) {
   qDebug() << "settings path" << path;
 }
 
+void SettingsHelper::sync() {
+  if (settings_) settings_->sync();
+}
+
 QString SettingsHelper::filePath() const { return settings_ ? settings_->fileName() : QString(); }
 
 bool SettingsHelper::isSecretKey(const QString& key) {

@@ -6,7 +6,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
+#include <QUuid>
+
+#include "AppInstanceMessenger.h"
 
 // Runs the real program in a fresh HOME and runtime folder.
 class ProgramTest : public QObject {
@@ -119,6 +124,53 @@ private slots:
     QVERIFY(QDir(home_->filePath(QStringLiteral(".local/share/Orvocloud/QtWebEngine/orvocloud-qt-instance-1"))).exists());
     stop(&second);
     stop(&first);
+  }
+
+  // The successor of a restart takes the reserved slot, consumes the reservation and
+  // never hands its device code to a running instance.
+  void successorTakesTheReservedSlot() {
+    const QString leases = home_->filePath(QStringLiteral(".local/share/Orvocloud/QtWebEngine/.profile-leases"));
+    QVERIFY(QDir().mkpath(leases));
+    const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QFile reservation(leases + QStringLiteral("/slot-2.restart.json"));
+    QVERIFY(reservation.open(QIODevice::WriteOnly));
+    reservation.write(QJsonDocument(QJsonObject{{QStringLiteral("token"), token},
+                                                {QStringLiteral("expires"),
+                                                 double(QDateTime::currentMSecsSinceEpoch() + 60000)}})
+                          .toJson(QJsonDocument::Compact));
+    reservation.close();
+
+    qputenv("XDG_RUNTIME_DIR", home_->filePath(QStringLiteral("run")).toLocal8Bit());
+    AppInstanceMessenger running(QStringLiteral("orvocloud_ipc_Orvocloud"), nullptr);
+    QVERIFY(running.startPrimaryServer());
+    QSignalSpy openSpy(&running, &AppInstanceMessenger::openPadRequested);
+
+    QProcess process;
+    prepare(&process);
+    QByteArray out;
+    process.start(QStringLiteral(ORVO_PROGRAM), {QStringLiteral("--id"), QStringLiteral("PAD1"),
+                                                 QStringLiteral("--webengine-storage-restart=2:") + token});
+    QVERIFY2(waitForOutput(&process, &out, "WebEngine storage slot 2"), out.constData());
+    QVERIFY(!reservation.exists());
+    QCOMPARE(openSpy.count(), 0);
+    stop(&process);
+  }
+
+  // In end-to-end mode exit code 931 starts the program again, without a reservation.
+  void endToEndRestartStartsTheProgramAgain() {
+    const QString file = writeQml(
+        "import QtQuick\n"
+        "QtObject { Component.onCompleted: {\n"
+        "  if (SettingsHelper.get('e2eRuns', 0) === 0) { SettingsHelper.save('e2eRuns', 1); Qt.exit(931) }\n"
+        "  else { SettingsHelper.save('e2eRuns', 2); Qt.exit(0) } } }\n");
+    QProcess process;
+    prepare(&process, {QStringLiteral("ORVO_QT_E2E_FILE=") + file});
+    process.start(QStringLiteral(ORVO_PROGRAM), {});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 931 & 0xff);
+    const QString ini = home_->filePath(QStringLiteral(".local/share/Orvocloud.ini"));
+    QTRY_COMPARE_WITH_TIMEOUT(QSettings(ini, QSettings::IniFormat).value(QStringLiteral("e2eRuns")).toInt(), 2, 20000);
+    QVERIFY(!QDir(home_->filePath(QStringLiteral(".local/share/Orvocloud/QtWebEngine"))).exists());
   }
 
   // The refusal is followed by a message box, which nobody closes here.
