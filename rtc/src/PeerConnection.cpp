@@ -7,7 +7,12 @@
 
 #include <atomic>
 
+#include "DecodeQueues.h"
 #include "GstStates.h"
+#include "MediaSender.h"
+#include "ReceivePath.h"
+#include "TransceiverList.h"
+#include "rtc/VideoReceiveStream.h"
 #include "IceSetup.h"
 #include "Logger.h"
 #include "PostLink.h"
@@ -36,6 +41,33 @@ struct PeerConnectionSignals {
     // Wrapped here so that no message arrives before its handlers exist.
     auto wrapped = DataChannel::wrap(channel, link->thread());
     link->post([wrapped](PeerConnection& target) { target.remoteChannel(wrapped); });
+  }
+  // What the pad handler needs, held by the handler itself: it never locks
+  // the connection on a streaming thread.
+  struct PadContext {
+    Link link;
+    std::shared_ptr<TransceiverList> transceivers;
+    std::shared_ptr<DecodeQueues> queues;
+    GstBin* pipeline;
+    static void destroy(gpointer data, GClosure*) { delete static_cast<PadContext*>(data); }
+  };
+  static void onPadAdded(GstElement*, GstPad* pad, gpointer data) {
+    if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
+    auto* context = static_cast<PadContext*>(data);
+    GstWebRTCRTPTransceiver* gstTransceiver = nullptr;
+    g_object_get(pad, "transceiver", &gstTransceiver, nullptr);
+    auto transceiver = context->transceivers->find(gstTransceiver);
+    if (gstTransceiver) gst_object_unref(gstTransceiver);
+    if (!transceiver) return;
+    if (ReceivePath::link(context->pipeline, pad, *transceiver, *context->queues))
+      context->link.post([transceiver](PeerConnection& pc) { pc.trackAdded(transceiver); });
+  }
+  static void connectPadAdded(PeerConnection& pc) {
+    auto* context = new PadContext{Link(pc.weak_from_this(), pc.signaling_), pc.transceivers_, pc.decodeQueues_,
+                                   GST_BIN(pc.pipeline_)};
+    pc.links_.push_back(context);
+    g_signal_connect_data(pc.webrtc_, "pad-added", G_CALLBACK(onPadAdded), context, PadContext::destroy,
+                          GConnectFlags(0));
   }
   static void connect(PeerConnection& pc, const char* signal, GCallback handler) {
     auto* link = new Link(pc.weak_from_this(), pc.signaling_);
@@ -83,14 +115,20 @@ std::optional<SessionDescription> readDescription(GstElement* webrtc, const char
 }  // namespace
 
 PeerConnection::PeerConnection(std::shared_ptr<TaskThread> signaling, std::shared_ptr<Logger> logger,
-                               PeerConnectionObserver* observer)
-    : signaling_(std::move(signaling)), logger_(std::move(logger)), observer_(observer) {}
+                               std::shared_ptr<DecodeQueues> decodeQueues, PeerConnectionObserver* observer)
+    : signaling_(std::move(signaling)),
+      logger_(std::move(logger)),
+      decodeQueues_(std::move(decodeQueues)),
+      transceivers_(std::make_shared<TransceiverList>()),
+      observer_(observer) {}
 
 PeerConnection::~PeerConnection() {
   close();
   for (void* link : links_)
     g_signal_handlers_disconnect_matched(webrtc_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, link);
-  transceivers_.clear();
+  // Senders leave the (stopped) pipeline before it goes.
+  for (const auto& transceiver : transceivers_->all()) transceiver->setSender(nullptr);
+  transceivers_->clear();
   if (webrtc_) gst_object_unref(webrtc_);
   if (pipeline_) gst_object_unref(pipeline_);
 }
@@ -118,6 +156,7 @@ void PeerConnection::connectSignals() {
   S::connect(*this, "on-negotiation-needed", G_CALLBACK(S::onNegotiationNeeded));
   S::connect(*this, "on-ice-candidate", G_CALLBACK(S::onIceCandidate));
   S::connect(*this, "on-data-channel", G_CALLBACK(S::onDataChannel));
+  S::connectPadAdded(*this);
   for (const char* property : {"notify::signaling-state", "notify::ice-connection-state",
                                "notify::connection-state", "notify::ice-gathering-state"})
     S::connect(*this, property, G_CALLBACK(S::onStateNotify));
@@ -134,26 +173,40 @@ std::shared_ptr<RtpTransceiver> PeerConnection::addTransceiver(MediaKind kind,
     if (closed_) return fail(RtcError::make(RtcError::Type::kInvalidState, "connection closed"));
     if (kind == MediaKind::kData || init.direction == Direction::kStopped)
       return fail(RtcError::make(RtcError::Type::kInvalidParameter, "bad transceiver kind or direction"));
+    // webrtcbin 1.22 binds a requested sink pad only to a transceiver it makes
+    // itself, so a transceiver that may send is made through its pad.
     GstCaps* caps = gst_caps_new_simple("application/x-rtp", "media", G_TYPE_STRING,
                                         kind == MediaKind::kAudio ? "audio" : "video", nullptr);
     GstWebRTCRTPTransceiver* made = nullptr;
-    g_signal_emit_by_name(webrtc_, "add-transceiver", toGst(init.direction), caps, &made);
+    GstPad* sinkPad = nullptr;
+    if (init.direction == Direction::kSendOnly || init.direction == Direction::kSendRecv) {
+      GstPadTemplate* templ = gst_element_get_pad_template(webrtc_, "sink_%u");
+      sinkPad = gst_element_request_pad(webrtc_, templ, nullptr, nullptr);
+      if (sinkPad) g_object_get(sinkPad, "transceiver", &made, nullptr);
+      if (made) g_object_set(made, "direction", toGst(init.direction), "codec-preferences", caps, nullptr);
+    } else {
+      g_signal_emit_by_name(webrtc_, "add-transceiver", toGst(init.direction), caps, &made);
+    }
     gst_caps_unref(caps);
-    if (!made) return fail(RtcError::make(RtcError::Type::kInternal, "webrtcbin refused the transceiver"));
-    auto transceiver = std::make_shared<RtpTransceiver>(made, kind);
+    if (!made) {
+      if (sinkPad) gst_object_unref(sinkPad);
+      return fail(RtcError::make(RtcError::Type::kInternal, "webrtcbin refused the transceiver"));
+    }
+    auto transceiver = std::make_shared<RtpTransceiver>(made, kind, sinkPad);
     gst_object_unref(made);
+    if (sinkPad) gst_object_unref(sinkPad);
     if (!init.codecs.empty()) {
       RtcError codecs = transceiver->setCodecPreferences(init.codecs);
       if (!codecs.ok()) logger_->warning("transceiver codecs refused: " + codecs.message);
     }
-    transceivers_.push_back(transceiver);
+    transceivers_->add(transceiver);
     if (error) *error = {};
     return transceiver;
   });
 }
 
 std::vector<std::shared_ptr<RtpTransceiver>> PeerConnection::transceivers() const {
-  return signaling_->blockingCall([&] { return transceivers_; });
+  return transceivers_->all();
 }
 
 void PeerConnection::postTask(std::function<void()> task) {
@@ -257,7 +310,11 @@ void PeerConnection::setRemoteDescription(const SessionDescription& description,
     runDescriptionPromise("set-remote-description", &description, [this, done](GstPromise* promise) {
       RtcError error = errorOf(promise, "set-remote-description");
       updateStates();
-      if (error.ok()) flushRemoteCandidates();
+      if (error.ok()) {
+        transceivers_->sync(webrtc_);
+        learnRemoteSsrcs();
+        flushRemoteCandidates();
+      }
       if (done) done(error);
     });
   });
@@ -362,7 +419,7 @@ void PeerConnection::negotiationNeeded() {
 void PeerConnection::localCandidate(int mline, const std::string& candidate) {
   if (closed_) return;
   IceCandidate made{{}, mline, candidate};
-  for (const auto& transceiver : transceivers_)
+  for (const auto& transceiver : transceivers_->all())
     if (transceiver->mlineIndex() == mline) made.mid = transceiver->mid().value_or("");
   if (made.mid.empty()) {
     auto local = readDescription(webrtc_, "pending-local-description");
@@ -372,6 +429,72 @@ void PeerConnection::localCandidate(int mline, const std::string& candidate) {
   }
   localCandidates_.push_back(made);
   if (observer_) observer_->onIceCandidate(made);
+}
+
+void PeerConnection::trackAdded(std::shared_ptr<RtpTransceiver> transceiver) {
+  if (!closed_ && observer_) observer_->onTrack(std::move(transceiver));
+}
+
+void PeerConnection::learnRemoteSsrcs() {
+  auto remote = remoteDescription();
+  if (!remote) return;
+  auto ssrcs = SdpText::ssrcByMid(remote->sdp);
+  for (const auto& transceiver : transceivers_->all()) {
+    auto mid = transceiver->mid();
+    auto found = mid ? ssrcs.find(*mid) : ssrcs.end();
+    if (found != ssrcs.end()) transceiver->setRemoteSsrc(found->second);
+  }
+}
+
+RtcError PeerConnection::attachVideoSource(const std::shared_ptr<RtpTransceiver>& transceiver,
+                                           const VideoSourceConfig& config) {
+  return signaling_->blockingCall([&]() -> RtcError {
+    if (closed_) return RtcError::make(RtcError::Type::kInvalidState, "connection closed");
+    if (!transceiver || transceiver->kind() != MediaKind::kVideo)
+      return RtcError::make(RtcError::Type::kInvalidParameter, "not a video transceiver");
+    transceiver->setSender(nullptr);
+    RtcError error;
+    auto sender = MediaSender::video(pipeline_, transceiver->sinkPad(), transceiver->sendCodec(),
+                                     transceiver->sendPayloadType(), transceiver->sendProfileLevelId(), config, transceiver->senderActive(), &error);
+    if (!error.ok()) logger_->error("attachVideoSource: " + error.message);
+    transceiver->setSender(std::move(sender));
+    return error;
+  });
+}
+
+RtcError PeerConnection::attachAudioSource(const std::shared_ptr<RtpTransceiver>& transceiver,
+                                           const AudioSourceConfig& config) {
+  return signaling_->blockingCall([&]() -> RtcError {
+    if (closed_) return RtcError::make(RtcError::Type::kInvalidState, "connection closed");
+    if (!transceiver || transceiver->kind() != MediaKind::kAudio)
+      return RtcError::make(RtcError::Type::kInvalidParameter, "not an audio transceiver");
+    transceiver->setSender(nullptr);
+    RtcError error;
+    auto sender = MediaSender::audio(pipeline_, transceiver->sinkPad(), transceiver->sendPayloadType(),
+                                     config, transceiver->senderActive(), &error);
+    if (!error.ok()) logger_->error("attachAudioSource: " + error.message);
+    transceiver->setSender(std::move(sender));
+    return error;
+  });
+}
+
+void PeerConnection::detachSource(const std::shared_ptr<RtpTransceiver>& transceiver) {
+  if (!transceiver) return;
+  signaling_->blockingCall([&] { transceiver->setSender(nullptr); });
+}
+
+bool PeerConnection::clearVideoReceiveStreamBuffer(uint32_t ssrc, bool requestKeyFrame) {
+  for (const auto& transceiver : transceivers_->all()) {
+    auto stream = transceiver->videoReceiveStream();
+    if (stream && stream->remoteSsrc() == ssrc) {
+      logger_->info("ClearVideoReceiveStreamBuffer: Clearing buffer for SSRC " + std::to_string(ssrc) +
+                    ", request_key_frame=" + (requestKeyFrame ? "true" : "false"));
+      stream->clearBufferAndRequestKeyFrame(requestKeyFrame);
+      return true;
+    }
+  }
+  logger_->warning("ClearVideoReceiveStreamBuffer: No stream found for SSRC " + std::to_string(ssrc));
+  return false;
 }
 
 void PeerConnection::remoteChannel(std::shared_ptr<DataChannel> channel) {
@@ -430,6 +553,7 @@ void PeerConnection::close() {
     for (auto& [candidate, done] : pendingRemote_)
       if (done) done(RtcError::make(RtcError::Type::kInvalidState, "connection closed"));
     pendingRemote_.clear();
+    for (const auto& transceiver : transceivers_->all()) transceiver->stopReceiving();
     // Stopping the pipeline joins its streaming threads; posts made before
     // that find the connection closed.
     if (pipeline_) gst_element_set_state(pipeline_, GST_STATE_NULL);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "DecodeQueues.h"
 #include "GstLogBridge.h"
 #include "Logger.h"
 #include "rtc/TaskThread.h"
@@ -20,7 +21,8 @@ std::unique_ptr<PeerConnectionFactory> PeerConnectionFactory::create(FactoryOpti
 PeerConnectionFactory::PeerConnectionFactory(FactoryOptions options)
     : options_(std::move(options)),
       signaling_(TaskThread::create(options_.name + "-signal")),
-      logger_(std::make_shared<Logger>(options_.log)) {
+      logger_(std::make_shared<Logger>(options_.log)),
+      decodeQueues_(std::make_shared<DecodeQueues>(options_.name, options_.decodeThreads)) {
   iceLocalAddresses_ = options_.iceLocalAddresses;
   if (iceLocalAddresses_.empty()) {
     const char* env = std::getenv("ORVO_ICE_LOCAL_ADDRESSES");
@@ -38,7 +40,7 @@ PeerConnectionFactory::~PeerConnectionFactory() {
 
 std::shared_ptr<PeerConnection> PeerConnectionFactory::createPeerConnection(
     const Configuration& config, PeerConnectionObserver* observer, RtcError* error) {
-  std::shared_ptr<PeerConnection> pc(new PeerConnection(signaling_, logger_, observer));
+  std::shared_ptr<PeerConnection> pc(new PeerConnection(signaling_, logger_, decodeQueues_, observer));
   RtcError built = RtcError::make(RtcError::Type::kInvalidState, "factory stopped");
   if (signaling_->isRunning())
     built = signaling_->blockingCall([&] { return pc->build(config, iceLocalAddresses_); });

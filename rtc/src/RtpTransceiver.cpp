@@ -9,6 +9,9 @@
 
 #include "CodecTable.h"
 #include "GstStates.h"
+#include "MediaSender.h"
+#include "rtc/AudioReceiveStream.h"
+#include "rtc/VideoReceiveStream.h"
 
 namespace rtc {
 
@@ -57,10 +60,16 @@ GstStructure* toStructure(const RtpCodec& codec, MediaKind kind) {
 
 }  // namespace
 
-RtpTransceiver::RtpTransceiver(GstWebRTCRTPTransceiver* transceiver, MediaKind kind)
-    : transceiver_(static_cast<GstWebRTCRTPTransceiver*>(gst_object_ref(transceiver))), kind_(kind) {}
+RtpTransceiver::RtpTransceiver(GstWebRTCRTPTransceiver* transceiver, MediaKind kind, GstPad* sinkPad)
+    : transceiver_(static_cast<GstWebRTCRTPTransceiver*>(gst_object_ref(transceiver))),
+      kind_(kind),
+      sinkPad_(sinkPad ? static_cast<GstPad*>(gst_object_ref(sinkPad)) : nullptr) {}
 
-RtpTransceiver::~RtpTransceiver() { gst_object_unref(transceiver_); }
+RtpTransceiver::~RtpTransceiver() {
+  sender_.reset();
+  if (sinkPad_) gst_object_unref(sinkPad_);
+  gst_object_unref(transceiver_);
+}
 
 std::optional<std::string> RtpTransceiver::mid() const {
   gchar* mid = nullptr;
@@ -124,6 +133,98 @@ RtcError RtpTransceiver::setCodecPreferences(const std::vector<RtpCodec>& codecs
 std::vector<RtpCodec> RtpTransceiver::codecPreferences() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return codecs_;
+}
+
+std::shared_ptr<VideoReceiveStream> RtpTransceiver::videoReceiveStream() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return video_;
+}
+
+std::shared_ptr<AudioReceiveStream> RtpTransceiver::audioReceiveStream() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return audio_;
+}
+
+uint32_t RtpTransceiver::remoteSsrc() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return remoteSsrc_;
+}
+
+void RtpTransceiver::setRemoteSsrc(uint32_t ssrc) {
+  std::shared_ptr<VideoReceiveStream> video;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    remoteSsrc_ = ssrc;
+    video = video_;
+  }
+  if (video && ssrc) video->setRemoteSsrc(ssrc);
+}
+
+void RtpTransceiver::setReceiveStreams(std::shared_ptr<VideoReceiveStream> video,
+                                       std::shared_ptr<AudioReceiveStream> audio) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (video) video_ = std::move(video);
+  if (audio) audio_ = std::move(audio);
+}
+
+void RtpTransceiver::stopReceiving() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (video_) video_->stop();
+}
+
+void RtpTransceiver::setSenderActive(bool active) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  active_ = active;
+  if (sender_) sender_->setActive(active);
+}
+
+bool RtpTransceiver::senderActive() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return active_;
+}
+
+bool RtpTransceiver::setSenderBitrate(int bitsPerSecond) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return sender_ && sender_->setBitrate(bitsPerSecond);
+}
+
+bool RtpTransceiver::hasSource() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return sender_ != nullptr;
+}
+
+void RtpTransceiver::setSender(std::unique_ptr<MediaSender> sender) {
+  std::unique_ptr<MediaSender> previous;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    previous = std::move(sender_);
+    sender_ = std::move(sender);
+    if (sender_) sender_->setActive(active_);
+  }
+}
+
+std::string RtpTransceiver::sendProfileLevelId() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const RtpCodec& codec : codecs_) {
+    if (codec.isRtx()) continue;
+    auto found = codec.parameters.find("profile-level-id");
+    return found == codec.parameters.end() ? std::string() : found->second;
+  }
+  return {};
+}
+
+std::string RtpTransceiver::sendCodec() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const RtpCodec& codec : codecs_)
+    if (!codec.isRtx()) return findCodec(codec.name)->name;
+  return kind_ == MediaKind::kAudio ? "OPUS" : "VP8";
+}
+
+int RtpTransceiver::sendPayloadType() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const RtpCodec& codec : codecs_)
+    if (!codec.isRtx() && codec.payloadType >= 0) return codec.payloadType;
+  return kind_ == MediaKind::kAudio ? 111 : 96;
 }
 
 }  // namespace rtc

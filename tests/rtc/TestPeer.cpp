@@ -1,5 +1,6 @@
 #include "TestPeer.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <future>
 
@@ -151,6 +152,11 @@ std::unique_ptr<PeerConnectionFactory> makeTestFactory(const std::string& name) 
   FactoryOptions options;
   options.name = name;
   if (!std::getenv("ORVO_ICE_LOCAL_ADDRESSES")) options.iceLocalAddresses = {"127.0.0.1"};
+  // RTC_TEST_LOG=1 shows the layer's log and GStreamer's warnings.
+  if (std::getenv("RTC_TEST_LOG"))
+    options.log = [](LogSeverity severity, const std::string& line) {
+      std::fprintf(stderr, "[rtc %d] %s\n", static_cast<int>(severity), line.c_str());
+    };
   return PeerConnectionFactory::create(options);
 }
 

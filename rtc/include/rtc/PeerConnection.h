@@ -10,6 +10,7 @@
 
 #include "rtc/Configuration.h"
 #include "rtc/DataChannel.h"
+#include "rtc/MediaSource.h"
 #include "rtc/PeerConnectionObserver.h"
 #include "rtc/RtcTypes.h"
 #include "rtc/RtpTransceiver.h"
@@ -21,6 +22,8 @@ namespace rtc {
 
 class TaskThread;
 class Logger;
+class DecodeQueues;
+class TransceiverList;
 
 using DescriptionCallback = std::function<void(const RtcError&, const SessionDescription&)>;
 using ResultCallback = std::function<void(const RtcError&)>;
@@ -52,6 +55,18 @@ class PeerConnection : public std::enable_shared_from_this<PeerConnection> {
                                                  const DataChannelInit& init,
                                                  RtcError* error = nullptr);
 
+  // Sends a local source on a transceiver (before or after negotiation);
+  // a source already there is replaced. Detach stops sending it.
+  RtcError attachVideoSource(const std::shared_ptr<RtpTransceiver>& transceiver,
+                             const VideoSourceConfig& config);
+  RtcError attachAudioSource(const std::shared_ptr<RtpTransceiver>& transceiver,
+                             const AudioSourceConfig& config);
+  void detachSource(const std::shared_ptr<RtpTransceiver>& transceiver);
+
+  // The video receive stream whose remote SSRC is ssrc: cleared, waiting for
+  // the next key frame. False when no stream has that SSRC.
+  bool clearVideoReceiveStreamBuffer(uint32_t ssrc, bool requestKeyFrame);
+
   SignalingState signalingState() const;
   IceConnectionState iceConnectionState() const;
   PeerConnectionState connectionState() const;
@@ -67,7 +82,7 @@ class PeerConnection : public std::enable_shared_from_this<PeerConnection> {
   friend class PeerConnectionFactory;
   friend struct PeerConnectionSignals;
   PeerConnection(std::shared_ptr<TaskThread> signaling, std::shared_ptr<Logger> logger,
-                 PeerConnectionObserver* observer);
+                 std::shared_ptr<DecodeQueues> decodeQueues, PeerConnectionObserver* observer);
   RtcError build(const Configuration& config, const std::vector<std::string>& localAddresses);
   void connectSignals();
 
@@ -75,6 +90,8 @@ class PeerConnection : public std::enable_shared_from_this<PeerConnection> {
   void updateStates();
   void localCandidate(int mline, const std::string& candidate);
   void remoteChannel(std::shared_ptr<DataChannel> channel);
+  void trackAdded(std::shared_ptr<RtpTransceiver> transceiver);
+  void learnRemoteSsrcs();
   void negotiationNeeded();
   void runDescriptionPromise(const char* action, const SessionDescription* description,
                              std::function<void(GstPromise*)> reply);
@@ -85,13 +102,14 @@ class PeerConnection : public std::enable_shared_from_this<PeerConnection> {
 
   std::shared_ptr<TaskThread> signaling_;
   std::shared_ptr<Logger> logger_;
+  std::shared_ptr<DecodeQueues> decodeQueues_;
+  std::shared_ptr<TransceiverList> transceivers_;
   PeerConnectionObserver* observer_;
   GstElement* pipeline_ = nullptr;
   GstElement* webrtc_ = nullptr;
   std::vector<void*> links_;
 
   // Signalling-thread state.
-  std::vector<std::shared_ptr<RtpTransceiver>> transceivers_;
   std::vector<IceCandidate> localCandidates_;
   std::vector<std::pair<IceCandidate, ResultCallback>> pendingRemote_;
   bool closed_ = false;

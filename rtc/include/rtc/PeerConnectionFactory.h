@@ -12,6 +12,7 @@ namespace rtc {
 class TaskThread;
 class Logger;
 class GstLogBridge;
+class DecodeQueues;
 
 // Owns the signalling thread and everything connections share. Connections
 // hold what they need of it, so they may outlive the factory object.
@@ -35,6 +36,7 @@ class PeerConnectionFactory {
   std::vector<std::string> iceLocalAddresses_;
   std::shared_ptr<TaskThread> signaling_;
   std::shared_ptr<Logger> logger_;
+  std::shared_ptr<DecodeQueues> decodeQueues_;
   std::unique_ptr<GstLogBridge> logBridge_;
 };
 
