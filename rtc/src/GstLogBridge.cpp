@@ -14,9 +14,14 @@ GstLogBridge::GstLogBridge(std::shared_ptr<Logger> logger, int gstLevel)
     gst_debug_set_default_threshold(static_cast<GstDebugLevel>(gstLevel));
   gst_debug_add_log_function(reinterpret_cast<GstLogFunction>(&GstLogBridge::forward), this,
                              nullptr);
+  // The library's logger takes GStreamer's lines instead of stderr.
+  defaultRemoved_ = gst_debug_remove_log_function(gst_debug_log_default) > 0;
 }
 
-GstLogBridge::~GstLogBridge() { gst_debug_remove_log_function_by_data(this); }
+GstLogBridge::~GstLogBridge() {
+  gst_debug_remove_log_function_by_data(this);
+  if (defaultRemoved_) gst_debug_add_log_function(gst_debug_log_default, nullptr, nullptr);
+}
 
 LogSeverity GstLogBridge::severityOf(int gstLevel) {
   if (gstLevel <= GST_LEVEL_ERROR) return LogSeverity::kError;

@@ -25,6 +25,7 @@ class GstLogBridge {
                       int line, void* object, void* message, void* self);
   std::shared_ptr<Logger> logger_;
   int level_;
+  bool defaultRemoved_ = false;
 };
 
 }  // namespace rtc

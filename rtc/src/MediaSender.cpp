@@ -165,6 +165,8 @@ RtcError MediaSender::attach(GstElement* payloader) {
     return RtcError::make(RtcError::Type::kInternal, "source does not link to webrtcbin");
   linked_ = true;
   gst_element_sync_state_with_parent(bin_);
+  // A source added to a running pipeline needs the latency worked out again.
+  gst_bin_recalculate_latency(GST_BIN(pipeline_));
   return {};
 }
 

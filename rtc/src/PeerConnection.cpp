@@ -17,6 +17,7 @@
 #include "Logger.h"
 #include "PostLink.h"
 #include "SdpText.h"
+#include "StatsCollector.h"
 #include "rtc/TaskThread.h"
 
 namespace rtc {
@@ -216,7 +217,7 @@ void PeerConnection::postTask(std::function<void()> task) {
   });
 }
 
-void PeerConnection::runDescriptionPromise(const char* action,
+void PeerConnection::runPromise(const char* action,
                                            const SessionDescription* description,
                                            std::function<void(GstPromise*)> reply) {
   struct Pending {
@@ -258,7 +259,7 @@ void PeerConnection::createDescription(SdpType type, DescriptionCallback done) {
     }
     const bool offer = type == SdpType::kOffer;
     const char* action = offer ? "create-offer" : "create-answer";
-    runDescriptionPromise(action, nullptr, [done, type, action, offer](GstPromise* promise) {
+    runPromise(action, nullptr, [done, type, action, offer](GstPromise* promise) {
       RtcError error = errorOf(promise, action);
       SessionDescription result{type, {}};
       GstWebRTCSessionDescription* made = nullptr;
@@ -288,7 +289,7 @@ void PeerConnection::setLocalDescription(const SessionDescription& description, 
                                     closed_ ? "connection closed" : "SDP does not parse"));
       return;
     }
-    runDescriptionPromise("set-local-description", &description, [this, done](GstPromise* promise) {
+    runPromise("set-local-description", &description, [this, done](GstPromise* promise) {
       RtcError error = errorOf(promise, "set-local-description");
       updateStates();
       if (done) done(error);
@@ -307,7 +308,7 @@ void PeerConnection::setRemoteDescription(const SessionDescription& description,
                                     closed_ ? "connection closed" : "SDP does not parse"));
       return;
     }
-    runDescriptionPromise("set-remote-description", &description, [this, done](GstPromise* promise) {
+    runPromise("set-remote-description", &description, [this, done](GstPromise* promise) {
       RtcError error = errorOf(promise, "set-remote-description");
       updateStates();
       if (error.ok()) {
@@ -429,6 +430,21 @@ void PeerConnection::localCandidate(int mline, const std::string& candidate) {
   }
   localCandidates_.push_back(made);
   if (observer_) observer_->onIceCandidate(made);
+}
+
+void PeerConnection::getStats(StatsCallback done) {
+  if (!done) return;
+  postTask([this, done] {
+    if (closed_) {
+      done(std::make_shared<StatsReport>());
+      return;
+    }
+    runPromise("get-stats", nullptr, [this, done](GstPromise* promise) {
+      const GstStructure* reply =
+          gst_promise_wait(promise) == GST_PROMISE_RESULT_REPLIED ? gst_promise_get_reply(promise) : nullptr;
+      done(StatsCollector::build(reply, transceivers_->all()));
+    });
+  });
 }
 
 void PeerConnection::trackAdded(std::shared_ptr<RtpTransceiver> transceiver) {

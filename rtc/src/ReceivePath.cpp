@@ -59,6 +59,7 @@ bool addAndLink(GstBin* pipeline, GstPad* pad, std::initializer_list<GstElement*
   GstPad* sink = gst_element_get_static_pad(*chain.begin(), "sink");
   bool linked = gst_pad_link(pad, sink) == GST_PAD_LINK_OK;
   gst_object_unref(sink);
+  if (linked) gst_element_post_message(GST_ELEMENT(pipeline), gst_message_new_latency(GST_OBJECT(pipeline)));
   return linked;
 }
 

@@ -14,6 +14,7 @@
 #include "rtc/PeerConnectionObserver.h"
 #include "rtc/RtcTypes.h"
 #include "rtc/RtpTransceiver.h"
+#include "rtc/StatsReport.h"
 
 typedef struct _GstElement GstElement;
 typedef struct _GstPromise GstPromise;
@@ -27,6 +28,7 @@ class TransceiverList;
 
 using DescriptionCallback = std::function<void(const RtcError&, const SessionDescription&)>;
 using ResultCallback = std::function<void(const RtcError&)>;
+using StatsCallback = std::function<void(std::shared_ptr<const StatsReport>)>;
 
 // One webrtcbin in its own pipeline. Calls may come from any thread; they run
 // on the signalling thread (inline when already there). Every observer and
@@ -67,6 +69,10 @@ class PeerConnection : public std::enable_shared_from_this<PeerConnection> {
   // the next key frame. False when no stream has that SSRC.
   bool clearVideoReceiveStreamBuffer(uint32_t ssrc, bool requestKeyFrame);
 
+  // The full report, delivered on the signalling thread (an empty report
+  // when the connection is closed).
+  void getStats(StatsCallback done);
+
   SignalingState signalingState() const;
   IceConnectionState iceConnectionState() const;
   PeerConnectionState connectionState() const;
@@ -93,7 +99,7 @@ class PeerConnection : public std::enable_shared_from_this<PeerConnection> {
   void trackAdded(std::shared_ptr<RtpTransceiver> transceiver);
   void learnRemoteSsrcs();
   void negotiationNeeded();
-  void runDescriptionPromise(const char* action, const SessionDescription* description,
+  void runPromise(const char* action, const SessionDescription* description,
                              std::function<void(GstPromise*)> reply);
   void flushRemoteCandidates();
   void postTask(std::function<void()> task);
