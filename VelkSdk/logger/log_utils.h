@@ -35,9 +35,6 @@ class LogUtils {
   static bool SetLogLevel(int level);
   static int GetLogLevel();
   static bool IsEnvLogLevelSet();
-  // True when a line of this level would be delivered; lets callers skip
-  // building costly messages.
-  static bool IsEnabled(int level) { return level >= GetLogLevel(); }
 
   static const std::shared_ptr<VelkLogger>& GetDefaultLoggerInstance();
   static std::weak_ptr<VelkLogger> GetLoggerInstance();

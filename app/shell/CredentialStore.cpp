@@ -21,7 +21,8 @@ bool runJob(QKeychain::Job* job) {
   });
   QTimer::singleShot(kJobTimeoutMs, &loop, &QEventLoop::quit);
   job->start();
-  if (!finished) loop.exec();
+  // Only the store's answer is awaited; user input waits until it is there.
+  if (!finished) loop.exec(QEventLoop::ExcludeUserInputEvents);
   return finished;
 }
 

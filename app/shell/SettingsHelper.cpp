@@ -41,6 +41,10 @@ void SettingsHelper::initWithPath(const QString& path, const QString& service) {
   qDebug() << "settings path" << path;
 }
 
+void SettingsHelper::sync() {
+  if (settings_) settings_->sync();
+}
+
 QString SettingsHelper::filePath() const { return settings_ ? settings_->fileName() : QString(); }
 
 bool SettingsHelper::isSecretKey(const QString& key) {
@@ -89,15 +93,19 @@ QVariant SettingsHelper::readSecret(const QString& key, const QVariant& def) {
 }
 
 void SettingsHelper::writeSecret(const QString& key, const QVariant& val) {
+  // A plain value of an earlier version is replaced either way, so signing out
+  // never leaves the old token in the file.
+  if (settings_ && settings_->contains(key)) settings_->remove(key);
   if (!secrets_) return;
   const QString text = val.toString();
   const bool stored = text.isEmpty() ? secrets_->remove(key) : secrets_->write(key, text);
-  if (!stored) {
-    // Never fall back to the ini file: the value stays in memory for this run only.
+  if (stored) return;
+  if (text.isEmpty()) {
+    qWarning() << "Credential store unavailable; could not remove" << key;
+  } else {
+    // Never fall back to the ini file: without the store the value lasts for this run only.
     qWarning() << "Credential store unavailable; not keeping" << key << "beyond this run";
-    return;
   }
-  if (settings_ && settings_->contains(key)) settings_->remove(key);
 }
 
 QString SettingsHelper::vornInstallationId() {

@@ -39,6 +39,8 @@ public:
   }
 
   QString vornInstallationId();
+  // Writes pending changes now; the store is never destroyed, so main calls this at exit.
+  void sync();
   QString filePath() const;
 
 private:

@@ -209,6 +209,8 @@ int main(int argc, char* argv[]) {
   QObject::connect(&app, &QCoreApplication::aboutToQuit, engineWrapper, &CorvaneEngineWrapper::cleanup);
   const int exitCode = app.exec();
   engineWrapper->cleanup();
+  // A setting saved right before the loop ended (the language before a restart) must reach the file.
+  settings->sync();
 
   if (exitCode == ProgramRestart::kExitCode) {
     ProgramRestart::run(e2eMode ? nullptr : &webStorage, e2eMode, QCoreApplication::applicationFilePath(),

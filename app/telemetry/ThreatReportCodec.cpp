@@ -8,7 +8,6 @@
 
 #include <QDateTime>
 #include <QJsonDocument>
-#include <QUuid>
 
 #include <string>
 
@@ -90,8 +89,7 @@ QByteArray ThreatReportCodec::encode(const QJsonObject &event, const Context &co
     if (!fieldContractHolds(fields))
         return {};
     const qint64 time = decimal(event.value("time"));
-    if (event.value("event").toString() != kEventName || QUuid::fromString(event.value("id").toString()).isNull()
-        || time < 1)
+    if (event.value("event").toString() != kEventName || eventId(event).isNull() || time < 1)
         return {};
 
     QJsonObject metadata = event.value("metadata").toObject();
@@ -140,6 +138,16 @@ QByteArray ThreatReportCodec::encode(const QJsonObject &event, const Context &co
             return {};
     }
     return QByteArray(wire.data(), qsizetype(wire.size()));
+}
+
+QUuid ThreatReportCodec::eventId(const QJsonObject &event)
+{
+    // QUuid alone also takes text with trailing characters.
+    const QString text = event.value("id").toString().toLower();
+    const QUuid id = QUuid::fromString(text);
+    if (text == id.toString(QUuid::WithoutBraces) || text == id.toString(QUuid::WithBraces))
+        return id;
+    return QUuid();
 }
 
 bool ThreatReportCodec::acceptedReply(const QByteArray &body)

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QString>
+#include <QUuid>
 #include <QVariantMap>
 
 // The three forms of a threat report: the observation frozen into an event
@@ -32,6 +33,10 @@ public:
 
     // True only for the protobuf acknowledgement {1: 0, 2: "success"}.
     static bool acceptedReply(const QByteArray &body);
+
+    // The event's "id" as a UUID; null unless it is exactly the 8-4-4-4-12
+    // form, with or without braces.
+    static QUuid eventId(const QJsonObject &event);
 
 private:
     static bool fieldContractHolds(const QVariantMap &fields);

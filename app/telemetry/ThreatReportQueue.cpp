@@ -1,6 +1,7 @@
 #include "ThreatReportQueue.h"
 
 #include "OutboxFile.h"
+#include "ThreatReportCodec.h"
 #include "WorkerGuard.h"
 
 #include <QDateTime>
@@ -11,7 +12,6 @@
 #include <QLockFile>
 #include <QPointer>
 #include <QTimer>
-#include <QUuid>
 
 #include <algorithm>
 
@@ -120,7 +120,7 @@ bool ThreatReportQueue::enqueue(const QJsonObject &event, int priority, const QS
     if (!queueLock->tryLock(kQueueLockWaitMs))
         return false;
 
-    const QUuid id = QUuid::fromString(event.value("id").toString());
+    const QUuid id = ThreatReportCodec::eventId(event);
     if (id.isNull()) {
         noteLoss("invalid_event_id");
         return false;

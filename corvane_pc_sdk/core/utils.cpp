@@ -50,7 +50,12 @@ int64_t getTimeInMicroseconds() { return sinceEpoch<std::chrono::microseconds>()
 
 std::wstring U2W(const std::string& text) { return convert<std::wstring>(text, "WCHAR_T", "UTF-8"); }
 
-std::string W2U(const std::wstring& text) { return convert<std::string>(text, "UTF-8", "WCHAR_T"); }
+std::string W2U(const std::wstring& text) {
+  // iconv encodes values past U+10FFFF too; those are no code points.
+  for (wchar_t c : text)
+    if (static_cast<uint32_t>(c) > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::string();
+  return convert<std::string>(text, "UTF-8", "WCHAR_T");
+}
 
 bool stringSplit(std::vector<std::string>& out, const std::string& text, const std::string& separators) {
   out.clear();

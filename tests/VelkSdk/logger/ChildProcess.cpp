@@ -42,9 +42,9 @@ ChildResult RunScenario(const std::string& scenario, const std::map<std::string,
   for (auto& v : vars) envp.push_back(v.data());
   envp.push_back(nullptr);
 
-  std::string filter = "--gtest_filter=LogChild.DISABLED_" + scenario;
-  std::string self = "/proc/self/exe";
-  std::vector<char*> argv{self.data(), filter.data(), const_cast<char*>("--gtest_also_run_disabled_tests"), nullptr};
+  std::string filter = "--gtest_filter=LogChild." + scenario;
+  std::string self = VELK_LOG_SCENARIOS;
+  std::vector<char*> argv{self.data(), filter.data(), nullptr};
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

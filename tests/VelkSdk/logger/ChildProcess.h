@@ -12,8 +12,8 @@ struct ChildResult {
 };
 
 // The library reads VELK_LOG_LEVEL once per process and creates its default
-// logger once, so each logging scenario runs as a fresh copy of this test
-// binary: `scenario` names a disabled test of the suite LogChild.
+// logger once, so each logging scenario runs in a process of its own:
+// `scenario` names a test of the suite LogChild in velk_log_scenarios.
 ChildResult RunScenario(const std::string& scenario, const std::map<std::string, std::string>& env);
 
 std::string MakeScratchDir();

@@ -10,6 +10,9 @@
 #include "logger/log_utils.h"
 #include "velk/velk_log.h"
 
+// Installs a callback through the C header, as the SDK library's C code would.
+extern "C" int velk_log_install_from_c(int* counts);
+
 namespace velksdk {
 namespace {
 
@@ -62,7 +65,20 @@ TEST_F(LogCallbackTest, CallbackReceivesFilteredLines) {
   velk_set_log_level(VELK_LOG_LEVEL_INFO);
 }
 
-// Run under ThreadSanitizer too (see the README of this folder).
+TEST_F(LogCallbackTest, InstalledFromC) {
+  int counts[5] = {0, 0, 0, 0, 0};
+  EXPECT_EQ(velk_log_install_from_c(counts), 0);
+  LogUtils::t("Tag", "trace");
+  LogUtils::e("Tag", "error");
+  velk_set_log_callback(nullptr);
+  LogUtils::e("Tag", "after removal");
+  EXPECT_EQ(counts[0], 1);
+  EXPECT_EQ(counts[4], 1);
+  EXPECT_EQ(counts[1] + counts[2] + counts[3], 0);
+  velk_set_log_level(VELK_LOG_LEVEL_INFO);
+}
+
+// Meant for ThreadSanitizer too: configure with -DSANITIZE=thread and run this binary.
 TEST_F(LogCallbackTest, ReplacingTheLoggerWhileEightThreadsLog) {
   velk_set_log_level(VELK_LOG_LEVEL_INFO);
   std::atomic<bool> stop{false};

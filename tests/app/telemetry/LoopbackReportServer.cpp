@@ -32,6 +32,8 @@ struct LoopbackReportServer::State : std::enable_shared_from_this<LoopbackReport
     QList<Request> journal;
     std::map<std::string, int> openBodies;
     int maxSame = 0;
+    int open = 0;
+    int maxOpen = 0;
     std::vector<std::shared_ptr<Session>> parked;
     std::vector<std::weak_ptr<Session>> sessions;
     std::vector<std::function<void()>> held;
@@ -49,11 +51,13 @@ struct LoopbackReportServer::State : std::enable_shared_from_this<LoopbackReport
     {
         std::lock_guard<std::mutex> lock(mutex);
         maxSame = std::max(maxSame, ++openBodies[body]);
+        maxOpen = std::max(maxOpen, ++open);
     }
     void closed(const std::string &body)
     {
         std::lock_guard<std::mutex> lock(mutex);
         --openBodies[body];
+        --open;
     }
 };
 
@@ -217,6 +221,14 @@ bool LoopbackReportServer::start(quint16 port)
 {
     stop();
     state->io.restart();
+    {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->journal.clear();
+        state->script.clear();
+        state->maxSame = 0;
+        state->maxOpen = 0;
+        state->open = 0;
+    }
     try {
         state->acceptor = std::make_unique<tcp::acceptor>(state->io);
         const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
@@ -318,6 +330,12 @@ int LoopbackReportServer::maxConcurrentSameBody() const
 {
     std::lock_guard<std::mutex> lock(state->mutex);
     return state->maxSame;
+}
+
+int LoopbackReportServer::maxConcurrent() const
+{
+    std::lock_guard<std::mutex> lock(state->mutex);
+    return state->maxOpen;
 }
 
 QByteArray LoopbackReportServer::acknowledgement()

@@ -36,7 +36,8 @@ public:
     LoopbackReportServer();
     ~LoopbackReportServer();
 
-    // Listens on 127.0.0.1 (port 0: any free port). stop() closes every connection.
+    // Listens on 127.0.0.1 (port 0: any free port) with an empty journal.
+    // stop() closes every connection.
     bool start(quint16 port = 0);
     void stop();
     quint16 port() const;
@@ -51,6 +52,7 @@ public:
     int requestCount() const;
     // Largest number of requests with identical bodies open at one moment.
     int maxConcurrentSameBody() const;
+    int maxConcurrent() const;
 
     static QByteArray acknowledgement();
 

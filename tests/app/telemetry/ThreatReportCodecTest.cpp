@@ -221,6 +221,7 @@ private slots:
         QTest::newRow("time text") << "time" << QJsonValue("abc");
         QTest::newRow("time number") << "time" << QJsonValue(1700000000000.0);
         QTest::newRow("id not uuid") << "id" << QJsonValue("not-a-uuid");
+        QTest::newRow("id with trailing text") << "id" << QJsonValue("12345678-1234-1234-1234-123456789abcX");
         QTest::newRow("id null uuid") << "id" << QJsonValue("00000000-0000-0000-0000-000000000000");
         QTest::newRow("other app") << "metadata"
                                    << QJsonValue(QJsonObject{{"app", "quillphone"}, {"code", "1"}});

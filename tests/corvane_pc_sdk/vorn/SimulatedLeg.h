@@ -31,6 +31,12 @@ class SimulatedLeg {
     auto send = host.send;
     host.send = [this, send](const Json::Value& m) {
       const bool ok = send(m);
+      for (Json::Value& in : trace) {
+        if (in["kind"] == "start" && !in["body"].isMember("nonce")) {
+          in["body"]["nonce"] = m["nonce"];
+          in["body"]["generation"] = m["generation"];
+        }
+      }
       trace.push_back(line("sent", m));
       answer(m);
       return ok;
@@ -51,16 +57,21 @@ class SimulatedLeg {
       apply(t, id);
       shown = demand = t;
     };
+    auto report = host.report;
+    host.report = [this, report](const Json::Value& event) {
+      report(event);
+      trace.push_back(line("report", event));
+    };
     driver = RuntimeDriver::create(host, clock, clock, [this] { return tick(); });
     clock.addTask(500, [this] { sendEvidence(); }, 1000);
     clock.addTask(50, [this] { deliverFrame(); }, 100);
   }
 
   void start() {
-    Json::Value in = line("start", Json::Value(Json::objectValue));
-    in["requested"] = "big";
-    in["effective"] = shown;
-    trace.push_back(in);
+    Json::Value body(Json::objectValue);
+    body["requested"] = "big";
+    body["effective"] = shown;
+    trace.push_back(line("start", body));
     driver->restart("big", shown, true, false);
   }
 

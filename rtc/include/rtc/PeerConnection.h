@@ -1,0 +1,128 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rtc/Configuration.h"
+#include "rtc/DataChannel.h"
+#include "rtc/MediaSource.h"
+#include "rtc/PeerConnectionObserver.h"
+#include "rtc/RtcTypes.h"
+#include "rtc/RtpTransceiver.h"
+#include "rtc/StatsReport.h"
+
+typedef struct _GstElement GstElement;
+typedef struct _GstPromise GstPromise;
+
+namespace rtc {
+
+class TaskThread;
+class Logger;
+class DecodeQueues;
+class TransceiverList;
+
+using DescriptionCallback = std::function<void(const RtcError&, const SessionDescription&)>;
+using ResultCallback = std::function<void(const RtcError&)>;
+using StatsCallback = std::function<void(std::shared_ptr<const StatsReport>)>;
+
+// One webrtcbin in its own pipeline. Calls may come from any thread; they run
+// on the signalling thread (inline when already there). Every observer and
+// completion callback runs on the signalling thread; none runs after close().
+class PeerConnection : public std::enable_shared_from_this<PeerConnection> {
+ public:
+  struct Internal;
+  ~PeerConnection();
+
+  std::shared_ptr<RtpTransceiver> addTransceiver(MediaKind kind, const TransceiverInit& init,
+                                                 RtcError* error = nullptr);
+  std::vector<std::shared_ptr<RtpTransceiver>> transceivers() const;
+
+  void createOffer(DescriptionCallback done);
+  void createAnswer(DescriptionCallback done);
+  void setLocalDescription(const SessionDescription& description, ResultCallback done);
+  void setRemoteDescription(const SessionDescription& description, ResultCallback done);
+  // The current (else pending) local description with every gathered
+  // candidate in its m-sections, for peers that do not trickle.
+  std::optional<SessionDescription> localDescription() const;
+  std::optional<SessionDescription> remoteDescription() const;
+  // Held until a remote description exists, then added in order of arrival.
+  void addIceCandidate(const IceCandidate& candidate, ResultCallback done);
+
+  std::shared_ptr<DataChannel> createDataChannel(const std::string& label,
+                                                 const DataChannelInit& init,
+                                                 RtcError* error = nullptr);
+
+  // Sends a local source on a transceiver (before or after negotiation);
+  // a source already there is replaced. Detach stops sending it.
+  RtcError attachVideoSource(const std::shared_ptr<RtpTransceiver>& transceiver,
+                             const VideoSourceConfig& config);
+  RtcError attachAudioSource(const std::shared_ptr<RtpTransceiver>& transceiver,
+                             const AudioSourceConfig& config);
+  void detachSource(const std::shared_ptr<RtpTransceiver>& transceiver);
+
+  // The video receive stream whose remote SSRC is ssrc: cleared, waiting for
+  // the next key frame. False when no stream has that SSRC.
+  bool clearVideoReceiveStreamBuffer(uint32_t ssrc, bool requestKeyFrame);
+
+  // The full report, delivered on the signalling thread (an empty report
+  // when the connection is closed).
+  void getStats(StatsCallback done);
+
+  SignalingState signalingState() const;
+  IceConnectionState iceConnectionState() const;
+  PeerConnectionState connectionState() const;
+  IceGatheringState iceGatheringState() const;
+
+  // Ends the connection: pipeline stopped, states closed, observer released.
+  void close();
+  bool isClosed() const;
+
+  GstElement* webrtcbin() const { return webrtc_; }
+
+ private:
+  friend class PeerConnectionFactory;
+  friend struct PeerConnectionSignals;
+  PeerConnection(std::shared_ptr<TaskThread> signaling, std::shared_ptr<Logger> logger,
+                 std::shared_ptr<DecodeQueues> decodeQueues, PeerConnectionObserver* observer);
+  RtcError build(const Configuration& config, const std::vector<std::string>& localAddresses);
+  void connectSignals();
+
+  // On the signalling thread.
+  void updateStates();
+  void localCandidate(int mline, const std::string& candidate);
+  void remoteChannel(std::shared_ptr<DataChannel> channel);
+  void trackAdded(std::shared_ptr<RtpTransceiver> transceiver);
+  void learnRemoteSsrcs();
+  void negotiationNeeded();
+  void runPromise(const char* action, const SessionDescription* description,
+                             std::function<void(GstPromise*)> reply);
+  void flushRemoteCandidates();
+  void postTask(std::function<void()> task);
+  void createDescription(SdpType type, DescriptionCallback done);
+  void addCandidateNow(const IceCandidate& candidate, ResultCallback done);
+
+  std::shared_ptr<TaskThread> signaling_;
+  std::shared_ptr<Logger> logger_;
+  std::shared_ptr<DecodeQueues> decodeQueues_;
+  std::shared_ptr<TransceiverList> transceivers_;
+  PeerConnectionObserver* observer_;
+  GstElement* pipeline_ = nullptr;
+  GstElement* webrtc_ = nullptr;
+  std::vector<void*> links_;
+
+  // Signalling-thread state.
+  std::vector<IceCandidate> localCandidates_;
+  std::vector<std::pair<IceCandidate, ResultCallback>> pendingRemote_;
+  bool closed_ = false;
+  SignalingState signalingState_ = SignalingState::kStable;
+  IceConnectionState iceState_ = IceConnectionState::kNew;
+  PeerConnectionState connectionState_ = PeerConnectionState::kNew;
+  IceGatheringState gatheringState_ = IceGatheringState::kNew;
+};
+
+}  // namespace rtc

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rtc/Configuration.h"
+#include "rtc/PeerConnection.h"
+
+namespace rtc {
+
+class TaskThread;
+class Logger;
+class GstLogBridge;
+class DecodeQueues;
+
+// Owns the signalling thread and everything connections share. Connections
+// hold what they need of it, so they may outlive the factory object.
+class PeerConnectionFactory {
+ public:
+  static std::unique_ptr<PeerConnectionFactory> create(FactoryOptions options);
+  ~PeerConnectionFactory();
+
+  // Null on failure (error says why).
+  std::shared_ptr<PeerConnection> createPeerConnection(const Configuration& config,
+                                                       PeerConnectionObserver* observer,
+                                                       RtcError* error = nullptr);
+
+  TaskThread& signalingThread() const { return *signaling_; }
+  const std::vector<std::string>& iceLocalAddresses() const { return iceLocalAddresses_; }
+
+ private:
+  explicit PeerConnectionFactory(FactoryOptions options);
+
+  FactoryOptions options_;
+  std::vector<std::string> iceLocalAddresses_;
+  std::shared_ptr<TaskThread> signaling_;
+  std::shared_ptr<Logger> logger_;
+  std::shared_ptr<DecodeQueues> decodeQueues_;
+  std::unique_ptr<GstLogBridge> logBridge_;
+};
+
+}  // namespace rtc

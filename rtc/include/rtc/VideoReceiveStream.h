@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "rtc/EncodedFrame.h"
+#include "rtc/VideoDecoder.h"
+#include "rtc/VideoFrame.h"
+
+namespace rtc {
+
+class TaskThread;
+
+struct VideoReceiveStats {
+  uint64_t framesReceived = 0;
+  uint64_t framesDecoded = 0;
+  uint64_t framesDropped = 0;
+  uint64_t keyFramesDecoded = 0;
+  uint64_t bytesReceived = 0;  // payload of the access units
+  double totalDecodeTimeSec = 0;
+  double framesPerSecond = 0;
+  int frameWidth = 0;
+  int frameHeight = 0;
+  uint64_t freezeCount = 0;
+  double totalFreezesDurationSec = 0;
+  uint64_t pauseCount = 0;
+  double totalPausesDurationSec = 0;
+  uint64_t keyFrameRequests = 0;
+};
+
+// The receive side of one video m-line: a queue of access units, waiting for
+// a key frame, decoding on a shared decode thread, and handing I420 frames to
+// the sinks there. Access units may come from any thread.
+class VideoReceiveStream : public std::enable_shared_from_this<VideoReceiveStream> {
+ public:
+  static constexpr size_t kMaxQueued = 60;
+  static constexpr int64_t kPauseUs = 5'000'000;
+
+  VideoReceiveStream(std::string codec, std::string mid, std::shared_ptr<TaskThread> decodeThread);
+  ~VideoReceiveStream();
+
+  const std::string& codec() const { return codec_; }
+  const std::string& mid() const { return mid_; }
+  uint32_t remoteSsrc() const;
+  void setRemoteSsrc(uint32_t ssrc);
+
+  // Sinks may be added and removed at any time; after removeSink returns the
+  // sink gets no more frames.
+  void addOrUpdateSink(VideoSink* sink);
+  void removeSink(VideoSink* sink);
+  // Called with each access unit on the decode thread before it is decoded.
+  void setEncodedDump(std::function<void(const EncodedFrame&)> dump);
+  // How a key frame is asked of the sender (an RTCP PLI), set by the pipeline.
+  void setKeyFrameRequester(std::function<void()> request);
+
+  // Drops every queued unit and waits for the next key frame; asks for one
+  // when requestKeyFrame. The stream goes on receiving.
+  void clearBufferAndRequestKeyFrame(bool requestKeyFrame);
+  void requestKeyFrame();
+
+  void onAccessUnit(EncodedFrame frame);
+  VideoReceiveStats stats() const;
+  // No more decoding; queued units are dropped.
+  void stop();
+
+ private:
+  void drain();
+  void decodeOne(const EncodedFrame& frame);
+  void countFrame(int64_t nowUs);
+
+  const std::string codec_;
+  const std::string mid_;
+  std::shared_ptr<TaskThread> decodeThread_;
+
+  mutable std::mutex mutex_;
+  std::deque<EncodedFrame> queue_;
+  bool keyFrameRequired_ = true;
+  bool scheduled_ = false;
+  bool stopped_ = false;
+  uint32_t remoteSsrc_ = 0;
+  VideoReceiveStats stats_;
+  std::function<void()> requester_;
+
+  // Decode-thread state.
+  std::unique_ptr<VideoDecoder> decoder_;
+  std::vector<VideoSink*> sinks_;
+  std::function<void(const EncodedFrame&)> dump_;
+  int64_t lastFrameUs_ = 0;
+  std::deque<int64_t> intervalsUs_;
+  std::deque<int64_t> recentFramesUs_;
+};
+
+}  // namespace rtc

@@ -1,0 +1,56 @@
+#include "AvcodecDecoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+}
+
+namespace rtc {
+
+std::unique_ptr<AvcodecDecoder> AvcodecDecoder::open(bool hevc) {
+  const AVCodec* codec = avcodec_find_decoder(hevc ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264);
+  if (!codec) return nullptr;
+  std::unique_ptr<AvcodecDecoder> decoder(new AvcodecDecoder());
+  decoder->context_ = avcodec_alloc_context3(codec);
+  decoder->picture_ = av_frame_alloc();
+  decoder->packet_ = av_packet_alloc();
+  if (!decoder->context_ || !decoder->picture_ || !decoder->packet_) return nullptr;
+  decoder->context_->thread_type = FF_THREAD_SLICE;
+  decoder->context_->thread_count = 2;
+  decoder->context_->flags |= AV_CODEC_FLAG_LOW_DELAY;
+  if (avcodec_open2(decoder->context_, codec, nullptr) < 0) return nullptr;
+  return decoder;
+}
+
+AvcodecDecoder::~AvcodecDecoder() {
+  av_packet_free(&packet_);
+  av_frame_free(&picture_);
+  avcodec_free_context(&context_);
+}
+
+std::optional<VideoFrame> AvcodecDecoder::decode(const EncodedFrame& frame) {
+  if (frame.data.empty()) return std::nullopt;
+  packet_->data = const_cast<uint8_t*>(frame.data.data());
+  packet_->size = static_cast<int>(frame.data.size());
+  int sent = avcodec_send_packet(context_, packet_);
+  av_packet_unref(packet_);
+  if (sent < 0) return std::nullopt;
+  std::optional<VideoFrame> result;
+  while (avcodec_receive_frame(context_, picture_) == 0) {
+    auto format = static_cast<AVPixelFormat>(picture_->format);
+    if (format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P) {
+      int w = picture_->width, h = picture_->height;
+      const uint8_t* planes[3] = {picture_->data[0], picture_->data[1], picture_->data[2]};
+      const int strides[3] = {picture_->linesize[0], picture_->linesize[1], picture_->linesize[2]};
+      VideoFrame made;
+      made.buffer = I420Buffer::copyOf(planes, strides, w, h);
+      made.rtpTimestamp = frame.rtpTimestamp;
+      made.timestampUs = frame.receiveTimeUs;
+      result = std::move(made);  // the newest wins; low delay gives one per unit
+    }
+    av_frame_unref(picture_);
+  }
+  return result;
+}
+
+}  // namespace rtc

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rtc/TaskThread.h"
+
+namespace rtc {
+
+// The factory's shared video decode threads; streams take them in turn and
+// keep theirs for life.
+class DecodeQueues {
+ public:
+  DecodeQueues(const std::string& name, int count) {
+    for (int i = 0; i < std::max(1, count); ++i) {
+      std::shared_ptr<TaskThread> thread = TaskThread::create(name + "-dec" + std::to_string(i));
+      thread->start();
+      threads_.push_back(std::move(thread));
+    }
+  }
+  std::shared_ptr<TaskThread> next() { return threads_[next_++ % threads_.size()]; }
+
+ private:
+  std::vector<std::shared_ptr<TaskThread>> threads_;
+  std::atomic<size_t> next_{0};
+};
+
+}  // namespace rtc

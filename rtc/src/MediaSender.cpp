@@ -1,0 +1,200 @@
+#include "MediaSender.h"
+
+#include <gst/gst.h>
+#define GST_USE_UNSTABLE_API
+#include <gst/webrtc/webrtc.h>
+
+#include <sys/stat.h>
+
+#include "CodecTable.h"
+
+namespace rtc {
+namespace {
+
+GstElement* make(GstElement* bin, const char* factory) {
+  GstElement* element = gst_element_factory_make(factory, nullptr);
+  if (element) gst_bin_add(GST_BIN(bin), element);
+  return element;
+}
+
+bool exists(const char* factory) {
+  GstElementFactory* found = gst_element_factory_find(factory);
+  if (found) gst_object_unref(found);
+  return found != nullptr;
+}
+
+GstElement* capsFilter(GstElement* bin, GstCaps* caps) {
+  GstElement* filter = make(bin, "capsfilter");
+  g_object_set(filter, "caps", caps, nullptr);
+  gst_caps_unref(caps);
+  return filter;
+}
+
+bool linkAll(std::initializer_list<GstElement*> chain) {
+  GstElement* previous = nullptr;
+  for (GstElement* element : chain) {
+    if (!element) return false;
+    if (previous && !gst_element_link(previous, element)) return false;
+    previous = element;
+  }
+  return true;
+}
+
+std::string videoEncoderFor(const std::string& codec, const std::string& wanted) {
+  if (codec == "VP8") return "vp8enc";
+  if (codec == "VP9") return "vp9enc";
+  if (!wanted.empty()) return wanted;
+  return exists("x264enc") ? "x264enc" : "openh264enc";
+}
+
+}  // namespace
+
+std::unique_ptr<MediaSender> MediaSender::video(GstElement* pipeline, GstPad* webrtcPad, const std::string& codec,
+                                                int payloadType, const std::string& profileLevelId,
+                                                const VideoSourceConfig& config, bool active, RtcError* error) {
+  std::unique_ptr<MediaSender> sender(new MediaSender(pipeline, webrtcPad));
+  sender->bin_ = static_cast<GstElement*>(gst_object_ref_sink(gst_bin_new(nullptr)));
+  GstElement* bin = sender->bin_;
+  struct stat fileInfo;
+  bool camera = config.kind == VideoSourceConfig::Kind::kCamera && !config.device.empty() &&
+                stat(config.device.c_str(), &fileInfo) == 0;
+  GstElement* source = make(bin, camera ? "v4l2src" : "videotestsrc");
+  if (camera) g_object_set(source, "device", config.device.c_str(), nullptr);
+  else g_object_set(source, "is-live", TRUE, nullptr), gst_util_set_object_arg(G_OBJECT(source), "pattern", "ball");
+  GstElement* convert = make(bin, "videoconvert");
+  GstElement* scale = make(bin, "videoscale");
+  GstElement* rate = make(bin, "videorate");
+  GstElement* raw = capsFilter(bin, gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width",
+                                                        G_TYPE_INT, config.width, "height", G_TYPE_INT, config.height,
+                                                        "framerate", GST_TYPE_FRACTION, config.fps, 1, nullptr));
+  sender->valve_ = make(bin, "valve");
+  GstElement* queue = make(bin, "queue");
+  if (queue) g_object_set(queue, "max-size-buffers", 2u, "max-size-time", guint64(0), "max-size-bytes", 0u, nullptr),
+             gst_util_set_object_arg(G_OBJECT(queue), "leaky", "downstream");
+  sender->encoderName_ = videoEncoderFor(codec, config.encoder);
+  sender->encoder_ = make(bin, sender->encoderName_.c_str());
+  GstElement* encoder = sender->encoder_;
+  GstElement* encoded = nullptr;
+  int keyInterval = std::max(1, config.fps * 2);
+  if (encoder && sender->encoderName_ == "x264enc") {
+    gst_util_set_object_arg(G_OBJECT(encoder), "tune", "zerolatency");
+    gst_util_set_object_arg(G_OBJECT(encoder), "speed-preset", "ultrafast");
+    g_object_set(encoder, "key-int-max", guint(keyInterval), nullptr);
+    encoded = capsFilter(bin, gst_caps_new_simple("video/x-h264", "profile", G_TYPE_STRING, "constrained-baseline", nullptr));
+  } else if (encoder && sender->encoderName_ == "openh264enc") {
+    g_object_set(encoder, "gop-size", guint(keyInterval), nullptr);
+    encoded = capsFilter(bin, gst_caps_new_empty_simple("video/x-h264"));
+  } else if (encoder) {
+    g_object_set(encoder, "deadline", gint64(1), "cpu-used", 8, "keyframe-max-dist", keyInterval,
+                 "lag-in-frames", 0, "threads", 2, nullptr);
+    encoded = capsFilter(bin, gst_caps_new_empty_simple(codec == "VP9" ? "video/x-vp9" : "video/x-vp8"));
+  }
+  const CodecInfo* info = findCodec(codec);
+  GstElement* payloader = info ? make(bin, info->payloader) : nullptr;
+  if (payloader) {
+    g_object_set(payloader, "pt", guint(payloadType), nullptr);
+    if (codec == "H264") {
+      g_object_set(payloader, "config-interval", -1, nullptr);
+      gst_util_set_object_arg(G_OBJECT(payloader), "aggregate-mode", "zero-latency");
+    }
+  }
+  // The encoder's SPS names its own profile and level; the pinned
+  // profile-level-id of the m-line is what the RTP caps must carry.
+  GstElement* pinned = nullptr;
+  if (payloader && codec == "H264" && !profileLevelId.empty()) {
+    pinned = make(bin, "capssetter");
+    if (pinned) {
+      GstCaps* caps = gst_caps_new_simple("application/x-rtp", "profile-level-id", G_TYPE_STRING,
+                                          profileLevelId.c_str(), nullptr);
+      g_object_set(pinned, "caps", caps, "join", TRUE, "replace", FALSE, nullptr);
+      gst_caps_unref(caps);
+    }
+  }
+  GstElement* last = pinned ? pinned : payloader;
+  RtcError result;
+  if (!linkAll({source, convert, scale, rate, raw, sender->valve_, queue, encoder, encoded, payloader}) ||
+      (pinned && !gst_element_link(payloader, pinned)))
+    result = RtcError::make(RtcError::Type::kUnsupported, "video send chain does not link for " + codec);
+  else
+    result = sender->attach(last);
+  if (result.ok()) {
+    sender->setActive(active);
+    sender->setBitrate(config.bitrateBps);
+  }
+  if (error) *error = result;
+  return result.ok() ? std::move(sender) : nullptr;
+}
+
+std::unique_ptr<MediaSender> MediaSender::audio(GstElement* pipeline, GstPad* webrtcPad, int payloadType, const AudioSourceConfig& config, bool active,
+                                                RtcError* error) {
+  std::unique_ptr<MediaSender> sender(new MediaSender(pipeline, webrtcPad));
+  sender->bin_ = static_cast<GstElement*>(gst_object_ref_sink(gst_bin_new(nullptr)));
+  GstElement* bin = sender->bin_;
+  GstElement* source = make(bin, config.testTone ? "audiotestsrc" : "pulsesrc");
+  if (source && config.testTone) g_object_set(source, "is-live", TRUE, "volume", 0.1, nullptr);
+  if (source && !config.testTone && !config.device.empty()) g_object_set(source, "device", config.device.c_str(), nullptr);
+  GstElement* convert = make(bin, "audioconvert");
+  GstElement* resample = make(bin, "audioresample");
+  sender->valve_ = make(bin, "valve");
+  sender->encoderName_ = "opusenc";
+  sender->encoder_ = make(bin, "opusenc");
+  GstElement* payloader = make(bin, "rtpopuspay");
+  if (payloader) g_object_set(payloader, "pt", guint(payloadType), nullptr);
+  RtcError result;
+  if (!linkAll({source, convert, resample, sender->valve_, sender->encoder_, payloader}))
+    result = RtcError::make(RtcError::Type::kUnsupported, "audio send chain does not link");
+  else
+    result = sender->attach(payloader);
+  if (result.ok()) {
+    sender->setActive(active);
+    sender->setBitrate(config.bitrateBps);
+  }
+  if (error) *error = result;
+  return result.ok() ? std::move(sender) : nullptr;
+}
+
+RtcError MediaSender::attach(GstElement* payloader) {
+  GstPad* source = gst_element_get_static_pad(payloader, "src");
+  GstPad* ghost = gst_ghost_pad_new("src", source);
+  gst_object_unref(source);
+  gst_element_add_pad(bin_, ghost);
+  gst_bin_add(GST_BIN(pipeline_), bin_);
+  if (!webrtcPad_) return RtcError::make(RtcError::Type::kInvalidState, "transceiver cannot send");
+  if (gst_pad_is_linked(webrtcPad_)) return RtcError::make(RtcError::Type::kInvalidState, "a source is attached");
+  if (gst_pad_link(ghost, webrtcPad_) != GST_PAD_LINK_OK)
+    return RtcError::make(RtcError::Type::kInternal, "source does not link to webrtcbin");
+  linked_ = true;
+  gst_element_sync_state_with_parent(bin_);
+  // A source added to a running pipeline needs the latency worked out again.
+  gst_bin_recalculate_latency(GST_BIN(pipeline_));
+  return {};
+}
+
+MediaSender::~MediaSender() {
+  if (!bin_) return;
+  if (linked_) {
+    GstPad* ghost = gst_element_get_static_pad(bin_, "src");
+    if (ghost) {
+      gst_pad_unlink(ghost, webrtcPad_);
+      gst_object_unref(ghost);
+    }
+  }
+  gst_element_set_state(bin_, GST_STATE_NULL);
+  if (GST_OBJECT_PARENT(bin_)) gst_bin_remove(GST_BIN(pipeline_), bin_);
+  gst_object_unref(bin_);
+}
+
+void MediaSender::setActive(bool active) {
+  if (valve_) g_object_set(valve_, "drop", !active, nullptr);
+}
+
+bool MediaSender::setBitrate(int bps) {
+  if (!encoder_ || bps <= 0) return false;
+  if (encoderName_ == "x264enc") g_object_set(encoder_, "bitrate", guint(std::max(1, bps / 1000)), nullptr);
+  else if (encoderName_ == "openh264enc" || encoderName_ == "opusenc") g_object_set(encoder_, "bitrate", gint(bps), nullptr);
+  else g_object_set(encoder_, "target-bitrate", gint(bps), nullptr);
+  bitrate_ = bps;
+  return true;
+}
+
+}  // namespace rtc

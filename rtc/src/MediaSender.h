@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "rtc/MediaSource.h"
+#include "rtc/RtcTypes.h"
+
+typedef struct _GstElement GstElement;
+typedef struct _GstPad GstPad;
+
+namespace rtc {
+
+// One local source sent on one transceiver: source → valve ("active") →
+// encoder (with its bitrate) → payloader → a sink pad of webrtcbin, in a bin
+// of its own so it can come and go after negotiation.
+class MediaSender {
+ public:
+  // webrtcPad: the transceiver's sink pad of webrtcbin (kept by the transceiver).
+  static std::unique_ptr<MediaSender> video(GstElement* pipeline, GstPad* webrtcPad,
+                                            const std::string& codec, int payloadType,
+                                            const std::string& profileLevelId,
+                                            const VideoSourceConfig& config,
+                                            bool active, RtcError* error);
+  static std::unique_ptr<MediaSender> audio(GstElement* pipeline, GstPad* webrtcPad, int payloadType,
+                                            const AudioSourceConfig& config, bool active,
+                                            RtcError* error);
+  ~MediaSender();  // detaches
+
+  void setActive(bool active);
+  bool setBitrate(int bitsPerSecond);
+  int bitrate() const { return bitrate_; }
+
+ private:
+  MediaSender(GstElement* pipeline, GstPad* webrtcPad) : pipeline_(pipeline), webrtcPad_(webrtcPad) {}
+  RtcError attach(GstElement* payloader);
+
+  GstElement* pipeline_;
+  GstPad* webrtcPad_;
+  GstElement* bin_ = nullptr;
+  GstElement* valve_ = nullptr;
+  GstElement* encoder_ = nullptr;
+  std::string encoderName_;
+  int bitrate_ = 0;
+  bool linked_ = false;
+};
+
+}  // namespace rtc

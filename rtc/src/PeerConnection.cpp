@@ -1,0 +1,596 @@
+#include "rtc/PeerConnection.h"
+
+#include <gst/gst.h>
+#include <gst/sdp/sdp.h>
+#define GST_USE_UNSTABLE_API
+#include <gst/webrtc/webrtc.h>
+
+#include <atomic>
+
+#include "DecodeQueues.h"
+#include "GstStates.h"
+#include "MediaSender.h"
+#include "ReceivePath.h"
+#include "TransceiverList.h"
+#include "rtc/VideoReceiveStream.h"
+#include "IceSetup.h"
+#include "Logger.h"
+#include "PostLink.h"
+#include "SdpText.h"
+#include "StatsCollector.h"
+#include "rtc/TaskThread.h"
+
+namespace rtc {
+
+using Link = PostLink<PeerConnection>;
+
+// Signal handlers: they run on webrtcbin's threads, copy values and post.
+struct PeerConnectionSignals {
+  static void onNegotiationNeeded(GstElement*, gpointer data) {
+    static_cast<Link*>(data)->post([](PeerConnection& pc) { pc.negotiationNeeded(); });
+  }
+  static void onIceCandidate(GstElement*, guint mline, gchar* candidate, gpointer data) {
+    std::string text = candidate ? candidate : "";
+    static_cast<Link*>(data)->post(
+        [mline, text](PeerConnection& pc) { pc.localCandidate(static_cast<int>(mline), text); });
+  }
+  static void onStateNotify(GObject*, GParamSpec*, gpointer data) {
+    static_cast<Link*>(data)->post([](PeerConnection& pc) { pc.updateStates(); });
+  }
+  static void onDataChannel(GstElement*, GstWebRTCDataChannel* channel, gpointer data) {
+    auto* link = static_cast<Link*>(data);
+    // Wrapped here so that no message arrives before its handlers exist.
+    auto wrapped = DataChannel::wrap(channel, link->thread());
+    link->post([wrapped](PeerConnection& target) { target.remoteChannel(wrapped); });
+  }
+  // What the pad handler needs, held by the handler itself: it never locks
+  // the connection on a streaming thread.
+  struct PadContext {
+    Link link;
+    std::shared_ptr<TransceiverList> transceivers;
+    std::shared_ptr<DecodeQueues> queues;
+    GstBin* pipeline;
+    static void destroy(gpointer data, GClosure*) { delete static_cast<PadContext*>(data); }
+  };
+  static void onPadAdded(GstElement*, GstPad* pad, gpointer data) {
+    if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
+    auto* context = static_cast<PadContext*>(data);
+    GstWebRTCRTPTransceiver* gstTransceiver = nullptr;
+    g_object_get(pad, "transceiver", &gstTransceiver, nullptr);
+    auto transceiver = context->transceivers->find(gstTransceiver);
+    if (gstTransceiver) gst_object_unref(gstTransceiver);
+    if (!transceiver) return;
+    if (ReceivePath::link(context->pipeline, pad, *transceiver, *context->queues))
+      context->link.post([transceiver](PeerConnection& pc) { pc.trackAdded(transceiver); });
+  }
+  static void connectPadAdded(PeerConnection& pc) {
+    auto* context = new PadContext{Link(pc.weak_from_this(), pc.signaling_), pc.transceivers_, pc.decodeQueues_,
+                                   GST_BIN(pc.pipeline_)};
+    pc.links_.push_back(context);
+    g_signal_connect_data(pc.webrtc_, "pad-added", G_CALLBACK(onPadAdded), context, PadContext::destroy,
+                          GConnectFlags(0));
+  }
+  static void connect(PeerConnection& pc, const char* signal, GCallback handler) {
+    auto* link = new Link(pc.weak_from_this(), pc.signaling_);
+    pc.links_.push_back(link);
+    g_signal_connect_data(pc.webrtc_, signal, handler, link, Link::destroy, GConnectFlags(0));
+  }
+};
+
+namespace {
+
+std::atomic<unsigned> connectionSerial{0};
+
+RtcError errorOf(GstPromise* promise, const char* action) {
+  if (gst_promise_wait(promise) != GST_PROMISE_RESULT_REPLIED)
+    return RtcError::make(RtcError::Type::kInternal, std::string(action) + " got no reply");
+  const GstStructure* reply = gst_promise_get_reply(promise);
+  if (reply && gst_structure_has_field(reply, "error")) {
+    GError* error = nullptr;
+    gst_structure_get(reply, "error", G_TYPE_ERROR, &error, nullptr);
+    std::string message = error ? error->message : "unknown error";
+    if (error) g_error_free(error);
+    return RtcError::make(RtcError::Type::kInvalidState, std::string(action) + ": " + message);
+  }
+  return {};
+}
+
+std::optional<SessionDescription> readDescription(GstElement* webrtc, const char* property) {
+  GstWebRTCSessionDescription* desc = nullptr;
+  g_object_get(webrtc, property, &desc, nullptr);
+  if (!desc) return std::nullopt;
+  SessionDescription result;
+  switch (desc->type) {
+    case GST_WEBRTC_SDP_TYPE_OFFER: result.type = SdpType::kOffer; break;
+    case GST_WEBRTC_SDP_TYPE_PRANSWER: result.type = SdpType::kPrAnswer; break;
+    case GST_WEBRTC_SDP_TYPE_ANSWER: result.type = SdpType::kAnswer; break;
+    case GST_WEBRTC_SDP_TYPE_ROLLBACK: result.type = SdpType::kRollback; break;
+  }
+  gchar* text = gst_sdp_message_as_text(desc->sdp);
+  result.sdp = text ? text : "";
+  g_free(text);
+  gst_webrtc_session_description_free(desc);
+  return result;
+}
+
+}  // namespace
+
+PeerConnection::PeerConnection(std::shared_ptr<TaskThread> signaling, std::shared_ptr<Logger> logger,
+                               std::shared_ptr<DecodeQueues> decodeQueues, PeerConnectionObserver* observer)
+    : signaling_(std::move(signaling)),
+      logger_(std::move(logger)),
+      decodeQueues_(std::move(decodeQueues)),
+      transceivers_(std::make_shared<TransceiverList>()),
+      observer_(observer) {}
+
+PeerConnection::~PeerConnection() {
+  close();
+  for (void* link : links_)
+    g_signal_handlers_disconnect_matched(webrtc_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, link);
+  // Senders leave the (stopped) pipeline before it goes.
+  for (const auto& transceiver : transceivers_->all()) transceiver->setSender(nullptr);
+  transceivers_->clear();
+  if (webrtc_) gst_object_unref(webrtc_);
+  if (pipeline_) gst_object_unref(pipeline_);
+}
+
+RtcError PeerConnection::build(const Configuration& config,
+                               const std::vector<std::string>& localAddresses) {
+  std::string name = "pc" + std::to_string(connectionSerial++);
+  pipeline_ = gst_pipeline_new(name.c_str());
+  webrtc_ = gst_element_factory_make("webrtcbin", "webrtc");
+  if (!pipeline_ || !webrtc_)
+    return RtcError::make(RtcError::Type::kInternal, "webrtcbin is not available");
+  gst_object_ref(webrtc_);
+  gst_bin_add(GST_BIN(pipeline_), webrtc_);
+  g_object_set(webrtc_, "latency", static_cast<guint>(std::max(0, config.jitterBufferMs)), nullptr);
+  RtcError error = IceSetup::apply(webrtc_, config, localAddresses, *logger_);
+  if (!error.ok()) return error;
+  connectSignals();
+  if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+    return RtcError::make(RtcError::Type::kInternal, "pipeline does not start");
+  return {};
+}
+
+void PeerConnection::connectSignals() {
+  using S = PeerConnectionSignals;
+  S::connect(*this, "on-negotiation-needed", G_CALLBACK(S::onNegotiationNeeded));
+  S::connect(*this, "on-ice-candidate", G_CALLBACK(S::onIceCandidate));
+  S::connect(*this, "on-data-channel", G_CALLBACK(S::onDataChannel));
+  S::connectPadAdded(*this);
+  for (const char* property : {"notify::signaling-state", "notify::ice-connection-state",
+                               "notify::connection-state", "notify::ice-gathering-state"})
+    S::connect(*this, property, G_CALLBACK(S::onStateNotify));
+}
+
+std::shared_ptr<RtpTransceiver> PeerConnection::addTransceiver(MediaKind kind,
+                                                               const TransceiverInit& init,
+                                                               RtcError* error) {
+  return signaling_->blockingCall([&]() -> std::shared_ptr<RtpTransceiver> {
+    auto fail = [&](RtcError e) -> std::shared_ptr<RtpTransceiver> {
+      if (error) *error = std::move(e);
+      return nullptr;
+    };
+    if (closed_) return fail(RtcError::make(RtcError::Type::kInvalidState, "connection closed"));
+    if (kind == MediaKind::kData || init.direction == Direction::kStopped)
+      return fail(RtcError::make(RtcError::Type::kInvalidParameter, "bad transceiver kind or direction"));
+    // webrtcbin 1.22 binds a requested sink pad only to a transceiver it makes
+    // itself, so a transceiver that may send is made through its pad.
+    GstCaps* caps = gst_caps_new_simple("application/x-rtp", "media", G_TYPE_STRING,
+                                        kind == MediaKind::kAudio ? "audio" : "video", nullptr);
+    GstWebRTCRTPTransceiver* made = nullptr;
+    GstPad* sinkPad = nullptr;
+    if (init.direction == Direction::kSendOnly || init.direction == Direction::kSendRecv) {
+      GstPadTemplate* templ = gst_element_get_pad_template(webrtc_, "sink_%u");
+      sinkPad = gst_element_request_pad(webrtc_, templ, nullptr, nullptr);
+      if (sinkPad) g_object_get(sinkPad, "transceiver", &made, nullptr);
+      if (made) g_object_set(made, "direction", toGst(init.direction), "codec-preferences", caps, nullptr);
+    } else {
+      g_signal_emit_by_name(webrtc_, "add-transceiver", toGst(init.direction), caps, &made);
+    }
+    gst_caps_unref(caps);
+    if (!made) {
+      if (sinkPad) gst_object_unref(sinkPad);
+      return fail(RtcError::make(RtcError::Type::kInternal, "webrtcbin refused the transceiver"));
+    }
+    auto transceiver = std::make_shared<RtpTransceiver>(made, kind, sinkPad);
+    gst_object_unref(made);
+    if (sinkPad) gst_object_unref(sinkPad);
+    if (!init.codecs.empty()) {
+      RtcError codecs = transceiver->setCodecPreferences(init.codecs);
+      if (!codecs.ok()) logger_->warning("transceiver codecs refused: " + codecs.message);
+    }
+    transceivers_->add(transceiver);
+    if (error) *error = {};
+    return transceiver;
+  });
+}
+
+std::vector<std::shared_ptr<RtpTransceiver>> PeerConnection::transceivers() const {
+  return transceivers_->all();
+}
+
+void PeerConnection::postTask(std::function<void()> task) {
+  // Async calls post (never block), so two factories' threads cannot wait on each other.
+  signaling_->post([weak = weak_from_this(), task = std::move(task)] {
+    if (auto alive = weak.lock()) task();
+  });
+}
+
+void PeerConnection::runPromise(const char* action,
+                                           const SessionDescription* description,
+                                           std::function<void(GstPromise*)> reply) {
+  struct Pending {
+    Link link;
+    std::function<void(GstPromise*)> reply;
+  };
+  auto* pending = new Pending{Link(weak_from_this(), signaling_), std::move(reply)};
+  GstPromise* promise = gst_promise_new_with_change_func(
+      [](GstPromise* done, gpointer data) {
+        auto* p = static_cast<Pending*>(data);
+        gst_promise_ref(done);
+        p->link.post([done, reply = p->reply](PeerConnection&) {
+          reply(done);
+          gst_promise_unref(done);
+        });
+      },
+      pending, [](gpointer data) { delete static_cast<Pending*>(data); });
+  if (description) {
+    GstSDPMessage* sdp = nullptr;
+    gst_sdp_message_new_from_text(description->sdp.c_str(), &sdp);
+    GstWebRTCSessionDescription* desc = gst_webrtc_session_description_new(toGst(description->type), sdp);
+    g_signal_emit_by_name(webrtc_, action, desc, promise);
+    gst_webrtc_session_description_free(desc);
+  } else {
+    g_signal_emit_by_name(webrtc_, action, nullptr, promise);
+  }
+  gst_promise_unref(promise);
+}
+
+void PeerConnection::createOffer(DescriptionCallback done) { createDescription(SdpType::kOffer, std::move(done)); }
+
+void PeerConnection::createAnswer(DescriptionCallback done) { createDescription(SdpType::kAnswer, std::move(done)); }
+
+void PeerConnection::createDescription(SdpType type, DescriptionCallback done) {
+  postTask([this, type, done] {
+    if (closed_) {
+      if (done) done(RtcError::make(RtcError::Type::kInvalidState, "connection closed"), {});
+      return;
+    }
+    const bool offer = type == SdpType::kOffer;
+    const char* action = offer ? "create-offer" : "create-answer";
+    runPromise(action, nullptr, [done, type, action, offer](GstPromise* promise) {
+      RtcError error = errorOf(promise, action);
+      SessionDescription result{type, {}};
+      GstWebRTCSessionDescription* made = nullptr;
+      if (error.ok())
+        gst_structure_get(gst_promise_get_reply(promise), offer ? "offer" : "answer",
+                          GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &made, nullptr);
+      if (made) {
+        gchar* text = gst_sdp_message_as_text(made->sdp);
+        result.sdp = text;
+        g_free(text);
+        gst_webrtc_session_description_free(made);
+      } else if (error.ok()) {
+        error = RtcError::make(RtcError::Type::kInternal, std::string(action) + " gave nothing");
+      }
+      if (done) done(error, result);
+    });
+  });
+}
+
+void PeerConnection::setLocalDescription(const SessionDescription& description, ResultCallback done) {
+  postTask([this, description, done] {
+    GstSDPMessage* probe = nullptr;
+    bool parsed = gst_sdp_message_new_from_text(description.sdp.c_str(), &probe) == GST_SDP_OK;
+    if (probe) gst_sdp_message_free(probe);
+    if (closed_ || !parsed) {
+      if (done) done(RtcError::make(closed_ ? RtcError::Type::kInvalidState : RtcError::Type::kInvalidParameter,
+                                    closed_ ? "connection closed" : "SDP does not parse"));
+      return;
+    }
+    runPromise("set-local-description", &description, [this, done](GstPromise* promise) {
+      RtcError error = errorOf(promise, "set-local-description");
+      updateStates();
+      if (done) done(error);
+    });
+  });
+}
+
+void PeerConnection::setRemoteDescription(const SessionDescription& description, ResultCallback done) {
+  postTask([this, description, done] {
+    GstSDPMessage* probe = nullptr;
+    bool parsed = gst_sdp_message_new_from_text(description.sdp.c_str(), &probe) == GST_SDP_OK &&
+                  gst_sdp_message_medias_len(probe) > 0;
+    if (probe) gst_sdp_message_free(probe);
+    if (closed_ || !parsed) {
+      if (done) done(RtcError::make(closed_ ? RtcError::Type::kInvalidState : RtcError::Type::kInvalidParameter,
+                                    closed_ ? "connection closed" : "SDP does not parse"));
+      return;
+    }
+    runPromise("set-remote-description", &description, [this, done](GstPromise* promise) {
+      RtcError error = errorOf(promise, "set-remote-description");
+      updateStates();
+      if (error.ok()) {
+        transceivers_->sync(webrtc_);
+        learnRemoteSsrcs();
+        flushRemoteCandidates();
+      }
+      if (done) done(error);
+    });
+  });
+}
+
+std::optional<SessionDescription> PeerConnection::localDescription() const {
+  return signaling_->blockingCall([&]() -> std::optional<SessionDescription> {
+    if (!webrtc_) return std::nullopt;
+    auto desc = readDescription(webrtc_, "current-local-description");
+    if (!desc) desc = readDescription(webrtc_, "pending-local-description");
+    if (!desc) return std::nullopt;
+    desc->sdp = SdpText::spliceCandidates(desc->sdp, localCandidates_,
+                                          gatheringState_ == IceGatheringState::kComplete);
+    return desc;
+  });
+}
+
+std::optional<SessionDescription> PeerConnection::remoteDescription() const {
+  return signaling_->blockingCall([&]() -> std::optional<SessionDescription> {
+    if (!webrtc_) return std::nullopt;
+    auto desc = readDescription(webrtc_, "current-remote-description");
+    if (!desc) desc = readDescription(webrtc_, "pending-remote-description");
+    return desc;
+  });
+}
+
+void PeerConnection::addIceCandidate(const IceCandidate& candidate, ResultCallback done) {
+  postTask([this, candidate, done]() mutable {
+    if (closed_) {
+      if (done) done(RtcError::make(RtcError::Type::kInvalidState, "connection closed"));
+      return;
+    }
+    if (!remoteDescription()) {
+      pendingRemote_.emplace_back(candidate, std::move(done));
+      return;
+    }
+    addCandidateNow(candidate, std::move(done));
+  });
+}
+
+void PeerConnection::flushRemoteCandidates() {
+  auto pending = std::move(pendingRemote_);
+  pendingRemote_.clear();
+  for (auto& [candidate, done] : pending) addCandidateNow(candidate, std::move(done));
+}
+
+void PeerConnection::addCandidateNow(const IceCandidate& candidate, ResultCallback done) {
+  std::string text = candidate.candidate.rfind("a=", 0) == 0 ? candidate.candidate.substr(2)
+                                                             : candidate.candidate;
+  int mline = candidate.mlineIndex;
+  if (mline < 0 && !candidate.mid.empty()) {
+    auto remote = remoteDescription();
+    auto mids = remote ? SdpText::mids(remote->sdp) : std::vector<std::string>{};
+    for (size_t i = 0; i < mids.size(); ++i)
+      if (mids[i] == candidate.mid) mline = static_cast<int>(i);
+  }
+  RtcError error;
+  if (text.rfind("candidate:", 0) != 0 || mline < 0) {
+    error = RtcError::make(RtcError::Type::kInvalidParameter, "malformed candidate");
+  } else {
+    g_signal_emit_by_name(webrtc_, "add-ice-candidate", static_cast<guint>(mline), text.c_str());
+  }
+  if (done) done(error);
+}
+
+std::shared_ptr<DataChannel> PeerConnection::createDataChannel(const std::string& label,
+                                                               const DataChannelInit& init,
+                                                               RtcError* error) {
+  return signaling_->blockingCall([&]() -> std::shared_ptr<DataChannel> {
+    auto fail = [&](RtcError e) -> std::shared_ptr<DataChannel> {
+      if (error) *error = std::move(e);
+      return nullptr;
+    };
+    if (closed_) return fail(RtcError::make(RtcError::Type::kInvalidState, "connection closed"));
+    if (init.maxRetransmits && init.maxPacketLifeTimeMs)
+      return fail(RtcError::make(RtcError::Type::kInvalidParameter,
+                                 "max retransmits and max packet lifetime exclude each other"));
+    if (init.negotiated && (init.id < 0 || init.id > 65534))
+      return fail(RtcError::make(RtcError::Type::kInvalidParameter, "negotiated channel needs an id"));
+    GstStructure* options = gst_structure_new("options", "ordered", G_TYPE_BOOLEAN, init.ordered,
+                                              "negotiated", G_TYPE_BOOLEAN, init.negotiated, nullptr);
+    if (init.maxRetransmits) gst_structure_set(options, "max-retransmits", G_TYPE_INT, *init.maxRetransmits, nullptr);
+    if (init.maxPacketLifeTimeMs)
+      gst_structure_set(options, "max-packet-lifetime", G_TYPE_INT, *init.maxPacketLifeTimeMs, nullptr);
+    if (!init.protocol.empty()) gst_structure_set(options, "protocol", G_TYPE_STRING, init.protocol.c_str(), nullptr);
+    if (init.negotiated) gst_structure_set(options, "id", G_TYPE_INT, init.id, nullptr);
+    GstWebRTCDataChannel* channel = nullptr;
+    g_signal_emit_by_name(webrtc_, "create-data-channel", label.c_str(), options, &channel);
+    gst_structure_free(options);
+    if (!channel) return fail(RtcError::make(RtcError::Type::kInternal, "webrtcbin refused the channel"));
+    auto wrapped = DataChannel::wrap(channel, signaling_);
+    g_object_unref(channel);
+    if (error) *error = {};
+    return wrapped;
+  });
+}
+
+void PeerConnection::negotiationNeeded() {
+  if (!closed_ && observer_) observer_->onNegotiationNeeded();
+}
+
+void PeerConnection::localCandidate(int mline, const std::string& candidate) {
+  if (closed_) return;
+  IceCandidate made{{}, mline, candidate};
+  for (const auto& transceiver : transceivers_->all())
+    if (transceiver->mlineIndex() == mline) made.mid = transceiver->mid().value_or("");
+  if (made.mid.empty()) {
+    auto local = readDescription(webrtc_, "pending-local-description");
+    if (!local) local = readDescription(webrtc_, "current-local-description");
+    auto mids = local ? SdpText::mids(local->sdp) : std::vector<std::string>{};
+    if (mline >= 0 && static_cast<size_t>(mline) < mids.size()) made.mid = mids[mline];
+  }
+  localCandidates_.push_back(made);
+  if (observer_) observer_->onIceCandidate(made);
+}
+
+void PeerConnection::getStats(StatsCallback done) {
+  if (!done) return;
+  postTask([this, done] {
+    if (closed_) {
+      done(std::make_shared<StatsReport>());
+      return;
+    }
+    runPromise("get-stats", nullptr, [this, done](GstPromise* promise) {
+      const GstStructure* reply =
+          gst_promise_wait(promise) == GST_PROMISE_RESULT_REPLIED ? gst_promise_get_reply(promise) : nullptr;
+      done(StatsCollector::build(reply, transceivers_->all()));
+    });
+  });
+}
+
+void PeerConnection::trackAdded(std::shared_ptr<RtpTransceiver> transceiver) {
+  if (!closed_ && observer_) observer_->onTrack(std::move(transceiver));
+}
+
+void PeerConnection::learnRemoteSsrcs() {
+  auto remote = remoteDescription();
+  if (!remote) return;
+  auto ssrcs = SdpText::ssrcByMid(remote->sdp);
+  for (const auto& transceiver : transceivers_->all()) {
+    auto mid = transceiver->mid();
+    auto found = mid ? ssrcs.find(*mid) : ssrcs.end();
+    if (found != ssrcs.end()) transceiver->setRemoteSsrc(found->second);
+  }
+}
+
+RtcError PeerConnection::attachVideoSource(const std::shared_ptr<RtpTransceiver>& transceiver,
+                                           const VideoSourceConfig& config) {
+  return signaling_->blockingCall([&]() -> RtcError {
+    if (closed_) return RtcError::make(RtcError::Type::kInvalidState, "connection closed");
+    if (!transceiver || transceiver->kind() != MediaKind::kVideo)
+      return RtcError::make(RtcError::Type::kInvalidParameter, "not a video transceiver");
+    transceiver->setSender(nullptr);
+    RtcError error;
+    auto sender = MediaSender::video(pipeline_, transceiver->sinkPad(), transceiver->sendCodec(),
+                                     transceiver->sendPayloadType(), transceiver->sendProfileLevelId(), config, transceiver->senderActive(), &error);
+    if (!error.ok()) logger_->error("attachVideoSource: " + error.message);
+    transceiver->setSender(std::move(sender));
+    return error;
+  });
+}
+
+RtcError PeerConnection::attachAudioSource(const std::shared_ptr<RtpTransceiver>& transceiver,
+                                           const AudioSourceConfig& config) {
+  return signaling_->blockingCall([&]() -> RtcError {
+    if (closed_) return RtcError::make(RtcError::Type::kInvalidState, "connection closed");
+    if (!transceiver || transceiver->kind() != MediaKind::kAudio)
+      return RtcError::make(RtcError::Type::kInvalidParameter, "not an audio transceiver");
+    transceiver->setSender(nullptr);
+    RtcError error;
+    auto sender = MediaSender::audio(pipeline_, transceiver->sinkPad(), transceiver->sendPayloadType(),
+                                     config, transceiver->senderActive(), &error);
+    if (!error.ok()) logger_->error("attachAudioSource: " + error.message);
+    transceiver->setSender(std::move(sender));
+    return error;
+  });
+}
+
+void PeerConnection::detachSource(const std::shared_ptr<RtpTransceiver>& transceiver) {
+  if (!transceiver) return;
+  signaling_->blockingCall([&] { transceiver->setSender(nullptr); });
+}
+
+bool PeerConnection::clearVideoReceiveStreamBuffer(uint32_t ssrc, bool requestKeyFrame) {
+  for (const auto& transceiver : transceivers_->all()) {
+    auto stream = transceiver->videoReceiveStream();
+    if (stream && stream->remoteSsrc() == ssrc) {
+      logger_->info("ClearVideoReceiveStreamBuffer: Clearing buffer for SSRC " + std::to_string(ssrc) +
+                    ", request_key_frame=" + (requestKeyFrame ? "true" : "false"));
+      stream->clearBufferAndRequestKeyFrame(requestKeyFrame);
+      return true;
+    }
+  }
+  logger_->warning("ClearVideoReceiveStreamBuffer: No stream found for SSRC " + std::to_string(ssrc));
+  return false;
+}
+
+void PeerConnection::remoteChannel(std::shared_ptr<DataChannel> channel) {
+  if (!closed_ && observer_) observer_->onDataChannel(std::move(channel));
+}
+
+void PeerConnection::updateStates() {
+  if (closed_ || !webrtc_) return;
+  GstWebRTCSignalingState signaling;
+  GstWebRTCICEConnectionState ice;
+  GstWebRTCPeerConnectionState connection;
+  GstWebRTCICEGatheringState gathering;
+  g_object_get(webrtc_, "signaling-state", &signaling, "ice-connection-state", &ice,
+               "connection-state", &connection, "ice-gathering-state", &gathering, nullptr);
+  // Order matters to observers: signalling, gathering, ICE, then the connection.
+  if (fromGst(signaling) != signalingState_) {
+    signalingState_ = fromGst(signaling);
+    if (observer_) observer_->onSignalingChange(signalingState_);
+  }
+  if (fromGst(gathering) != gatheringState_) {
+    gatheringState_ = fromGst(gathering);
+    if (observer_) observer_->onIceGatheringChange(gatheringState_);
+  }
+  if (fromGst(ice) != iceState_) {
+    iceState_ = fromGst(ice);
+    if (observer_) observer_->onIceConnectionChange(iceState_);
+  }
+  if (fromGst(connection) != connectionState_) {
+    connectionState_ = fromGst(connection);
+    if (observer_) observer_->onConnectionChange(connectionState_);
+  }
+}
+
+SignalingState PeerConnection::signalingState() const {
+  return signaling_->blockingCall([&] { return signalingState_; });
+}
+IceConnectionState PeerConnection::iceConnectionState() const {
+  return signaling_->blockingCall([&] { return iceState_; });
+}
+PeerConnectionState PeerConnection::connectionState() const {
+  return signaling_->blockingCall([&] { return connectionState_; });
+}
+IceGatheringState PeerConnection::iceGatheringState() const {
+  return signaling_->blockingCall([&] { return gatheringState_; });
+}
+
+bool PeerConnection::isClosed() const {
+  return signaling_->blockingCall([&] { return closed_; });
+}
+
+void PeerConnection::close() {
+  auto shutdown = [this] {
+    if (closed_) return;
+    updateStates();
+    closed_ = true;
+    for (auto& [candidate, done] : pendingRemote_)
+      if (done) done(RtcError::make(RtcError::Type::kInvalidState, "connection closed"));
+    pendingRemote_.clear();
+    for (const auto& transceiver : transceivers_->all()) transceiver->stopReceiving();
+    // Stopping the pipeline joins its streaming threads; posts made before
+    // that find the connection closed.
+    if (pipeline_) gst_element_set_state(pipeline_, GST_STATE_NULL);
+    PeerConnectionObserver* observer = observer_;
+    observer_ = nullptr;
+    if (!observer) return;
+    if (signalingState_ != SignalingState::kClosed) {
+      signalingState_ = SignalingState::kClosed;
+      observer->onSignalingChange(signalingState_);
+    }
+    if (iceState_ != IceConnectionState::kClosed) {
+      iceState_ = IceConnectionState::kClosed;
+      observer->onIceConnectionChange(iceState_);
+    }
+    if (connectionState_ != PeerConnectionState::kClosed) {
+      connectionState_ = PeerConnectionState::kClosed;
+      observer->onConnectionChange(connectionState_);
+    }
+  };
+  if (signaling_->isRunning()) signaling_->blockingCall(shutdown);
+  else shutdown();
+}
+
+}  // namespace rtc

@@ -1,0 +1,145 @@
+#include "ReceivePath.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gst/video/video.h>
+
+#include <chrono>
+#include <string>
+
+#include "CodecTable.h"
+#include "DecodeQueues.h"
+#include "rtc/AudioReceiveStream.h"
+#include "rtc/RtpTransceiver.h"
+#include "rtc/VideoReceiveStream.h"
+
+namespace rtc {
+namespace {
+
+using WeakStream = std::weak_ptr<VideoReceiveStream>;
+
+GstFlowReturn onSample(GstAppSink* sink, gpointer data) {
+  GstSample* sample = gst_app_sink_pull_sample(sink);
+  if (!sample) return GST_FLOW_EOS;
+  auto stream = static_cast<WeakStream*>(data)->lock();
+  GstBuffer* buffer = gst_sample_get_buffer(sample);
+  GstMapInfo map;
+  if (stream && buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+    EncodedFrame frame;
+    frame.data.assign(map.data, map.data + map.size);
+    frame.keyFrame = !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
+    if (GST_BUFFER_PTS_IS_VALID(buffer))
+      frame.rtpTimestamp = static_cast<uint32_t>(gst_util_uint64_scale(GST_BUFFER_PTS(buffer), 90000, GST_SECOND));
+    frame.receiveTimeUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
+    frame.codec = stream->codec();
+    gst_buffer_unmap(buffer, &map);
+    stream->onAccessUnit(std::move(frame));
+  }
+  gst_sample_unref(sample);
+  return GST_FLOW_OK;
+}
+
+bool addAndLink(GstBin* pipeline, GstPad* pad, std::initializer_list<GstElement*> chain) {
+  for (GstElement* element : chain) {
+    if (!element) {
+      for (GstElement* other : chain)
+        if (other) gst_object_unref(gst_object_ref_sink(other));
+      return false;
+    }
+  }
+  GstElement* previous = nullptr;
+  for (GstElement* element : chain) {
+    gst_bin_add(pipeline, element);
+    if (previous && !gst_element_link(previous, element)) return false;
+    previous = element;
+  }
+  for (GstElement* element : chain) gst_element_sync_state_with_parent(element);
+  GstPad* sink = gst_element_get_static_pad(*chain.begin(), "sink");
+  bool linked = gst_pad_link(pad, sink) == GST_PAD_LINK_OK;
+  gst_object_unref(sink);
+  if (linked) gst_element_post_message(GST_ELEMENT(pipeline), gst_message_new_latency(GST_OBJECT(pipeline)));
+  return linked;
+}
+
+}  // namespace
+
+bool ReceivePath::link(GstBin* pipeline, GstPad* pad, RtpTransceiver& transceiver, DecodeQueues& queues) {
+  GstCaps* caps = gst_pad_get_current_caps(pad);
+  if (!caps) caps = gst_pad_query_caps(pad, nullptr);
+  const GstStructure* s = caps ? gst_caps_get_structure(caps, 0) : nullptr;
+  std::string name = s && gst_structure_get_string(s, "encoding-name") ? gst_structure_get_string(s, "encoding-name") : "";
+  guint ssrc = 0;
+  if (s) gst_structure_get_uint(s, "ssrc", &ssrc);
+  if (caps) gst_caps_unref(caps);
+  const CodecInfo* codec = findCodec(name);
+  bool linked = false;
+  if (codec && codec->kind == MediaKind::kVideo)
+    linked = linkVideo(pipeline, pad, transceiver, queues, codec->name, ssrc);
+  else if (codec && codec->kind == MediaKind::kAudio)
+    linked = linkAudio(pipeline, pad, transceiver);
+  if (!linked) drain(pipeline, pad);
+  return linked;
+}
+
+bool ReceivePath::linkVideo(GstBin* pipeline, GstPad* pad, RtpTransceiver& transceiver,
+                            DecodeQueues& queues, const char* codecName, unsigned ssrc) {
+  const CodecInfo* codec = findCodec(codecName);
+  auto stream = std::make_shared<VideoReceiveStream>(codec->name, transceiver.mid().value_or(""), queues.next());
+  if (transceiver.remoteSsrc()) stream->setRemoteSsrc(transceiver.remoteSsrc());
+  else if (ssrc) stream->setRemoteSsrc(ssrc);
+  GstElement* depay = gst_element_factory_make(codec->depayloader, nullptr);
+  GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
+  GstElement* sink = gst_element_factory_make("appsink", nullptr);
+  if (filter && (codec->name == std::string("H264") || codec->name == std::string("H265"))) {
+    GstCaps* au = gst_caps_new_simple(codec->name == std::string("H264") ? "video/x-h264" : "video/x-h265",
+                                      "stream-format", G_TYPE_STRING, "byte-stream", "alignment",
+                                      G_TYPE_STRING, "au", nullptr);
+    g_object_set(filter, "caps", au, nullptr);
+    gst_caps_unref(au);
+  }
+  if (sink) {
+    g_object_set(sink, "sync", FALSE, "async", FALSE, "max-buffers", 0u, "emit-signals", FALSE, nullptr);
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_sample = onSample;
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, new WeakStream(stream),
+                               [](gpointer data) { delete static_cast<WeakStream*>(data); });
+  }
+  if (depay) {
+    // A key frame is asked of the sender with an upstream force-key-unit
+    // event, which the RTP session turns into a PLI.
+    GstPad* depaySink = gst_element_get_static_pad(depay, "sink");
+    std::shared_ptr<GstPad> target(depaySink, [](GstPad* p) { gst_object_unref(p); });
+    stream->setKeyFrameRequester([target] {
+      gst_pad_send_event(target.get(), gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0));
+    });
+  }
+  if (!addAndLink(pipeline, pad, {depay, filter, sink})) return false;
+  transceiver.setReceiveStreams(stream, nullptr);
+  return true;
+}
+
+bool ReceivePath::linkAudio(GstBin* pipeline, GstPad* pad, RtpTransceiver& transceiver) {
+  GstElement* depay = gst_element_factory_make("rtpopusdepay", nullptr);
+  GstElement* decoder = gst_element_factory_make("opusdec", nullptr);
+  GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
+  GstElement* resample = gst_element_factory_make("audioresample", nullptr);
+  GstElement* volume = gst_element_factory_make("volume", nullptr);
+  GstElement* output = gst_element_factory_make("autoaudiosink", nullptr);
+  if (output) g_object_set(output, "async-handling", TRUE, nullptr);
+  if (!volume) return false;
+  gst_object_ref(volume);
+  bool linked = addAndLink(pipeline, pad, {depay, decoder, convert, resample, volume, output});
+  if (linked) transceiver.setReceiveStreams(nullptr, std::make_shared<AudioReceiveStream>(transceiver.mid().value_or(""), volume));
+  gst_object_unref(volume);
+  return linked;
+}
+
+void ReceivePath::drain(GstBin* pipeline, GstPad* pad) {
+  GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+  g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
+  addAndLink(pipeline, pad, {sink});
+}
+
+}  // namespace rtc

@@ -1,0 +1,96 @@
+#include "SdpText.h"
+
+#include <set>
+#include <sstream>
+
+namespace rtc {
+namespace {
+
+std::vector<std::string> lines(const std::string& sdp) {
+  std::vector<std::string> result;
+  std::istringstream in(sdp);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) result.push_back(line);
+  }
+  return result;
+}
+
+bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+}  // namespace
+
+std::string SdpText::spliceCandidates(const std::string& sdp,
+                                      const std::vector<IceCandidate>& candidates, bool complete) {
+  std::vector<std::string> all = lines(sdp);
+  // Sections: [start, end) line ranges; section -1 is the session part.
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < all.size(); ++i)
+    if (startsWith(all[i], "m=")) starts.push_back(i);
+  std::vector<std::vector<std::string>> extra(starts.size());
+  std::vector<std::set<std::string>> present(starts.size());
+  std::vector<bool> ended(starts.size(), false);
+  for (size_t s = 0; s < starts.size(); ++s) {
+    size_t end = s + 1 < starts.size() ? starts[s + 1] : all.size();
+    for (size_t i = starts[s]; i < end; ++i) {
+      if (startsWith(all[i], "a=candidate:")) present[s].insert(all[i].substr(2));
+      if (all[i] == "a=end-of-candidates") ended[s] = true;
+    }
+  }
+  for (const IceCandidate& c : candidates) {
+    if (c.mlineIndex < 0 || static_cast<size_t>(c.mlineIndex) >= starts.size()) continue;
+    std::string text = startsWith(c.candidate, "a=") ? c.candidate.substr(2) : c.candidate;
+    if (present[c.mlineIndex].insert(text).second) extra[c.mlineIndex].push_back("a=" + text);
+  }
+  std::string out;
+  size_t section = 0;
+  auto closeSection = [&](size_t s) {
+    for (const std::string& line : extra[s]) out += line + "\r\n";
+    if (complete && !present[s].empty() && !ended[s]) out += "a=end-of-candidates\r\n";
+  };
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (section < starts.size() && i == starts[section] && section > 0) closeSection(section - 1);
+    if (section < starts.size() && i == starts[section]) ++section;
+    out += all[i] + "\r\n";
+  }
+  if (!starts.empty()) closeSection(starts.size() - 1);
+  return out;
+}
+
+std::map<std::string, uint32_t> SdpText::ssrcByMid(const std::string& sdp) {
+  std::map<std::string, uint32_t> result;
+  std::string mid;
+  uint32_t first = 0, fidMedia = 0;
+  bool inMedia = false;
+  auto finish = [&] {
+    if (inMedia && !mid.empty() && (fidMedia || first)) result[mid] = fidMedia ? fidMedia : first;
+    mid.clear();
+    first = fidMedia = 0;
+  };
+  for (const std::string& line : lines(sdp)) {
+    if (startsWith(line, "m=")) {
+      finish();
+      inMedia = true;
+    } else if (startsWith(line, "a=mid:")) {
+      mid = line.substr(6);
+    } else if (startsWith(line, "a=ssrc-group:FID ")) {
+      std::istringstream in(line.substr(17));
+      unsigned long value = 0;
+      if (in >> value) fidMedia = static_cast<uint32_t>(value);
+    } else if (startsWith(line, "a=ssrc:") && !first) {
+      first = static_cast<uint32_t>(std::strtoul(line.c_str() + 7, nullptr, 10));
+    }
+  }
+  finish();
+  return result;
+}
+
+std::vector<std::string> SdpText::mids(const std::string& sdp) {
+  std::vector<std::string> result;
+  for (const std::string& line : lines(sdp))
+    if (startsWith(line, "a=mid:")) result.push_back(line.substr(6));
+  return result;
+}
+
+}  // namespace rtc

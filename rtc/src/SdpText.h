@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "rtc/RtcTypes.h"
+
+namespace rtc {
+
+// Small edits and look-ups on SDP text.
+class SdpText {
+ public:
+  // Adds each candidate ("candidate:...") to the m-section of its index when
+  // that section does not have it yet; with complete, ends every section
+  // that got candidates with "a=end-of-candidates".
+  static std::string spliceCandidates(const std::string& sdp,
+                                      const std::vector<IceCandidate>& candidates, bool complete);
+  // The first media SSRC of each mid ("a=ssrc:" lines; an "a=ssrc-group:FID"
+  // names the media SSRC first, so RTX SSRCs are skipped).
+  static std::map<std::string, uint32_t> ssrcByMid(const std::string& sdp);
+  // The mid of each m-section in order.
+  static std::vector<std::string> mids(const std::string& sdp);
+};
+
+}  // namespace rtc

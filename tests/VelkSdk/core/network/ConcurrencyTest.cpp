@@ -1,0 +1,94 @@
+#include <dirent.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <thread>
+
+#include "core/network/http_client.h"
+#include "core/network/http_request_client.h"
+#include "support/ServerTest.h"
+
+namespace velksdk {
+namespace {
+
+int ThreadCount() {
+  int count = 0;
+  if (DIR* dir = ::opendir("/proc/self/task")) {
+    while (dirent* e = ::readdir(dir)) count += e->d_name[0] != '.';
+    ::closedir(dir);
+  }
+  return count;
+}
+
+bool SettlesTo(int threads) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ThreadCount() > threads && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return ThreadCount() <= threads;
+}
+
+struct Countdown {
+  explicit Countdown(int n) : left(n) {}
+  void Done() {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (--left == 0) cv.notify_all();
+  }
+  bool Wait(std::chrono::seconds limit) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return cv.wait_for(lock, limit, [this] { return left == 0; });
+  }
+  std::mutex mutex;
+  std::condition_variable cv;
+  int left;
+};
+
+using ConcurrencyTest = test::ServerTest;
+
+constexpr int kRequests = 1000;
+
+TEST_F(ConcurrencyTest, ThousandThreadPerRequestCallsCompleteAndLeaveNoThread) {
+  // Warm up once so that lazily started library threads are counted in the baseline.
+  auto client = std::make_shared<HttpClient>();
+  client->SetCaInfo(server().CaFile());
+  // A thousand TLS handshakes at once keep the one-threaded test peer busy for
+  // seconds; the limit is for a slow machine, not for the behaviour.
+  client->SetTimeoutMs(60000);
+  client->Get(server().Url("/status/200"), {});
+  int baseline = ThreadCount();
+
+  Countdown done(kRequests);
+  std::atomic<int> ok{0};
+  for (int i = 0; i < kRequests; ++i) {
+    client->PostAsync(server().Url("/status/200"), "n=" + std::to_string(i),
+                      [&](const std::string& body) { ok += body == "status 200"; done.Done(); },
+                      [&](const std::string&) { done.Done(); }, {});
+  }
+  client.reset();
+  ASSERT_TRUE(done.Wait(std::chrono::seconds(90)));
+  EXPECT_EQ(ok.load(), kRequests);
+  EXPECT_TRUE(SettlesTo(baseline)) << ThreadCount() << " threads, baseline " << baseline;
+}
+
+TEST_F(ConcurrencyTest, ThousandQueuedRequestsOnOneClient) {
+  int baseline = ThreadCount();
+  auto client = CreateHttpClient();
+  client->SetCaInfo(server().CaFile());
+  Countdown done(kRequests);
+  std::atomic<int> ok{0};
+  std::vector<std::shared_ptr<HttpRequestHandle>> handles;
+  for (int i = 0; i < kRequests; ++i) {
+    handles.push_back(client->GetAsync(server().Url("/status/200"), [&](const HttpResp& r) {
+      ok += r.status_code == 200;
+      done.Done();
+    }));
+  }
+  ASSERT_TRUE(done.Wait(std::chrono::seconds(90)));
+  EXPECT_EQ(ok.load(), kRequests);
+  client.reset();
+  EXPECT_TRUE(SettlesTo(baseline)) << ThreadCount() << " threads, baseline " << baseline;
+}
+
+}  // namespace
+}  // namespace velksdk

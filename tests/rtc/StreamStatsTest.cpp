@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <future>
+#include <thread>
+
+#include "FrameCounter.h"
+#include "TestPeer.h"
+#include "rtc/VideoReceiveStream.h"
+
+namespace rtc::test {
+namespace {
+
+std::shared_ptr<const StatsReport> statsOf(PeerConnection& pc) {
+  auto done = std::make_shared<std::promise<std::shared_ptr<const StatsReport>>>();
+  pc.getStats([done](std::shared_ptr<const StatsReport> report) { done->set_value(report); });
+  auto result = done->get_future();
+  if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return nullptr;
+  return result.get();
+}
+
+void print(const StatsReport& report) {
+  for (const auto& [id, stats] : report.all()) {
+    std::string line = stats.type + " " + id + ":";
+    for (const auto& [name, value] : stats.members)
+      line += " " + name + "=" + std::visit([](const auto& v) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>) return v;
+        else return std::to_string(v);
+      }, value);
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
+}
+
+// One 30 fps stream for a while (RTC_STREAM_SECONDS, 10 by default): frames
+// arrive nearly all, and the statistics count what was decoded.
+TEST(StreamStatsTest, SteadyStreamIsCountedByTheStatistics) {
+  const char* env = std::getenv("RTC_STREAM_SECONDS");
+  const int seconds = env ? std::max(2, std::atoi(env)) : 10;
+  auto factory = makeTestFactory();
+  TestPeer sender(*factory), receiver(*factory);
+  RtpCodec vp8;
+  vp8.name = "VP8";
+  vp8.payloadType = 96;
+  auto video = sender.pc->addTransceiver(MediaKind::kVideo, {Direction::kSendOnly, {vp8}});
+  ASSERT_TRUE(video);
+  ASSERT_TRUE(sender.pc->attachVideoSource(video, {}).ok());
+  ASSERT_TRUE(TestPeer::negotiate(sender, receiver));
+  std::shared_ptr<VideoReceiveStream> stream;
+  for (int i = 0; i < 500 && !stream; ++i) {
+    for (const auto& t : receiver.tracks()) stream = t->videoReceiveStream();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(stream);
+  FrameCounter frames;
+  stream->addOrUpdateSink(&frames);
+  ASSERT_TRUE(frames.waitFrames(1, 3000));
+  int atStart = frames.count();
+  uint64_t decodedAtStart = stream->stats().framesDecoded;
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  int got = frames.count() - atStart;
+  auto report = statsOf(*receiver.pc);
+  stream->removeSink(&frames);
+  ASSERT_TRUE(report);
+  if (std::getenv("RTC_TEST_LOG")) print(*report);
+
+  const int expected = 30 * seconds;
+  std::fprintf(stderr, "stream: %d of %d frames in %d s (%.2f%% lost)\n", got, expected, seconds,
+               100.0 * (expected - got) / expected);
+  EXPECT_GE(got, expected * 98 / 100);
+
+  auto inbound = report->ofType("inbound-rtp");
+  const Stats* video_in = nullptr;
+  for (const Stats* s : inbound)
+    if (s->text("kind") == std::string("video")) video_in = s;
+  ASSERT_TRUE(video_in);
+  ASSERT_TRUE(video_in->number("framesDecoded"));
+  double decoded = *video_in->number("framesDecoded") - decodedAtStart;
+  EXPECT_NEAR(decoded, expected, expected * 0.05);
+  EXPECT_GT(video_in->number("packetsReceived").value_or(0), 0);
+  EXPECT_EQ(video_in->number("frameWidth"), 640);
+  EXPECT_EQ(video_in->number("frameHeight"), 480);
+  EXPECT_TRUE(video_in->text("mid"));
+  EXPECT_EQ(video_in->number("freezeCount"), 0);
+  EXPECT_FALSE(report->ofType("transport").empty());
+  EXPECT_FALSE(report->ofType("candidate-pair").empty());
+  ASSERT_FALSE(report->ofType("candidate-pair").empty());
+  const Stats* pair = report->ofType("candidate-pair").front();
+  const Stats* local = report->get(pair->text("localCandidateId").value_or(""));
+  ASSERT_TRUE(local);
+  EXPECT_EQ(local->type, "local-candidate");
+  EXPECT_EQ(local->text("address"), std::string("127.0.0.1"));
+  // Nothing measures the pair's round trip here: it stays absent.
+  for (const Stats* pair : report->ofType("candidate-pair")) EXPECT_FALSE(pair->has("currentRoundTripTime"));
+
+  auto sent = statsOf(*sender.pc);
+  ASSERT_TRUE(sent);
+  EXPECT_FALSE(sent->ofType("outbound-rtp").empty());
+}
+
+}  // namespace
+}  // namespace rtc::test

@@ -1,0 +1,163 @@
+#include "TestPeer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+
+namespace rtc::test {
+
+ChannelRecorder::ChannelRecorder(std::shared_ptr<DataChannel> channel) : channel_(std::move(channel)) {
+  channel_->registerObserver(this);
+}
+
+ChannelRecorder::~ChannelRecorder() { channel_->unregisterObserver(); }
+
+void ChannelRecorder::onStateChange() {
+  DataChannelState state = channel_->state();
+  waiter_.update([&] { states_.push_back(state); });
+}
+
+void ChannelRecorder::onMessage(const DataBuffer& buffer) {
+  waiter_.update([&] { messages_.push_back(buffer); });
+}
+
+bool ChannelRecorder::waitState(DataChannelState state, int ms) {
+  return waiter_.waitFor([&] { return channel_->state() == state; }, ms);
+}
+
+bool ChannelRecorder::waitMessages(size_t count, int ms) {
+  return waiter_.waitFor([&] { return messages_.size() >= count; }, ms);
+}
+
+std::vector<DataBuffer> ChannelRecorder::messages() {
+  std::lock_guard<std::mutex> lock(waiter_.mutex());
+  return messages_;
+}
+
+std::vector<DataChannelState> ChannelRecorder::states() {
+  std::lock_guard<std::mutex> lock(waiter_.mutex());
+  return states_;
+}
+
+TestPeer::TestPeer(PeerConnectionFactory& factory, Configuration config) {
+  pc = factory.createPeerConnection(config, this);
+}
+
+TestPeer::~TestPeer() {
+  if (pc) pc->close();
+}
+
+void TestPeer::onSignalingChange(SignalingState state) {
+  waiter_.update([&] { signaling_.push_back(state); });
+}
+void TestPeer::onIceConnectionChange(IceConnectionState) {}
+void TestPeer::onConnectionChange(PeerConnectionState state) {
+  waiter_.update([&] { connection_ = state; });
+}
+void TestPeer::onIceGatheringChange(IceGatheringState state) {
+  waiter_.update([&] { gathering_ = state; });
+}
+void TestPeer::onIceCandidate(const IceCandidate& candidate) {
+  if (trickle && partner && partner->pc) partner->pc->addIceCandidate(candidate, nullptr);
+}
+void TestPeer::onDataChannel(std::shared_ptr<DataChannel> channel) {
+  waiter_.update([&] { remoteChannels_.push_back(channel); });
+}
+void TestPeer::onTrack(std::shared_ptr<RtpTransceiver> transceiver) {
+  waiter_.update([&] { tracks_.push_back(transceiver); });
+}
+
+namespace {
+// Runs one asynchronous description step and waits for its result.
+bool createDescription(PeerConnection& pc, bool offer, SessionDescription* out) {
+  auto done = std::make_shared<std::promise<std::pair<bool, SessionDescription>>>();
+  auto result = done->get_future();
+  auto reply = [done](const RtcError& error, const SessionDescription& desc) {
+    done->set_value({error.ok(), desc});
+  };
+  offer ? pc.createOffer(reply) : pc.createAnswer(reply);
+  if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return false;
+  auto [ok, desc] = result.get();
+  *out = desc;
+  return ok;
+}
+
+bool apply(PeerConnection& pc, bool local, const SessionDescription& desc) {
+  auto done = std::make_shared<std::promise<bool>>();
+  auto result = done->get_future();
+  auto reply = [done](const RtcError& error) { done->set_value(error.ok()); };
+  local ? pc.setLocalDescription(desc, reply) : pc.setRemoteDescription(desc, reply);
+  return result.wait_for(std::chrono::seconds(10)) == std::future_status::ready && result.get();
+}
+}  // namespace
+
+bool TestPeer::negotiate(TestPeer& offerer, TestPeer& answerer) {
+  offerer.partner = &answerer;
+  answerer.partner = &offerer;
+  SessionDescription offer, answer;
+  return createDescription(*offerer.pc, true, &offer) && apply(*offerer.pc, true, offer) &&
+         apply(*answerer.pc, false, offer) && createDescription(*answerer.pc, false, &answer) &&
+         apply(*answerer.pc, true, answer) && apply(*offerer.pc, false, answer);
+}
+
+bool TestPeer::negotiateWithoutTrickle(TestPeer& offerer, TestPeer& answerer) {
+  offerer.trickle = answerer.trickle = false;
+  offerer.partner = &answerer;
+  answerer.partner = &offerer;
+  SessionDescription offer, answer;
+  if (!createDescription(*offerer.pc, true, &offer) || !apply(*offerer.pc, true, offer) ||
+      !offerer.waitGatheringComplete())
+    return false;
+  auto fullOffer = offerer.pc->localDescription();
+  if (!fullOffer || !apply(*answerer.pc, false, *fullOffer) ||
+      !createDescription(*answerer.pc, false, &answer) || !apply(*answerer.pc, true, answer) ||
+      !answerer.waitGatheringComplete())
+    return false;
+  auto fullAnswer = answerer.pc->localDescription();
+  return fullAnswer && apply(*offerer.pc, false, *fullAnswer);
+}
+
+bool TestPeer::waitConnected(int ms) {
+  return waiter_.waitFor([&] { return connection_ == PeerConnectionState::kConnected; }, ms);
+}
+
+bool TestPeer::waitGatheringComplete(int ms) {
+  return waiter_.waitFor([&] { return gathering_ == IceGatheringState::kComplete; }, ms);
+}
+
+std::shared_ptr<DataChannel> TestPeer::waitRemoteChannel(int ms) {
+  std::shared_ptr<DataChannel> found;
+  waiter_.waitFor([&] { return !remoteChannels_.empty(); }, ms);
+  std::lock_guard<std::mutex> lock(waiter_.mutex());
+  if (!remoteChannels_.empty()) found = remoteChannels_.front();
+  return found;
+}
+
+std::vector<std::shared_ptr<RtpTransceiver>> TestPeer::tracks() {
+  std::lock_guard<std::mutex> lock(waiter_.mutex());
+  return tracks_;
+}
+
+std::vector<SignalingState> TestPeer::signalingStates() {
+  std::lock_guard<std::mutex> lock(waiter_.mutex());
+  return signaling_;
+}
+
+PeerConnectionState TestPeer::lastConnectionState() {
+  std::lock_guard<std::mutex> lock(waiter_.mutex());
+  return connection_;
+}
+
+std::unique_ptr<PeerConnectionFactory> makeTestFactory(const std::string& name) {
+  FactoryOptions options;
+  options.name = name;
+  if (!std::getenv("ORVO_ICE_LOCAL_ADDRESSES")) options.iceLocalAddresses = {"127.0.0.1"};
+  // RTC_TEST_LOG=1 shows the layer's log and GStreamer's warnings.
+  if (std::getenv("RTC_TEST_LOG"))
+    options.log = [](LogSeverity severity, const std::string& line) {
+      std::fprintf(stderr, "[rtc %d] %s\n", static_cast<int>(severity), line.c_str());
+    };
+  return PeerConnectionFactory::create(options);
+}
+
+}  // namespace rtc::test

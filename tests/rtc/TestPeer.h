@@ -1,0 +1,102 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "rtc/PeerConnectionFactory.h"
+
+namespace rtc::test {
+
+// Waits on a condition guarded by one mutex, for tests.
+class Waiter {
+ public:
+  template <class F>
+  bool waitFor(F condition, int ms = 10000) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(ms), condition);
+  }
+  template <class F>
+  void update(F change) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      change();
+    }
+    changed_.notify_all();
+  }
+  std::mutex& mutex() { return mutex_; }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+};
+
+// Records what one data channel reports.
+class ChannelRecorder : public DataChannelObserver {
+ public:
+  explicit ChannelRecorder(std::shared_ptr<DataChannel> channel);
+  ~ChannelRecorder() override;
+  void onStateChange() override;
+  void onMessage(const DataBuffer& buffer) override;
+
+  bool waitState(DataChannelState state, int ms = 10000);
+  bool waitMessages(size_t count, int ms = 10000);
+  std::vector<DataBuffer> messages();
+  std::vector<DataChannelState> states();
+  const std::shared_ptr<DataChannel>& channel() const { return channel_; }
+
+ private:
+  std::shared_ptr<DataChannel> channel_;
+  Waiter waiter_;
+  std::vector<DataBuffer> messages_;
+  std::vector<DataChannelState> states_;
+};
+
+// One peer connection whose observer records states and forwards its
+// candidates to a partner (trickle), for loopback tests in one process.
+class TestPeer : public PeerConnectionObserver {
+ public:
+  TestPeer(PeerConnectionFactory& factory, Configuration config = {});
+  ~TestPeer() override;
+
+  void onSignalingChange(SignalingState state) override;
+  void onIceConnectionChange(IceConnectionState state) override;
+  void onConnectionChange(PeerConnectionState state) override;
+  void onIceGatheringChange(IceGatheringState state) override;
+  void onIceCandidate(const IceCandidate& candidate) override;
+  void onDataChannel(std::shared_ptr<DataChannel> channel) override;
+  void onTrack(std::shared_ptr<RtpTransceiver> transceiver) override;
+
+  // Offer from this peer, answer from the other, candidates trickled.
+  static bool negotiate(TestPeer& offerer, TestPeer& answerer);
+  // Same, but each side waits for gathering and sends one full description.
+  static bool negotiateWithoutTrickle(TestPeer& offerer, TestPeer& answerer);
+
+  bool waitConnected(int ms = 10000);
+  bool waitGatheringComplete(int ms = 10000);
+  std::shared_ptr<DataChannel> waitRemoteChannel(int ms = 10000);
+  std::vector<std::shared_ptr<RtpTransceiver>> tracks();
+  std::vector<SignalingState> signalingStates();
+  PeerConnectionState lastConnectionState();
+
+  std::shared_ptr<PeerConnection> pc;
+  TestPeer* partner = nullptr;
+  bool trickle = true;
+
+ private:
+  Waiter waiter_;
+  std::vector<SignalingState> signaling_;
+  PeerConnectionState connection_ = PeerConnectionState::kNew;
+  IceGatheringState gathering_ = IceGatheringState::kNew;
+  std::vector<std::shared_ptr<DataChannel>> remoteChannels_;
+  std::vector<std::shared_ptr<RtpTransceiver>> tracks_;
+};
+
+// A factory for tests; gathers on 127.0.0.1 unless the environment says otherwise.
+std::unique_ptr<PeerConnectionFactory> makeTestFactory(const std::string& name = "test");
+
+}  // namespace rtc::test

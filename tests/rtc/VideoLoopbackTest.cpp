@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "FrameCounter.h"
+#include "TestPeer.h"
+#include "rtc/VideoReceiveStream.h"
+
+namespace rtc::test {
+namespace {
+
+struct VideoCase {
+  const char* codec;
+  int payloadType;
+};
+
+class VideoLoopbackTest : public ::testing::TestWithParam<VideoCase> {
+ protected:
+  void SetUp() override {
+    factory = makeTestFactory();
+    ASSERT_TRUE(factory);
+  }
+  std::unique_ptr<PeerConnectionFactory> factory;
+};
+
+// Waits until the peer reports a track with a video receive stream.
+std::shared_ptr<VideoReceiveStream> waitVideoStream(TestPeer& peer, int ms = 5000) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (const auto& transceiver : peer.tracks())
+      if (auto stream = transceiver->videoReceiveStream()) return stream;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return nullptr;
+}
+
+TEST_P(VideoLoopbackTest, TestPictureArrivesAsI420FramesQuickly) {
+  const VideoCase param = GetParam();
+  TestPeer sender(*factory), receiver(*factory);
+  RtpCodec codec;
+  codec.name = param.codec;
+  codec.payloadType = param.payloadType;
+  if (codec.name == "H264") codec.parameters = {{"profile-level-id", "42e01f"}, {"packetization-mode", "1"}};
+  auto video = sender.pc->addTransceiver(MediaKind::kVideo, {Direction::kSendOnly, {codec}});
+  ASSERT_TRUE(video);
+  VideoSourceConfig source;  // 640x480@30 test picture
+  RtcError attached = sender.pc->attachVideoSource(video, source);
+  ASSERT_TRUE(attached.ok()) << attached.message;
+
+  auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(TestPeer::negotiate(sender, receiver));
+  auto stream = waitVideoStream(receiver);
+  ASSERT_TRUE(stream);
+  EXPECT_EQ(stream->codec(), param.codec);
+  EXPECT_NE(stream->remoteSsrc(), 0u) << "learned from the remote description";
+  FrameCounter frames;
+  stream->addOrUpdateSink(&frames);
+  ASSERT_TRUE(frames.waitFrames(1, 3000));
+  EXPECT_LT(frames.first() - started, std::chrono::seconds(3));
+  ASSERT_TRUE(frames.waitFrames(30));
+  EXPECT_EQ(frames.size(), (std::pair<int, int>{640, 480}));
+  EXPECT_TRUE(frames.planesValid());
+
+  // A removed sink gets nothing more; the stream goes on counting.
+  stream->removeSink(&frames);
+  int seen = frames.count();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(frames.count(), seen);
+  auto stats = stream->stats();
+  EXPECT_GT(stats.framesDecoded, static_cast<uint64_t>(seen));
+  EXPECT_GE(stats.keyFramesDecoded, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, VideoLoopbackTest,
+                         ::testing::Values(VideoCase{"VP8", 96}, VideoCase{"H264", 98}),
+                         [](const auto& info) { return std::string(info.param.codec); });
+
+}  // namespace
+}  // namespace rtc::test
