@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import FluentUI
+import "EmailSuggestions.js" as EmailSuggestions
 
 // The single-line field of the sign-in and account pages: clear and eye
 // buttons, optional address completion.
@@ -23,7 +24,7 @@ Item {
     property bool flatFrame: false
     property int clearButtonSize: 24
     property bool emailSuggestionEnabled: false
-    property var emailDomains: suggestions.domains
+    property var emailDomains: EmailSuggestions.domains
     property alias maximumLength: input.maximumLength
     property alias validator: input.validator
     property alias inputMethodHints: input.inputMethodHints

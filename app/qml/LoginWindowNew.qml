@@ -162,7 +162,6 @@ FluWindow {
                 FluCheckBox { id: consent; checked: true }
                 FluText {
                     Layout.fillWidth: true
-                    wrapMode: Text.Wrap
                     textFormat: Text.RichText
                     text: qsTr("我已阅读并同意") + " <a href=\"#user_agreement_link\">" + qsTr("《服务协议》") + "</a> "
                           + qsTr("和") + " <a href=\"#privacy_policy_link\">" + qsTr("《隐私协议》") + "</a>"

@@ -13,6 +13,8 @@ FluWindow {
     showMaximize: false
     showClose: false
     titleBarColor: "transparent"
+    contentUnderAppBar: true
+    showTitle: false
     backgroundColor: "transparent"
     title: AppConfig.projectTitle
 

@@ -15,6 +15,8 @@ FluWindow {
     showMaximize: false
     showClose: false
     titleBarColor: "transparent"
+    contentUnderAppBar: true
+    showTitle: false
     title: AppConfig.projectTitle
     backgroundColor: "white"
 
@@ -278,7 +280,6 @@ FluWindow {
                     FluCheckBox { id: consent; checked: true }
                     FluText {
                         Layout.fillWidth: true
-                        wrapMode: Text.Wrap
                         textFormat: Text.RichText
                         text: qsTr("我已阅读并同意") + " <a href=\"#user_agreement_link\"><u>" + qsTr("《服务协议》") + "</u></a> "
                               + qsTr("和") + " <a href=\"#privacy_policy_link\"><u>" + qsTr("《隐私协议》") + "</u></a>"

@@ -99,7 +99,6 @@ Rectangle {
                 FluCheckBox { id: consent; objectName: "consent"; checked: true }
                 FluText {
                     Layout.fillWidth: true
-                    wrapMode: Text.Wrap
                     color: form.muted
                     textFormat: Text.RichText
                     text: qsTr("我已阅读并同意") + " <a href=\"#user_agreement_link\" style=\"color:#0088ff;text-decoration:none\">&nbsp;" + qsTr("《服务协议》")

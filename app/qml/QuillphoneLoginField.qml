@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import FluentUI
+import "EmailSuggestions.js" as EmailSuggestions
 
 // The sign-in field of the sister edition.
 Item {
@@ -12,7 +13,7 @@ Item {
     property bool readonly: false
     property bool flatFrame: false
     property bool emailSuggestionEnabled: false
-    property var emailDomains: suggestions.domains
+    property var emailDomains: EmailSuggestions.domains
     property bool clearEnabled: true
     property int visibilityButtonSize: 44
     property int trailingPadding: 0

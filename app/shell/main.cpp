@@ -25,11 +25,15 @@
 #include "CorvaneEngineWrapper.h"
 #include "CrashDiagnostics.h"
 #include "CrashReporterBridge.h"
+#include "DownloadHandler.h"
 #include "DeviceModels.h"
 #include "GroupControlWrapper.h"
 #include "HostOverrides.h"
 #include "KeyMapperModel.h"
 #include "Logger.h"
+#include "Network.h"
+#include "NetworkCallable.h"
+#include "NetworkParams.h"
 #include "ProgramRestart.h"
 #include "ReportHelper.h"
 #include "SdkClientSetup.h"
@@ -51,7 +55,8 @@ const QString kChannel = QStringLiteral("mac");
 const QString kIconPath = QStringLiteral(":/res/orvocloud.ico");
 
 void registerQmlTypes() {
-  // NetworkCallable and NetworkParams are registered here first once the HTTP client is in the build.
+  qmlRegisterType<NetworkCallable>(kUiModule, 1, 0, "NetworkCallable");
+  qmlRegisterType<NetworkParams>(kUiModule, 1, 0, "NetworkParams");
   qmlRegisterType<VideoRenderItem>(kUiModule, 1, 0, "VideoRenderItem");
   qmlRegisterType<VideoRenderItemEx>(kUiModule, 1, 0, "VideoRenderItemEx");
   qmlRegisterType<VideoRenderItemNew>(kUiModule, 1, 0, "VideoRenderItemNew");
@@ -140,8 +145,8 @@ int main(int argc, char* argv[]) {
     webStorage.configure(webProfile);
     qInfo() << "WebEngine storage slot" << webStorage.slot();
   }
-  // DownloadHandler: created here and connected to the profile's downloadRequested
-  // once file downloads are in the build.
+  // The profile's download requests reach it from App.qml: their Quick type has no public header.
+  DownloadHandler downloadHandler;
 
   registerQmlTypes();
 
@@ -166,7 +171,7 @@ int main(int argc, char* argv[]) {
   context->setContextProperty(QStringLiteral("channelName"), kChannel);
   context->setContextProperty(QStringLiteral("developMode"), false);
   context->setContextProperty(QStringLiteral("appBuildInfo"), BuildInfo::toMap());
-  // Network: published here once the HTTP client is in the build.
+  context->setContextProperty(QStringLiteral("Network"), Network::getInstance());
   context->setContextProperty(QStringLiteral("CorvaneEngine"), Singleton<CorvaneEngineWrapper>::getInstance());
   context->setContextProperty(QStringLiteral("Utils"), Singleton<Utils>::getInstance());
   context->setContextProperty(QStringLiteral("CrashReporter"), crashReporter);
@@ -184,7 +189,7 @@ int main(int argc, char* argv[]) {
   context->setContextProperty(QStringLiteral("uploadManager"), Singleton<UploadManager>::getInstance());
   context->setContextProperty(QStringLiteral("AutoStartHelper"), &autoStartHelper);
   context->setContextProperty(QStringLiteral("webEngineProfile"), webProfile);
-  // downloadHandler: published here with file downloads.
+  context->setContextProperty(QStringLiteral("downloadHandler"), &downloadHandler);
   context->setContextProperty(QStringLiteral("instanceMessenger"), &instanceMessenger);
 
   const QVariantMap hosts = HostOverrides::fromEnvironment();

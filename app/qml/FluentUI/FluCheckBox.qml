@@ -9,7 +9,7 @@ CheckBox {
     indicator: Rectangle {
         implicitWidth: 18; implicitHeight: 18
         x: control.leftPadding
-        y: (control.height - height) / 2
+        y: control.topPadding + (control.availableHeight - height) / 2
         radius: 3
         color: control.checked ? FluTheme.primaryColor : FluTheme.surface
         border.color: control.checked ? FluTheme.primaryColor : FluTheme.textSecondary

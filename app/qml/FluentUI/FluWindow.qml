@@ -18,6 +18,9 @@ Window {
     property bool forceClose: false
 
     property bool appBarVisible: !FluApp.useSystemAppBar
+    // The content covers the title bar too (it stays a drag area behind it).
+    property bool contentUnderAppBar: false
+    property bool showTitle: true
     property int appBarHeight: 40
     property color titleBarColor: FluTheme.surface
     property color titleColor: FluTheme.textPrimary
@@ -85,6 +88,7 @@ Window {
                                 window.visibility === Window.Maximized ? window.showNormal() : window.showMaximized()
         }
         FluText {
+            visible: window.showTitle
             anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
             text: window.title
             color: window.titleColor
@@ -126,7 +130,8 @@ Window {
 
     Item {
         id: contentArea
-        anchors { left: parent.left; right: parent.right; top: appBarItem.bottom; bottom: parent.bottom }
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom
+                  top: window.contentUnderAppBar ? parent.top : appBarItem.bottom }
     }
 
     FluInfoBar { id: infoBar; anchors.fill: parent; topOffset: appBarItem.height + 12 }
