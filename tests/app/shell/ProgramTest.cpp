@@ -111,6 +111,17 @@ private slots:
     QVERIFY(QDir(home_->filePath(QStringLiteral("run"))).entryList(QDir::System | QDir::NoDotAndDotDot).isEmpty());
   }
 
+  void buildInfoWithAnotherArgumentStartsNormally() {
+    const QString file = writeQml("import QtQuick\nQtObject { Component.onCompleted: Qt.exit(7) }\n");
+    QProcess process;
+    prepare(&process, {QStringLiteral("ORVO_QT_E2E_FILE=") + file});
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(QStringLiteral(ORVO_PROGRAM), {QStringLiteral("--build-info"), QStringLiteral("--verbose")});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 7);
+    QVERIFY(!process.readAllStandardOutput().contains("buildTime"));
+  }
+
   void furtherInstanceTakesTheNextSlot() {
     QProcess first;
     QProcess second;
