@@ -546,6 +546,55 @@ private slots:
         QCOMPARE(fake.sent[1], fake.sent[0]);
     }
 
+    void failedWritesAreReported()
+    {
+        auto queue = makeQueue();
+        // Something that is not a file already takes the record's name.
+        const QJsonObject blocked = OutboxFixture::event();
+        QVERIFY(QDir().mkpath(path(blocked)));
+        QVERIFY(!queue->enqueue(blocked, 1, QString(), "route-A"));
+        QCOMPARE(health().value("last_reason").toString(), "write_failed_or_oversized");
+        QVERIFY(QDir().rmdir(path(blocked)));
+
+        // Retry bookkeeping that cannot be written: the record stays due, and
+        // the next pass waits 10 s rather than resending at once.
+        const QJsonObject event = enqueue(*queue, 1);
+        configure(*queue);
+        queue->pump();
+        QCOMPARE(fake.sent.size(), 1);
+        const QString moved = temp->path() + "/moved.json";
+        QVERIFY(QFile::rename(path(event), moved));
+        QVERIFY(QFile::link(moved, path(event)));
+        QTest::ignoreMessage(QtWarningMsg, "Threat outbox retry metadata could not be persisted");
+        timerOf(*queue)->stop();
+        fake.complete(false, 503);
+        QCOMPARE(OutboxFixture::readJson(moved).value("failures").toInt(), 0);
+        QCOMPARE(timerOf(*queue)->interval(), 10000);
+    }
+
+    void lockOfAGoneProcessIsBroken()
+    {
+        auto queue = makeQueue();
+        QVERIFY(!enqueue(*queue, 1).isEmpty());
+        // A lock left by a process that no longer exists (no host line: this machine).
+        QVERIFY(OutboxFixture::writeRaw(folder + "/queue.lock", "2147483646\nOrvocloud\n\n"));
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(!enqueue(*queue, 1).isEmpty());
+        QVERIFY(elapsed.elapsed() < 190);
+        QVERIFY(!QFile::exists(folder + "/queue.lock"));
+    }
+
+    void bracedIdNamesTheRecordPlainly()
+    {
+        auto queue = makeQueue();
+        QJsonObject event = OutboxFixture::event();
+        const QString id = event.value("id").toString();
+        event.insert("id", "{" + id.toUpper() + "}");
+        QVERIFY(queue->enqueue(event, 1, QString(), "route-A"));
+        QCOMPARE(OutboxFixture::recordNames(folder), QStringList{"event-" + id + ".json"});
+    }
+
     void destroyedQueueLeavesRecordForTheNextRun()
     {
         auto queue = makeQueue();
