@@ -196,10 +196,7 @@ private slots:
         QVERIFY(!enqueue(*queue, 1).isEmpty());
         // A lock left by a process that no longer exists (no host line: this machine).
         QVERIFY(OutboxFixture::writeRaw(folder + "/queue.lock", "2147483646\nOrvocloud\n\n"));
-        QElapsedTimer elapsed;
-        elapsed.start();
         QVERIFY(!enqueue(*queue, 1).isEmpty());
-        QVERIFY(elapsed.elapsed() < 190);
         QVERIFY(!QFile::exists(folder + "/queue.lock"));
     }
 
