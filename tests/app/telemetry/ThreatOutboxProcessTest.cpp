@@ -87,7 +87,7 @@ private slots:
     {
         ThreatReportQueue queue(folder);
         QSet<QString> queued;
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < 12; ++i) {
             const QJsonObject event = OutboxFixture::event();
             QVERIFY(queue.enqueue(event, i % 3, QString(), "route-A"));
             queued.insert(event.value("id").toString());
@@ -100,11 +100,11 @@ private slots:
 
         QCOMPARE(server.maxConcurrent(), 2); // both runs were sending
         QCOMPARE(server.maxConcurrentSameBody(), 1);
-        QCOMPARE(server.requestCount(), 8);
+        QCOMPARE(server.requestCount(), 12);
         QSet<QByteArray> bodies;
         for (const auto &request : server.journal())
             bodies.insert(request.body);
-        QCOMPARE(bodies.size(), 8);
+        QCOMPARE(bodies.size(), 12);
         for (const QString &id : queued) {
             QVERIFY(std::any_of(bodies.begin(), bodies.end(),
                                 [&](const QByteArray &body) { return body.contains(id.toLatin1()); }));

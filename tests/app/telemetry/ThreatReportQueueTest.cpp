@@ -1,106 +1,19 @@
-#include "OutboxFixture.h"
-#include "ThreatReportCodec.h"
-#include "ThreatReportQueue.h"
+#include "QueueHarness.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QLockFile>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
-#include <memory>
-
-#include <unistd.h>
-
-namespace {
-
-constexpr qint64 kStart = 1700000000000;
-
-// Stands in for the HTTP sender: keeps what was sent and the pending completion.
-struct FakeSender
-{
-    QList<QByteArray> sent;
-    ThreatReportQueue::Completion pending;
-
-    ThreatReportQueue::Sender sender()
-    {
-        return [this](const QByteArray &bytes, ThreatReportQueue::Completion completion) {
-            sent.append(bytes);
-            pending = std::move(completion);
-        };
-    }
-    void complete(bool ok, int status)
-    {
-        auto completion = std::move(pending);
-        pending = nullptr;
-        completion(ok, status);
-    }
-};
-
-} // namespace
-
-class ThreatReportQueueTest : public QObject
+// Records, limits, order of delivery and the retry schedule, on virtual time.
+class ThreatReportQueueTest : public QueueHarness
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> temp;
-    QString folder;
-    qint64 now = kStart;
-    int encodeCalls = 0;
-    FakeSender fake;
-
-    std::unique_ptr<ThreatReportQueue> makeQueue(const ThreatReportQueue::Limits &limits = {})
-    {
-        auto queue = std::make_unique<ThreatReportQueue>(folder, limits);
-        queue->setClock([this] { return now; });
-        return queue;
-    }
-
-    void configure(ThreatReportQueue &queue, const QString &route = "route-A")
-    {
-        queue.configure(
-            route,
-            [this](const QJsonObject &snapshot) {
-                ++encodeCalls;
-                return ThreatReportCodec::encode(snapshot, OutboxFixture::context(), 0);
-            },
-            fake.sender());
-    }
-
-    QJsonObject enqueue(ThreatReportQueue &queue, int priority, const QString &coalesce = QString(),
-                        const QString &route = "route-A")
-    {
-        const QJsonObject event = OutboxFixture::event();
-        if (!queue.enqueue(event, priority, coalesce, route))
-            return {};
-        ++now;
-        return event;
-    }
-
-    QJsonObject record(const QJsonObject &event) { return OutboxFixture::readJson(path(event)); }
-    QString path(const QJsonObject &event) { return OutboxFixture::recordPath(folder, event); }
-    QJsonObject health() { return OutboxFixture::readJson(folder + "/health.json"); }
-
-    static QTimer *timerOf(ThreatReportQueue &queue) { return queue.findChild<QTimer *>(); }
-
-    static QString sentId(const QByteArray &wire, const QJsonObject &candidate)
-    {
-        return wire.contains(candidate.value("id").toString().toLatin1()) ? candidate.value("id").toString()
-                                                                           : QString();
-    }
-
 private slots:
-    void init()
-    {
-        temp = std::make_unique<QTemporaryDir>();
-        folder = temp->path() + "/threat-report-outbox-v1/machine";
-        now = kStart;
-        encodeCalls = 0;
-        fake = FakeSender();
-    }
+    void init() { reset(); }
 
     void enqueueWritesOwnerOnlyCompactRecord()
     {
@@ -400,188 +313,14 @@ private slots:
         QVERIFY(QFile::exists(path(foreign)));
     }
 
-    void corruptRecordsAreRemovedWithoutBlockingOthers()
+    void bracedIdNamesTheRecordPlainly()
     {
         auto queue = makeQueue();
-        const QJsonObject good = enqueue(*queue, 0);
-        const QMap<QString, QByteArray> corrupt{
-            {"event-garbage.json", "\x01\x02not json"},
-            {"event-array.json", "[1,2]"},
-            {"event-schema.json", R"({"schema":2,"snapshot":{"id":"x"},"priority":5})"},
-            {"event-nosnapshot.json", R"({"schema":1,"snapshot":{},"priority":5})"},
-            {"event-huge.json", QByteArray(300000, ' ')},
-        };
-        for (auto it = corrupt.begin(); it != corrupt.end(); ++it)
-            QVERIFY(OutboxFixture::writeRaw(folder + "/" + it.key(), it.value()));
-        // A torn temporary from a crashed writer is not a record.
-        const QString torn = folder + "/.event-" + good.value("id").toString() + ".json.tmp-Ab12Cd";
-        QVERIFY(OutboxFixture::writeRaw(torn, "{\"schema\":1,\"snaps"));
-
-        configure(*queue);
-        queue->pump();
-        QCOMPARE(fake.sent.size(), 1);
-        QVERIFY(fake.sent.first().contains(good.value("id").toString().toLatin1()));
-        QCOMPARE(OutboxFixture::recordNames(folder), QStringList{QFileInfo(path(good)).fileName()});
-        QCOMPARE(queue->droppedCount(), 5);
-        QCOMPARE(health().value("last_reason").toString(), "corrupt_record");
-        QVERIFY(QFile::exists(torn));
-        fake.complete(true, 200);
-        QVERIFY(QFile::exists(torn));
-    }
-
-    void symbolicLinksAreIgnored()
-    {
-        auto queue = makeQueue();
-        const QJsonObject good = enqueue(*queue, 1);
-        // A record behind a link: not listed, not sent, not deleted.
-        const QString outside = temp->path() + "/outside.json";
-        QVERIFY(QFile::copy(path(good), outside));
-        const QString linked = folder + "/event-" + OutboxFixture::event().value("id").toString() + ".json";
-        QVERIFY(QFile::link(outside, linked));
-        QCOMPARE(queue->records().size(), 1);
-
-        // health.json behind a link reads as 0 and is never written through.
-        const QString healthTarget = temp->path() + "/health-target.json";
-        QVERIFY(OutboxFixture::writeRaw(healthTarget, R"({"dropped":"77"})"));
-        QVERIFY(QFile::link(healthTarget, folder + "/health.json"));
-        QCOMPARE(queue->droppedCount(), 0);
-        QTest::ignoreMessage(QtCriticalMsg, "Threat outbox could not persist loss diagnostics");
-        queue->noteLoss("corrupt_record");
-        QCOMPARE(OutboxFixture::readJson(healthTarget).value("dropped").toString(), "77");
-
-        configure(*queue);
-        queue->pump();
-        QCOMPARE(fake.sent.size(), 1);
-        fake.complete(true, 200);
-        queue->pump();
-        QCOMPARE(fake.sent.size(), 1);
-        QVERIFY(QFileInfo(linked).isSymLink());
-        QCOMPARE(OutboxFixture::readJson(outside), OutboxFixture::readJson(linked));
-    }
-
-    void linkedFolderIsRefused()
-    {
-        const QString real = temp->path() + "/real";
-        QVERIFY(QDir().mkpath(real));
-        QVERIFY(QDir().mkpath(QFileInfo(folder).path()));
-        QVERIFY(QFile::link(real, folder));
-        auto queue = makeQueue();
-        QVERIFY(!queue->enqueue(OutboxFixture::event(), 1, QString(), "route-A"));
-        configure(*queue);
-        timerOf(*queue)->stop();
-        queue->pump();
-        QCOMPARE(timerOf(*queue)->interval(), 1000);
-        QVERIFY(QDir(real).isEmpty());
-    }
-
-    void damagedHealthResetsTheCounter()
-    {
-        auto queue = makeQueue();
-        QVERIFY(!enqueue(*queue, 1).isEmpty());
-        QVERIFY(OutboxFixture::writeRaw(folder + "/health.json", QByteArray(5000, ' ')));
-        QCOMPARE(queue->droppedCount(), 0);
-        queue->noteLoss("capacity_eviction");
-        QCOMPARE(health().value("dropped").toString(), "1");
-        QVERIFY(OutboxFixture::writeRaw(folder + "/health.json", R"(["dropped"])"));
-        QCOMPARE(queue->droppedCount(), 0);
-        QVERIFY(OutboxFixture::writeRaw(folder + "/health.json", R"({"dropped":12})"));
-        QCOMPARE(queue->droppedCount(), 0);
-        QCOMPARE(OutboxFixture::mode(folder + "/health.json"), 0600);
-    }
-
-    void unencodableRecordsWaitAnHour()
-    {
-        auto queue = makeQueue();
-        const QJsonObject refused = enqueue(*queue, 3);
-        const QJsonObject huge = enqueue(*queue, 2);
-        queue->configure(
-            "route-A",
-            [&](const QJsonObject &snapshot) {
-                return snapshot.value("id") == refused.value("id") ? QByteArray() : QByteArray(300000, 'w');
-            },
-            fake.sender());
-        QTest::ignoreMessage(QtWarningMsg, "Threat outbox encoding failed; record retained");
-        QTest::ignoreMessage(QtWarningMsg, "Threat outbox wire payload too large; record retained");
-        queue->pump();
-        QVERIFY(fake.sent.isEmpty());
-        for (const QJsonObject &event : {refused, huge}) {
-            const QJsonObject stored = record(event);
-            QCOMPARE(stored.value("next_at").toString(), QString::number(now + 3600000));
-            QVERIFY(!stored.contains("wire"));
-        }
-    }
-
-    void busyQueueLockDefersWork()
-    {
-        auto queue = makeQueue();
-        const QJsonObject event = enqueue(*queue, 1);
-        QLockFile other(folder + "/queue.lock");
-        QVERIFY(other.tryLock(0));
-
-        QElapsedTimer elapsed;
-        elapsed.start();
-        QVERIFY(!queue->enqueue(OutboxFixture::event(), 1, QString(), "route-A"));
-        QVERIFY(elapsed.elapsed() >= 190);
-        QCOMPARE(OutboxFixture::recordNames(folder).size(), 1);
-        QCOMPARE(queue->droppedCount(), 0);
-
-        configure(*queue);
-        timerOf(*queue)->stop();
-        queue->pump();
-        QVERIFY(fake.sent.isEmpty());
-        QCOMPARE(timerOf(*queue)->interval(), 1000);
-
-        // An acknowledgement that cannot take the lock leaves the record to be sent again.
-        other.unlock();
-        queue->pump();
-        QCOMPARE(fake.sent.size(), 1);
-        QVERIFY(other.tryLock(0));
-        QTest::ignoreMessage(QtWarningMsg, "Threat outbox completion lock unavailable; original record retained");
-        fake.complete(true, 200);
-        QVERIFY(QFile::exists(path(event)));
-        QVERIFY(!QFile::exists(path(event) + ".lease"));
-        other.unlock();
-        queue->pump();
-        QCOMPARE(fake.sent.size(), 2);
-        QCOMPARE(fake.sent[1], fake.sent[0]);
-    }
-
-    void destroyedQueueLeavesRecordForTheNextRun()
-    {
-        auto queue = makeQueue();
-        const QJsonObject event = enqueue(*queue, 1);
-        configure(*queue);
-        queue->pump();
-        QCOMPARE(fake.sent.size(), 1);
-        const QJsonObject inFlight = record(event);
-        ThreatReportQueue::Completion late = std::move(fake.pending);
-        queue.reset();
-        QVERIFY(!QFile::exists(path(event) + ".lease"));
-        QCOMPARE(record(event), inFlight);
-        late(true, 200); // the queue is gone: nothing happens
-        QVERIFY(QFile::exists(path(event)));
-
-        auto next = makeQueue();
-        configure(*next);
-        next->pump();
-        QCOMPARE(fake.sent.size(), 2);
-        QCOMPARE(fake.sent[1], fake.sent[0]);
-        fake.complete(true, 200);
-        QVERIFY(!QFile::exists(path(event)));
-    }
-
-    void unreadableRecordIsKept()
-    {
-        if (::geteuid() == 0)
-            QSKIP("root reads every file");
-        auto queue = makeQueue();
-        const QJsonObject event = enqueue(*queue, 1);
-        QVERIFY(QFile::setPermissions(path(event), QFileDevice::Permissions()));
-        configure(*queue);
-        QTest::ignoreMessage(QtWarningMsg, "Threat outbox record unreadable; retained for later retry");
-        queue->pump();
-        QVERIFY(fake.sent.isEmpty());
-        QVERIFY(QFile::exists(path(event)));
+        QJsonObject event = OutboxFixture::event();
+        const QString id = event.value("id").toString();
+        event.insert("id", "{" + id.toUpper() + "}");
+        QVERIFY(queue->enqueue(event, 1, QString(), "route-A"));
+        QCOMPARE(OutboxFixture::recordNames(folder), QStringList{"event-" + id + ".json"});
     }
 };
 
