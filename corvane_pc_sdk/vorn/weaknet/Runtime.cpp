@@ -313,10 +313,6 @@ void Runtime::frameOnTask(const std::string& track, uint64_t generation, uint64_
   report(event);
 }
 
-}  // namespace corvane::weaknet
-
-namespace corvane::weaknet {
-
 bool Runtime::handle(const std::string& sender, const Json::Value& message, uint64_t now) {
   const Json::Value* type = member(message, "type");
   if (!type || !type->isString() || type->asString() != kProtocol) return false;

@@ -27,6 +27,7 @@ class RuntimeDriver : public std::enable_shared_from_this<RuntimeDriver> {
   // Called on the task thread at every tick.
   using TickSource = std::function<Tick()>;
 
+  // The scheduler and the clock must outlive the driver.
   static std::shared_ptr<RuntimeDriver> create(RuntimeHost host, Scheduler& scheduler,
                                                const Clock& clock, TickSource source);
   ~RuntimeDriver();

@@ -68,6 +68,7 @@ struct RttCase {
   uint64_t rtt;
   bool networkBad;
 };
+void PrintTo(const RttCase& c, std::ostream* os) { *os << "rtt " << c.rtt; }
 class EvidenceClassifierRtt : public ::testing::TestWithParam<RttCase> {};
 
 TEST_P(EvidenceClassifierRtt, JumpAboveTenSecondMinimum) {
@@ -103,6 +104,7 @@ struct FreezeCase {
   uint64_t sourceFrames;
   bool playbackBad;
 };
+void PrintTo(const FreezeCase& c, std::ostream* os) { *os << c.sourceFrames << " frames"; }
 class EvidenceClassifierFreeze : public ::testing::TestWithParam<FreezeCase> {};
 
 TEST_P(EvidenceClassifierFreeze, CountsOnlyWhenSourceSendsMoreThanTwoFramesASecond) {
@@ -134,6 +136,7 @@ struct MatchCase {
   const char* name;
   std::function<void(Feed&)> change;
 };
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.name; }
 class EvidenceClassifierMatch : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(EvidenceClassifierMatch, UnmatchedEvidenceGivesNeutral) {

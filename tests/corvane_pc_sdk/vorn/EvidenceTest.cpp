@@ -12,6 +12,7 @@ struct ParseCase {
   std::function<void(Json::Value&)> change;
   bool accepted;
 };
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
 class EvidenceObjectForm : public ::testing::TestWithParam<ParseCase> {};
 

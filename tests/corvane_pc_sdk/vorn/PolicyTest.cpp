@@ -95,6 +95,7 @@ struct PolicyCase {
   std::string trace;
   State state;
 };
+void PrintTo(const PolicyCase& c, std::ostream* os) { *os << c.name; }
 
 class PolicyScript : public ::testing::TestWithParam<PolicyCase> {};
 

@@ -118,3 +118,38 @@ TEST(RuntimeCycle, StopEndsTheTickAndTellsTheServer) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace weaktest;
+
+TEST(RuntimeDriver, TicksOnlyWhileBigIsRequestedAndOnlyOnTheTaskThread) {
+  FakeScheduler clock;
+  Recorder rec;
+  int ticks = 0;
+  auto driver = RuntimeDriver::create(rec.host(), clock, clock, [&] {
+    ++ticks;
+    return RuntimeDriver::Tick{};
+  });
+  driver->restart("small", "small", true, false);
+  EXPECT_EQ(driver->generation(), 0u) << "nothing runs before the task thread does";
+  clock.advanceTo(5000);
+  EXPECT_EQ(driver->generation(), 1u);
+  EXPECT_EQ(ticks, 0) << "no tick for a leg that does not want big";
+  EXPECT_TRUE(rec.sent.empty());
+  driver->restart("big", "big", true, false);
+  clock.advanceTo(8000);
+  EXPECT_EQ(ticks, 3);
+  EXPECT_EQ(rec.sent.size(), 1u);
+  EXPECT_EQ(rec.sent[0]["generation"].asUInt64(), 2u);
+  driver->stop();
+  clock.advanceTo(12000);
+  EXPECT_EQ(ticks, 3);
+  EXPECT_EQ(driver->generation(), 3u);
+  driver->restart("big", "big", true, false);
+  driver.reset();  // queued work of a released driver does nothing
+  EXPECT_NO_THROW(clock.advanceTo(20000));
+  EXPECT_EQ(ticks, 3);
+}
+
+}  // namespace

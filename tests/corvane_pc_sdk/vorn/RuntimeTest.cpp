@@ -107,6 +107,7 @@ struct CheckCase {
   bool weakType;
   bool acted;
 };
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 
 class RuntimeMessageChecks : public ::testing::TestWithParam<CheckCase> {};
 
@@ -184,6 +185,7 @@ struct ProbeCase {
   uint64_t version;
   bool trial;
 };
+void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.name; }
 class RuntimeProbeResults : public ::testing::TestWithParam<ProbeCase> {};
 
 TEST_P(RuntimeProbeResults, OnlyAValidPassCounts) {
