@@ -78,10 +78,8 @@ bool isLifecycle(const char* name) {
   return false;
 }
 
-uint64_t threadHash() {
-  thread_local const uint64_t hash = std::hash<std::thread::id>()(std::this_thread::get_id());
-  return hash;
-}
+// Computed per call: a thread_local could allocate on first use in a library.
+uint64_t threadHash() { return std::hash<std::thread::id>()(std::this_thread::get_id()); }
 
 Counters* countersOf(RtcResource kind) {
   int index = static_cast<int>(kind);
