@@ -1,0 +1,63 @@
+"""Faults injected per service, path and device.
+
+A fault is a JSON object:
+  service   "api" | "web" | "sdk" | "event" | "signalling" (absent: any)
+  path      exact request path (absent: any)
+  padCode   only requests that name this device (query, JSON body, or the signalling room)
+  times     how many requests it hits (absent: until cleared)
+  delayMs   wait before answering (alone: then answer normally)
+  action    "noAnswer" | "status" | "code" | "malformed" | "drop" | "redirect" | "body"
+  status    HTTP status for "status" / "redirect" / "body" (default 500 / 302 / 200)
+  code, msg envelope code and message for "code"
+  body      reply text for "status" and "body"
+  location  target of "redirect"
+"""
+import itertools
+import threading
+
+_ACTIONS = {None, "noAnswer", "status", "code", "malformed", "drop", "redirect", "body"}
+
+
+class FaultTable:
+    def __init__(self):
+        self._lock = threading.Lock()
+        self._faults = {}
+        self._ids = itertools.count(1)
+
+    def add(self, spec):
+        if not isinstance(spec, dict) or spec.get("action") not in _ACTIONS:
+            raise ValueError("unknown fault action")
+        if spec.get("action") is None and "delayMs" not in spec:
+            raise ValueError("a fault needs an action or delayMs")
+        with self._lock:
+            fault_id = next(self._ids)
+            self._faults[fault_id] = dict(spec, id=fault_id, hits=0)
+            return fault_id
+
+    def list(self):
+        with self._lock:
+            return [dict(f) for f in self._faults.values()]
+
+    def remove(self, fault_id):
+        with self._lock:
+            return self._faults.pop(fault_id, None) is not None
+
+    def clear(self):
+        with self._lock:
+            self._faults.clear()
+
+    def take(self, service, path, pad_codes):
+        """Returns the first matching fault (counting the hit), or None."""
+        with self._lock:
+            for fault_id, f in list(self._faults.items()):
+                if f.get("service") not in (None, service):
+                    continue
+                if f.get("path") not in (None, path):
+                    continue
+                if f.get("padCode") is not None and f["padCode"] not in pad_codes:
+                    continue
+                f["hits"] += 1
+                if f.get("times") is not None and f["hits"] >= f["times"]:
+                    del self._faults[fault_id]
+                return dict(f)
+        return None

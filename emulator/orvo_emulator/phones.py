@@ -1,0 +1,156 @@
+"""Simulated phones: one phone-media process per phone, driven over JSON lines on its stdin/stdout.
+
+Commands to phone-media:  {"cmd": "offer"} | {"cmd": "remote", "type": "offer"|"answer", "sdp": ...}
+  | {"cmd": "candidate", "mlineIndex": n, "candidate": line} | {"cmd": "send", "text": ...} | {"cmd": "stop"}
+Events from phone-media:  {"event": "sdp", "type", "sdp"} | {"event": "candidate", "mlineIndex", "mid",
+  "candidate"} | {"event": "message", "label", "text", "binary"} | {"event": "state", "name", "value"}
+  | {"event": "channel", "label", "state"} | {"event": "error", "text"} | {"event": "log", "text"}
+"""
+import asyncio
+import json
+import logging
+import os
+
+log = logging.getLogger("emulator.phones")
+
+
+def compact(value):
+    """Compact JSON text with the trailing line feed the SDK's writer puts after every text."""
+    return json.dumps(value, separators=(",", ":"), sort_keys=True, ensure_ascii=False) + "\n"
+
+
+def phone_message(key, data):
+    return compact({"data": data if isinstance(data, str) else compact(data), "key": key})
+
+
+def adb_output(command, pad_code):
+    """A plausible shell answer for the ADB-over-message command of the phone window."""
+    cmd = command.strip()
+    if cmd.startswith("echo "):
+        return cmd[5:]
+    if cmd == "getprop ro.product.model":
+        return "Emulated " + pad_code
+    if cmd.startswith("getprop"):
+        return ""
+    if cmd in ("pwd", "cd"):
+        return "/"
+    return "ok"
+
+
+class PhoneMedia:
+    def __init__(self, binary, pad_code, journal, options, on_signal, on_event):
+        self.binary = binary
+        self.pad_code = pad_code
+        self.journal = journal
+        self.options = options
+        self.on_signal = on_signal   # (key, value_dict) to send to the peer over signalling
+        self.on_event = on_event     # every event, for the control API
+        self.process = None
+        self.reader = None
+        self.offers_sent = 0
+        self.remote_offer_key = "offer"
+        self.events = []
+        self.connection_state = "new"
+
+    async def start(self):
+        args = [self.binary, "--pad-code", self.pad_code]
+        if self.options.get("tiers"):
+            args += ["--tiers", str(self.options["tiers"])]
+        if self.options.get("width"):
+            args += ["--width", str(self.options["width"]), "--height", str(self.options.get("height", 1280))]
+        env = dict(os.environ)
+        env.setdefault("ORVO_ICE_LOCAL_ADDRESSES", "127.0.0.1")
+        self.process = await asyncio.create_subprocess_exec(
+            *args, stdin=asyncio.subprocess.PIPE, stdout=asyncio.subprocess.PIPE, env=env)
+        self.reader = asyncio.get_running_loop().create_task(self._read())
+
+    async def stop(self):
+        if self.process is None:
+            return
+        if self.process.returncode is None:
+            self.command({"cmd": "stop"})
+            try:
+                await asyncio.wait_for(self.process.wait(), 3)
+            except asyncio.TimeoutError:
+                self.process.kill()
+                await self.process.wait()
+        if self.reader:
+            self.reader.cancel()
+        self.process = None
+
+    def command(self, cmd):
+        if self.process is None or self.process.stdin is None or self.process.returncode is not None:
+            return False
+        self.process.stdin.write((json.dumps(cmd) + "\n").encode())
+        return True
+
+    def send_text(self, text):
+        return self.command({"cmd": "send", "text": text})
+
+    # signalling from the peer
+    def handle_signal(self, key, value):
+        if key in ("answer", "re_answer"):
+            self.command({"cmd": "remote", "type": "answer", "sdp": value.get("sdp", "")})
+        elif key in ("offer", "re_offer"):
+            self.remote_offer_key = key
+            self.command({"cmd": "remote", "type": "offer", "sdp": value.get("sdp", "")})
+        elif key == "ice_candidate":
+            # the SDK puts the line index under "id" on its way out
+            self.command({"cmd": "candidate", "mlineIndex": int(value.get("id", 0)),
+                          "candidate": value.get("candidate", "")})
+
+    async def _read(self):
+        while True:
+            line = await self.process.stdout.readline()
+            if not line:
+                self.on_event(self, {"event": "exit"})
+                return
+            try:
+                event = json.loads(line)
+            except ValueError:
+                continue
+            self.events.append(event)
+            self._dispatch(event)
+            self.on_event(self, event)
+
+    def _dispatch(self, event):
+        kind = event.get("event")
+        if kind == "sdp":
+            if event.get("type") == "offer":
+                key = "offer" if self.offers_sent == 0 else "re_offer"
+                self.offers_sent += 1
+            else:
+                key = "re_answer" if self.remote_offer_key == "re_offer" else "answer"
+            self.on_signal(key, {"sdp": event.get("sdp", "")})
+        elif kind == "candidate":
+            # incoming candidates of the SDK carry the stream id under "id", the index under "label"
+            self.on_signal("ice_candidate", {"candidate": event.get("candidate", ""),
+                                             "id": event.get("mid", ""), "label": event.get("mlineIndex", 0)})
+        elif kind == "state" and event.get("name") == "connection":
+            self.connection_state = event.get("value", "")
+        elif kind == "message":
+            self.journal.record("datachannel", "phone", padCode=self.pad_code, label=event.get("label"),
+                                text=event.get("text"), binary=event.get("binary", False))
+            self._answer(event.get("text", ""))
+
+    def _answer(self, text):
+        """Answers the control requests that expect a callBack from the phone."""
+        try:
+            outer = json.loads(text)
+            if not isinstance(outer, dict) or outer.get("touchType") != "eventSdk":
+                return
+            inner = json.loads(outer.get("content", ""))
+        except (ValueError, TypeError):
+            return
+        if not isinstance(inner, dict):
+            return
+        kind = inner.get("type")
+        if kind == "inputAdb":
+            result = adb_output(str(inner.get("content", "")), self.pad_code)
+            self.send_text(phone_message("callBack", {"data": result, "type": "inputAdbResult"}))
+        elif kind in ("startVideoInjection", "stopVideoInjection"):
+            self.send_text(phone_message("callBack", {
+                "data": compact({"code": 0, "content": "", "isSuccess": True}), "type": kind}))
+        elif kind == "injectionVideoStats":
+            self.send_text(phone_message("callBack", {
+                "data": compact({"path": inner.get("path", "/sdcard/inject.mp4")}), "type": kind}))

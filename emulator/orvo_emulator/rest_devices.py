@@ -1,0 +1,233 @@
+"""Device list, SDK session token and the device operations."""
+import time
+
+from . import envelope
+from .rest_common import as_list, json_body, with_account
+
+_RUNNING = (100, 101)
+
+
+@with_account
+async def device_list(request, account):
+    state = request.app["state"]
+    team_id = int(request.query.get("teamId", "0") or 0)
+    return envelope.reply(state.device_list(account["userId"], team_id))
+
+
+@with_account
+async def session_token(request, account):
+    state = request.app["state"]
+    if not any(d["status"] == 1 and d["cvmStatus"] in _RUNNING for d in state.devices_of(account["userId"])):
+        return envelope.fail(envelope.CODE_NO_CONTROLLABLE_DEVICE, "暂无可控制的云机")
+    expire = int(request.query.get("expireSeconds", "86400") or 86400)
+    return envelope.reply({"token": state.issue_session_token(account), "expireSeconds": expire})
+
+
+def _own_devices(request, account, pad_codes=(), equipment_ids=()):
+    state = request.app["state"]
+    mine = state.devices_of(account["userId"])
+    pads = set(str(p) for p in pad_codes)
+    ids = set(str(i) for i in equipment_ids)
+    return [d for d in mine if d["padCode"] in pads or str(d["equipmentId"]) in ids]
+
+
+def _device_operation(pad_key=None, id_key=None, change=None, data=None):
+    """A batch operation: checks the devices belong to the account, applies `change` to each."""
+    @with_account
+    async def handler(request, account):
+        body = await json_body(request)
+        pads = as_list(body.get(pad_key)) if pad_key else []
+        ids = as_list(body.get(id_key)) if id_key else []
+        if not pads and not ids:
+            return envelope.fail(500, "请选择云机")
+        targets = _own_devices(request, account, pads, ids)
+        if len(targets) != len(set(map(str, pads)) | set(map(str, ids))):
+            return envelope.fail(500, "云机不存在或无权限")
+        for device in targets:
+            if change:
+                change(device, body)
+        return envelope.reply(data(targets, body) if data else True)
+    return handler
+
+
+def _rename(device, body):
+    if body.get("padNewName"):
+        device["padName"] = body["padNewName"]
+    device["markRemark"] = body.get("markRemark", device["markRemark"])
+    device["markColor"] = body.get("markColor", device["markColor"])
+
+
+@with_account
+async def rename_list(request, account):
+    body = await json_body(request)
+    for item in as_list(body.get("equipmentRenameList")):
+        if not isinstance(item, dict):
+            continue
+        for device in _own_devices(request, account, equipment_ids=[item.get("equipmentId")]):
+            device["padName"] = item.get("padNewName", device["padName"])
+            device["markRemark"] = body.get("markRemark", device["markRemark"])
+            device["markColor"] = body.get("markColor", device["markColor"])
+    return envelope.reply(True)
+
+
+@with_account
+async def operate_group(request, account):
+    """operateType 0 delete, 1 create, 2 rename, 3 move, 4 split into new groups, 5 back to personal."""
+    state = request.app["state"]
+    body = await json_body(request)
+    op = int(body.get("operateType", -1)) if str(body.get("operateType", "")).lstrip("-").isdigit() else -1
+    devices = _own_devices(request, account, equipment_ids=as_list(body.get("equipmentList")))
+    mine = [g for g in state.groups if str(g.get("userId", account["userId"])) == str(account["userId"])]
+
+    def new_group(name):
+        new_id = max([int(g["groupId"]) for g in state.groups] + [0]) + 1
+        state.groups.append({"groupId": new_id, "groupName": name, "groupPadCount": 0,
+                             "userId": account["userId"]})
+        return new_id
+
+    if op == 0:
+        old = str(body.get("oldGroupId", ""))
+        state.groups = [g for g in state.groups if not (g in mine and str(g["groupId"]) == old)]
+    elif op == 1:
+        new_group(str(body.get("groupName", "")).strip())
+    elif op == 2:
+        for g in mine:
+            if str(g["groupId"]) == str(body.get("oldGroupId", "")):
+                g["groupName"] = str(body.get("groupName", ""))
+    elif op == 3:
+        target = str(body.get("newGroupId", ""))
+        if not any(str(g["groupId"]) == target for g in mine) or not devices:
+            return envelope.fail(500, "请选择分组")
+        for d in devices:
+            d["groupId"] = int(target)
+    elif op == 4:
+        prefix = str(body.get("groupNamePrefix", "")).strip()
+        if not prefix or not devices:
+            return envelope.fail(500, "请输入新分组名称前缀")
+        if int(body.get("splitType", 1)) == 1:
+            per_group = max(1, int(body.get("eachGroupDeviceCount", 1)))
+        else:
+            count = max(1, int(body.get("totalGroupCount", 1)))
+            per_group = -(-len(devices) // count)
+        chunks = [devices[i:i + per_group] for i in range(0, len(devices), per_group)]
+        for n, chunk in enumerate(chunks, 1):
+            group_id = new_group(prefix + (str(n) if len(chunks) > 1 else ""))
+            for d in chunk:
+                d["groupId"] = group_id
+    elif op == 5:
+        for d in devices:
+            d["groupId"] = mine[0]["groupId"] if mine else 0
+    else:
+        return envelope.fail(500, "参数错误")
+    return envelope.reply(True)
+
+
+@with_account
+async def screenshots(request, account):
+    body = await json_body(request)
+    web = request.app["addresses"]["web"]
+    targets = _own_devices(request, account, as_list(body.get("padCodes")))
+    return envelope.reply([{"padCode": d["padCode"],
+                            "accessUrl": f"{web}/screenshot/{d['padCode']}.png?format=png"} for d in targets])
+
+
+@with_account
+async def export_proxy_info(request, account):
+    body = await json_body(request)
+    return envelope.reply([{"padCode": d["padCode"], "account": "user-" + d["padCode"], "password": "proxy-pass",
+                            "proxyHost": d["proxyIp"] or "127.0.0.1", "proxyPort": 1080,
+                            "publicIp": d["publicIp"]}
+                           for d in _own_devices(request, account, as_list(body.get("padCodes")))])
+
+
+def _share_state(request):
+    return request.app["state"].fixture.setdefault("shares", {})
+
+
+@with_account
+async def share_by_equipment(request, account):
+    share = _share_state(request).get(request.query.get("equipmentId", ""))
+    return envelope.reply({"shareToken": share} if share else None)
+
+
+@with_account
+async def share_uuid(request, account):
+    equipment_id = request.query.get("equipmentId", "")
+    token = "sh" + str(int(time.time() * 1000))
+    _share_state(request)[equipment_id] = token
+    device = request.app["state"].device_by_equipment(equipment_id)
+    if device:
+        device["shareStatus"] = "SHARED"
+    return envelope.reply(None, token=token)
+
+
+@with_account
+async def destroy_share(request, account):
+    equipment_id = request.query.get("equipmentId", "")
+    _share_state(request).pop(equipment_id, None)
+    device = request.app["state"].device_by_equipment(equipment_id)
+    if device:
+        device["shareStatus"] = "UNSHARED"
+    return envelope.reply(True)
+
+
+@with_account
+async def relay_generate(request, account):
+    token = "rl" + str(int(time.time() * 1000))
+    return envelope.reply({"token": token}, token=token)
+
+
+def _share_v2(kind):
+    @with_account
+    async def handler(request, account):
+        body = await json_body(request)
+        shares = _share_state(request)
+        key = str(body.get("equipmentId", body.get("padCode", "")))
+        if kind == "create":
+            shares[key] = "sv" + str(int(time.time() * 1000))
+        elif kind == "close":
+            shares.pop(key, None)
+        token = shares.get(key)
+        return envelope.reply({"shareStatus": "SHARED" if token else "UNSHARED", "shareToken": token,
+                               "expireTime": int(time.time() * 1000) + 72 * 3600 * 1000 if token else 0})
+    return handler
+
+
+def _set(**fields):
+    def change(device, body):
+        device.update(fields)
+    return change
+
+
+def routes():
+    return [
+        ("GET", "/userEquipment/list", device_list),
+        ("GET", "/padManage/getSessionToken", session_token),
+        ("POST", "/padManage/padReboot", _device_operation("padCodes", change=_set(cvmStatus=100, status=1))),
+        ("POST", "/padManage/padReset", _device_operation("padCodes", change=_set(cvmStatus=119))),
+        ("POST", "/userEquipment/stopEquipmentAuthorize", _device_operation(
+            id_key="equipmentIds", change=_set(authorizedUserId=0, authorizeStatus="unauthorized",
+                                               authorizedMobilePhone=""))),
+        ("POST", "/order/timingPadDel", _device_operation("padCodes", change=_set(status=2))),
+        ("POST", "/order/timingPadOff", _device_operation("padCodes", change=_set(status=2))),
+        ("POST", "/order/timingPadOn", _device_operation("padCodes", change=_set(status=1, cvmStatus=100),
+                                                          data=lambda t, b: False)),
+        ("POST", "/qzCloudOper/replacement", _device_operation(id_key="equipmentId")),
+        ("POST", "/qzCloudOper/restoreDevice", _device_operation(id_key="equipmentId", change=_set(status=1))),
+        ("POST", "/userEquipment/deleteExpiredEquipment", _device_operation(id_key="equipmentIds")),
+        ("POST", "/userEquipment/updateBatchEquipmentName", _device_operation(id_key="equipmentList", change=_rename)),
+        ("POST", "/userEquipment/updateBatchEquipmentNameList", rename_list),
+        ("POST", "/pcVersion/updateSize", _device_operation("padCodeList")),
+        ("POST", "/userEquipment/openOnlineAdb", _device_operation("padCode")),
+        ("POST", "/userPadGroup/operateUserPadGroup", operate_group),
+        ("POST", "/padManage/padScreenshotsNew", screenshots),
+        ("POST", "/padManage/exportProxyInfo", export_proxy_info),
+        ("POST", "/utils/updateSimInfo", _device_operation("padCodes", data=lambda t, b: {"batchId": 7001})),
+        ("GET", "/padManage/getShareByEquipmentId", share_by_equipment),
+        ("GET", "/padManage/getShareUUID", share_uuid),
+        ("GET", "/padManage/getDestroyShareUUID", destroy_share),
+        ("POST", "/padManage/relayGenerate", relay_generate),
+        ("POST", "/padManage/v2/share/devices/current", _share_v2("current")),
+        ("POST", "/padManage/v2/share/create", _share_v2("create")),
+        ("POST", "/padManage/v2/share/close", _share_v2("close")),
+    ]

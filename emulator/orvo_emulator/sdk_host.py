@@ -1,0 +1,58 @@
+"""SDK host: room tokens per device and the RTC monitor report."""
+import base64
+import json
+import secrets
+
+from . import aes_text, envelope
+from .rest_common import json_body
+
+_RUNNING = (100, 101)
+
+
+def _compact(value):
+    return json.dumps(value, separators=(",", ":"), ensure_ascii=False)
+
+
+async def apply_token(request):
+    state = request.app["state"]
+    user_id = state.session_tokens.get(request.headers.get("token", ""))
+    if user_id is None:
+        return envelope.token_expired()
+    body = await json_body(request)
+    device = state.device(str(body.get("padCode", "")))
+    if device is None or not any(d is device for d in state.devices_of(user_id)):
+        return envelope.fail(2030, "云机不存在或无权限")
+    if device["status"] != 1 or device["cvmStatus"] not in _RUNNING:
+        return envelope.fail(2031, "云机未运行")
+    stream_type = int(device.get("streamType", 2))
+    room_code = "room-" + device["padCode"]
+    room_token = "rt" + secrets.token_hex(16)
+    data = {"streamType": stream_type, "roomToken": room_token, "roomCode": room_code,
+            "appId": state.setting("rtcAppId", "emu-app"), "padCode": device["padCode"],
+            "expire": body.get("expire", 0)}
+    if stream_type == 2:
+        rooms = request.app["rooms"]
+        rooms.open(room_token, device["padCode"], device.get("phoneMedia", {}))
+        servers = state.setting("iceServers", {"stuns": [], "turns": []})
+        pad = device["padCode"]
+        data["signalServer"] = aes_text.encrypt(request.app["addresses"]["signalling"], pad)
+        data["stuns"] = aes_text.encrypt(_compact(servers.get("stuns", [])), pad)
+        data["turns"] = aes_text.encrypt(_compact(servers.get("turns", [])), pad)
+    elif stream_type in (3, 4):
+        access = {"roomCode": room_code, "roomToken": room_token, "padCode": device["padCode"],
+                  "endpoint": request.app["addresses"]["sdk"]}
+        data["accessInfo"] = base64.b64encode(_compact(access).encode()).decode()
+    return envelope.reply(data)
+
+
+async def rtc_monitor(request):
+    await request.read()
+    return envelope.reply(None)
+
+
+def routes():
+    return [("POST", "/rtc/open/room/applyToken", apply_token)]
+
+
+def event_routes():
+    return [("POST", "/traffic-info/open/traffic/rtcMonitor", rtc_monitor)]

@@ -1,0 +1,83 @@
+"""Builds the services and binds them to free ports of 127.0.0.1."""
+import os
+
+from aiohttp import web
+
+from . import control, report, rest_devices, rest_misc, rest_user, sdk_host, signalling, web_pages
+from .faults import FaultTable
+from .journal import Journal
+from .middleware import make_middleware
+from .state import ServiceState
+from .tls import ensure_certificates, server_context
+
+HOST = "127.0.0.1"
+
+# service name -> route tables; each of these gets a plain-HTTP and an HTTPS port
+_HTTP_SERVICES = {
+    "api": lambda: rest_user.routes() + rest_devices.routes() + rest_misc.routes(),
+    "web": web_pages.routes,
+    "sdk": sdk_host.routes,
+    "event": lambda: report.routes() + sdk_host.event_routes(),
+}
+
+
+class Emulator:
+    def __init__(self, state_dir, fixture_path, phone_media):
+        os.makedirs(state_dir, exist_ok=True)
+        self.state_dir = state_dir
+        self.state = ServiceState.from_file(fixture_path)
+        self.journal = Journal(os.path.join(state_dir, "journal.jsonl"))
+        self.faults = FaultTable()
+        self.rooms = signalling.Rooms(self.journal, phone_media)
+        self.addresses = {}
+        self.runners = []
+
+    def _app(self, name, routes, journalled=True):
+        middlewares = [make_middleware(name, self.journal, self.faults)] if journalled else []
+        app = web.Application(middlewares=middlewares, client_max_size=64 * 1024 * 1024)
+        app["state"] = self.state
+        app["journal"] = self.journal
+        app["faults"] = self.faults
+        app["rooms"] = self.rooms
+        app["addresses"] = self.addresses
+        for method, path, handler in routes:
+            app.router.add_route(method, path, handler)
+        return app
+
+    async def _serve(self, app, ssl_context=None):
+        runner = web.AppRunner(app, handle_signals=False, access_log=None)
+        await runner.setup()
+        site = web.TCPSite(runner, HOST, 0, ssl_context=ssl_context, shutdown_timeout=1.0)
+        await site.start()
+        self.runners.append(runner)
+        return site._server.sockets[0].getsockname()[1]
+
+    async def start(self):
+        ca_file, cert, key = ensure_certificates(self.state_dir)
+        tls = server_context(cert, key)
+        http_ports, https_ports = {}, {}
+        for name, routes in _HTTP_SERVICES.items():
+            app = self._app(name, routes())
+            http_ports[name] = await self._serve(app)
+            https_ports[name] = await self._serve(app, tls)
+            self.addresses[name] = f"https://{HOST}:{https_ports[name]}"
+            self.addresses[name + "Http"] = f"http://{HOST}:{http_ports[name]}"
+        signalling_port = await self._serve(self._app("signalling", signalling.routes(), journalled=False))
+        control_port = await self._serve(self._app("control", control.routes(), journalled=False))
+        self.addresses.update({
+            "signalling": f"{HOST}:{signalling_port}",
+            "automation": self.addresses["api"],
+            "control": f"http://{HOST}:{control_port}",
+            "httpPorts": http_ports, "httpsPorts": https_ports,
+            "signallingPort": signalling_port, "controlPort": control_port,
+            "caFile": ca_file, "stateDir": self.state_dir,
+            "journalFile": os.path.join(self.state_dir, "journal.jsonl"),
+            "pid": os.getpid(),
+        })
+        return self.addresses
+
+    async def stop(self):
+        await self.rooms.close_all()
+        for runner in reversed(self.runners):
+            await runner.cleanup()
+        self.runners.clear()

@@ -1,0 +1,143 @@
+"""Peer-to-peer signalling WebSocket: ws://<host:port>/<roomToken>.
+
+Server frames: {"event": "ownJoinRoom"|"otherUserJoinRoom"|"userExitRoom"|"specifiedMsg", "data": <JSON text>}.
+Client frames: {"data": <payload text>, "event": "specifiedMsg", "targetUserIds": [...]}, payload
+{"key": "offer"|"answer"|"re_offer"|"re_answer"|"ice_candidate", "value": <JSON text>}.
+The phone of the room is a phone-media process; other members are relayed to each other.
+"""
+import asyncio
+import json
+import secrets
+
+from aiohttp import web, WSMsgType
+
+from .phones import PhoneMedia, compact
+
+
+class Room:
+    def __init__(self, token, pad_code, options):
+        self.token = token
+        self.pad_code = pad_code
+        self.options = options
+        self.phone_user_id = "phone_" + pad_code
+        self.clients = {}      # userId -> WebSocketResponse, in join order
+        self.phone = None
+        self.peer_user_id = None
+
+
+class Rooms:
+    def __init__(self, journal, phone_media_binary):
+        self.journal = journal
+        self.binary = phone_media_binary
+        self.rooms = {}
+
+    def open(self, token, pad_code, options):
+        self.rooms[token] = Room(token, pad_code, options or {})
+
+    def phones(self):
+        return {r.pad_code: r.phone for r in self.rooms.values() if r.phone is not None}
+
+    def phone(self, pad_code):
+        for room in reversed(list(self.rooms.values())):
+            if room.pad_code == pad_code and room.phone is not None:
+                return room.phone
+        return None
+
+    async def close_all(self):
+        for room in self.rooms.values():
+            for ws in list(room.clients.values()):
+                await ws.close()
+            if room.phone is not None:
+                await room.phone.stop()
+
+
+async def _send(ws, event, data):
+    if not ws.closed:
+        await ws.send_str(json.dumps({"event": event, "data": compact(data)}, separators=(",", ":")))
+
+
+async def _start_phone(rooms, room):
+    if room.phone is not None:
+        await room.phone.stop()
+    loop = asyncio.get_running_loop()
+
+    def on_signal(key, value):
+        ws = room.clients.get(room.peer_user_id)
+        if ws is not None:
+            loop.create_task(_send(ws, "specifiedMsg", {"key": key, "value": compact(value)}))
+
+    def on_event(phone, event):
+        rooms.journal.record("phone", "phone", padCode=room.pad_code, event=event)
+
+    room.phone = PhoneMedia(rooms.binary, room.pad_code, rooms.journal, room.options, on_signal, on_event)
+    await room.phone.start()
+    room.phone.command({"cmd": "offer"})
+
+
+async def _relay(rooms, room, sender, text):
+    try:
+        frame = json.loads(text)
+        payload = json.loads(frame.get("data", ""))
+        key = payload.get("key", "")
+        value = json.loads(payload.get("value", "") or "{}")
+    except (ValueError, TypeError, AttributeError):
+        return
+    if frame.get("event") != "specifiedMsg" or not isinstance(value, dict):
+        return
+    for target in frame.get("targetUserIds") or []:
+        if target == room.phone_user_id and room.phone is not None:
+            room.phone.handle_signal(key, value)
+        elif target in room.clients and target != sender:
+            await _send(room.clients[target], "specifiedMsg", {"key": key, "value": payload.get("value", "")})
+
+
+async def room_socket(request):
+    rooms = request.app["rooms"]
+    journal = request.app["journal"]
+    token = request.match_info["token"]
+    room = rooms.rooms.get(token)
+    journal.record("ws", "signalling", event="connect", path=request.path, padCode=room.pad_code if room else None,
+                   headers=dict(request.headers))
+    fault = request.app["faults"].take("signalling", request.path, {room.pad_code} if room else set())
+    if room is None:
+        return web.Response(status=404, text="room not found")
+    ws = web.WebSocketResponse(heartbeat=None)
+    await ws.prepare(request)
+    if fault is not None:
+        if fault.get("delayMs"):
+            await asyncio.sleep(fault["delayMs"] / 1000.0)
+        if fault.get("action") == "drop":
+            await ws.close()
+            return ws
+        if fault.get("action") == "noAnswer":
+            await asyncio.sleep(24 * 3600)
+    user_id = "pc_" + secrets.token_hex(4)
+    members = [{"userId": room.phone_user_id}] + [{"userId": u} for u in room.clients]
+    for other in room.clients.values():
+        await _send(other, "otherUserJoinRoom", {"user": {"userId": user_id}})
+    room.clients[user_id] = ws
+    room.peer_user_id = user_id
+    await _send(ws, "ownJoinRoom", {"users": members})
+    if room.options.get("autoStart", True):
+        await _start_phone(rooms, room)
+    try:
+        async for msg in ws:
+            if msg.type != WSMsgType.TEXT:
+                continue
+            journal.record("ws", "signalling", event="message", path=request.path, padCode=room.pad_code,
+                           userId=user_id, text=msg.data)
+            drop = request.app["faults"].take("signalling", "message", {room.pad_code})
+            if drop is not None and drop.get("action") == "drop":
+                await ws.close()
+                break
+            await _relay(rooms, room, user_id, msg.data)
+    finally:
+        room.clients.pop(user_id, None)
+        journal.record("ws", "signalling", event="close", path=request.path, padCode=room.pad_code, userId=user_id)
+        for other in room.clients.values():
+            await _send(other, "userExitRoom", {"user": {"userId": user_id}})
+    return ws
+
+
+def routes():
+    return [("GET", "/{token}", room_socket)]
