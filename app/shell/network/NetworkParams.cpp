@@ -95,8 +95,12 @@ QNetworkRequest NetworkParams::buildRequest(int effective, const QString& userAg
   QNetworkRequest request(requestUrl());
   request.setTransferTimeout(effective);
   request.setHeader(QNetworkRequest::UserAgentHeader, userAgent);
-  for (auto it = headerMap.cbegin(); it != headerMap.cend(); ++it)
-    request.setRawHeader(it.key().toUtf8(), it.value().toString().toUtf8());
+  for (auto it = headerMap.cbegin(); it != headerMap.cend(); ++it) {
+    // A null value would remove the header; an empty one is still sent.
+    QByteArray value = it.value().toString().toUtf8();
+    if (value.isNull()) value = QByteArray("");
+    request.setRawHeader(it.key().toUtf8(), value);
+  }
   const QString type = contentType();
   if (!type.isEmpty()) request.setHeader(QNetworkRequest::ContentTypeHeader, type);
   return request;

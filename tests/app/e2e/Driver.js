@@ -9,21 +9,19 @@ function later(owner, fn, ms) {
     timer.start()
 }
 
-function find(item, name) {
+// The first item named `name` below `item` (children and popup contents).
+function find(item, name, seen) {
     if (!item) return null
+    seen = seen || []
+    if (seen.indexOf(item) >= 0) return null
+    seen.push(item)
     if (item.objectName === name) return item
-    const kids = item.children || []
-    for (let i = 0; i < kids.length; ++i) {
-        const hit = find(kids[i], name)
-        if (hit) return hit
+    const kids = item.children
+    if (kids) {
+        for (let i = 0; i < kids.length; ++i) {
+            const hit = find(kids[i], name, seen)
+            if (hit) return hit
+        }
     }
-    const content = item.contentItem
-    if (content && content !== item && kids.indexOf(content) < 0) return find(content, name)
-    return null
-}
-
-function writeFile(path, text) {
-    const xhr = new XMLHttpRequest()
-    xhr.open("PUT", "file://" + path, false)
-    xhr.send(text)
+    return item.contentItem && item.contentItem !== item ? find(item.contentItem, name, seen) : null
 }

@@ -11,14 +11,12 @@ def run(emulator, driver_body, timeout=120, extra_env=None):
     """Writes a driver from driver_body (QML JavaScript run when the program is up),
     starts the program and returns (result object, program output)."""
     work = tempfile.mkdtemp(prefix="orvo-e2e-")
-    result_path = os.path.join(work, "result.json")
     artifacts = os.environ.get("ORVO_ARTIFACTS", os.path.join(work, "artifacts"))
     os.makedirs(artifacts, exist_ok=True)
     driver = os.path.join(work, "driver.qml")
     with open(driver, "w") as f:
         f.write(DRIVER_TEMPLATE % {
             "library": json.dumps("file://" + DRIVER_LIBRARY),
-            "result": json.dumps(result_path),
             "artifacts": json.dumps(artifacts),
             "body": driver_body,
         })
@@ -44,10 +42,13 @@ def run(emulator, driver_body, timeout=120, extra_env=None):
         os.makedirs(os.path.join(work, d), mode=0o700, exist_ok=True)
     proc = subprocess.run([os.environ["ORVO_PROGRAM"]], env=env, capture_output=True, text=True, timeout=timeout)
     output = proc.stdout + proc.stderr
-    if not os.path.exists(result_path):
-        raise AssertionError("the driver wrote no result; program output:\n" + output[-6000:])
-    with open(result_path) as f:
-        return json.load(f), output
+    for line in output.splitlines():
+        if RESULT_MARK in line:
+            return json.loads(line.split(RESULT_MARK, 1)[1]), output
+    raise AssertionError("the driver reported no result; program output:\n" + output[-6000:])
+
+
+RESULT_MARK = "E2E-RESULT "
 
 
 DRIVER_TEMPLATE = """import QtQuick
@@ -56,12 +57,11 @@ import %(library)s as Driver
 
 Item {
     id: driver
-    property string resultPath: %(result)s
     property string artifacts: %(artifacts)s
     property var result: ({ steps: [] })
 
     function finish() {
-        Driver.writeFile(resultPath, JSON.stringify(result))
+        console.log("E2E-RESULT " + JSON.stringify(result))
         Qt.exit(0)
     }
     function fail(message) {

@@ -20,7 +20,7 @@ SIGN_IN = r"""
                 Driver.find(w.contentItem, "passwordField").text = "%(password)s"
                 Driver.find(w.contentItem, "passwordLoginButton").clicked()
             },
-            function () { return SettingsHelper.get("userId", "") !== "" ? true : 100 },
+            function () { return accountModel.rowCount() > 0 ? true : 100 },
             function () {
                 result.userId = String(SettingsHelper.get("userId", ""))
                 result.mobilePhone = String(SettingsHelper.get("mobilePhone", ""))

@@ -234,11 +234,13 @@ class NetworkTest : public QObject {
     engine.newQObject(&callable);
     QQmlEngine::setObjectOwnership(&callable, QQmlEngine::CppOwnership);
     Network::getInstance()->setInterceptor(
-        engine.evaluate("(function (p) { p.addHeader('clientType', p.url().indexOf('/i') > 0 ? 'pc' : 'web') })"));
+        engine.evaluate("(function (p) { p.addHeader('clientType', p.url().indexOf('/i') > 0 ? 'pc' : 'web');"
+                        " p.addHeader('token', '') })"));
     Recorder rec(&callable);
     Network::getInstance()->get(server.url("/i"))->go(&callable);
     QVERIFY(rec.waitFinished());
     QCOMPARE(server.journal.last().headers.value("clienttype"), QByteArray("pc"));
+    QVERIFY(server.journal.last().headers.contains("token"));  // sent, with an empty value
   }
 
   void requestLogNeverShowsCredentials() {
