@@ -12,6 +12,9 @@ from .tls import ensure_certificates, server_context
 
 HOST = "127.0.0.1"
 
+# base paths of the REST API: main edition, sister edition, automation service
+API_BASES = {"api": ("/ravcloud/api", "/quillphone/api", "/orvoauto/api")}
+
 # service name -> route tables; each of these gets a plain-HTTP and an HTTPS port
 _HTTP_SERVICES = {
     "api": lambda: rest_user.routes() + rest_devices.routes() + rest_misc.routes(),
@@ -42,6 +45,9 @@ class Emulator:
         app["addresses"] = self.addresses
         for method, path, handler in routes:
             app.router.add_route(method, path, handler)
+            # The program reaches the REST API under its editions' base paths.
+            for base in API_BASES.get(name, ()):
+                app.router.add_route(method, base + path, handler)
         return app
 
     async def _serve(self, app, ssl_context=None):
