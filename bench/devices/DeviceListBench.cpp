@@ -1,7 +1,9 @@
 // Device list of 10,000 phones in 50 groups: the worker's parse, the first
-// apply on the user-interface thread, and the apply of a refresh in which one
-// phone changed (which must not reset any model). The flat proxy and the tree
-// proxy are attached, as in the program.
+// apply on the user-interface thread, the apply of a refresh in which one
+// phone changed (which must not reset any model: see the "resets" counter)
+// and of one in which 100 phones were replaced. The flat proxy and the tree
+// proxy are attached, as in the program. Times of the apply benchmarks are the
+// user-interface thread's time inside apply.
 #include "AuthTreeModel.h"
 #include "DeviceListModel.h"
 #include "DeviceListSnapshot.h"
@@ -107,11 +109,30 @@ void BM_RefreshOneChanged(benchmark::State &state) {
   state.counters["worker_parse_ms"] = benchmark::Counter(double(prepareMs), benchmark::Counter::kAvgIterations);
 }
 
+// 100 phones gone from the start of the list and 100 new ones at the end:
+// row-by-row removals from the end plus one block insertion, proxies attached.
+void BM_RefreshHundredReplaced(benchmark::State &state) {
+  static const QString shifted = DeviceReplyFactory::generated(kDevices, kGroups, 0, 100);
+  Program program;
+  program.snapshots.apply(program.prepare(reply(0)));
+  bool flip = false;
+  for (auto _ : state) {
+    flip = !flip;
+    const quint64 ticket = program.prepare(flip ? shifted : reply(0));
+    QElapsedTimer timer;
+    timer.start();
+    program.snapshots.apply(ticket);
+    state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+  }
+  state.counters["rows"] = program.list.rowCount();
+}
+
 }  // namespace
 
 BENCHMARK(BM_WorkerParse)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FirstApply)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_RefreshOneChanged)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_RefreshHundredReplaced)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
