@@ -56,6 +56,7 @@ private slots:
   void batchSearch();
   void sortOrders_data();
   void sortOrders();
+  void manyNamesSortByNumber();
   void eventSyncFilter();
   void selectionOperations();
   void selectAllUnderEventSyncTicksEveryRow();
@@ -191,6 +192,21 @@ void DeviceProxyModelTest::sortOrders() {
   m_proxy->setSortType(sortType);
   QCOMPARE(changed.size(), sortType == 0 ? 0 : 1);
   QCOMPARE(visible(*m_proxy), expected);
+}
+
+void DeviceProxyModelTest::manyNamesSortByNumber() {
+  QVariantList list;
+  for (int i = 0; i < 600; ++i) {
+    const int n = (i * 277) % 600;  // a fixed shuffle of 0..599
+    list.append(F::device(QStringLiteral("PAD-%1").arg(i), i,
+                          {{"padName", QStringLiteral("%1 phone %2").arg(n % 2 ? "Lab" : "lab").arg(n)}}));
+  }
+  m_list->populateData(list);
+  QCOMPARE(m_proxy->rowCount(), 600);
+  for (int row = 0; row < 600; ++row) {
+    const QString name = m_proxy->index(row, 0).data(DeviceRole::PadName).toString();
+    QCOMPARE(name.section(' ', 2).toInt(), row);
+  }
 }
 
 void DeviceProxyModelTest::eventSyncFilter() {
