@@ -9,6 +9,7 @@
 #include "DeviceListSnapshot.h"
 #include "DeviceProxyModel.h"
 #include "DeviceReplyFactory.h"
+#include "SelectedListModel.h"
 #include "TreeModel.h"
 #include "TreeProxyModel.h"
 
@@ -127,12 +128,31 @@ void BM_RefreshHundredReplaced(benchmark::State &state) {
   state.counters["rows"] = program.list.rowCount();
 }
 
+// A tree tab showing all 10,000 phones ticked, unticked through the flat proxy
+// over the selection list: every write removes its row from the list.
+void BM_UntickAllThroughSelectionList(benchmark::State &state) {
+  Program program;
+  program.snapshots.apply(program.prepare(reply(0)));
+  SelectedListModel selection;
+  selection.setSourceModel(&program.tree);
+  program.proxy.setSourceModel(&selection);
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int row = 0; row < program.tree.rowCount(); ++row)
+      program.tree.checkGroup(program.tree.index(row, 0).data(DeviceRole::GroupId).toLongLong(), true);
+    state.ResumeTiming();
+    program.proxy.selectAll(false);
+  }
+  state.counters["rows_left"] = selection.rowCount();
+}
+
 }  // namespace
 
 BENCHMARK(BM_WorkerParse)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FirstApply)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_RefreshOneChanged)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_RefreshHundredReplaced)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
+BENCHMARK(BM_UntickAllThroughSelectionList)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
