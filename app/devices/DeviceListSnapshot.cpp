@@ -68,9 +68,11 @@ quint64 DeviceListSnapshot::prepare(const QString &response) {
   connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket] {
     SnapshotPtr result;
     try {
-      const QFuture<SnapshotPtr> future = watcher->future();
-      if (future.resultCount() > 0)
-        result = future.result();
+      // Taken, not copied: the future's own copy would otherwise free the
+      // snapshot on this thread when the watcher goes.
+      QFuture<SnapshotPtr> future = watcher->future();
+      if (future.isValid() && future.resultCount() > 0)
+        result = future.takeResult();
     } catch (...) {
       result.reset();
     }
