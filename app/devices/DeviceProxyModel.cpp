@@ -33,8 +33,15 @@ bool isChecked(const QModelIndex &row) {
 DeviceProxyModel::DeviceProxyModel(QObject *parent)
     : QSortFilterProxyModel(parent) {
   setDynamicSortFilter(true);
-  auto countChanged = [this] { emit checkedCountChanged(); };
+  // Bindings re-read the counts, a scan of all rows, on every notification;
+  // during a selection operation they are told once, at its end.
+  auto countChanged = [this] {
+    if (!m_writingChecks)
+      emit checkedCountChanged();
+  };
   auto bothChanged = [this] {
+    if (m_writingChecks)
+      return;
     emit checkedCountChanged();
     emit isSelectAllChanged();
   };
@@ -276,12 +283,15 @@ template <typename Write> void DeviceProxyModel::writeChecked(Write write) {
   for (int position = 0; position < rowCount(); ++position)
     targets.append({mapToSource(index(position, 0)).row(), position});
   std::sort(targets.begin(), targets.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+  m_writingChecks = true;
   for (const auto &[sourceRow, position] : targets) {
     if (sourceRow < 0 || sourceRow >= source->rowCount())
       continue;
     const QModelIndex row = source->index(sourceRow, 0);
     source->setData(row, write(position, row), DeviceRole::Checked);
   }
+  m_writingChecks = false;
+  emit checkedCountChanged();
   emit isSelectAllChanged();
 }
 

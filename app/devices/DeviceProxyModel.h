@@ -113,4 +113,5 @@ private:
   int m_sortType = 0;
   NameCollator m_collator;
   Clock m_clock;
+  bool m_writingChecks = false;
 };

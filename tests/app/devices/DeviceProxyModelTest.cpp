@@ -270,8 +270,14 @@ void DeviceProxyModelTest::selectionSignals() {
   QVERIFY(afterFilter > 1);
   m_proxy->setCountryCode("US");
   QCOMPARE(counted.size(), afterFilter);
+  // One notification per operation, not one per row it writes.
+  m_proxy->setCountryCode(QString());
+  counted.clear();
+  all.clear();
   m_proxy->selectAll(true);
-  QCOMPARE(all.size(), 3);  // the row's data change and the operation itself
+  QCOMPARE(counted.size(), 1);
+  QCOMPARE(all.size(), 1);
+  QCOMPARE(m_proxy->checkedCount(), 5);
 }
 
 void DeviceProxyModelTest::deviceLists() {
