@@ -2,11 +2,11 @@
 
 #include "DeviceAdvancedFilter.h"
 #include "DeviceData.h"
-#include "NameCollator.h"
 
 #include <QDateTime>
 #include <QDebug>
-#include <QPersistentModelIndex>
+
+#include <algorithm>
 
 namespace {
 
@@ -31,10 +31,17 @@ bool isChecked(const QModelIndex &row) {
 }  // namespace
 
 DeviceProxyModel::DeviceProxyModel(QObject *parent)
-    : QSortFilterProxyModel(parent), m_collator(makeNameCollator()) {
+    : QSortFilterProxyModel(parent) {
   setDynamicSortFilter(true);
-  auto countChanged = [this] { emit checkedCountChanged(); };
+  // Bindings re-read the counts, a scan of all rows, on every notification;
+  // during a selection operation they are told once, at its end.
+  auto countChanged = [this] {
+    if (!m_writingChecks)
+      emit checkedCountChanged();
+  };
   auto bothChanged = [this] {
+    if (m_writingChecks)
+      return;
     emit checkedCountChanged();
     emit isSelectAllChanged();
   };
@@ -263,22 +270,28 @@ bool DeviceProxyModel::isSelectAll() const {
   return true;
 }
 
-// Writes run over a snapshot of the rows taken before the first write: a write
-// can hide a row (event sync) or remove it (selection list), which would shift
-// the rows after it under a loop by position.
+// Writes go over the rows as they were shown before the first write, from the
+// last source row up: a write can hide its own row (event sync) or remove it
+// (selection list), which shifts a loop by position but moves no source row
+// that is still to be written.
 template <typename Write> void DeviceProxyModel::writeChecked(Write write) {
   QAbstractItemModel *source = sourceModel();
   if (!source)
     return;
-  QList<QPersistentModelIndex> rows;
-  rows.reserve(rowCount());
-  for (int row = 0; row < rowCount(); ++row)
-    rows.append(mapToSource(index(row, 0)));
-  for (int position = 0; position < rows.size(); ++position) {
-    const QModelIndex row = rows.at(position);
-    if (row.isValid())
-      source->setData(row, write(position, row), DeviceRole::Checked);
+  QList<QPair<int, int>> targets;  // source row, display position
+  targets.reserve(rowCount());
+  for (int position = 0; position < rowCount(); ++position)
+    targets.append({mapToSource(index(position, 0)).row(), position});
+  std::sort(targets.begin(), targets.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+  m_writingChecks = true;
+  for (const auto &[sourceRow, position] : targets) {
+    if (sourceRow < 0 || sourceRow >= source->rowCount())
+      continue;
+    const QModelIndex row = source->index(sourceRow, 0);
+    source->setData(row, write(position, row), DeviceRole::Checked);
   }
+  m_writingChecks = false;
+  emit checkedCountChanged();
   emit isSelectAllChanged();
 }
 

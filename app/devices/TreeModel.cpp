@@ -206,6 +206,7 @@ void TreeModel::clearAllData() {
 }
 
 void TreeModel::deleteGroups() {
+  m_firstDeviceById.clear();
   while (m_root->childCount() > 0)
     m_root->removeChild(m_root->childCount() - 1);
 }
@@ -231,21 +232,14 @@ void TreeModel::setGroupState(QSet<qint32> &set, qint64 groupId, bool on) {
 
 void TreeModel::setDeviceState(QSet<qint32> &set, qint32 equipmentId, bool on) {
   setMember(set, equipmentId, on);
-  for (int row = 0; row < m_root->childCount(); ++row) {
-    GroupItem *group = groupAt(row);
-    if (!group)
-      continue;
-    for (int i = 0; i < group->childCount(); ++i) {
-      TreeItem *device = group->child(i);
-      if (static_cast<DeviceItem *>(device)->deviceData().equipmentId != equipmentId)
-        continue;
-      const QModelIndex deviceIndex = createIndex(i, 0, device);
-      const QModelIndex groupIndex = createIndex(row, 0, group);
-      emit dataChanged(deviceIndex, deviceIndex, {});
-      emit dataChanged(groupIndex, groupIndex, {});
-      return;
-    }
-  }
+  DeviceItem *device = m_firstDeviceById.value(equipmentId);
+  if (!device)
+    return;
+  TreeItem *group = device->parentItem();
+  const QModelIndex deviceIndex = createIndex(device->row(), 0, device);
+  const QModelIndex groupIndex = createIndex(group->row(), 0, group);
+  emit dataChanged(deviceIndex, deviceIndex, {});
+  emit dataChanged(groupIndex, groupIndex, {});
 }
 
 void TreeModel::selectGroup(qint64 groupId, bool selected) {
@@ -324,12 +318,14 @@ void TreeModel::updateTreeInPlace(const QList<GroupData> &groups,
       continue;
     for (int j = 0; j < found->size() && j < group->childCount(); ++j) {
       auto *device = static_cast<DeviceItem *>(group->child(j));
+      // A refresh never changes the screenshot address or the refresh flag.
+      QList<int> roles = diffDeviceData(device->deviceData(), found->at(j));
+      roles.removeIf([](int role) { return role == DeviceRole::ScreenshotLink || role == DeviceRole::Refresh; });
+      if (roles.isEmpty())
+        continue;
       DeviceData copy = found->at(j);
       copy.screenshotLink = device->deviceData().screenshotLink;
       copy.refresh = device->deviceData().refresh;
-      QList<int> roles = diffDeviceData(device->deviceData(), copy);
-      if (roles.isEmpty())
-        continue;
       roles.append(DeviceRole::ItemData);
       device->deviceData() = std::move(copy);
       const QModelIndex deviceIndex = createIndex(j, 0, device);
@@ -349,8 +345,11 @@ void TreeModel::rebuildTree(const QList<GroupData> &groups, const DevicesByGroup
     const auto found = devicesByGroup.constFind(groupData.groupId);
     if (found != devicesByGroup.constEnd()) {
       for (const DeviceData &device : *found) {
-        group->appendChild(new DeviceItem(device));
+        auto *item = new DeviceItem(device);
+        group->appendChild(item);
         present.insert(device.equipmentId);
+        if (!m_firstDeviceById.contains(device.equipmentId))
+          m_firstDeviceById.insert(device.equipmentId, item);
       }
     }
     m_root->appendChild(group);

@@ -82,6 +82,8 @@ private:
   void deleteGroups();
 
   std::unique_ptr<RootItem> m_root;
+  // The first device row of each id in tree order; ids change only by rebuild.
+  QHash<qint32, DeviceItem *> m_firstDeviceById;
   QSet<qint32> m_selected;
   QSet<qint32> m_checked;
 };

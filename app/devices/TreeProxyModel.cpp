@@ -1,11 +1,16 @@
 #include "TreeProxyModel.h"
 
 #include "DeviceData.h"
-#include "NameCollator.h"
 
 TreeProxyModel::TreeProxyModel(QObject *parent)
-    : QSortFilterProxyModel(parent), m_collator(makeNameCollator()) {
+    : QSortFilterProxyModel(parent) {
   setDynamicSortFilter(true);
+  // Acceptance is the same with or without it (a group already looks at its
+  // devices), but only in this mode does the proxy re-check a hidden group
+  // when one of its devices changes, e.g. a refresh renames it into the
+  // search; Qt does so for changes of the filter role, so that is the name.
+  setRecursiveFilteringEnabled(true);
+  setFilterRole(DeviceRole::PadName);
 }
 
 void TreeProxyModel::setFilterString(const QString &name) {

@@ -73,6 +73,7 @@ private slots:
   void authorisationGroups();
   void choiceOrderAndEntries();
   void unchangedRefreshEmitsNothing();
+  void destroyedWhileParsing();
 };
 
 void DeviceListSnapshotTest::applyFillsAllModels() {
@@ -299,6 +300,23 @@ void DeviceListSnapshotTest::unchangedRefreshEmitsNothing() {
                                     F::group(12, "Lab", {F::pad("C", 3, {{"cvmStatus", 119}})})});
   QVERIFY(m.snapshots.apply(m.prepareAndWait(renamed)).value("applied").toBool());
   QCOMPARE(m.takeSignals(), QStringList({"changed 1-1 [271]", "changed 0/1-1 [271,258]"}));
+}
+
+void DeviceListSnapshotTest::destroyedWhileParsing() {
+  DeviceListModel list;
+  TreeModel tree;
+  AuthTreeModel auth;
+  bool signalled = false;
+  {
+    DeviceListSnapshot snapshots(&list, &tree, &auth);
+    QObject::connect(&snapshots, &DeviceListSnapshot::prepared, [&signalled] { signalled = true; });
+    snapshots.prepare(F::generated(3000, 10));
+    snapshots.prepare(twoGroups());
+  }
+  // The destructor waited for the parses; their completions died with it.
+  QCoreApplication::processEvents();
+  QVERIFY(!signalled);
+  QCOMPARE(list.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(DeviceListSnapshotTest)

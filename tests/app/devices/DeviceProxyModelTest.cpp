@@ -56,6 +56,7 @@ private slots:
   void batchSearch();
   void sortOrders_data();
   void sortOrders();
+  void manyNamesSortByNumber();
   void eventSyncFilter();
   void selectionOperations();
   void selectAllUnderEventSyncTicksEveryRow();
@@ -193,6 +194,21 @@ void DeviceProxyModelTest::sortOrders() {
   QCOMPARE(visible(*m_proxy), expected);
 }
 
+void DeviceProxyModelTest::manyNamesSortByNumber() {
+  QVariantList list;
+  for (int i = 0; i < 600; ++i) {
+    const int n = (i * 277) % 600;  // a fixed shuffle of 0..599
+    list.append(F::device(QStringLiteral("PAD-%1").arg(i), i,
+                          {{"padName", QStringLiteral("%1 phone %2").arg(n % 2 ? "Lab" : "lab").arg(n)}}));
+  }
+  m_list->populateData(list);
+  QCOMPARE(m_proxy->rowCount(), 600);
+  for (int row = 0; row < 600; ++row) {
+    const QString name = m_proxy->index(row, 0).data(DeviceRole::PadName).toString();
+    QCOMPARE(name.section(' ', 2).toInt(), row);
+  }
+}
+
 void DeviceProxyModelTest::eventSyncFilter() {
   QSignalSpy typeChanged(m_proxy, &DeviceProxyModel::streamTypeFilterChanged);
   m_proxy->setGroupControlFilter(4, {"PAD-A", "", QVariant()});
@@ -254,8 +270,14 @@ void DeviceProxyModelTest::selectionSignals() {
   QVERIFY(afterFilter > 1);
   m_proxy->setCountryCode("US");
   QCOMPARE(counted.size(), afterFilter);
+  // One notification per operation, not one per row it writes.
+  m_proxy->setCountryCode(QString());
+  counted.clear();
+  all.clear();
   m_proxy->selectAll(true);
-  QCOMPARE(all.size(), 3);  // the row's data change and the operation itself
+  QCOMPARE(counted.size(), 1);
+  QCOMPARE(all.size(), 1);
+  QCOMPARE(m_proxy->checkedCount(), 5);
 }
 
 void DeviceProxyModelTest::deviceLists() {

@@ -36,13 +36,13 @@ QString DeviceReplyFactory::reply(const QJsonArray &groups, int code, const QStr
   return QString::fromUtf8(QJsonDocument(envelope).toJson(QJsonDocument::Compact));
 }
 
-QString DeviceReplyFactory::generated(int devices, int groups, int revision) {
+QString DeviceReplyFactory::generated(int devices, int groups, int revision, int first) {
   QJsonArray data;
   const int perGroup = (devices + groups - 1) / groups;
-  int next = 0;
+  int next = first;
   for (int g = 0; g < groups; ++g) {
     QJsonArray pads;
-    for (int i = 0; i < perGroup && next < devices; ++i, ++next) {
+    for (int i = 0; i < perGroup && next < first + devices; ++i, ++next) {
       QJsonObject extra{{"cvmStatus", next % 7 == 0 ? 119 : 100},
                         {"authorizedUserId", next % 10 == 0 ? 500 + next % 3 : 0},
                         {"authorizedMobilePhone", QStringLiteral("user%1@example.invalid").arg(next % 3)}};

@@ -38,6 +38,7 @@ private slots:
   void searchByGroupOrDevice_data();
   void searchByGroupOrDevice();
   void rootGroupIdsFollowFilterAndOrder();
+  void renamedDeviceShowsItsHiddenGroup();
 
 private:
   TreeModel *m_tree = nullptr;
@@ -100,8 +101,17 @@ void TreeProxyModelTest::rootGroupIdsFollowFilterAndOrder() {
   // The source's in-place update is followed by the proxy without a reset.
   ModelSignalRecorder log(m_proxy);
   rename(*m_tree, 0, {"phone box"});
-  QCOMPARE(m_proxy->rootGroupIds(), QVariantList({qint64(2)}));
+  QCOMPARE(m_proxy->rootGroupIds(), QVariantList({qint64(2), qint64(1)}));
   QVERIFY(!log.lines().contains("reset"));
+}
+
+void TreeProxyModelTest::renamedDeviceShowsItsHiddenGroup() {
+  m_proxy->setFilterString("needle");
+  QCOMPARE(visible(*m_proxy), QStringList());
+  rename(*m_tree, 1, {"Box", "needle box"});
+  QCOMPARE(visible(*m_proxy), QStringList({"group 2: needle box"}));
+  rename(*m_tree, 1, {"Box", "alpha box"});
+  QCOMPARE(visible(*m_proxy), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TreeProxyModelTest)
