@@ -5,6 +5,7 @@ import FluentUI
 // The service's captcha page; reports the solved captcha to its owner.
 FluPopup {
     id: popup
+    objectName: "captchaPopup"
     property string captchaUrl: AppConfig.webHost + "/captcha/"
     property string title: qsTr("验证码")
     signal captchaVerified(var args)
@@ -37,6 +38,7 @@ FluPopup {
         ServiceWebView {
             id: web
             anchors { left: parent.left; right: parent.right; top: header.bottom; bottom: parent.bottom }
+            objectName: "captchaWeb"
             logTag: "[CaptchaPopup]"
             // Never inside the page's own callback: close on the next turn.
             bridge.onCaptchaVerify: function (args) {

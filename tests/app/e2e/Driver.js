@@ -16,7 +16,8 @@ function find(item, name, seen) {
     if (seen.indexOf(item) >= 0) return null
     seen.push(item)
     if (item.objectName === name) return item
-    const kids = item.children
+    // data also holds popups and other non-visual children
+    const kids = item.data !== undefined ? item.data : item.children
     if (kids) {
         for (let i = 0; i < kids.length; ++i) {
             const hit = find(kids[i], name, seen)

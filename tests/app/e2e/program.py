@@ -7,6 +7,14 @@ import tempfile
 DRIVER_LIBRARY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "Driver.js")
 
 
+_last_home = None
+
+
+def last_home():
+    """The home folder of the last run (settings, logs, caches)."""
+    return _last_home
+
+
 def run(emulator, driver_body, timeout=120, extra_env=None):
     """Writes a driver from driver_body (QML JavaScript run when the program is up),
     starts the program and returns (result object, program output)."""
@@ -38,6 +46,8 @@ def run(emulator, driver_body, timeout=120, extra_env=None):
         "QTWEBENGINE_DISABLE_SANDBOX": "1" if os.geteuid() == 0 else env.get("QTWEBENGINE_DISABLE_SANDBOX", ""),
     })
     env.update(extra_env or {})
+    global _last_home
+    _last_home = os.path.join(work, "home")
     for d in ("home", "run"):
         os.makedirs(os.path.join(work, d), mode=0o700, exist_ok=True)
     proc = subprocess.run([os.environ["ORVO_PROGRAM"]], env=env, capture_output=True, text=True, timeout=timeout)
