@@ -63,6 +63,7 @@ RESULT_MARK = "E2E-RESULT "
 
 DRIVER_TEMPLATE = """import QtQuick
 import FluentUI
+import "qrc:/qml"
 import %(library)s as Driver
 
 Item {
