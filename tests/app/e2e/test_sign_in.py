@@ -24,7 +24,6 @@ AFTER = r"""
                 result.userId = String(SettingsHelper.get("userId", ""))
                 result.mobilePhone = String(SettingsHelper.get("mobilePhone", ""))
                 result.accounts = accountModel.rowCount()
-                result.signInWindows = FluRouter.getWindowCount("/")
                 Network.get(AppConfig.apiHost + "/user/getUserInfo").go(Qt.createQmlObject(
                     "import Utils 1.0; NetworkCallable {}", driver))
                 Network.get("%(foreign)s/elsewhere").go(Qt.createQmlObject("import Utils 1.0; NetworkCallable {}", driver))
@@ -35,6 +34,7 @@ AFTER = r"""
                 if (!result.waitStart) result.waitStart = Date.now()
                 return Date.now() - result.waitStart > 1500 ? true : 100
             },
+            function () { result.signInWindows = FluRouter.getWindowCount("/") },
 """
 
 
