@@ -26,7 +26,8 @@ async def sms_send(request):
     account = state.account_by_address(address)
     code = account["emailCode"] if account else state.setting("registrationCode", "123456")
     state.sent_codes[address] = (sms_type, code)
-    return envelope.reply(None, isRegister=account is None)
+    # isRegister: the address already has an account (a code sign-in, not a registration)
+    return envelope.reply(None, isRegister=account is not None and account.get("registered", True))
 
 
 def _two_factor_ok(account, body):

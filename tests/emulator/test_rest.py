@@ -43,7 +43,7 @@ def test_code_sign_in_registers_a_new_address(emulator):
     assert check["data"] is True
     sent = emulator.api("POST", "/sms/smsSend", {"mobilePhone": "new@orvo.test", "smsType": 2,
                                                  "captchaVerifyParam": "ok"}).json()
-    assert sent["code"] == 200 and sent["isRegister"] is True
+    assert sent["code"] == 200 and sent["isRegister"] is False
     reply = emulator.api("POST", "/user/login", {"mobilePhone": "new@orvo.test", "loginType": 0,
                                                   "verifyCode": "123456", "code": ""}).json()
     assert reply["code"] == 200 and reply["data"]["token"]
