@@ -125,10 +125,12 @@ def test_registration_by_code_through_the_captcha_page(emulator):
             function () {
                 const w = FluRouter.windows[0]
                 w.contentItem.grabToImage(r => r.saveToFile(artifacts + "/sign-in-code.png"))
+                result.registration = !w.isFromPasswordLogin
                 Driver.find(w.contentItem, "codeInput").text = "123456"
             },
 """
     result, output = _sign_in(emulator, {"email": "newcomer@orvo.test", "middle": middle})
+    assert result["registration"], "a new address registers"
     check = emulator.journal(path="/ravcloud/api/user/checkEmail")
     assert len(check) == 1 and check[0]["query"]["mobilePhone"] == "newcomer@orvo.test"
     sms = emulator.journal(path="/ravcloud/api/sms/smsSend")
