@@ -181,6 +181,8 @@ private slots:
         const auto journal = server.journal();
         if (fault == Fault::Close)
             QVERIFY(journal.size() > delays.size());
+        else if (fault == Fault::NoAnswer)  // an attempt that times out before the server read it
+            QVERIFY(journal.size() >= delays.size());
         else
             QCOMPARE(journal.size(), delays.size() + 1);
         for (const auto &request : journal)

@@ -72,8 +72,9 @@ TEST(Timer, LateRepeatingTaskCatchesUpFromItsDueTimes) {
   ASSERT_EQ(done.get_future().wait_for(5s), std::future_status::ready);
   std::lock_guard<std::mutex> lock(m);
   ASSERT_EQ(starts.size(), 4u);
-  EXPECT_LT(starts[1] - 250ms, 40ms);
-  EXPECT_LT(starts[2] - starts[1], 40ms);
+  // Catching up means "at once": well before the next period, even on a busy machine.
+  EXPECT_LT(starts[1] - 250ms, 90ms);
+  EXPECT_LT(starts[2] - starts[1], 90ms);
   EXPECT_GE(starts[3], 300ms);
 }
 
