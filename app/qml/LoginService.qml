@@ -11,6 +11,9 @@ QtObject {
     property int thirdLoginType: 0
     property string thirdLoginCode: ""
     property bool thirdStarting: false
+    // The browser sign-in is given up after this long (the user may never finish it).
+    property int thirdLoginLimitMs: 300000
+    property double thirdLoginStarted: 0
 
     readonly property string api: AppConfig.apiHost
 
@@ -161,6 +164,7 @@ QtObject {
                       + "&redirect_uri=" + redirect + "%2Flogin%2Ffacebook&scope=email%20public_profile"
                       + "&response_type=token&state=" + stateText
                 Qt.openUrlExternally(url)
+                thirdLoginStarted = Date.now()
                 poll.start()
             },
             done: function () { thirdStarting = false }
@@ -169,16 +173,27 @@ QtObject {
 
     function stopPolling() { poll.stop() }
 
+    // Failed polls are logged, not shown: a notice every second helps nobody.
     property Timer poll: Timer {
         interval: 1000
         repeat: true
-        onTriggered: service.send(
-            Network.get(service.api + (service.thirdLoginType === 0 ? "/user/googleUserByUUID" : "/user/facebookUserByUUID"))
-                .addQuery("uuid", service.thirdLoginCode), {
-                ok: function (data) {
-                    if (data !== null && typeof data === "object" && !Array.isArray(data)) service.loginSuccess(data, false)
-                }
-            })
+        onTriggered: {
+            if (Date.now() - service.thirdLoginStarted > service.thirdLoginLimitMs) {
+                stop()
+                service.window.showError(qsTr("第三方登录已超时，请重新登录"))
+                return
+            }
+            service.send(
+                Network.get(service.api + (service.thirdLoginType === 0 ? "/user/googleUserByUUID" : "/user/facebookUserByUUID"))
+                    .addQuery("uuid", service.thirdLoginCode).setRetry(1), {
+                    ok: function (data) {
+                        if (data !== null && typeof data === "object" && !Array.isArray(data) && poll.running)
+                            service.loginSuccess(data, false)
+                    },
+                    fail: function (reply) { Logger.warn("[login] browser sign-in poll:", reply.code, reply.msg) },
+                    error: function (status, text) { Logger.warn("[login] browser sign-in poll failed:", status, text) }
+                })
+        }
     }
 
     function confirmLanguage(dialog, code) {

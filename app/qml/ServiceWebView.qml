@@ -16,7 +16,7 @@ WebEngineView {
     profile: webEngineProfile
     webChannel: WebChannel { registeredObjects: [pageBridge] }
 
-    WebEngineBridge { id: pageBridge }
+    WebEngineBridge { id: pageBridge; pageUrl: view.url }
 
     onContextMenuRequested: function (request) { request.accepted = true }
 

@@ -54,9 +54,15 @@ bool Utils::saveDeviceIpWorkbook(const QUrl& file, const QVariantList& rows, con
 
 void Utils::setCookie(const QString& domain, const QString& name, const QString& value) {
   QNetworkCookie cookie(name.toUtf8(), value.toUtf8());
-  cookie.setDomain(domain);
   cookie.setSecure(true);
-  QQuickWebEngineProfile::defaultProfile()->cookieStore()->setCookie(cookie);
+  auto* store = QQuickWebEngineProfile::defaultProfile()->cookieStore();
+  if (domain.startsWith(QLatin1Char('.'))) {
+    cookie.setDomain(domain);
+    store->setCookie(cookie);
+  } else {
+    // An IP literal or single-label host gets a host-only cookie.
+    store->setCookie(cookie, QUrl(QStringLiteral("https://%1/").arg(domain)));
+  }
 }
 
 void Utils::openApp(const QString& filePath) {

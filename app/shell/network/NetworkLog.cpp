@@ -47,7 +47,7 @@ QString pairs(const QMap<QString, QVariant>& map) {
 bool isSecretKey(const QString& key) {
   static const QStringList secrets = {
       "token", "corvanetoken", "password", "pwd", "oldpassword", "newpassword", "verifycode", "smscode",
-      "secret", "accesskeysecret", "securitytoken", "authorization", "cookie", "roomtoken"};
+      "secret", "accesskeysecret", "captchaverifyparam", "securitytoken", "authorization", "cookie", "roomtoken"};
   const QString lower = key.toLower();
   return secrets.contains(lower) || lower.endsWith(QLatin1String("token")) || lower.endsWith(QLatin1String("secret")) ||
          lower.endsWith(QLatin1String("password"));

@@ -3,11 +3,21 @@ import json
 import os
 import subprocess
 import tempfile
+import threading
 
 DRIVER_LIBRARY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "Driver.js")
 
 
 _last_home = None
+_last_opened = None
+
+
+def opened_urls():
+    """The addresses the last run asked the desktop to open."""
+    if not _last_opened or not os.path.exists(_last_opened):
+        return []
+    with open(_last_opened) as f:
+        return [line.strip() for line in f if line.strip()]
 
 
 def last_home():
@@ -15,10 +25,18 @@ def last_home():
     return _last_home
 
 
-def run(emulator, driver_body, timeout=120, extra_env=None):
+def run(emulator, driver_body, timeout=120, extra_env=None, home=None, during=None):
     """Writes a driver from driver_body (QML JavaScript run when the program is up),
-    starts the program and returns (result object, program output)."""
+    starts the program and returns (result object, program output). `home` reuses
+    the home folder of an earlier run; `during(emulator)` runs beside the program."""
     work = tempfile.mkdtemp(prefix="orvo-e2e-")
+    # Addresses the program hands to the desktop are recorded, never opened.
+    bin_dir = os.path.join(work, "bin")
+    os.makedirs(bin_dir)
+    opener = os.path.join(bin_dir, "xdg-open")
+    with open(opener, "w") as f:
+        f.write('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % os.path.join(work, "opened.txt"))
+    os.chmod(opener, 0o755)
     artifacts = os.environ.get("ORVO_ARTIFACTS", os.path.join(work, "artifacts"))
     os.makedirs(artifacts, exist_ok=True)
     driver = os.path.join(work, "driver.qml")
@@ -30,12 +48,15 @@ def run(emulator, driver_body, timeout=120, extra_env=None):
         })
     a = emulator.addresses
     env = dict(os.environ)
+    home = home or os.path.join(work, "home")
     env.update({
-        "HOME": os.path.join(work, "home"),
+        "PATH": bin_dir + os.pathsep + env.get("PATH", ""),
+        "BROWSER": opener,
+        "HOME": home,
         "XDG_RUNTIME_DIR": os.path.join(work, "run"),
-        "XDG_CONFIG_HOME": os.path.join(work, "home", ".config"),
-        "XDG_DATA_HOME": os.path.join(work, "home", ".local", "share"),
-        "XDG_CACHE_HOME": os.path.join(work, "home", ".cache"),
+        "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+        "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+        "XDG_CACHE_HOME": os.path.join(home, ".cache"),
         "ORVO_QT_E2E_FILE": driver,
         "ORVO_API_HOST": a["apiHttp"],
         "ORVO_WEB_HOST": a["webHttp"],
@@ -46,12 +67,25 @@ def run(emulator, driver_body, timeout=120, extra_env=None):
         "QTWEBENGINE_DISABLE_SANDBOX": "1" if os.geteuid() == 0 else env.get("QTWEBENGINE_DISABLE_SANDBOX", ""),
     })
     env.update(extra_env or {})
-    global _last_home
-    _last_home = os.path.join(work, "home")
-    for d in ("home", "run"):
-        os.makedirs(os.path.join(work, d), mode=0o700, exist_ok=True)
-    proc = subprocess.run([os.environ["ORVO_PROGRAM"]], env=env, capture_output=True, text=True, timeout=timeout)
-    output = proc.stdout + proc.stderr
+    global _last_home, _last_opened
+    _last_home = home
+    _last_opened = os.path.join(work, "opened.txt")
+    os.makedirs(home, mode=0o700, exist_ok=True)
+    os.makedirs(os.path.join(work, "run"), mode=0o700, exist_ok=True)
+    proc = subprocess.Popen([os.environ["ORVO_PROGRAM"]], env=env, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, text=True)
+    helper = None
+    if during is not None:
+        helper = threading.Thread(target=during, args=(emulator,), daemon=True)
+        helper.start()
+    try:
+        output, _ = proc.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        output, _ = proc.communicate()
+        raise AssertionError("the program did not finish:\n" + output[-6000:])
+    if helper is not None:
+        helper.join(10)
     for line in output.splitlines():
         if RESULT_MARK in line:
             return json.loads(line.split(RESULT_MARK, 1)[1]), output
