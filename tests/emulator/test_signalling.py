@@ -50,6 +50,16 @@ def test_unknown_room_is_refused_and_a_dropped_socket_fault_closes_at_once(emula
             ws = await session.ws_connect(room_of(emulator))
             msg = await ws.receive(timeout=5)
             assert msg.type in (aiohttp.WSMsgType.CLOSE, aiohttp.WSMsgType.CLOSED)
+            # dropped at the next frame the client sends
+            emulator.add_fault(service="signalling", path="message", padCode="EMU0007", action="drop", times=1)
+            ws = await session.ws_connect(room_of(emulator, "EMU0007"))
+            assert json.loads((await ws.receive(timeout=5)).data)["event"] == "ownJoinRoom"
+            await ws.send_str(frame({"key": "answer", "value": compact({"sdp": ""})}, "phone_EMU0007"))
+            while True:
+                msg = await ws.receive(timeout=5)
+                if msg.type != aiohttp.WSMsgType.TEXT:
+                    break
+            assert msg.type in (aiohttp.WSMsgType.CLOSE, aiohttp.WSMsgType.CLOSED)
     asyncio.run(run())
 
 
@@ -120,6 +130,8 @@ def test_phone_media_offers_connects_and_logs_data_channel_messages(emulator):
                 emulator.control("POST", "/phones/EMU0001/send", {"key": "clipboard", "data": {"content": "hi"}})
                 assert await until(lambda: any('"clipboard"' in t for _, t in peer.messages), 10)
                 assert await until(peer.got_video.is_set, 10), "no video arrived"
+                peer.renegotiate()
+                assert await until(lambda: "re_answer" in keys, 10), "the phone did not answer the re-offer"
             finally:
                 for t in tasks:
                     t.cancel()

@@ -97,6 +97,18 @@ class WebRtcPeer:
         self.webrtc.emit("set-local-description", answer, Gst.Promise.new())
         self.send_signal("answer", {"sdp": text})
 
+    def renegotiate(self):
+        """Sends a new offer as the SDK does after adding a local track ("re_offer")."""
+        promise = Gst.Promise.new_with_change_func(self._on_offer, None)
+        self.webrtc.emit("create-offer", None, promise)
+
+    def _on_offer(self, promise, _):
+        reply = promise.get_reply()  # keeps the offer it holds alive while it is used
+        offer = reply.get_value("offer")
+        text = offer.sdp.as_text()
+        self.webrtc.emit("set-local-description", offer, Gst.Promise.new())
+        self.send_signal("re_offer", {"sdp": text})
+
     def _on_candidate(self, _, mline, candidate):
         # outgoing: line index under "id", stream id under "label"
         self.send_signal("ice_candidate", {"candidate": candidate, "id": mline, "label": ""})
