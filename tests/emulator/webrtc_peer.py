@@ -87,27 +87,20 @@ class WebRtcPeer:
         self._set_remote(GstWebRTC.WebRTCSDPType.OFFER, text, self._on_remote_set)
 
     def _on_remote_set(self, promise, _):
-        promise = Gst.Promise.new_with_change_func(self._on_answer, None)
+        promise = Gst.Promise.new_with_change_func(self._on_created, "answer")
         self.webrtc.emit("create-answer", None, promise)
-
-    def _on_answer(self, promise, _):
-        reply = promise.get_reply()  # keeps the answer it holds alive while it is used
-        answer = reply.get_value("answer")
-        text = answer.sdp.as_text()
-        self.webrtc.emit("set-local-description", answer, Gst.Promise.new())
-        self.send_signal("answer", {"sdp": text})
 
     def renegotiate(self):
         """Sends a new offer as the SDK does after adding a local track ("re_offer")."""
-        promise = Gst.Promise.new_with_change_func(self._on_offer, None)
+        promise = Gst.Promise.new_with_change_func(self._on_created, "offer")
         self.webrtc.emit("create-offer", None, promise)
 
-    def _on_offer(self, promise, _):
-        reply = promise.get_reply()  # keeps the offer it holds alive while it is used
-        offer = reply.get_value("offer")
-        text = offer.sdp.as_text()
-        self.webrtc.emit("set-local-description", offer, Gst.Promise.new())
-        self.send_signal("re_offer", {"sdp": text})
+    def _on_created(self, promise, kind):
+        reply = promise.get_reply()  # keeps the description it holds alive while it is used
+        description = reply.get_value(kind)
+        text = description.sdp.as_text()
+        self.webrtc.emit("set-local-description", description, Gst.Promise.new())
+        self.send_signal("answer" if kind == "answer" else "re_offer", {"sdp": text})
 
     def _on_candidate(self, _, mline, candidate):
         # outgoing: line index under "id", stream id under "label"
