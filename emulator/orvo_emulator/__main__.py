@@ -1,4 +1,4 @@
-"""emulator/run --state DIR [--fixture FILE] [--phone-media PATH]"""
+"""emulator/run --state DIR [--fixture FILE] [--phone-media PATH] [--exit-with-stdin]"""
 import argparse
 import asyncio
 import json
@@ -27,6 +27,13 @@ async def _main(args):
     loop = asyncio.get_running_loop()
     for sig in (signal.SIGTERM, signal.SIGINT):
         loop.add_signal_handler(sig, stop.set)
+    if args.exit_with_stdin:
+        # the owner holds our stdin; when it goes away (even by a crash) the emulator goes too
+        def on_input():
+            if not os.read(sys.stdin.fileno(), 4096):
+                loop.remove_reader(sys.stdin.fileno())
+                stop.set()
+        loop.add_reader(sys.stdin.fileno(), on_input)
     await stop.wait()
     await emulator.stop()
 
@@ -36,6 +43,7 @@ def main():
     parser.add_argument("--state", required=True, help="folder for the CA, certificates and the journal")
     parser.add_argument("--fixture", default=os.path.join(_ROOT, "fixtures", "default.json"))
     parser.add_argument("--phone-media", default=_default_phone_media())
+    parser.add_argument("--exit-with-stdin", action="store_true", help="stop when standard input closes")
     asyncio.run(_main(parser.parse_args()))
 
 

@@ -35,11 +35,11 @@ class EmulatorProcess:
         self.addresses = None
 
     def start(self, timeout=20):
-        args = [RUN, "--state", self.state_dir]
+        args = [RUN, "--state", self.state_dir, "--exit-with-stdin"]
         if self.fixture:
             args += ["--fixture", self.fixture]
         env = dict(os.environ, **(self.env or {}))
-        self.process = subprocess.Popen(args, stdout=subprocess.PIPE, env=env, text=True)
+        self.process = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env, text=True)
         line = self.process.stdout.readline()
         if not line:
             self.process.wait(timeout)
@@ -56,8 +56,10 @@ class EmulatorProcess:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
-        if self.process is not None and self.process.stdout:
-            self.process.stdout.close()
+        if self.process is not None:
+            for stream in (self.process.stdin, self.process.stdout):
+                if stream:
+                    stream.close()
         self.process = None
         if self._own_dir is not None:
             self._own_dir.cleanup()

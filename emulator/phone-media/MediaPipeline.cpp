@@ -1,0 +1,145 @@
+#include "MediaPipeline.h"
+
+#include <nice/agent.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+
+// The device code is put into a pipeline description; keep only harmless characters.
+std::string sanitise(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_')
+            out += c;
+    return out.empty() ? std::string("PHONE") : out;
+}
+
+} // namespace
+
+MediaPipeline::MediaPipeline(const MediaOptions& options)
+    : options_(options), safePadCode_(sanitise(options.padCode))
+{
+}
+
+MediaPipeline::~MediaPipeline()
+{
+    stop();
+    if (webrtc_ != nullptr)
+        gst_object_unref(webrtc_);
+    if (pipeline_ != nullptr)
+        gst_object_unref(pipeline_);
+}
+
+std::string MediaPipeline::description() const
+{
+    std::ostringstream d;
+    d << "webrtcbin name=webrtc bundle-policy=max-bundle latency=50 ";
+    int width = options_.width;
+    int height = options_.height;
+    for (int tier = 0; tier < options_.tiers; ++tier) {
+        d << "videotestsrc is-live=true pattern=ball ! video/x-raw,width=" << width << ",height=" << height
+          << ",framerate=30/1 ! textoverlay name=counter" << tier
+          << " font-desc=\"Sans 24\" valignment=top halignment=left ! videoconvert"
+          << " ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=30 bitrate=" << (2000 >> tier)
+          << " ! video/x-h264,profile=constrained-baseline ! rtph264pay config-interval=-1 pt=" << (96 + tier)
+          << " ! application/x-rtp,media=video,encoding-name=H264,payload=" << (96 + tier) << " ! webrtc. ";
+        width = (width / 2) & ~1;
+        height = (height / 2) & ~1;
+    }
+    if (options_.audio)
+        d << "audiotestsrc is-live=true wave=sine volume=0.1 ! audioconvert ! audioresample ! opusenc"
+          << " ! rtpopuspay pt=111 ! application/x-rtp,media=audio,encoding-name=OPUS,payload=111 ! webrtc. ";
+    return d.str();
+}
+
+bool MediaPipeline::build(std::string& error)
+{
+    GError* parseError = nullptr;
+    pipeline_ = gst_parse_launch(description().c_str(), &parseError);
+    if (pipeline_ == nullptr || parseError != nullptr) {
+        error = parseError != nullptr ? parseError->message : "pipeline could not be built";
+        g_clear_error(&parseError);
+        return false;
+    }
+    webrtc_ = gst_bin_get_by_name(GST_BIN(pipeline_), "webrtc");
+    attachFrameCounters();
+    return webrtc_ != nullptr;
+}
+
+void MediaPipeline::attachFrameCounters()
+{
+    for (int tier = 0; tier < options_.tiers; ++tier) {
+        const std::string name = "counter" + std::to_string(tier);
+        GstElement* overlay = gst_bin_get_by_name(GST_BIN(pipeline_), name.c_str());
+        if (overlay == nullptr)
+            continue;
+        g_object_set_data_full(G_OBJECT(overlay), "pad-code", g_strdup(safePadCode_.c_str()), g_free);
+        GstPad* sink = gst_element_get_static_pad(overlay, "video_sink");
+        gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_BUFFER, &MediaPipeline::onFrame, overlay, nullptr);
+        gst_object_unref(sink);
+        gst_object_unref(overlay);
+    }
+}
+
+GstPadProbeReturn MediaPipeline::onFrame(GstPad*, GstPadProbeInfo*, gpointer data)
+{
+    // Streaming thread: only the overlay's own text property is touched.
+    auto* overlay = static_cast<GstElement*>(data);
+    auto count = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(overlay), "frame-count")) + 1;
+    g_object_set_data(G_OBJECT(overlay), "frame-count", GUINT_TO_POINTER(count));
+    const auto* padCode = static_cast<const char*>(g_object_get_data(G_OBJECT(overlay), "pad-code"));
+    gchar* text = g_strdup_printf("%s  frame %u", padCode, count);
+    g_object_set(overlay, "text", text, nullptr);
+    g_free(text);
+    return GST_PAD_PROBE_OK;
+}
+
+std::vector<std::string> MediaPipeline::iceAddressesFromEnvironment()
+{
+    const char* env = std::getenv("ORVO_ICE_LOCAL_ADDRESSES");
+    std::string list = (env != nullptr && *env != '\0') ? env : "127.0.0.1";
+    std::vector<std::string> out;
+    std::istringstream in(list);
+    std::string item;
+    while (std::getline(in, item, ','))
+        if (!item.empty())
+            out.push_back(item);
+    return out;
+}
+
+bool MediaPipeline::restrictIceTo(const std::vector<std::string>& addresses)
+{
+    GObject* ice = nullptr;
+    g_object_get(webrtc_, "ice-agent", &ice, nullptr);
+    if (ice == nullptr)
+        return false;
+    NiceAgent* agent = nullptr;
+    g_object_get(ice, "agent", &agent, nullptr);
+    bool added = false;
+    if (agent != nullptr) {
+        for (const auto& text : addresses) {
+            NiceAddress address;
+            nice_address_init(&address);
+            if (nice_address_set_from_string(&address, text.c_str()))
+                added = nice_agent_add_local_address(agent, &address) || added;
+        }
+        g_object_unref(agent);
+    }
+    g_object_unref(ice);
+    return added;
+}
+
+bool MediaPipeline::play()
+{
+    return gst_element_set_state(pipeline_, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+}
+
+void MediaPipeline::stop()
+{
+    if (pipeline_ != nullptr)
+        gst_element_set_state(pipeline_, GST_STATE_NULL);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <gst/gst.h>
+
+#include <string>
+#include <vector>
+
+struct MediaOptions {
+    std::string padCode;
+    int width = 720;
+    int height = 1280;
+    int tiers = 1;       // H.264 streams, each half the size of the previous one
+    bool audio = true;
+};
+
+// The phone's sending side: moving test pictures with the device code and a frame counter
+// drawn on them, H.264 per tier, Opus sound, all into one webrtcbin.
+class MediaPipeline {
+public:
+    explicit MediaPipeline(const MediaOptions& options);
+    ~MediaPipeline();
+
+    bool build(std::string& error);
+    bool play();
+    void stop();
+    GstElement* webrtc() const { return webrtc_; }
+    GstElement* pipeline() const { return pipeline_; }
+
+    // Adds each local address to webrtcbin's libnice agent; libnice never gathers loopback itself.
+    static std::vector<std::string> iceAddressesFromEnvironment();
+    bool restrictIceTo(const std::vector<std::string>& addresses);
+
+private:
+    std::string description() const;
+    void attachFrameCounters();
+    static GstPadProbeReturn onFrame(GstPad* pad, GstPadProbeInfo* info, gpointer overlay);
+
+    MediaOptions options_;
+    std::string safePadCode_;
+    GstElement* pipeline_ = nullptr;
+    GstElement* webrtc_ = nullptr;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "MediaPipeline.h"
+
+#include <json/value.h>
+
+#include <gst/webrtc/webrtc.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+// One simulated phone: offers its media and its own data channel, answers re-offers, trickles
+// candidates, and reports every message it receives on any channel. Runs on the main loop;
+// webrtcbin's callbacks post to it.
+class PhoneMedia {
+public:
+    explicit PhoneMedia(const MediaOptions& options);
+    ~PhoneMedia();
+
+    bool start();
+    void stop();
+    void handle(const Json::Value& command);
+
+private:
+    void createOffer();
+    void applyRemote(const std::string& type, const std::string& sdp);
+    void addCandidate(unsigned mlineIndex, const std::string& candidate);
+    void sendOnPhoneChannel(const std::string& text);
+    void setLocal(GstWebRTCSessionDescription* description);
+    std::string midOf(unsigned mlineIndex) const;
+    void watchChannel(GstWebRTCDataChannel* channel);
+    void sendScreenInfo();
+
+    static void onCreated(GstPromise* promise, gpointer self);
+    static void onRemoteSet(GstPromise* promise, gpointer self);
+    static void onIceCandidate(GstElement*, guint mline, gchar* candidate, gpointer self);
+    static void onStateNotify(GObject* webrtc, GParamSpec* spec, gpointer self);
+    static void onDataChannel(GstElement*, GstWebRTCDataChannel* channel, gpointer self);
+    static void onChannelOpen(GstWebRTCDataChannel* channel, gpointer self);
+    static void onChannelClose(GstWebRTCDataChannel* channel, gpointer self);
+    static void onChannelText(GstWebRTCDataChannel* channel, gchar* text, gpointer self);
+    static void onChannelData(GstWebRTCDataChannel* channel, GBytes* data, gpointer self);
+
+    MediaOptions options_;
+    MediaPipeline media_;
+    GstWebRTCDataChannel* phoneChannel_ = nullptr;
+    std::vector<GstWebRTCDataChannel*> channels_;
+    std::deque<std::string> pendingSends_;
+    bool phoneChannelOpen_ = false;
+    std::string localSdp_;
+    bool stopped_ = false;
+};
