@@ -21,6 +21,10 @@ VideoReceiveStream::VideoReceiveStream(std::string codec, std::string mid,
 
 VideoReceiveStream::~VideoReceiveStream() = default;
 
+void VideoReceiveStream::setClock(std::function<int64_t()> now) {
+  decodeThread_->blockingCall([&] { clock_ = std::move(now); });
+}
+
 uint32_t VideoReceiveStream::remoteSsrc() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return remoteSsrc_;
@@ -149,7 +153,7 @@ void VideoReceiveStream::decodeOne(const EncodedFrame& frame) {
     stats_.frameWidth = picture->width();
     stats_.frameHeight = picture->height();
   }
-  countFrame(nowUs());
+  countFrame(clock_ ? clock_() : nowUs());
   for (VideoSink* sink : sinks_) sink->onFrame(*picture);
 }
 

@@ -57,6 +57,8 @@ class VideoReceiveStream : public std::enable_shared_from_this<VideoReceiveStrea
   void setEncodedDump(std::function<void(const EncodedFrame&)> dump);
   // How a key frame is asked of the sender (an RTCP PLI), set by the pipeline.
   void setKeyFrameRequester(std::function<void()> request);
+  // The clock of the freeze and rate statistics (microseconds, steady).
+  void setClock(std::function<int64_t()> nowUs);
 
   // Drops every queued unit and waits for the next key frame; asks for one
   // when requestKeyFrame. The stream goes on receiving.
@@ -85,6 +87,7 @@ class VideoReceiveStream : public std::enable_shared_from_this<VideoReceiveStrea
   uint32_t remoteSsrc_ = 0;
   VideoReceiveStats stats_;
   std::function<void()> requester_;
+  std::function<int64_t()> clock_;
 
   // Decode-thread state.
   std::unique_ptr<VideoDecoder> decoder_;
