@@ -81,6 +81,17 @@ namespace {
 
 std::atomic<unsigned> connectionSerial{0};
 
+// Without preferences an m-line offers what the layer decodes; a sender
+// offers only what it will send.
+std::vector<RtpCodec> defaultCodecs(MediaKind kind, bool sends) {
+  if (kind == MediaKind::kAudio) return {RtpCodec{MediaKind::kAudio, "OPUS", 48000, 111, 2, {}}};
+  std::vector<RtpCodec> codecs{RtpCodec{MediaKind::kVideo, "VP8", 90000, 96, 0, {}}};
+  if (!sends)
+    codecs.push_back(RtpCodec{MediaKind::kVideo, "H264", 90000, 102, 0,
+                              {{"profile-level-id", "42e01f"}, {"packetization-mode", "1"}}});
+  return codecs;
+}
+
 RtcError errorOf(GstPromise* promise, const char* action) {
   if (gst_promise_wait(promise) != GST_PROMISE_RESULT_REPLIED)
     return RtcError::make(RtcError::Type::kInternal, std::string(action) + " got no reply");
@@ -196,9 +207,10 @@ std::shared_ptr<RtpTransceiver> PeerConnection::addTransceiver(MediaKind kind,
     auto transceiver = std::make_shared<RtpTransceiver>(made, kind, sinkPad);
     gst_object_unref(made);
     if (sinkPad) gst_object_unref(sinkPad);
-    if (!init.codecs.empty()) {
-      RtcError codecs = transceiver->setCodecPreferences(init.codecs);
-      if (!codecs.ok()) logger_->warning("transceiver codecs refused: " + codecs.message);
+    {
+      std::vector<RtpCodec> codecs = init.codecs.empty() ? defaultCodecs(kind, sinkPad != nullptr) : init.codecs;
+      RtcError codecError = transceiver->setCodecPreferences(codecs);
+      if (!codecError.ok()) logger_->warning("transceiver codecs refused: " + codecError.message);
     }
     transceivers_->add(transceiver);
     if (error) *error = {};
