@@ -79,7 +79,8 @@ std::unique_ptr<MediaSender> MediaSender::video(GstElement* pipeline, GstPad* we
   if (encoder && sender->encoderName_ == "x264enc") {
     gst_util_set_object_arg(G_OBJECT(encoder), "tune", "zerolatency");
     gst_util_set_object_arg(G_OBJECT(encoder), "speed-preset", "ultrafast");
-    g_object_set(encoder, "key-int-max", guint(keyInterval), nullptr);
+    // One slice per picture, so that every access unit is a whole frame.
+    g_object_set(encoder, "key-int-max", guint(keyInterval), "sliced-threads", FALSE, nullptr);
     encoded = capsFilter(bin, gst_caps_new_simple("video/x-h264", "profile", G_TYPE_STRING, "constrained-baseline", nullptr));
   } else if (encoder && sender->encoderName_ == "openh264enc") {
     g_object_set(encoder, "gop-size", guint(keyInterval), nullptr);
@@ -153,7 +154,29 @@ std::unique_ptr<MediaSender> MediaSender::audio(GstElement* pipeline, GstPad* we
   return result.ok() ? std::move(sender) : nullptr;
 }
 
+uint32_t MediaSender::ssrc() const {
+  if (!payloader_) return 0;
+  GstPad* pad = gst_element_get_static_pad(payloader_, "src");
+  GstCaps* caps = gst_pad_get_current_caps(pad);
+  guint value = 0;
+  if (caps) gst_structure_get_uint(gst_caps_get_structure(caps, 0), "ssrc", &value);
+  if (caps) gst_caps_unref(caps);
+  gst_object_unref(pad);
+  return value;
+}
+
 RtcError MediaSender::attach(GstElement* payloader) {
+  payloader_ = payloader;
+  if (encoder_) {
+    GstPad* encoded = gst_element_get_static_pad(encoder_, "src");
+    gst_pad_add_probe(encoded, GST_PAD_PROBE_TYPE_BUFFER,
+                      [](GstPad*, GstPadProbeInfo*, gpointer counter) {
+                        ++*static_cast<std::atomic<uint64_t>*>(counter);
+                        return GST_PAD_PROBE_OK;
+                      },
+                      &framesEncoded_, nullptr);
+    gst_object_unref(encoded);
+  }
   GstPad* source = gst_element_get_static_pad(payloader, "src");
   GstPad* ghost = gst_ghost_pad_new("src", source);
   gst_object_unref(source);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -30,6 +32,10 @@ class MediaSender {
   void setActive(bool active);
   bool setBitrate(int bitsPerSecond);
   int bitrate() const { return bitrate_; }
+  // Frames (or audio packets) out of the encoder, which webrtcbin does not count.
+  uint64_t framesEncoded() const { return framesEncoded_.load(); }
+  // The SSRC the payloader sends with; 0 before the first caps.
+  uint32_t ssrc() const;
 
  private:
   MediaSender(GstElement* pipeline, GstPad* webrtcPad) : pipeline_(pipeline), webrtcPad_(webrtcPad) {}
@@ -40,9 +46,11 @@ class MediaSender {
   GstElement* bin_ = nullptr;
   GstElement* valve_ = nullptr;
   GstElement* encoder_ = nullptr;
+  GstElement* payloader_ = nullptr;
   std::string encoderName_;
   int bitrate_ = 0;
   bool linked_ = false;
+  std::atomic<uint64_t> framesEncoded_{0};
 };
 
 }  // namespace rtc

@@ -193,6 +193,16 @@ bool RtpTransceiver::hasSource() const {
   return sender_ != nullptr;
 }
 
+uint64_t RtpTransceiver::framesEncoded() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return sender_ ? sender_->framesEncoded() : 0;
+}
+
+uint32_t RtpTransceiver::localSsrc() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return sender_ ? sender_->ssrc() : 0;
+}
+
 void RtpTransceiver::setSender(std::unique_ptr<MediaSender> sender) {
   std::unique_ptr<MediaSender> previous;
   {

@@ -60,6 +60,10 @@ class RtpTransceiver {
   // False without an attached source.
   bool setSenderBitrate(int bitsPerSecond);
   bool hasSource() const;
+  // Frames the attached source has encoded so far (0 without one).
+  uint64_t framesEncoded() const;
+  // The SSRC the attached source is sent with (0 without one).
+  uint32_t localSsrc() const;
   // The payload type a source is sent with: the first preferred codec's.
   std::string sendCodec() const;
   int sendPayloadType() const;
