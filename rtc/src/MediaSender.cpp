@@ -40,6 +40,11 @@ bool linkAll(std::initializer_list<GstElement*> chain) {
   return true;
 }
 
+void configurePayloader(GstElement* payloader, int payloadType, const SendContinuity& continuity) {
+  g_object_set(payloader, "pt", guint(payloadType), "ssrc", guint(continuity.ssrc), "timestamp-offset",
+               guint(continuity.timestampOffset), "seqnum-offset", gint(continuity.seqnumOffset), nullptr);
+}
+
 std::string videoEncoderFor(const std::string& codec, const std::string& wanted) {
   if (codec == "VP8") return "vp8enc";
   if (codec == "VP9") return "vp9enc";
@@ -51,6 +56,7 @@ std::string videoEncoderFor(const std::string& codec, const std::string& wanted)
 
 std::unique_ptr<MediaSender> MediaSender::video(GstElement* pipeline, GstPad* webrtcPad, const std::string& codec,
                                                 int payloadType, const std::string& profileLevelId,
+                                                const SendContinuity& continuity,
                                                 const VideoSourceConfig& config, bool active, RtcError* error) {
   std::unique_ptr<MediaSender> sender(new MediaSender(pipeline, webrtcPad));
   sender->bin_ = static_cast<GstElement*>(gst_object_ref_sink(gst_bin_new(nullptr)));
@@ -93,7 +99,7 @@ std::unique_ptr<MediaSender> MediaSender::video(GstElement* pipeline, GstPad* we
   const CodecInfo* info = findCodec(codec);
   GstElement* payloader = info ? make(bin, info->payloader) : nullptr;
   if (payloader) {
-    g_object_set(payloader, "pt", guint(payloadType), nullptr);
+    configurePayloader(payloader, payloadType, continuity);
     if (codec == "H264") {
       g_object_set(payloader, "config-interval", -1, nullptr);
       gst_util_set_object_arg(G_OBJECT(payloader), "aggregate-mode", "zero-latency");
@@ -126,7 +132,8 @@ std::unique_ptr<MediaSender> MediaSender::video(GstElement* pipeline, GstPad* we
   return result.ok() ? std::move(sender) : nullptr;
 }
 
-std::unique_ptr<MediaSender> MediaSender::audio(GstElement* pipeline, GstPad* webrtcPad, int payloadType, const AudioSourceConfig& config, bool active,
+std::unique_ptr<MediaSender> MediaSender::audio(GstElement* pipeline, GstPad* webrtcPad, int payloadType,
+                                                const SendContinuity& continuity, const AudioSourceConfig& config, bool active,
                                                 RtcError* error) {
   std::unique_ptr<MediaSender> sender(new MediaSender(pipeline, webrtcPad));
   sender->bin_ = static_cast<GstElement*>(gst_object_ref_sink(gst_bin_new(nullptr)));
@@ -140,7 +147,7 @@ std::unique_ptr<MediaSender> MediaSender::audio(GstElement* pipeline, GstPad* we
   sender->encoderName_ = "opusenc";
   sender->encoder_ = make(bin, "opusenc");
   GstElement* payloader = make(bin, "rtpopuspay");
-  if (payloader) g_object_set(payloader, "pt", guint(payloadType), nullptr);
+  if (payloader) configurePayloader(payloader, payloadType, continuity);
   RtcError result;
   if (!linkAll({source, convert, resample, sender->valve_, sender->encoder_, payloader}))
     result = RtcError::make(RtcError::Type::kUnsupported, "audio send chain does not link");
@@ -163,6 +170,12 @@ uint32_t MediaSender::ssrc() const {
   if (caps) gst_caps_unref(caps);
   gst_object_unref(pad);
   return value;
+}
+
+int MediaSender::nextSeqnum() const {
+  guint seqnum = 0;
+  if (payloader_) g_object_get(payloader_, "seqnum", &seqnum, nullptr);
+  return static_cast<int>((seqnum + 1) & 0xffff);
 }
 
 RtcError MediaSender::attach(GstElement* payloader) {

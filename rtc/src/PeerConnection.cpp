@@ -81,6 +81,10 @@ namespace {
 
 std::atomic<unsigned> connectionSerial{0};
 
+SendContinuity continuityOf(const RtpTransceiver& transceiver) {
+  return {transceiver.sendSsrc(), transceiver.sendTimestampOffset(), transceiver.nextSendSeqnum()};
+}
+
 // Without preferences an m-line offers what the layer decodes; a sender
 // offers only what it will send.
 std::vector<RtpCodec> defaultCodecs(MediaKind kind, bool sends) {
@@ -483,7 +487,8 @@ RtcError PeerConnection::attachVideoSource(const std::shared_ptr<RtpTransceiver>
     transceiver->setSender(nullptr);
     RtcError error;
     auto sender = MediaSender::video(pipeline_, transceiver->sinkPad(), transceiver->sendCodec(),
-                                     transceiver->sendPayloadType(), transceiver->sendProfileLevelId(), config, transceiver->senderActive(), &error);
+                                     transceiver->sendPayloadType(), transceiver->sendProfileLevelId(),
+                                     continuityOf(*transceiver), config, transceiver->senderActive(), &error);
     if (!error.ok()) logger_->error("attachVideoSource: " + error.message);
     transceiver->setSender(std::move(sender));
     return error;
@@ -499,7 +504,7 @@ RtcError PeerConnection::attachAudioSource(const std::shared_ptr<RtpTransceiver>
     transceiver->setSender(nullptr);
     RtcError error;
     auto sender = MediaSender::audio(pipeline_, transceiver->sinkPad(), transceiver->sendPayloadType(),
-                                     config, transceiver->senderActive(), &error);
+                                     continuityOf(*transceiver), config, transceiver->senderActive(), &error);
     if (!error.ok()) logger_->error("attachAudioSource: " + error.message);
     transceiver->setSender(std::move(sender));
     return error;

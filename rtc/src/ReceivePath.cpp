@@ -86,7 +86,13 @@ bool ReceivePath::link(GstBin* pipeline, GstPad* pad, RtpTransceiver& transceive
 bool ReceivePath::linkVideo(GstBin* pipeline, GstPad* pad, RtpTransceiver& transceiver,
                             DecodeQueues& queues, const char* codecName, unsigned ssrc) {
   const CodecInfo* codec = findCodec(codecName);
-  auto stream = std::make_shared<VideoReceiveStream>(codec->name, transceiver.mid().value_or(""), queues.next());
+  // A new pad on the same m-line (the sender's SSRC changed) feeds the stream
+  // the sinks already watch.
+  auto stream = transceiver.videoReceiveStream();
+  if (!stream || stream->codec() != codec->name)
+    stream = std::make_shared<VideoReceiveStream>(codec->name, transceiver.mid().value_or(""), queues.next());
+  else
+    stream->clearBufferAndRequestKeyFrame(false);
   if (transceiver.remoteSsrc()) stream->setRemoteSsrc(transceiver.remoteSsrc());
   else if (ssrc) stream->setRemoteSsrc(ssrc);
   GstElement* depay = gst_element_factory_make(codec->depayloader, nullptr);

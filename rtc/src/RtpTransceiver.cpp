@@ -63,7 +63,9 @@ GstStructure* toStructure(const RtpCodec& codec, MediaKind kind) {
 RtpTransceiver::RtpTransceiver(GstWebRTCRTPTransceiver* transceiver, MediaKind kind, GstPad* sinkPad)
     : transceiver_(static_cast<GstWebRTCRTPTransceiver*>(gst_object_ref(transceiver))),
       kind_(kind),
-      sinkPad_(sinkPad ? static_cast<GstPad*>(gst_object_ref(sinkPad)) : nullptr) {}
+      sinkPad_(sinkPad ? static_cast<GstPad*>(gst_object_ref(sinkPad)) : nullptr),
+      sendSsrc_(g_random_int_range(1, G_MAXINT32)),
+      sendTimestampOffset_(g_random_int()) {}
 
 RtpTransceiver::~RtpTransceiver() {
   sender_.reset();
@@ -198,6 +200,11 @@ uint64_t RtpTransceiver::framesEncoded() const {
   return sender_ ? sender_->framesEncoded() : 0;
 }
 
+int RtpTransceiver::nextSendSeqnum() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return nextSeqnum_;
+}
+
 uint32_t RtpTransceiver::localSsrc() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return sender_ ? sender_->ssrc() : 0;
@@ -208,6 +215,7 @@ void RtpTransceiver::setSender(std::unique_ptr<MediaSender> sender) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     previous = std::move(sender_);
+    if (previous) nextSeqnum_ = previous->nextSeqnum();
     sender_ = std::move(sender);
     if (sender_) sender_->setActive(active_);
   }

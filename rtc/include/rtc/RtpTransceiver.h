@@ -64,6 +64,12 @@ class RtpTransceiver {
   uint64_t framesEncoded() const;
   // The SSRC the attached source is sent with (0 without one).
   uint32_t localSsrc() const;
+  // Every source attached here is sent as one RTP stream (same SSRC and
+  // timestamp base, sequence numbers going on), so a new source continues
+  // the stream the receiver knows.
+  uint32_t sendSsrc() const { return sendSsrc_; }
+  uint32_t sendTimestampOffset() const { return sendTimestampOffset_; }
+  int nextSendSeqnum() const;
   // The payload type a source is sent with: the first preferred codec's.
   std::string sendCodec() const;
   int sendPayloadType() const;
@@ -82,6 +88,9 @@ class RtpTransceiver {
   GstWebRTCRTPTransceiver* transceiver_;
   const MediaKind kind_;
   GstPad* sinkPad_;
+  const uint32_t sendSsrc_;
+  const uint32_t sendTimestampOffset_;
+  int nextSeqnum_ = -1;
   mutable std::mutex mutex_;
   std::vector<RtpCodec> codecs_;
   std::shared_ptr<VideoReceiveStream> video_;

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "FrameCounter.h"
+#include "TestPeer.h"
+#include "rtc/VideoReceiveStream.h"
+
+namespace rtc::test {
+namespace {
+
+std::shared_ptr<VideoReceiveStream> waitStream(TestPeer& peer) {
+  for (int i = 0; i < 500; ++i) {
+    for (const auto& t : peer.tracks())
+      if (auto stream = t->videoReceiveStream()) return stream;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return nullptr;
+}
+
+// Frames that arrive within a short window.
+int framesWithin(FrameCounter& frames, int ms) {
+  int before = frames.count();
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  return frames.count() - before;
+}
+
+// A source attached after negotiation, switched off and on by "active",
+// detached and attached again; the receiver clears its stream by SSRC.
+TEST(SenderControlTest, AttachAfterNegotiationActiveDetachAndClear) {
+  auto factory = makeTestFactory();
+  TestPeer sender(*factory), receiver(*factory);
+  auto video = sender.pc->addTransceiver(MediaKind::kVideo, {Direction::kSendOnly, {}});
+  ASSERT_TRUE(video);
+  EXPECT_FALSE(video->hasSource());
+  EXPECT_FALSE(video->setSenderBitrate(500000)) << "nothing to set it on";
+  ASSERT_TRUE(TestPeer::negotiate(sender, receiver));
+  ASSERT_TRUE(sender.waitConnected());
+
+  VideoSourceConfig camera;
+  camera.kind = VideoSourceConfig::Kind::kCamera;
+  camera.device = "/dev/video-none";  // absent: the test picture stands in
+  ASSERT_TRUE(sender.pc->attachVideoSource(video, camera).ok());
+  EXPECT_TRUE(video->setSenderBitrate(500000));
+  auto stream = waitStream(receiver);
+  ASSERT_TRUE(stream);
+  FrameCounter frames;
+  stream->addOrUpdateSink(&frames);
+  ASSERT_TRUE(frames.waitFrames(10));
+
+  video->setSenderActive(false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // what was in flight
+  EXPECT_LE(framesWithin(frames, 700), 1) << "inactive sends nothing";
+  video->setSenderActive(true);
+  EXPECT_TRUE(frames.waitFrames(frames.count() + 10)) << "active again resumes (at the next key frame)";
+
+  sender.pc->detachSource(video);
+  EXPECT_FALSE(video->hasSource());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_LE(framesWithin(frames, 500), 1);
+  ASSERT_TRUE(sender.pc->attachVideoSource(video, {}).ok());
+  EXPECT_TRUE(frames.waitFrames(frames.count() + 10)) << "a new source on the same m-line";
+
+  uint32_t ssrc = stream->remoteSsrc();
+  ASSERT_NE(ssrc, 0u);
+  EXPECT_FALSE(receiver.pc->clearVideoReceiveStreamBuffer(ssrc + 1, false));
+  EXPECT_TRUE(receiver.pc->clearVideoReceiveStreamBuffer(ssrc, true));
+  EXPECT_GE(stream->stats().keyFrameRequests, 1u);
+  EXPECT_TRUE(frames.waitFrames(frames.count() + 5)) << "the key-frame request brings pictures back";
+  stream->removeSink(&frames);
+}
+
+}  // namespace
+}  // namespace rtc::test
