@@ -516,6 +516,18 @@ void PeerConnection::detachSource(const std::shared_ptr<RtpTransceiver>& transce
   signaling_->blockingCall([&] { transceiver->setSender(nullptr); });
 }
 
+bool PeerConnection::setBitrate(std::optional<int> /*minBps*/, std::optional<int> startBps,
+                                std::optional<int> maxBps) {
+  std::optional<int> target = startBps ? startBps : maxBps;
+  if (startBps && maxBps) target = std::min(*startBps, *maxBps);
+  if (!target || *target <= 0) return false;
+  bool applied = false;
+  for (const auto& transceiver : transceivers_->all())
+    if (transceiver->kind() == MediaKind::kVideo && transceiver->hasSource())
+      applied = transceiver->setSenderBitrate(*target) || applied;
+  return applied;
+}
+
 bool PeerConnection::clearVideoReceiveStreamBuffer(uint32_t ssrc, bool requestKeyFrame) {
   for (const auto& transceiver : transceivers_->all()) {
     auto stream = transceiver->videoReceiveStream();

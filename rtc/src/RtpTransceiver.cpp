@@ -95,6 +95,7 @@ Direction RtpTransceiver::direction() const {
 }
 
 std::optional<Direction> RtpTransceiver::currentDirection() const {
+  if (!mid()) return std::nullopt;  // webrtcbin reports a default before negotiation
   GstWebRTCRTPTransceiverDirection direction = GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_NONE;
   g_object_get(transceiver_, "current-direction", &direction, nullptr);
   if (direction == GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_NONE) return std::nullopt;
