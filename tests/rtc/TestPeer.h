@@ -48,13 +48,18 @@ class ChannelRecorder : public DataChannelObserver {
   std::vector<DataBuffer> messages();
   std::vector<DataChannelState> states();
   const std::shared_ptr<DataChannel>& channel() const { return channel_; }
+  bool callbacksOnSignalingThread();
 
  private:
   std::shared_ptr<DataChannel> channel_;
   Waiter waiter_;
   std::vector<DataBuffer> messages_;
   std::vector<DataChannelState> states_;
+  bool offThread_ = false;
 };
+
+// True when the caller runs on a factory's signalling thread.
+bool onSignalingThread();
 
 // One peer connection whose observer records states and forwards its
 // candidates to a partner (trickle), for loopback tests in one process.
@@ -83,12 +88,17 @@ class TestPeer : public PeerConnectionObserver {
   std::vector<SignalingState> signalingStates();
   PeerConnectionState lastConnectionState();
 
+  // Whether every observer callback so far ran on a signalling thread.
+  bool callbacksOnSignalingThread();
+
   std::shared_ptr<PeerConnection> pc;
   TestPeer* partner = nullptr;
   bool trickle = true;
 
  private:
+  void noteThread();
   Waiter waiter_;
+  bool offThread_ = false;
   std::vector<SignalingState> signaling_;
   PeerConnectionState connection_ = PeerConnectionState::kNew;
   IceGatheringState gathering_ = IceGatheringState::kNew;

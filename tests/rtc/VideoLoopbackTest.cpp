@@ -60,6 +60,8 @@ TEST_P(VideoLoopbackTest, TestPictureArrivesAsI420FramesQuickly) {
   ASSERT_TRUE(frames.waitFrames(30));
   EXPECT_EQ(frames.size(), (std::pair<int, int>{640, 480}));
   EXPECT_TRUE(frames.planesValid());
+  EXPECT_TRUE(frames.onDecodeThreads());
+  EXPECT_TRUE(receiver.callbacksOnSignalingThread());
 
   // A removed sink gets nothing more; the stream goes on counting.
   stream->removeSink(&frames);
