@@ -50,6 +50,10 @@ void VideoReceiveStream::setEncodedDump(std::function<void(const EncodedFrame&)>
   decodeThread_->blockingCall([&] { dump_ = std::move(dump); });
 }
 
+void VideoReceiveStream::setFirstPacketObserver(std::function<void()> observer) {
+  decodeThread_->blockingCall([&] { firstPacket_ = std::move(observer); });
+}
+
 void VideoReceiveStream::setKeyFrameRequester(std::function<void()> request) {
   std::lock_guard<std::mutex> lock(mutex_);
   requester_ = std::move(request);
@@ -110,6 +114,10 @@ void VideoReceiveStream::onAccessUnit(EncodedFrame frame) {
 }
 
 void VideoReceiveStream::drain() {
+  if (!firstPacketSeen_) {
+    firstPacketSeen_ = true;
+    if (firstPacket_) firstPacket_();
+  }
   for (;;) {
     EncodedFrame frame;
     {

@@ -37,17 +37,21 @@ class VideoReceiveStreamTest : public ::testing::Test {
 };
 
 TEST_F(VideoReceiveStreamTest, WaitsForAKeyFrameThenDecodesEveryFrame) {
+  int firstPackets = 0;
+  stream->setFirstPacketObserver([&] { ++firstPackets; });
   EncodedFrame key = encoder.next(true);
   EncodedFrame delta = encoder.next(false);
   ASSERT_TRUE(key.keyFrame);
   ASSERT_FALSE(delta.keyFrame);
   feed(delta);  // nothing to decode against yet
   EXPECT_EQ(frames.count(), 0);
+  EXPECT_EQ(firstPackets, 1) << "the first packet counts even before a key frame";
   feed(key);
   for (int i = 0; i < 5; ++i) feed(encoder.next(false));
   EXPECT_EQ(frames.count(), 6);
   EXPECT_EQ(frames.size(), (std::pair<int, int>{64, 48}));
   auto stats = stream->stats();
+  EXPECT_EQ(firstPackets, 1);
   EXPECT_EQ(stats.framesReceived, 7u);
   EXPECT_EQ(stats.framesDecoded, 6u);
   EXPECT_EQ(stats.framesDropped, 1u);
