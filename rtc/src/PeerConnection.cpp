@@ -24,6 +24,15 @@ using Link = PostLink<PeerConnection>;
 
 namespace {
 
+// The payload type a source is sent with: what negotiation gave its codec
+// on this m-line, else the preferred one.
+int payloadTypeOf(const RtpTransceiver& transceiver, GstElement* webrtc) {
+  auto mid = transceiver.mid();
+  auto local = mid ? GstDescriptions::read(webrtc, "current-local-description") : std::nullopt;
+  int negotiated = local ? SdpText::payloadTypeFor(local->sdp, *mid, transceiver.sendCodec()) : -1;
+  return negotiated >= 0 ? negotiated : transceiver.sendPayloadType();
+}
+
 SendContinuity continuityOf(const RtpTransceiver& transceiver) {
   return {transceiver.sendSsrc(), transceiver.sendTimestampOffset(), transceiver.nextSendSeqnum()};
 }
@@ -386,7 +395,7 @@ RtcError PeerConnection::attachVideoSource(const std::shared_ptr<RtpTransceiver>
     transceiver->setSender(nullptr);
     RtcError error;
     auto sender = MediaSender::video(pipeline_, transceiver->sinkPad(), transceiver->sendCodec(),
-                                     transceiver->sendPayloadType(), transceiver->sendProfileLevelId(),
+                                     payloadTypeOf(*transceiver, webrtc_), transceiver->sendProfileLevelId(),
                                      continuityOf(*transceiver), config, transceiver->senderActive(), &error);
     if (!error.ok()) logger_->error("attachVideoSource: " + error.message);
     transceiver->setSender(std::move(sender));
@@ -402,7 +411,7 @@ RtcError PeerConnection::attachAudioSource(const std::shared_ptr<RtpTransceiver>
       return RtcError::make(RtcError::Type::kInvalidParameter, "not an audio transceiver");
     transceiver->setSender(nullptr);
     RtcError error;
-    auto sender = MediaSender::audio(pipeline_, transceiver->sinkPad(), transceiver->sendPayloadType(),
+    auto sender = MediaSender::audio(pipeline_, transceiver->sinkPad(), payloadTypeOf(*transceiver, webrtc_),
                                      continuityOf(*transceiver), config, transceiver->senderActive(), &error);
     if (!error.ok()) logger_->error("attachAudioSource: " + error.message);
     transceiver->setSender(std::move(sender));

@@ -27,6 +27,18 @@ TEST(SdpTextTest, SsrcOfEachMidSkipsRtx) {
   EXPECT_EQ(SdpText::mids(kOffer), (std::vector<std::string>{"video0", "video1", "application2"}));
 }
 
+TEST(SdpTextTest, PayloadTypeOfACodecInOneSection) {
+  const std::string sdp =
+      "v=0\r\nm=video 9 RTP/SAVPF 98 99 100\r\na=mid:0\r\na=rtpmap:98 H264/90000\r\n"
+      "a=rtpmap:99 rtx/90000\r\na=rtpmap:100 VP8/90000\r\n"
+      "m=video 9 RTP/SAVPF 102\r\na=mid:1\r\na=rtpmap:102 H264/90000\r\n";
+  EXPECT_EQ(SdpText::payloadTypeFor(sdp, "0", "h264"), 98);
+  EXPECT_EQ(SdpText::payloadTypeFor(sdp, "0", "VP8"), 100);
+  EXPECT_EQ(SdpText::payloadTypeFor(sdp, "1", "H264"), 102);
+  EXPECT_EQ(SdpText::payloadTypeFor(sdp, "1", "VP8"), -1);
+  EXPECT_EQ(SdpText::payloadTypeFor(sdp, "2", "H264"), -1);
+}
+
 TEST(SdpTextTest, SplicesEachCandidateOnceIntoItsSection) {
   std::vector<IceCandidate> candidates{
       {"video0", 0, "candidate:1 1 UDP 2015363327 127.0.0.1 5000 typ host"},
