@@ -52,7 +52,7 @@ void PeerConnectionSignals::onPadAdded(GstElement*, GstPad* pad, gpointer data) 
   auto transceiver = context->transceivers->find(gstTransceiver);
   if (gstTransceiver) gst_object_unref(gstTransceiver);
   if (!transceiver) return;
-  if (ReceivePath::link(context->pipeline, pad, *transceiver, *context->queues))
+  if (ReceivePath::link(context->pipeline, pad, *transceiver, *context->queues, context->link.thread()))
     context->link.post([transceiver](PeerConnection& pc) { pc.trackAdded(transceiver); });
 }
 

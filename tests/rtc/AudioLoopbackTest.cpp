@@ -30,6 +30,11 @@ TEST(AudioLoopbackTest, OpusArrivesAndVolumeAndMuteApply) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_TRUE(stream);
+  auto first = std::make_shared<std::promise<bool>>();
+  stream->setFirstPacketObserver([first] { first->set_value(onSignalingThread()); });
+  auto reported = first->get_future();
+  ASSERT_EQ(reported.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_TRUE(reported.get()) << "reported on the signalling thread";
   EXPECT_DOUBLE_EQ(stream->volume(), 1.0);
   stream->setVolume(0.25);
   EXPECT_DOUBLE_EQ(stream->volume(), 0.25);
@@ -49,7 +54,8 @@ TEST(AudioLoopbackTest, OpusArrivesAndVolumeAndMuteApply) {
   receiver.pc->getStats([done](std::shared_ptr<const StatsReport> r) { done->set_value(r); });
   auto report = done->get_future().get();
   double packets = 0;
-  for (const Stats* s : report->ofType("inbound-rtp")) packets += s->number("packetsReceived").value_or(0);
+  for (const Stats* s : report->ofType("inbound-rtp"))
+    if (s->text("kind") == std::string("audio")) packets += s->number("packetsReceived").value_or(0);
   EXPECT_GT(packets, 10);
 
   sender.pc->detachSource(audio);
