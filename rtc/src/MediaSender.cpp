@@ -202,7 +202,7 @@ RtcError MediaSender::attach(GstElement* payloader) {
   linked_ = true;
   gst_element_sync_state_with_parent(bin_);
   // A source added to a running pipeline needs the latency worked out again.
-  gst_bin_recalculate_latency(GST_BIN(pipeline_));
+  gst_element_post_message(pipeline_, gst_message_new_latency(GST_OBJECT(pipeline_)));
   return {};
 }
 

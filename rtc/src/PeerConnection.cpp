@@ -375,6 +375,16 @@ void PeerConnection::trackAdded(std::shared_ptr<RtpTransceiver> transceiver) {
   if (!closed_ && observer_) observer_->onTrack(std::move(transceiver));
 }
 
+void PeerConnection::pipelineError(const std::string& text) {
+  if (closed_) return;
+  logger_->error("pipeline: " + text);
+  if (observer_) observer_->onError(RtcError::make(RtcError::Type::kInternal, text));
+}
+
+void PeerConnection::recalculateLatency() {
+  if (!closed_ && pipeline_) gst_bin_recalculate_latency(GST_BIN(pipeline_));
+}
+
 void PeerConnection::learnRemoteSsrcs() {
   auto remote = remoteDescription();
   if (!remote) return;

@@ -70,7 +70,41 @@ void PeerConnectionSignals::connect(PeerConnection& pc, const char* signal, GCal
   g_signal_connect_data(pc.webrtc_, signal, handler, link, Link::destroy, GConnectFlags(0));
 }
 
+// Nobody pops the pipeline's bus, so every message is handled here and
+// dropped: errors go to the observer, latency changes are applied on the
+// signalling thread, the rest would only pile up.
+int PeerConnectionSignals::onBusMessage(void*, void* messagePointer, gpointer data) {
+  auto* message = static_cast<GstMessage*>(messagePointer);
+  auto* link = static_cast<Link*>(data);
+  switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_ERROR: {
+      GError* error = nullptr;
+      gst_message_parse_error(message, &error, nullptr);
+      std::string text = std::string(GST_OBJECT_NAME(GST_MESSAGE_SRC(message))) + ": " +
+                         (error ? error->message : "error");
+      if (error) g_error_free(error);
+      link->post([text](PeerConnection& pc) { pc.pipelineError(text); });
+      break;
+    }
+    case GST_MESSAGE_LATENCY:
+      link->post([](PeerConnection& pc) { pc.recalculateLatency(); });
+      break;
+    default:
+      break;
+  }
+  return GST_BUS_DROP;
+}
+
+void PeerConnectionSignals::watchBus(PeerConnection& pc) {
+  GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(pc.pipeline_));
+  gst_bus_set_sync_handler(bus, reinterpret_cast<GstBusSyncHandler>(&onBusMessage),
+                           new Link(pc.weak_from_this(), pc.signaling_),
+                           [](gpointer data) { delete static_cast<Link*>(data); });
+  gst_object_unref(bus);
+}
+
 void PeerConnectionSignals::connectAll(PeerConnection& pc) {
+  watchBus(pc);
   connect(pc, "on-negotiation-needed", G_CALLBACK(onNegotiationNeeded));
   connect(pc, "on-ice-candidate", G_CALLBACK(onIceCandidate));
   connect(pc, "on-data-channel", G_CALLBACK(onDataChannel));

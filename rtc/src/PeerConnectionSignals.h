@@ -26,6 +26,8 @@ struct PeerConnectionSignals {
   static void onPadAdded(GstElement*, GstPad* pad, gpointer data);
   static void connect(PeerConnection& pc, const char* signal, GCallback handler);
   static void connectPadAdded(PeerConnection& pc);
+  static int onBusMessage(void* bus, void* message, gpointer data);
+  static void watchBus(PeerConnection& pc);
 };
 
 }  // namespace rtc

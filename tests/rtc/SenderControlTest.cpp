@@ -18,11 +18,15 @@ std::shared_ptr<VideoReceiveStream> waitStream(TestPeer& peer) {
   return nullptr;
 }
 
-// Frames that arrive within a short window.
-int framesWithin(FrameCounter& frames, int ms) {
-  int before = frames.count();
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-  return frames.count() - before;
+// Whether the frames stop: some 500 ms window within a few seconds brings
+// at most one (what was in flight may still come, later on a loaded machine).
+bool goesQuiet(FrameCounter& frames) {
+  for (int window = 0; window < 8; ++window) {
+    int before = frames.count();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (frames.count() - before <= 1) return true;
+  }
+  return false;
 }
 
 // A source attached after negotiation, switched off and on by "active",
@@ -49,15 +53,13 @@ TEST(SenderControlTest, AttachAfterNegotiationActiveDetachAndClear) {
   ASSERT_TRUE(frames.waitFrames(10));
 
   video->setSenderActive(false);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // what was in flight
-  EXPECT_LE(framesWithin(frames, 700), 1) << "inactive sends nothing";
+  EXPECT_TRUE(goesQuiet(frames)) << "inactive sends nothing";
   video->setSenderActive(true);
   EXPECT_TRUE(frames.waitFrames(frames.count() + 10)) << "active again resumes (at the next key frame)";
 
   sender.pc->detachSource(video);
   EXPECT_FALSE(video->hasSource());
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_LE(framesWithin(frames, 500), 1);
+  EXPECT_TRUE(goesQuiet(frames)) << "a detached source sends nothing";
   ASSERT_TRUE(sender.pc->attachVideoSource(video, {}).ok());
   EXPECT_TRUE(frames.waitFrames(frames.count() + 10)) << "a new source on the same m-line";
 

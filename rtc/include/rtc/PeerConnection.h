@@ -101,6 +101,8 @@ class PeerConnection : public std::enable_shared_from_this<PeerConnection> {
   void localCandidate(int mline, const std::string& candidate);
   void remoteChannel(std::shared_ptr<DataChannel> channel);
   void trackAdded(std::shared_ptr<RtpTransceiver> transceiver);
+  void pipelineError(const std::string& text);
+  void recalculateLatency();
   void learnRemoteSsrcs();
   void negotiationNeeded();
   void runPromise(const char* action, const SessionDescription* description,
