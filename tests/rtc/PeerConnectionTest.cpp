@@ -74,6 +74,7 @@ TEST_F(PeerConnectionTest, DataChannelsCarryTextAndBinaryInOrderBothWays) {
   }
   ASSERT_TRUE(remote->send({"back", false}));
   ASSERT_TRUE(sender.waitMessages(1));
+  EXPECT_EQ(receiver.bytesReportedSent(), 4u) << "the sent size reaches the observer";
   EXPECT_EQ(sender.messages()[0].data, "back");
   EXPECT_EQ(local->bufferedAmount(), 0u);
 

@@ -38,6 +38,20 @@ void ChannelRecorder::onMessage(const DataBuffer& buffer) {
   });
 }
 
+void ChannelRecorder::onBufferedAmountChange(uint64_t sent) {
+  bool off = !onSignalingThread();
+  waiter_.update([&] {
+    reportedSent_ += sent;
+    offThread_ = offThread_ || off;
+  });
+}
+
+uint64_t ChannelRecorder::bytesReportedSent() {
+  waiter_.waitFor([&] { return reportedSent_ > 0; }, 2000);
+  std::lock_guard<std::mutex> lock(waiter_.mutex());
+  return reportedSent_;
+}
+
 bool ChannelRecorder::callbacksOnSignalingThread() {
   std::lock_guard<std::mutex> lock(waiter_.mutex());
   return !offThread_;

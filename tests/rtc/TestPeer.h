@@ -42,6 +42,8 @@ class ChannelRecorder : public DataChannelObserver {
   ~ChannelRecorder() override;
   void onStateChange() override;
   void onMessage(const DataBuffer& buffer) override;
+  void onBufferedAmountChange(uint64_t sent) override;
+  uint64_t bytesReportedSent();
 
   bool waitState(DataChannelState state, int ms = 10000);
   bool waitMessages(size_t count, int ms = 10000);
@@ -56,6 +58,7 @@ class ChannelRecorder : public DataChannelObserver {
   std::vector<DataBuffer> messages_;
   std::vector<DataChannelState> states_;
   bool offThread_ = false;
+  uint64_t reportedSent_ = 0;
 };
 
 // True when the caller runs on a factory's signalling thread.
