@@ -180,6 +180,21 @@ int MediaSender::nextSeqnum() const {
 
 RtcError MediaSender::attach(GstElement* payloader) {
   payloader_ = payloader;
+  GstPad* packets = gst_element_get_static_pad(payloader, "src");
+  gst_pad_add_probe(packets, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                    [](GstPad*, GstPadProbeInfo* info, gpointer self) {
+                      auto* sender = static_cast<MediaSender*>(self);
+                      if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info); buffer && GST_IS_BUFFER(buffer)) {
+                        ++sender->packetsSent_;
+                        sender->bytesSent_ += gst_buffer_get_size(buffer);
+                      } else if (GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info)) {
+                        sender->packetsSent_ += gst_buffer_list_length(list);
+                        sender->bytesSent_ += gst_buffer_list_calculate_size(list);
+                      }
+                      return GST_PAD_PROBE_OK;
+                    },
+                    this, nullptr);
+  gst_object_unref(packets);
   if (encoder_) {
     GstPad* encoded = gst_element_get_static_pad(encoder_, "src");
     gst_pad_add_probe(encoded, GST_PAD_PROBE_TYPE_BUFFER,

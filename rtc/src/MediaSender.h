@@ -45,6 +45,9 @@ class MediaSender {
   int bitrate() const { return bitrate_; }
   // Frames (or audio packets) out of the encoder, which webrtcbin does not count.
   uint64_t framesEncoded() const { return framesEncoded_.load(); }
+  // RTP packets and their bytes out of the payloader (before SRTP).
+  uint64_t packetsSent() const { return packetsSent_.load(); }
+  uint64_t bytesSent() const { return bytesSent_.load(); }
   // The SSRC the payloader sends with; 0 before the first caps.
   uint32_t ssrc() const;
   // The sequence number the next source should start with.
@@ -64,6 +67,8 @@ class MediaSender {
   int bitrate_ = 0;
   bool linked_ = false;
   std::atomic<uint64_t> framesEncoded_{0};
+  std::atomic<uint64_t> packetsSent_{0};
+  std::atomic<uint64_t> bytesSent_{0};
 };
 
 }  // namespace rtc

@@ -119,7 +119,8 @@ bool ReceivePath::linkVideo(GstBin* pipeline, GstPad* pad, RtpTransceiver& trans
     GstPad* depaySink = gst_element_get_static_pad(depay, "sink");
     std::shared_ptr<GstPad> target(depaySink, [](GstPad* p) { gst_object_unref(p); });
     stream->setKeyFrameRequester([target] {
-      gst_pad_send_event(target.get(), gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0));
+      // Pushed from the depayloader's sink pad, the event travels upstream.
+      gst_pad_push_event(target.get(), gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0));
     });
   }
   if (!addAndLink(pipeline, pad, {depay, filter, sink})) return false;

@@ -201,6 +201,16 @@ uint64_t RtpTransceiver::framesEncoded() const {
   return sender_ ? sender_->framesEncoded() : 0;
 }
 
+uint64_t RtpTransceiver::packetsSent() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return packetsBefore_ + (sender_ ? sender_->packetsSent() : 0);
+}
+
+uint64_t RtpTransceiver::bytesSent() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return bytesBefore_ + (sender_ ? sender_->bytesSent() : 0);
+}
+
 int RtpTransceiver::nextSendSeqnum() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return nextSeqnum_;
@@ -216,7 +226,11 @@ void RtpTransceiver::setSender(std::unique_ptr<MediaSender> sender) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     previous = std::move(sender_);
-    if (previous) nextSeqnum_ = previous->nextSeqnum();
+    if (previous) {
+      nextSeqnum_ = previous->nextSeqnum();
+      packetsBefore_ += previous->packetsSent();
+      bytesBefore_ += previous->bytesSent();
+    }
     sender_ = std::move(sender);
     if (sender_) sender_->setActive(active_);
   }

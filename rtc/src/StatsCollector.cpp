@@ -144,6 +144,9 @@ std::shared_ptr<StatsReport> StatsCollector::build(const GstStructure* gstStats,
       Stats* outbound = report->find(candidate->id);
       if (auto mid = transceiver->mid()) outbound->members["mid"] = *mid;
       outbound->members["framesEncoded"] = transceiver->framesEncoded();
+      // webrtcbin 1.22 leaves these at zero for its own senders.
+      outbound->members["packetsSent"] = transceiver->packetsSent();
+      outbound->members["bytesSent"] = transceiver->bytesSent();
       outbound->members["active"] = transceiver->senderActive();
     }
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 #include "FrameCounter.h"
@@ -69,6 +70,26 @@ TEST(SenderControlTest, AttachAfterNegotiationActiveDetachAndClear) {
   EXPECT_TRUE(receiver.pc->clearVideoReceiveStreamBuffer(ssrc, true));
   EXPECT_GE(stream->stats().keyFrameRequests, 1u);
   EXPECT_TRUE(frames.waitFrames(frames.count() + 5)) << "the key-frame request brings pictures back";
+  // The request went out as RTCP feedback (FIR where the sender offered
+  // ccm fir, else PLI).
+  double plis = 0;
+  for (int attempt = 0; attempt < 20 && plis < 1; ++attempt) {
+    auto done = std::make_shared<std::promise<std::shared_ptr<const StatsReport>>>();
+    receiver.pc->getStats([done](std::shared_ptr<const StatsReport> r) { done->set_value(r); });
+    auto report = done->get_future().get();
+    for (const Stats* s : report->ofType("inbound-rtp"))
+      plis += s->number("pliCount").value_or(0) + s->number("firCount").value_or(0);
+    if (plis < 1) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_GE(plis, 1);
+
+  // webrtcbin reports no sent packets; the layer counts them.
+  auto done = std::make_shared<std::promise<std::shared_ptr<const StatsReport>>>();
+  sender.pc->getStats([done](std::shared_ptr<const StatsReport> r) { done->set_value(r); });
+  auto sent = done->get_future().get();
+  double packetsSent = 0;
+  for (const Stats* s : sent->ofType("outbound-rtp")) packetsSent += s->number("packetsSent").value_or(0);
+  EXPECT_GT(packetsSent, 30);
   stream->removeSink(&frames);
 }
 

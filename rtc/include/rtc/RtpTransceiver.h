@@ -62,6 +62,9 @@ class RtpTransceiver {
   bool hasSource() const;
   // Frames the attached source has encoded so far (0 without one).
   uint64_t framesEncoded() const;
+  // RTP packets and bytes the attached sources have sent on this m-line.
+  uint64_t packetsSent() const;
+  uint64_t bytesSent() const;
   // The SSRC the attached source is sent with (0 without one).
   uint32_t localSsrc() const;
   // Every source attached here is sent as one RTP stream (same SSRC and
@@ -91,6 +94,8 @@ class RtpTransceiver {
   const uint32_t sendSsrc_;
   const uint32_t sendTimestampOffset_;
   int nextSeqnum_ = -1;
+  uint64_t packetsBefore_ = 0;  // of sources attached earlier
+  uint64_t bytesBefore_ = 0;
   mutable std::mutex mutex_;
   std::vector<RtpCodec> codecs_;
   std::shared_ptr<VideoReceiveStream> video_;
