@@ -48,6 +48,7 @@ void configurePayloader(GstElement* payloader, int payloadType, const SendContin
 std::string videoEncoderFor(const std::string& codec, const std::string& wanted) {
   if (codec == "VP8") return "vp8enc";
   if (codec == "VP9") return "vp9enc";
+  if (codec == "H265") return "x265enc";
   if (!wanted.empty()) return wanted;
   return exists("x264enc") ? "x264enc" : "openh264enc";
 }
@@ -88,6 +89,12 @@ std::unique_ptr<MediaSender> MediaSender::video(GstElement* pipeline, GstPad* we
     // One slice per picture, so that every access unit is a whole frame.
     g_object_set(encoder, "key-int-max", guint(keyInterval), "sliced-threads", FALSE, nullptr);
     encoded = capsFilter(bin, gst_caps_new_simple("video/x-h264", "profile", G_TYPE_STRING, "constrained-baseline", nullptr));
+  } else if (encoder && sender->encoderName_ == "x265enc") {
+    gst_util_set_object_arg(G_OBJECT(encoder), "tune", "zerolatency");
+    gst_util_set_object_arg(G_OBJECT(encoder), "speed-preset", "ultrafast");
+    g_object_set(encoder, "key-int-max", keyInterval, nullptr);
+    encoded = capsFilter(bin, gst_caps_new_simple("video/x-h265", "stream-format", G_TYPE_STRING, "byte-stream",
+                                                  "alignment", G_TYPE_STRING, "au", nullptr));
   } else if (encoder && sender->encoderName_ == "openh264enc") {
     g_object_set(encoder, "gop-size", guint(keyInterval), nullptr);
     encoded = capsFilter(bin, gst_caps_new_empty_simple("video/x-h264"));
@@ -100,7 +107,7 @@ std::unique_ptr<MediaSender> MediaSender::video(GstElement* pipeline, GstPad* we
   GstElement* payloader = info ? make(bin, info->payloader) : nullptr;
   if (payloader) {
     configurePayloader(payloader, payloadType, continuity);
-    if (codec == "H264") {
+    if (codec == "H264" || codec == "H265") {
       g_object_set(payloader, "config-interval", -1, nullptr);
       gst_util_set_object_arg(G_OBJECT(payloader), "aggregate-mode", "zero-latency");
     }
@@ -241,7 +248,7 @@ void MediaSender::setActive(bool active) {
 
 bool MediaSender::setBitrate(int bps) {
   if (!encoder_ || bps <= 0) return false;
-  if (encoderName_ == "x264enc") g_object_set(encoder_, "bitrate", guint(std::max(1, bps / 1000)), nullptr);
+  if (encoderName_ == "x264enc" || encoderName_ == "x265enc") g_object_set(encoder_, "bitrate", guint(std::max(1, bps / 1000)), nullptr);
   else if (encoderName_ == "openh264enc" || encoderName_ == "opusenc") g_object_set(encoder_, "bitrate", gint(bps), nullptr);
   else g_object_set(encoder_, "target-bitrate", gint(bps), nullptr);
   bitrate_ = bps;

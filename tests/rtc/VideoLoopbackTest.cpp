@@ -94,7 +94,8 @@ TEST(AnswererSendsTest, UsesTheOfferedPayloadType) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, VideoLoopbackTest,
-                         ::testing::Values(VideoCase{"VP8", 96}, VideoCase{"H264", 98}),
+                         ::testing::Values(VideoCase{"VP8", 96}, VideoCase{"H264", 98}, VideoCase{"H265", 100},
+                                           VideoCase{"VP9", 101}),
                          [](const auto& info) { return std::string(info.param.codec); });
 
 }  // namespace
