@@ -172,6 +172,13 @@ bool DataChannel::send(const DataBuffer& buffer) {
     sent = gst_webrtc_data_channel_send_string_full(channel_, buffer.data.c_str(), &error);
   }
   if (error) g_error_free(error);
+  if (sent) {
+    uint64_t size = buffer.data.size();
+    signaling_->post([weak = weak_from_this(), size] {
+      auto self = weak.lock();
+      if (self && self->observer_) self->observer_->onBufferedAmountChange(size);
+    });
+  }
   return sent;
 }
 

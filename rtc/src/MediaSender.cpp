@@ -40,9 +40,15 @@ bool linkAll(std::initializer_list<GstElement*> chain) {
   return true;
 }
 
+void configurePayloader(GstElement* payloader, int payloadType, const SendContinuity& continuity) {
+  g_object_set(payloader, "pt", guint(payloadType), "ssrc", guint(continuity.ssrc), "timestamp-offset",
+               guint(continuity.timestampOffset), "seqnum-offset", gint(continuity.seqnumOffset), nullptr);
+}
+
 std::string videoEncoderFor(const std::string& codec, const std::string& wanted) {
   if (codec == "VP8") return "vp8enc";
   if (codec == "VP9") return "vp9enc";
+  if (codec == "H265") return "x265enc";
   if (!wanted.empty()) return wanted;
   return exists("x264enc") ? "x264enc" : "openh264enc";
 }
@@ -51,6 +57,7 @@ std::string videoEncoderFor(const std::string& codec, const std::string& wanted)
 
 std::unique_ptr<MediaSender> MediaSender::video(GstElement* pipeline, GstPad* webrtcPad, const std::string& codec,
                                                 int payloadType, const std::string& profileLevelId,
+                                                const SendContinuity& continuity,
                                                 const VideoSourceConfig& config, bool active, RtcError* error) {
   std::unique_ptr<MediaSender> sender(new MediaSender(pipeline, webrtcPad));
   sender->bin_ = static_cast<GstElement*>(gst_object_ref_sink(gst_bin_new(nullptr)));
@@ -79,8 +86,15 @@ std::unique_ptr<MediaSender> MediaSender::video(GstElement* pipeline, GstPad* we
   if (encoder && sender->encoderName_ == "x264enc") {
     gst_util_set_object_arg(G_OBJECT(encoder), "tune", "zerolatency");
     gst_util_set_object_arg(G_OBJECT(encoder), "speed-preset", "ultrafast");
-    g_object_set(encoder, "key-int-max", guint(keyInterval), nullptr);
+    // One slice per picture, so that every access unit is a whole frame.
+    g_object_set(encoder, "key-int-max", guint(keyInterval), "sliced-threads", FALSE, nullptr);
     encoded = capsFilter(bin, gst_caps_new_simple("video/x-h264", "profile", G_TYPE_STRING, "constrained-baseline", nullptr));
+  } else if (encoder && sender->encoderName_ == "x265enc") {
+    gst_util_set_object_arg(G_OBJECT(encoder), "tune", "zerolatency");
+    gst_util_set_object_arg(G_OBJECT(encoder), "speed-preset", "ultrafast");
+    g_object_set(encoder, "key-int-max", keyInterval, nullptr);
+    encoded = capsFilter(bin, gst_caps_new_simple("video/x-h265", "stream-format", G_TYPE_STRING, "byte-stream",
+                                                  "alignment", G_TYPE_STRING, "au", nullptr));
   } else if (encoder && sender->encoderName_ == "openh264enc") {
     g_object_set(encoder, "gop-size", guint(keyInterval), nullptr);
     encoded = capsFilter(bin, gst_caps_new_empty_simple("video/x-h264"));
@@ -92,8 +106,8 @@ std::unique_ptr<MediaSender> MediaSender::video(GstElement* pipeline, GstPad* we
   const CodecInfo* info = findCodec(codec);
   GstElement* payloader = info ? make(bin, info->payloader) : nullptr;
   if (payloader) {
-    g_object_set(payloader, "pt", guint(payloadType), nullptr);
-    if (codec == "H264") {
+    configurePayloader(payloader, payloadType, continuity);
+    if (codec == "H264" || codec == "H265") {
       g_object_set(payloader, "config-interval", -1, nullptr);
       gst_util_set_object_arg(G_OBJECT(payloader), "aggregate-mode", "zero-latency");
     }
@@ -125,7 +139,8 @@ std::unique_ptr<MediaSender> MediaSender::video(GstElement* pipeline, GstPad* we
   return result.ok() ? std::move(sender) : nullptr;
 }
 
-std::unique_ptr<MediaSender> MediaSender::audio(GstElement* pipeline, GstPad* webrtcPad, int payloadType, const AudioSourceConfig& config, bool active,
+std::unique_ptr<MediaSender> MediaSender::audio(GstElement* pipeline, GstPad* webrtcPad, int payloadType,
+                                                const SendContinuity& continuity, const AudioSourceConfig& config, bool active,
                                                 RtcError* error) {
   std::unique_ptr<MediaSender> sender(new MediaSender(pipeline, webrtcPad));
   sender->bin_ = static_cast<GstElement*>(gst_object_ref_sink(gst_bin_new(nullptr)));
@@ -139,7 +154,7 @@ std::unique_ptr<MediaSender> MediaSender::audio(GstElement* pipeline, GstPad* we
   sender->encoderName_ = "opusenc";
   sender->encoder_ = make(bin, "opusenc");
   GstElement* payloader = make(bin, "rtpopuspay");
-  if (payloader) g_object_set(payloader, "pt", guint(payloadType), nullptr);
+  if (payloader) configurePayloader(payloader, payloadType, continuity);
   RtcError result;
   if (!linkAll({source, convert, resample, sender->valve_, sender->encoder_, payloader}))
     result = RtcError::make(RtcError::Type::kUnsupported, "audio send chain does not link");
@@ -153,7 +168,50 @@ std::unique_ptr<MediaSender> MediaSender::audio(GstElement* pipeline, GstPad* we
   return result.ok() ? std::move(sender) : nullptr;
 }
 
+uint32_t MediaSender::ssrc() const {
+  if (!payloader_) return 0;
+  GstPad* pad = gst_element_get_static_pad(payloader_, "src");
+  GstCaps* caps = gst_pad_get_current_caps(pad);
+  guint value = 0;
+  if (caps) gst_structure_get_uint(gst_caps_get_structure(caps, 0), "ssrc", &value);
+  if (caps) gst_caps_unref(caps);
+  gst_object_unref(pad);
+  return value;
+}
+
+int MediaSender::nextSeqnum() const {
+  guint seqnum = 0;
+  if (payloader_) g_object_get(payloader_, "seqnum", &seqnum, nullptr);
+  return static_cast<int>((seqnum + 1) & 0xffff);
+}
+
 RtcError MediaSender::attach(GstElement* payloader) {
+  payloader_ = payloader;
+  GstPad* packets = gst_element_get_static_pad(payloader, "src");
+  gst_pad_add_probe(packets, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                    [](GstPad*, GstPadProbeInfo* info, gpointer self) {
+                      auto* sender = static_cast<MediaSender*>(self);
+                      if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info); buffer && GST_IS_BUFFER(buffer)) {
+                        ++sender->packetsSent_;
+                        sender->bytesSent_ += gst_buffer_get_size(buffer);
+                      } else if (GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info)) {
+                        sender->packetsSent_ += gst_buffer_list_length(list);
+                        sender->bytesSent_ += gst_buffer_list_calculate_size(list);
+                      }
+                      return GST_PAD_PROBE_OK;
+                    },
+                    this, nullptr);
+  gst_object_unref(packets);
+  if (encoder_) {
+    GstPad* encoded = gst_element_get_static_pad(encoder_, "src");
+    gst_pad_add_probe(encoded, GST_PAD_PROBE_TYPE_BUFFER,
+                      [](GstPad*, GstPadProbeInfo*, gpointer counter) {
+                        ++*static_cast<std::atomic<uint64_t>*>(counter);
+                        return GST_PAD_PROBE_OK;
+                      },
+                      &framesEncoded_, nullptr);
+    gst_object_unref(encoded);
+  }
   GstPad* source = gst_element_get_static_pad(payloader, "src");
   GstPad* ghost = gst_ghost_pad_new("src", source);
   gst_object_unref(source);
@@ -166,7 +224,7 @@ RtcError MediaSender::attach(GstElement* payloader) {
   linked_ = true;
   gst_element_sync_state_with_parent(bin_);
   // A source added to a running pipeline needs the latency worked out again.
-  gst_bin_recalculate_latency(GST_BIN(pipeline_));
+  gst_element_post_message(pipeline_, gst_message_new_latency(GST_OBJECT(pipeline_)));
   return {};
 }
 
@@ -190,7 +248,7 @@ void MediaSender::setActive(bool active) {
 
 bool MediaSender::setBitrate(int bps) {
   if (!encoder_ || bps <= 0) return false;
-  if (encoderName_ == "x264enc") g_object_set(encoder_, "bitrate", guint(std::max(1, bps / 1000)), nullptr);
+  if (encoderName_ == "x264enc" || encoderName_ == "x265enc") g_object_set(encoder_, "bitrate", guint(std::max(1, bps / 1000)), nullptr);
   else if (encoderName_ == "openh264enc" || encoderName_ == "opusenc") g_object_set(encoder_, "bitrate", gint(bps), nullptr);
   else g_object_set(encoder_, "target-bitrate", gint(bps), nullptr);
   bitrate_ = bps;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -11,6 +13,15 @@ typedef struct _GstPad GstPad;
 
 namespace rtc {
 
+// What a new source on an m-line keeps of the one before it, so the receiver
+// sees one RTP stream: the same SSRC and timestamp base, sequence numbers
+// that go on. seqnumOffset -1 lets the payloader choose.
+struct SendContinuity {
+  uint32_t ssrc = 0;
+  uint32_t timestampOffset = 0;
+  int seqnumOffset = -1;
+};
+
 // One local source sent on one transceiver: source → valve ("active") →
 // encoder (with its bitrate) → payloader → a sink pad of webrtcbin, in a bin
 // of its own so it can come and go after negotiation.
@@ -20,9 +31,11 @@ class MediaSender {
   static std::unique_ptr<MediaSender> video(GstElement* pipeline, GstPad* webrtcPad,
                                             const std::string& codec, int payloadType,
                                             const std::string& profileLevelId,
+                                            const SendContinuity& continuity,
                                             const VideoSourceConfig& config,
                                             bool active, RtcError* error);
   static std::unique_ptr<MediaSender> audio(GstElement* pipeline, GstPad* webrtcPad, int payloadType,
+                                            const SendContinuity& continuity,
                                             const AudioSourceConfig& config, bool active,
                                             RtcError* error);
   ~MediaSender();  // detaches
@@ -30,6 +43,15 @@ class MediaSender {
   void setActive(bool active);
   bool setBitrate(int bitsPerSecond);
   int bitrate() const { return bitrate_; }
+  // Frames (or audio packets) out of the encoder, which webrtcbin does not count.
+  uint64_t framesEncoded() const { return framesEncoded_.load(); }
+  // RTP packets and their bytes out of the payloader (before SRTP).
+  uint64_t packetsSent() const { return packetsSent_.load(); }
+  uint64_t bytesSent() const { return bytesSent_.load(); }
+  // The SSRC the payloader sends with; 0 before the first caps.
+  uint32_t ssrc() const;
+  // The sequence number the next source should start with.
+  int nextSeqnum() const;
 
  private:
   MediaSender(GstElement* pipeline, GstPad* webrtcPad) : pipeline_(pipeline), webrtcPad_(webrtcPad) {}
@@ -40,9 +62,13 @@ class MediaSender {
   GstElement* bin_ = nullptr;
   GstElement* valve_ = nullptr;
   GstElement* encoder_ = nullptr;
+  GstElement* payloader_ = nullptr;
   std::string encoderName_;
   int bitrate_ = 0;
   bool linked_ = false;
+  std::atomic<uint64_t> framesEncoded_{0};
+  std::atomic<uint64_t> packetsSent_{0};
+  std::atomic<uint64_t> bytesSent_{0};
 };
 
 }  // namespace rtc

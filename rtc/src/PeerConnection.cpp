@@ -5,112 +5,47 @@
 #define GST_USE_UNSTABLE_API
 #include <gst/webrtc/webrtc.h>
 
-#include <atomic>
-
-#include "DecodeQueues.h"
+#include "GstDescriptions.h"
 #include "GstStates.h"
-#include "MediaSender.h"
-#include "ReceivePath.h"
-#include "TransceiverList.h"
-#include "rtc/VideoReceiveStream.h"
 #include "IceSetup.h"
 #include "Logger.h"
+#include "MediaSender.h"
+#include "PeerConnectionSignals.h"
 #include "PostLink.h"
 #include "SdpText.h"
 #include "StatsCollector.h"
+#include "TransceiverList.h"
 #include "rtc/TaskThread.h"
+#include "rtc/VideoReceiveStream.h"
 
 namespace rtc {
 
 using Link = PostLink<PeerConnection>;
 
-// Signal handlers: they run on webrtcbin's threads, copy values and post.
-struct PeerConnectionSignals {
-  static void onNegotiationNeeded(GstElement*, gpointer data) {
-    static_cast<Link*>(data)->post([](PeerConnection& pc) { pc.negotiationNeeded(); });
-  }
-  static void onIceCandidate(GstElement*, guint mline, gchar* candidate, gpointer data) {
-    std::string text = candidate ? candidate : "";
-    static_cast<Link*>(data)->post(
-        [mline, text](PeerConnection& pc) { pc.localCandidate(static_cast<int>(mline), text); });
-  }
-  static void onStateNotify(GObject*, GParamSpec*, gpointer data) {
-    static_cast<Link*>(data)->post([](PeerConnection& pc) { pc.updateStates(); });
-  }
-  static void onDataChannel(GstElement*, GstWebRTCDataChannel* channel, gpointer data) {
-    auto* link = static_cast<Link*>(data);
-    // Wrapped here so that no message arrives before its handlers exist.
-    auto wrapped = DataChannel::wrap(channel, link->thread());
-    link->post([wrapped](PeerConnection& target) { target.remoteChannel(wrapped); });
-  }
-  // What the pad handler needs, held by the handler itself: it never locks
-  // the connection on a streaming thread.
-  struct PadContext {
-    Link link;
-    std::shared_ptr<TransceiverList> transceivers;
-    std::shared_ptr<DecodeQueues> queues;
-    GstBin* pipeline;
-    static void destroy(gpointer data, GClosure*) { delete static_cast<PadContext*>(data); }
-  };
-  static void onPadAdded(GstElement*, GstPad* pad, gpointer data) {
-    if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
-    auto* context = static_cast<PadContext*>(data);
-    GstWebRTCRTPTransceiver* gstTransceiver = nullptr;
-    g_object_get(pad, "transceiver", &gstTransceiver, nullptr);
-    auto transceiver = context->transceivers->find(gstTransceiver);
-    if (gstTransceiver) gst_object_unref(gstTransceiver);
-    if (!transceiver) return;
-    if (ReceivePath::link(context->pipeline, pad, *transceiver, *context->queues))
-      context->link.post([transceiver](PeerConnection& pc) { pc.trackAdded(transceiver); });
-  }
-  static void connectPadAdded(PeerConnection& pc) {
-    auto* context = new PadContext{Link(pc.weak_from_this(), pc.signaling_), pc.transceivers_, pc.decodeQueues_,
-                                   GST_BIN(pc.pipeline_)};
-    pc.links_.push_back(context);
-    g_signal_connect_data(pc.webrtc_, "pad-added", G_CALLBACK(onPadAdded), context, PadContext::destroy,
-                          GConnectFlags(0));
-  }
-  static void connect(PeerConnection& pc, const char* signal, GCallback handler) {
-    auto* link = new Link(pc.weak_from_this(), pc.signaling_);
-    pc.links_.push_back(link);
-    g_signal_connect_data(pc.webrtc_, signal, handler, link, Link::destroy, GConnectFlags(0));
-  }
-};
-
 namespace {
 
-std::atomic<unsigned> connectionSerial{0};
-
-RtcError errorOf(GstPromise* promise, const char* action) {
-  if (gst_promise_wait(promise) != GST_PROMISE_RESULT_REPLIED)
-    return RtcError::make(RtcError::Type::kInternal, std::string(action) + " got no reply");
-  const GstStructure* reply = gst_promise_get_reply(promise);
-  if (reply && gst_structure_has_field(reply, "error")) {
-    GError* error = nullptr;
-    gst_structure_get(reply, "error", G_TYPE_ERROR, &error, nullptr);
-    std::string message = error ? error->message : "unknown error";
-    if (error) g_error_free(error);
-    return RtcError::make(RtcError::Type::kInvalidState, std::string(action) + ": " + message);
-  }
-  return {};
+// The payload type a source is sent with: what negotiation gave its codec
+// on this m-line, else the preferred one.
+int payloadTypeOf(const RtpTransceiver& transceiver, GstElement* webrtc) {
+  auto mid = transceiver.mid();
+  auto local = mid ? GstDescriptions::read(webrtc, "current-local-description") : std::nullopt;
+  int negotiated = local ? SdpText::payloadTypeFor(local->sdp, *mid, transceiver.sendCodec()) : -1;
+  return negotiated >= 0 ? negotiated : transceiver.sendPayloadType();
 }
 
-std::optional<SessionDescription> readDescription(GstElement* webrtc, const char* property) {
-  GstWebRTCSessionDescription* desc = nullptr;
-  g_object_get(webrtc, property, &desc, nullptr);
-  if (!desc) return std::nullopt;
-  SessionDescription result;
-  switch (desc->type) {
-    case GST_WEBRTC_SDP_TYPE_OFFER: result.type = SdpType::kOffer; break;
-    case GST_WEBRTC_SDP_TYPE_PRANSWER: result.type = SdpType::kPrAnswer; break;
-    case GST_WEBRTC_SDP_TYPE_ANSWER: result.type = SdpType::kAnswer; break;
-    case GST_WEBRTC_SDP_TYPE_ROLLBACK: result.type = SdpType::kRollback; break;
-  }
-  gchar* text = gst_sdp_message_as_text(desc->sdp);
-  result.sdp = text ? text : "";
-  g_free(text);
-  gst_webrtc_session_description_free(desc);
-  return result;
+SendContinuity continuityOf(const RtpTransceiver& transceiver) {
+  return {transceiver.sendSsrc(), transceiver.sendTimestampOffset(), transceiver.nextSendSeqnum()};
+}
+
+// Without preferences an m-line offers what the layer decodes; a sender
+// offers only what it will send.
+std::vector<RtpCodec> defaultCodecs(MediaKind kind, bool sends) {
+  if (kind == MediaKind::kAudio) return {RtpCodec{MediaKind::kAudio, "OPUS", 48000, 111, 2, {}}};
+  std::vector<RtpCodec> codecs{RtpCodec{MediaKind::kVideo, "VP8", 90000, 96, 0, {}}};
+  if (!sends)
+    codecs.push_back(RtpCodec{MediaKind::kVideo, "H264", 90000, 102, 0,
+                              {{"profile-level-id", "42e01f"}, {"packetization-mode", "1"}}});
+  return codecs;
 }
 
 }  // namespace
@@ -136,8 +71,7 @@ PeerConnection::~PeerConnection() {
 
 RtcError PeerConnection::build(const Configuration& config,
                                const std::vector<std::string>& localAddresses) {
-  std::string name = "pc" + std::to_string(connectionSerial++);
-  pipeline_ = gst_pipeline_new(name.c_str());
+  pipeline_ = gst_pipeline_new(nullptr);
   webrtc_ = gst_element_factory_make("webrtcbin", "webrtc");
   if (!pipeline_ || !webrtc_)
     return RtcError::make(RtcError::Type::kInternal, "webrtcbin is not available");
@@ -152,16 +86,7 @@ RtcError PeerConnection::build(const Configuration& config,
   return {};
 }
 
-void PeerConnection::connectSignals() {
-  using S = PeerConnectionSignals;
-  S::connect(*this, "on-negotiation-needed", G_CALLBACK(S::onNegotiationNeeded));
-  S::connect(*this, "on-ice-candidate", G_CALLBACK(S::onIceCandidate));
-  S::connect(*this, "on-data-channel", G_CALLBACK(S::onDataChannel));
-  S::connectPadAdded(*this);
-  for (const char* property : {"notify::signaling-state", "notify::ice-connection-state",
-                               "notify::connection-state", "notify::ice-gathering-state"})
-    S::connect(*this, property, G_CALLBACK(S::onStateNotify));
-}
+void PeerConnection::connectSignals() { PeerConnectionSignals::connectAll(*this); }
 
 std::shared_ptr<RtpTransceiver> PeerConnection::addTransceiver(MediaKind kind,
                                                                const TransceiverInit& init,
@@ -196,9 +121,10 @@ std::shared_ptr<RtpTransceiver> PeerConnection::addTransceiver(MediaKind kind,
     auto transceiver = std::make_shared<RtpTransceiver>(made, kind, sinkPad);
     gst_object_unref(made);
     if (sinkPad) gst_object_unref(sinkPad);
-    if (!init.codecs.empty()) {
-      RtcError codecs = transceiver->setCodecPreferences(init.codecs);
-      if (!codecs.ok()) logger_->warning("transceiver codecs refused: " + codecs.message);
+    {
+      std::vector<RtpCodec> codecs = init.codecs.empty() ? defaultCodecs(kind, sinkPad != nullptr) : init.codecs;
+      RtcError codecError = transceiver->setCodecPreferences(codecs);
+      if (!codecError.ok()) logger_->warning("transceiver codecs refused: " + codecError.message);
     }
     transceivers_->add(transceiver);
     if (error) *error = {};
@@ -260,16 +186,14 @@ void PeerConnection::createDescription(SdpType type, DescriptionCallback done) {
     const bool offer = type == SdpType::kOffer;
     const char* action = offer ? "create-offer" : "create-answer";
     runPromise(action, nullptr, [done, type, action, offer](GstPromise* promise) {
-      RtcError error = errorOf(promise, action);
+      RtcError error = GstDescriptions::errorOf(promise, action);
       SessionDescription result{type, {}};
       GstWebRTCSessionDescription* made = nullptr;
       if (error.ok())
         gst_structure_get(gst_promise_get_reply(promise), offer ? "offer" : "answer",
                           GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &made, nullptr);
       if (made) {
-        gchar* text = gst_sdp_message_as_text(made->sdp);
-        result.sdp = text;
-        g_free(text);
+        result.sdp = GstDescriptions::textOf(made);
         gst_webrtc_session_description_free(made);
       } else if (error.ok()) {
         error = RtcError::make(RtcError::Type::kInternal, std::string(action) + " gave nothing");
@@ -290,7 +214,7 @@ void PeerConnection::setLocalDescription(const SessionDescription& description, 
       return;
     }
     runPromise("set-local-description", &description, [this, done](GstPromise* promise) {
-      RtcError error = errorOf(promise, "set-local-description");
+      RtcError error = GstDescriptions::errorOf(promise, "set-local-description");
       updateStates();
       if (done) done(error);
     });
@@ -309,7 +233,7 @@ void PeerConnection::setRemoteDescription(const SessionDescription& description,
       return;
     }
     runPromise("set-remote-description", &description, [this, done](GstPromise* promise) {
-      RtcError error = errorOf(promise, "set-remote-description");
+      RtcError error = GstDescriptions::errorOf(promise, "set-remote-description");
       updateStates();
       if (error.ok()) {
         transceivers_->sync(webrtc_);
@@ -324,8 +248,8 @@ void PeerConnection::setRemoteDescription(const SessionDescription& description,
 std::optional<SessionDescription> PeerConnection::localDescription() const {
   return signaling_->blockingCall([&]() -> std::optional<SessionDescription> {
     if (!webrtc_) return std::nullopt;
-    auto desc = readDescription(webrtc_, "current-local-description");
-    if (!desc) desc = readDescription(webrtc_, "pending-local-description");
+    auto desc = GstDescriptions::read(webrtc_, "current-local-description");
+    if (!desc) desc = GstDescriptions::read(webrtc_, "pending-local-description");
     if (!desc) return std::nullopt;
     desc->sdp = SdpText::spliceCandidates(desc->sdp, localCandidates_,
                                           gatheringState_ == IceGatheringState::kComplete);
@@ -336,8 +260,8 @@ std::optional<SessionDescription> PeerConnection::localDescription() const {
 std::optional<SessionDescription> PeerConnection::remoteDescription() const {
   return signaling_->blockingCall([&]() -> std::optional<SessionDescription> {
     if (!webrtc_) return std::nullopt;
-    auto desc = readDescription(webrtc_, "current-remote-description");
-    if (!desc) desc = readDescription(webrtc_, "pending-remote-description");
+    auto desc = GstDescriptions::read(webrtc_, "current-remote-description");
+    if (!desc) desc = GstDescriptions::read(webrtc_, "pending-remote-description");
     return desc;
   });
 }
@@ -423,8 +347,8 @@ void PeerConnection::localCandidate(int mline, const std::string& candidate) {
   for (const auto& transceiver : transceivers_->all())
     if (transceiver->mlineIndex() == mline) made.mid = transceiver->mid().value_or("");
   if (made.mid.empty()) {
-    auto local = readDescription(webrtc_, "pending-local-description");
-    if (!local) local = readDescription(webrtc_, "current-local-description");
+    auto local = GstDescriptions::read(webrtc_, "pending-local-description");
+    if (!local) local = GstDescriptions::read(webrtc_, "current-local-description");
     auto mids = local ? SdpText::mids(local->sdp) : std::vector<std::string>{};
     if (mline >= 0 && static_cast<size_t>(mline) < mids.size()) made.mid = mids[mline];
   }
@@ -451,6 +375,16 @@ void PeerConnection::trackAdded(std::shared_ptr<RtpTransceiver> transceiver) {
   if (!closed_ && observer_) observer_->onTrack(std::move(transceiver));
 }
 
+void PeerConnection::pipelineError(const std::string& text) {
+  if (closed_) return;
+  logger_->error("pipeline: " + text);
+  if (observer_) observer_->onError(RtcError::make(RtcError::Type::kInternal, text));
+}
+
+void PeerConnection::recalculateLatency() {
+  if (!closed_ && pipeline_) gst_bin_recalculate_latency(GST_BIN(pipeline_));
+}
+
 void PeerConnection::learnRemoteSsrcs() {
   auto remote = remoteDescription();
   if (!remote) return;
@@ -471,7 +405,8 @@ RtcError PeerConnection::attachVideoSource(const std::shared_ptr<RtpTransceiver>
     transceiver->setSender(nullptr);
     RtcError error;
     auto sender = MediaSender::video(pipeline_, transceiver->sinkPad(), transceiver->sendCodec(),
-                                     transceiver->sendPayloadType(), transceiver->sendProfileLevelId(), config, transceiver->senderActive(), &error);
+                                     payloadTypeOf(*transceiver, webrtc_), transceiver->sendProfileLevelId(),
+                                     continuityOf(*transceiver), config, transceiver->senderActive(), &error);
     if (!error.ok()) logger_->error("attachVideoSource: " + error.message);
     transceiver->setSender(std::move(sender));
     return error;
@@ -486,8 +421,8 @@ RtcError PeerConnection::attachAudioSource(const std::shared_ptr<RtpTransceiver>
       return RtcError::make(RtcError::Type::kInvalidParameter, "not an audio transceiver");
     transceiver->setSender(nullptr);
     RtcError error;
-    auto sender = MediaSender::audio(pipeline_, transceiver->sinkPad(), transceiver->sendPayloadType(),
-                                     config, transceiver->senderActive(), &error);
+    auto sender = MediaSender::audio(pipeline_, transceiver->sinkPad(), payloadTypeOf(*transceiver, webrtc_),
+                                     continuityOf(*transceiver), config, transceiver->senderActive(), &error);
     if (!error.ok()) logger_->error("attachAudioSource: " + error.message);
     transceiver->setSender(std::move(sender));
     return error;
@@ -497,6 +432,18 @@ RtcError PeerConnection::attachAudioSource(const std::shared_ptr<RtpTransceiver>
 void PeerConnection::detachSource(const std::shared_ptr<RtpTransceiver>& transceiver) {
   if (!transceiver) return;
   signaling_->blockingCall([&] { transceiver->setSender(nullptr); });
+}
+
+bool PeerConnection::setBitrate(std::optional<int> /*minBps*/, std::optional<int> startBps,
+                                std::optional<int> maxBps) {
+  std::optional<int> target = startBps ? startBps : maxBps;
+  if (startBps && maxBps) target = std::min(*startBps, *maxBps);
+  if (!target || *target <= 0) return false;
+  bool applied = false;
+  for (const auto& transceiver : transceivers_->all())
+    if (transceiver->kind() == MediaKind::kVideo && transceiver->hasSource())
+      applied = transceiver->setSenderBitrate(*target) || applied;
+  return applied;
 }
 
 bool PeerConnection::clearVideoReceiveStreamBuffer(uint32_t ssrc, bool requestKeyFrame) {

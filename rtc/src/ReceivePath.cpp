@@ -65,7 +65,8 @@ bool addAndLink(GstBin* pipeline, GstPad* pad, std::initializer_list<GstElement*
 
 }  // namespace
 
-bool ReceivePath::link(GstBin* pipeline, GstPad* pad, RtpTransceiver& transceiver, DecodeQueues& queues) {
+bool ReceivePath::link(GstBin* pipeline, GstPad* pad, RtpTransceiver& transceiver, DecodeQueues& queues,
+                       const std::shared_ptr<TaskThread>& signaling) {
   GstCaps* caps = gst_pad_get_current_caps(pad);
   if (!caps) caps = gst_pad_query_caps(pad, nullptr);
   const GstStructure* s = caps ? gst_caps_get_structure(caps, 0) : nullptr;
@@ -78,7 +79,7 @@ bool ReceivePath::link(GstBin* pipeline, GstPad* pad, RtpTransceiver& transceive
   if (codec && codec->kind == MediaKind::kVideo)
     linked = linkVideo(pipeline, pad, transceiver, queues, codec->name, ssrc);
   else if (codec && codec->kind == MediaKind::kAudio)
-    linked = linkAudio(pipeline, pad, transceiver);
+    linked = linkAudio(pipeline, pad, transceiver, signaling);
   if (!linked) drain(pipeline, pad);
   return linked;
 }
@@ -86,7 +87,13 @@ bool ReceivePath::link(GstBin* pipeline, GstPad* pad, RtpTransceiver& transceive
 bool ReceivePath::linkVideo(GstBin* pipeline, GstPad* pad, RtpTransceiver& transceiver,
                             DecodeQueues& queues, const char* codecName, unsigned ssrc) {
   const CodecInfo* codec = findCodec(codecName);
-  auto stream = std::make_shared<VideoReceiveStream>(codec->name, transceiver.mid().value_or(""), queues.next());
+  // A new pad on the same m-line (the sender's SSRC changed) feeds the stream
+  // the sinks already watch.
+  auto stream = transceiver.videoReceiveStream();
+  if (!stream || stream->codec() != codec->name)
+    stream = std::make_shared<VideoReceiveStream>(codec->name, transceiver.mid().value_or(""), queues.next());
+  else
+    stream->clearBufferAndRequestKeyFrame(false);
   if (transceiver.remoteSsrc()) stream->setRemoteSsrc(transceiver.remoteSsrc());
   else if (ssrc) stream->setRemoteSsrc(ssrc);
   GstElement* depay = gst_element_factory_make(codec->depayloader, nullptr);
@@ -112,7 +119,8 @@ bool ReceivePath::linkVideo(GstBin* pipeline, GstPad* pad, RtpTransceiver& trans
     GstPad* depaySink = gst_element_get_static_pad(depay, "sink");
     std::shared_ptr<GstPad> target(depaySink, [](GstPad* p) { gst_object_unref(p); });
     stream->setKeyFrameRequester([target] {
-      gst_pad_send_event(target.get(), gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0));
+      // Pushed from the depayloader's sink pad, the event travels upstream.
+      gst_pad_push_event(target.get(), gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0));
     });
   }
   if (!addAndLink(pipeline, pad, {depay, filter, sink})) return false;
@@ -120,7 +128,8 @@ bool ReceivePath::linkVideo(GstBin* pipeline, GstPad* pad, RtpTransceiver& trans
   return true;
 }
 
-bool ReceivePath::linkAudio(GstBin* pipeline, GstPad* pad, RtpTransceiver& transceiver) {
+bool ReceivePath::linkAudio(GstBin* pipeline, GstPad* pad, RtpTransceiver& transceiver,
+                            const std::shared_ptr<TaskThread>& signaling) {
   GstElement* depay = gst_element_factory_make("rtpopusdepay", nullptr);
   GstElement* decoder = gst_element_factory_make("opusdec", nullptr);
   GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
@@ -130,9 +139,22 @@ bool ReceivePath::linkAudio(GstBin* pipeline, GstPad* pad, RtpTransceiver& trans
   if (output) g_object_set(output, "async-handling", TRUE, nullptr);
   if (!volume) return false;
   gst_object_ref(volume);
-  bool linked = addAndLink(pipeline, pad, {depay, decoder, convert, resample, volume, output});
-  if (linked) transceiver.setReceiveStreams(nullptr, std::make_shared<AudioReceiveStream>(transceiver.mid().value_or(""), volume));
+  auto stream = std::make_shared<AudioReceiveStream>(transceiver.mid().value_or(""), volume, signaling);
   gst_object_unref(volume);
+  if (depay) {
+    GstPad* depaySink = gst_element_get_static_pad(depay, "sink");
+    gst_pad_add_probe(depaySink, GST_PAD_PROBE_TYPE_BUFFER,
+                      [](GstPad*, GstPadProbeInfo*, gpointer data) {
+                        if (auto alive = static_cast<std::weak_ptr<AudioReceiveStream>*>(data)->lock())
+                          alive->packetArrived();
+                        return GST_PAD_PROBE_REMOVE;
+                      },
+                      new std::weak_ptr<AudioReceiveStream>(stream),
+                      [](gpointer data) { delete static_cast<std::weak_ptr<AudioReceiveStream>*>(data); });
+    gst_object_unref(depaySink);
+  }
+  bool linked = addAndLink(pipeline, pad, {depay, decoder, convert, resample, volume, output});
+  if (linked) transceiver.setReceiveStreams(nullptr, stream);
   return linked;
 }
 

@@ -63,7 +63,9 @@ GstStructure* toStructure(const RtpCodec& codec, MediaKind kind) {
 RtpTransceiver::RtpTransceiver(GstWebRTCRTPTransceiver* transceiver, MediaKind kind, GstPad* sinkPad)
     : transceiver_(static_cast<GstWebRTCRTPTransceiver*>(gst_object_ref(transceiver))),
       kind_(kind),
-      sinkPad_(sinkPad ? static_cast<GstPad*>(gst_object_ref(sinkPad)) : nullptr) {}
+      sinkPad_(sinkPad ? static_cast<GstPad*>(gst_object_ref(sinkPad)) : nullptr),
+      sendSsrc_(g_random_int_range(1, G_MAXINT32)),
+      sendTimestampOffset_(g_random_int()) {}
 
 RtpTransceiver::~RtpTransceiver() {
   sender_.reset();
@@ -93,6 +95,7 @@ Direction RtpTransceiver::direction() const {
 }
 
 std::optional<Direction> RtpTransceiver::currentDirection() const {
+  if (!mid()) return std::nullopt;  // webrtcbin reports a default before negotiation
   GstWebRTCRTPTransceiverDirection direction = GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_NONE;
   g_object_get(transceiver_, "current-direction", &direction, nullptr);
   if (direction == GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_NONE) return std::nullopt;
@@ -193,11 +196,41 @@ bool RtpTransceiver::hasSource() const {
   return sender_ != nullptr;
 }
 
+uint64_t RtpTransceiver::framesEncoded() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return sender_ ? sender_->framesEncoded() : 0;
+}
+
+uint64_t RtpTransceiver::packetsSent() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return packetsBefore_ + (sender_ ? sender_->packetsSent() : 0);
+}
+
+uint64_t RtpTransceiver::bytesSent() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return bytesBefore_ + (sender_ ? sender_->bytesSent() : 0);
+}
+
+int RtpTransceiver::nextSendSeqnum() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return nextSeqnum_;
+}
+
+uint32_t RtpTransceiver::localSsrc() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return sender_ ? sender_->ssrc() : 0;
+}
+
 void RtpTransceiver::setSender(std::unique_ptr<MediaSender> sender) {
   std::unique_ptr<MediaSender> previous;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     previous = std::move(sender_);
+    if (previous) {
+      nextSeqnum_ = previous->nextSeqnum();
+      packetsBefore_ += previous->packetsSent();
+      bytesBefore_ += previous->bytesSent();
+    }
     sender_ = std::move(sender);
     if (sender_) sender_->setActive(active_);
   }

@@ -1,5 +1,8 @@
 #include "SdpText.h"
 
+#include <strings.h>
+
+#include <cstdlib>
 #include <set>
 #include <sstream>
 
@@ -84,6 +87,32 @@ std::map<std::string, uint32_t> SdpText::ssrcByMid(const std::string& sdp) {
   }
   finish();
   return result;
+}
+
+int SdpText::payloadTypeFor(const std::string& sdp, const std::string& mid, const std::string& codec) {
+  std::string sectionMid;
+  std::vector<std::pair<int, std::string>> rtpmaps;
+  auto match = [&]() -> int {
+    if (sectionMid != mid) return -1;
+    for (const auto& [pt, name] : rtpmaps)
+      if (strcasecmp(name.c_str(), codec.c_str()) == 0) return pt;
+    return -1;
+  };
+  for (const std::string& line : lines(sdp)) {
+    if (startsWith(line, "m=")) {
+      if (int pt = match(); pt >= 0) return pt;
+      sectionMid.clear();
+      rtpmaps.clear();
+    } else if (startsWith(line, "a=mid:")) {
+      sectionMid = line.substr(6);
+    } else if (startsWith(line, "a=rtpmap:")) {
+      size_t space = line.find(' ');
+      size_t slash = line.find('/', space);
+      if (space != std::string::npos)
+        rtpmaps.emplace_back(std::atoi(line.c_str() + 9), line.substr(space + 1, slash - space - 1));
+    }
+  }
+  return match();
 }
 
 std::vector<std::string> SdpText::mids(const std::string& sdp) {

@@ -20,6 +20,9 @@ class SdpText {
   // The first media SSRC of each mid ("a=ssrc:" lines; an "a=ssrc-group:FID"
   // names the media SSRC first, so RTX SSRCs are skipped).
   static std::map<std::string, uint32_t> ssrcByMid(const std::string& sdp);
+  // The payload type the m-section of mid gives the codec (rtpmap name,
+  // case-insensitive); -1 when it has none.
+  static int payloadTypeFor(const std::string& sdp, const std::string& mid, const std::string& codec);
   // The mid of each m-section in order.
   static std::vector<std::string> mids(const std::string& sdp);
 };

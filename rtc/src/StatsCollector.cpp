@@ -122,6 +122,34 @@ std::shared_ptr<StatsReport> StatsCollector::build(const GstStructure* gstStats,
     if (Stats* s = local ? report->find(*local) : nullptr) s->type = "local-candidate";
     if (Stats* s = remote ? report->find(*remote) : nullptr) s->type = "remote-candidate";
   }
+  // The kind and mid of audio streams, known from the remote description.
+  for (const auto& transceiver : transceivers) {
+    uint32_t ssrc = transceiver->remoteSsrc();
+    if (!transceiver->audioReceiveStream() || !ssrc) continue;
+    for (const Stats* candidate : report->ofType("inbound-rtp")) {
+      auto value = candidate->number("ssrc");
+      if (!value || static_cast<uint32_t>(*value) != ssrc) continue;
+      Stats* inbound = report->find(candidate->id);
+      inbound->members["kind"] = std::string("audio");
+      if (auto mid = transceiver->mid()) inbound->members["mid"] = *mid;
+    }
+  }
+  // Frames out of our encoders, on the sender's outbound-rtp.
+  for (const auto& transceiver : transceivers) {
+    uint32_t ssrc = transceiver->localSsrc();
+    if (!ssrc) continue;
+    for (const Stats* candidate : report->ofType("outbound-rtp")) {
+      auto value = candidate->number("ssrc");
+      if (!value || static_cast<uint32_t>(*value) != ssrc) continue;
+      Stats* outbound = report->find(candidate->id);
+      if (auto mid = transceiver->mid()) outbound->members["mid"] = *mid;
+      outbound->members["framesEncoded"] = transceiver->framesEncoded();
+      // webrtcbin 1.22 leaves these at zero for its own senders.
+      outbound->members["packetsSent"] = transceiver->packetsSent();
+      outbound->members["bytesSent"] = transceiver->bytesSent();
+      outbound->members["active"] = transceiver->senderActive();
+    }
+  }
   // webrtcbin knows packets; frames, decoding and freezes are ours.
   for (const auto& transceiver : transceivers) {
     auto stream = transceiver->videoReceiveStream();

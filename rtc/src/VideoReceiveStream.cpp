@@ -21,6 +21,10 @@ VideoReceiveStream::VideoReceiveStream(std::string codec, std::string mid,
 
 VideoReceiveStream::~VideoReceiveStream() = default;
 
+void VideoReceiveStream::setClock(std::function<int64_t()> now) {
+  decodeThread_->blockingCall([&] { clock_ = std::move(now); });
+}
+
 uint32_t VideoReceiveStream::remoteSsrc() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return remoteSsrc_;
@@ -44,6 +48,10 @@ void VideoReceiveStream::removeSink(VideoSink* sink) {
 
 void VideoReceiveStream::setEncodedDump(std::function<void(const EncodedFrame&)> dump) {
   decodeThread_->blockingCall([&] { dump_ = std::move(dump); });
+}
+
+void VideoReceiveStream::setFirstPacketObserver(std::function<void()> observer) {
+  decodeThread_->blockingCall([&] { firstPacket_ = std::move(observer); });
 }
 
 void VideoReceiveStream::setKeyFrameRequester(std::function<void()> request) {
@@ -106,6 +114,10 @@ void VideoReceiveStream::onAccessUnit(EncodedFrame frame) {
 }
 
 void VideoReceiveStream::drain() {
+  if (!firstPacketSeen_) {
+    firstPacketSeen_ = true;
+    if (firstPacket_) firstPacket_();
+  }
   for (;;) {
     EncodedFrame frame;
     {
@@ -149,7 +161,7 @@ void VideoReceiveStream::decodeOne(const EncodedFrame& frame) {
     stats_.frameWidth = picture->width();
     stats_.frameHeight = picture->height();
   }
-  countFrame(nowUs());
+  countFrame(clock_ ? clock_() : nowUs());
   for (VideoSink* sink : sinks_) sink->onFrame(*picture);
 }
 

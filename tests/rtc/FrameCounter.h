@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "TestPeer.h"
+#include "rtc/TaskThread.h"
 #include "rtc/VideoFrame.h"
 
 namespace rtc::test {
@@ -13,7 +14,10 @@ namespace rtc::test {
 class FrameCounter : public VideoSink {
  public:
   void onFrame(const VideoFrame& frame) override {
+    bool onDecodeThread = TaskThread::current() != nullptr &&
+                          TaskThread::current()->name().find("-dec") != std::string::npos;
     waiter_.update([&] {
+      offDecodeThread_ = offDecodeThread_ || !onDecodeThread;
       if (count_ == 0) first_ = std::chrono::steady_clock::now();
       ++count_;
       width_ = frame.width();
@@ -36,6 +40,11 @@ class FrameCounter : public VideoSink {
     std::lock_guard<std::mutex> lock(waiter_.mutex());
     return {width_, height_};
   }
+  // Frames only ever came on a decode thread.
+  bool onDecodeThreads() {
+    std::lock_guard<std::mutex> lock(waiter_.mutex());
+    return !offDecodeThread_;
+  }
   bool planesValid() {
     std::lock_guard<std::mutex> lock(waiter_.mutex());
     return planesValid_;
@@ -46,6 +55,7 @@ class FrameCounter : public VideoSink {
   int count_ = 0;
   int width_ = 0, height_ = 0;
   bool planesValid_ = false;
+  bool offDecodeThread_ = false;
   std::chrono::steady_clock::time_point first_;
 };
 

@@ -74,6 +74,7 @@ TEST_F(PeerConnectionTest, DataChannelsCarryTextAndBinaryInOrderBothWays) {
   }
   ASSERT_TRUE(remote->send({"back", false}));
   ASSERT_TRUE(sender.waitMessages(1));
+  EXPECT_EQ(receiver.bytesReportedSent(), 4u) << "the sent size reaches the observer";
   EXPECT_EQ(sender.messages()[0].data, "back");
   EXPECT_EQ(local->bufferedAmount(), 0u);
 
@@ -81,6 +82,12 @@ TEST_F(PeerConnectionTest, DataChannelsCarryTextAndBinaryInOrderBothWays) {
   remote->close();
   EXPECT_TRUE(sender.waitState(DataChannelState::kClosed));
   EXPECT_FALSE(local->send({"after close", false}));
+
+  // Nothing of ours ran on a GStreamer thread.
+  EXPECT_TRUE(a.callbacksOnSignalingThread());
+  EXPECT_TRUE(b.callbacksOnSignalingThread());
+  EXPECT_TRUE(sender.callbacksOnSignalingThread());
+  EXPECT_TRUE(receiver.callbacksOnSignalingThread());
 }
 
 TEST_F(PeerConnectionTest, NegotiatedUnorderedAndLateChannels) {
@@ -137,6 +144,22 @@ TEST_F(PeerConnectionTest, ConnectsWithoutTrickleFromTheFullDescription) {
   ASSERT_TRUE(offer);
   EXPECT_NE(offer->sdp.find("a=candidate:"), std::string::npos);
   EXPECT_NE(offer->sdp.find("127.0.0.1"), std::string::npos);
+  EXPECT_TRUE(a.waitConnected());
+  EXPECT_TRUE(b.waitConnected());
+}
+
+TEST_F(PeerConnectionTest, IceServersAndPoliciesLeaveHostCandidatesWorking) {
+  Configuration config;
+  config.iceServers = {{{"stun:127.0.0.1:3478"}, "", ""},
+                       {{"turn:127.0.0.1:3479?transport=udp"}, "user", "secret-password"},
+                       {{"bogus:x"}, "", ""}};
+  config.tcpCandidates = false;
+  config.bundlePolicy = BundlePolicy::kMaxBundle;
+  config.iceLocalAddresses = {"127.0.0.1"};  // per connection, over the factory's list
+  TestPeer a(*factory, config), b(*factory, config);
+  ASSERT_TRUE(a.pc && b.pc);
+  auto channel = a.pc->createDataChannel("servers", {});
+  ASSERT_TRUE(TestPeer::negotiate(a, b));
   EXPECT_TRUE(a.waitConnected());
   EXPECT_TRUE(b.waitConnected());
 }

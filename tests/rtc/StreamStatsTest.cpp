@@ -55,21 +55,23 @@ TEST(StreamStatsTest, SteadyStreamIsCountedByTheStatistics) {
   FrameCounter frames;
   stream->addOrUpdateSink(&frames);
   ASSERT_TRUE(frames.waitFrames(1, 3000));
+  // Losses are counted against what the sender encoded in the same window
+  // (a loaded machine may encode fewer than 30 a second).
   int atStart = frames.count();
   uint64_t decodedAtStart = stream->stats().framesDecoded;
+  uint64_t encodedAtStart = video->framesEncoded();
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  int got = frames.count() - atStart;
   auto report = statsOf(*receiver.pc);
+  int got = frames.count() - atStart;
+  const int expected = static_cast<int>(video->framesEncoded() - encodedAtStart);
   stream->removeSink(&frames);
   ASSERT_TRUE(report);
   if (std::getenv("RTC_TEST_LOG")) print(*report);
 
-  const int expected = 30 * seconds;
   std::fprintf(stderr, "stream: %d of %d frames in %d s (%.2f%% lost)\n", got, expected, seconds,
                100.0 * (expected - got) / expected);
-  // The rate itself depends on the machine's load and is measured by the benchmarks;
-  // here the stream must flow and the counters must agree with what the sink saw.
-  EXPECT_GE(got, expected / 2);
+  EXPECT_GT(expected, 10 * seconds) << "the sender hardly encodes";
+  EXPECT_GE(got, expected * 98 / 100);
 
   auto inbound = report->ofType("inbound-rtp");
   const Stats* video_in = nullptr;
@@ -83,7 +85,8 @@ TEST(StreamStatsTest, SteadyStreamIsCountedByTheStatistics) {
   EXPECT_EQ(video_in->number("frameWidth"), 640);
   EXPECT_EQ(video_in->number("frameHeight"), 480);
   EXPECT_TRUE(video_in->text("mid"));
-  EXPECT_TRUE(video_in->number("freezeCount"));
+  EXPECT_TRUE(video_in->has("freezeCount"));
+  EXPECT_TRUE(video_in->has("totalFreezesDuration"));
   EXPECT_FALSE(report->ofType("transport").empty());
   EXPECT_FALSE(report->ofType("candidate-pair").empty());
   ASSERT_FALSE(report->ofType("candidate-pair").empty());
@@ -97,7 +100,11 @@ TEST(StreamStatsTest, SteadyStreamIsCountedByTheStatistics) {
 
   auto sent = statsOf(*sender.pc);
   ASSERT_TRUE(sent);
-  EXPECT_FALSE(sent->ofType("outbound-rtp").empty());
+  auto outbound = sent->ofType("outbound-rtp");
+  ASSERT_FALSE(outbound.empty());
+  bool counted = false;
+  for (const Stats* s : outbound) counted = counted || s->number("framesEncoded").value_or(0) > 0;
+  EXPECT_TRUE(counted) << "the layer counts encoded frames";
 }
 
 }  // namespace

@@ -4,7 +4,16 @@
 #include <cstdlib>
 #include <future>
 
+#include "rtc/TaskThread.h"
+
 namespace rtc::test {
+
+bool onSignalingThread() {
+  TaskThread* thread = TaskThread::current();
+  const std::string suffix = "-signal";
+  return thread && thread->name().size() > suffix.size() &&
+         thread->name().compare(thread->name().size() - suffix.size(), suffix.size(), suffix) == 0;
+}
 
 ChannelRecorder::ChannelRecorder(std::shared_ptr<DataChannel> channel) : channel_(std::move(channel)) {
   channel_->registerObserver(this);
@@ -14,11 +23,38 @@ ChannelRecorder::~ChannelRecorder() { channel_->unregisterObserver(); }
 
 void ChannelRecorder::onStateChange() {
   DataChannelState state = channel_->state();
-  waiter_.update([&] { states_.push_back(state); });
+  bool off = !onSignalingThread();
+  waiter_.update([&] {
+    states_.push_back(state);
+    offThread_ = offThread_ || off;
+  });
 }
 
 void ChannelRecorder::onMessage(const DataBuffer& buffer) {
-  waiter_.update([&] { messages_.push_back(buffer); });
+  bool off = !onSignalingThread();
+  waiter_.update([&] {
+    messages_.push_back(buffer);
+    offThread_ = offThread_ || off;
+  });
+}
+
+void ChannelRecorder::onBufferedAmountChange(uint64_t sent) {
+  bool off = !onSignalingThread();
+  waiter_.update([&] {
+    reportedSent_ += sent;
+    offThread_ = offThread_ || off;
+  });
+}
+
+uint64_t ChannelRecorder::bytesReportedSent() {
+  waiter_.waitFor([&] { return reportedSent_ > 0; }, 2000);
+  std::lock_guard<std::mutex> lock(waiter_.mutex());
+  return reportedSent_;
+}
+
+bool ChannelRecorder::callbacksOnSignalingThread() {
+  std::lock_guard<std::mutex> lock(waiter_.mutex());
+  return !offThread_;
 }
 
 bool ChannelRecorder::waitState(DataChannelState state, int ms) {
@@ -47,23 +83,37 @@ TestPeer::~TestPeer() {
   if (pc) pc->close();
 }
 
+void TestPeer::noteThread() {
+  if (onSignalingThread()) return;
+  waiter_.update([&] { offThread_ = true; });
+}
+bool TestPeer::callbacksOnSignalingThread() {
+  std::lock_guard<std::mutex> lock(waiter_.mutex());
+  return !offThread_;
+}
 void TestPeer::onSignalingChange(SignalingState state) {
+  noteThread();
   waiter_.update([&] { signaling_.push_back(state); });
 }
-void TestPeer::onIceConnectionChange(IceConnectionState) {}
+void TestPeer::onIceConnectionChange(IceConnectionState) { noteThread(); }
 void TestPeer::onConnectionChange(PeerConnectionState state) {
+  noteThread();
   waiter_.update([&] { connection_ = state; });
 }
 void TestPeer::onIceGatheringChange(IceGatheringState state) {
+  noteThread();
   waiter_.update([&] { gathering_ = state; });
 }
 void TestPeer::onIceCandidate(const IceCandidate& candidate) {
+  noteThread();
   if (trickle && partner && partner->pc) partner->pc->addIceCandidate(candidate, nullptr);
 }
 void TestPeer::onDataChannel(std::shared_ptr<DataChannel> channel) {
+  noteThread();
   waiter_.update([&] { remoteChannels_.push_back(channel); });
 }
 void TestPeer::onTrack(std::shared_ptr<RtpTransceiver> transceiver) {
+  noteThread();
   waiter_.update([&] { tracks_.push_back(transceiver); });
 }
 

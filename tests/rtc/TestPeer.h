@@ -42,19 +42,27 @@ class ChannelRecorder : public DataChannelObserver {
   ~ChannelRecorder() override;
   void onStateChange() override;
   void onMessage(const DataBuffer& buffer) override;
+  void onBufferedAmountChange(uint64_t sent) override;
+  uint64_t bytesReportedSent();
 
   bool waitState(DataChannelState state, int ms = 10000);
   bool waitMessages(size_t count, int ms = 10000);
   std::vector<DataBuffer> messages();
   std::vector<DataChannelState> states();
   const std::shared_ptr<DataChannel>& channel() const { return channel_; }
+  bool callbacksOnSignalingThread();
 
  private:
   std::shared_ptr<DataChannel> channel_;
   Waiter waiter_;
   std::vector<DataBuffer> messages_;
   std::vector<DataChannelState> states_;
+  bool offThread_ = false;
+  uint64_t reportedSent_ = 0;
 };
+
+// True when the caller runs on a factory's signalling thread.
+bool onSignalingThread();
 
 // One peer connection whose observer records states and forwards its
 // candidates to a partner (trickle), for loopback tests in one process.
@@ -83,12 +91,17 @@ class TestPeer : public PeerConnectionObserver {
   std::vector<SignalingState> signalingStates();
   PeerConnectionState lastConnectionState();
 
+  // Whether every observer callback so far ran on a signalling thread.
+  bool callbacksOnSignalingThread();
+
   std::shared_ptr<PeerConnection> pc;
   TestPeer* partner = nullptr;
   bool trickle = true;
 
  private:
+  void noteThread();
   Waiter waiter_;
+  bool offThread_ = false;
   std::vector<SignalingState> signaling_;
   PeerConnectionState connection_ = PeerConnectionState::kNew;
   IceGatheringState gathering_ = IceGatheringState::kNew;

@@ -60,6 +60,8 @@ TEST_P(VideoLoopbackTest, TestPictureArrivesAsI420FramesQuickly) {
   ASSERT_TRUE(frames.waitFrames(30));
   EXPECT_EQ(frames.size(), (std::pair<int, int>{640, 480}));
   EXPECT_TRUE(frames.planesValid());
+  EXPECT_TRUE(frames.onDecodeThreads());
+  EXPECT_TRUE(receiver.callbacksOnSignalingThread());
 
   // A removed sink gets nothing more; the stream goes on counting.
   stream->removeSink(&frames);
@@ -71,8 +73,29 @@ TEST_P(VideoLoopbackTest, TestPictureArrivesAsI420FramesQuickly) {
   EXPECT_GE(stats.keyFramesDecoded, 1u);
 }
 
+// The answering side sends with the payload type the offer chose, not its own.
+TEST(AnswererSendsTest, UsesTheOfferedPayloadType) {
+  auto factory = makeTestFactory();
+  TestPeer receiver(*factory), sender(*factory);
+  RtpCodec pinned{MediaKind::kVideo, "H264", 90000, 98, 0, {{"profile-level-id", "42e01f"}, {"packetization-mode", "1"}}};
+  ASSERT_TRUE(receiver.pc->addTransceiver(MediaKind::kVideo, {Direction::kRecvOnly, {pinned}}));
+  RtpCodec unpinned = pinned;
+  unpinned.payloadType = -1;
+  auto out = sender.pc->addTransceiver(MediaKind::kVideo, {Direction::kSendOnly, {unpinned}});
+  ASSERT_TRUE(out);
+  ASSERT_TRUE(TestPeer::negotiate(receiver, sender));
+  ASSERT_TRUE(sender.pc->attachVideoSource(out, {}).ok());
+  auto stream = waitVideoStream(receiver);
+  ASSERT_TRUE(stream);
+  FrameCounter frames;
+  stream->addOrUpdateSink(&frames);
+  EXPECT_TRUE(frames.waitFrames(10));
+  stream->removeSink(&frames);
+}
+
 INSTANTIATE_TEST_SUITE_P(Codecs, VideoLoopbackTest,
-                         ::testing::Values(VideoCase{"VP8", 96}, VideoCase{"H264", 98}),
+                         ::testing::Values(VideoCase{"VP8", 96}, VideoCase{"H264", 98}, VideoCase{"H265", 100},
+                                           VideoCase{"VP9", 101}),
                          [](const auto& info) { return std::string(info.param.codec); });
 
 }  // namespace

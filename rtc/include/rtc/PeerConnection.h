@@ -65,6 +65,10 @@ class PeerConnection : public std::enable_shared_from_this<PeerConnection> {
                              const AudioSourceConfig& config);
   void detachSource(const std::shared_ptr<RtpTransceiver>& transceiver);
 
+  // Bitrate of every attached video source: start (else max) applies; the
+  // encoders here have no minimum. False when nothing sends.
+  bool setBitrate(std::optional<int> minBps, std::optional<int> startBps, std::optional<int> maxBps);
+
   // The video receive stream whose remote SSRC is ssrc: cleared, waiting for
   // the next key frame. False when no stream has that SSRC.
   bool clearVideoReceiveStreamBuffer(uint32_t ssrc, bool requestKeyFrame);
@@ -97,6 +101,8 @@ class PeerConnection : public std::enable_shared_from_this<PeerConnection> {
   void localCandidate(int mline, const std::string& candidate);
   void remoteChannel(std::shared_ptr<DataChannel> channel);
   void trackAdded(std::shared_ptr<RtpTransceiver> transceiver);
+  void pipelineError(const std::string& text);
+  void recalculateLatency();
   void learnRemoteSsrcs();
   void negotiationNeeded();
   void runPromise(const char* action, const SessionDescription* description,

@@ -60,6 +60,19 @@ class RtpTransceiver {
   // False without an attached source.
   bool setSenderBitrate(int bitsPerSecond);
   bool hasSource() const;
+  // Frames the attached source has encoded so far (0 without one).
+  uint64_t framesEncoded() const;
+  // RTP packets and bytes the attached sources have sent on this m-line.
+  uint64_t packetsSent() const;
+  uint64_t bytesSent() const;
+  // The SSRC the attached source is sent with (0 without one).
+  uint32_t localSsrc() const;
+  // Every source attached here is sent as one RTP stream (same SSRC and
+  // timestamp base, sequence numbers going on), so a new source continues
+  // the stream the receiver knows.
+  uint32_t sendSsrc() const { return sendSsrc_; }
+  uint32_t sendTimestampOffset() const { return sendTimestampOffset_; }
+  int nextSendSeqnum() const;
   // The payload type a source is sent with: the first preferred codec's.
   std::string sendCodec() const;
   int sendPayloadType() const;
@@ -78,6 +91,11 @@ class RtpTransceiver {
   GstWebRTCRTPTransceiver* transceiver_;
   const MediaKind kind_;
   GstPad* sinkPad_;
+  const uint32_t sendSsrc_;
+  const uint32_t sendTimestampOffset_;
+  int nextSeqnum_ = -1;
+  uint64_t packetsBefore_ = 0;  // of sources attached earlier
+  uint64_t bytesBefore_ = 0;
   mutable std::mutex mutex_;
   std::vector<RtpCodec> codecs_;
   std::shared_ptr<VideoReceiveStream> video_;

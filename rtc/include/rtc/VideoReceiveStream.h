@@ -55,8 +55,13 @@ class VideoReceiveStream : public std::enable_shared_from_this<VideoReceiveStrea
   void removeSink(VideoSink* sink);
   // Called with each access unit on the decode thread before it is decoded.
   void setEncodedDump(std::function<void(const EncodedFrame&)> dump);
+  // Called once, on the decode thread, when the first access unit arrives
+  // (before any key-frame wait).
+  void setFirstPacketObserver(std::function<void()> observer);
   // How a key frame is asked of the sender (an RTCP PLI), set by the pipeline.
   void setKeyFrameRequester(std::function<void()> request);
+  // The clock of the freeze and rate statistics (microseconds, steady).
+  void setClock(std::function<int64_t()> nowUs);
 
   // Drops every queued unit and waits for the next key frame; asks for one
   // when requestKeyFrame. The stream goes on receiving.
@@ -85,11 +90,14 @@ class VideoReceiveStream : public std::enable_shared_from_this<VideoReceiveStrea
   uint32_t remoteSsrc_ = 0;
   VideoReceiveStats stats_;
   std::function<void()> requester_;
+  std::function<int64_t()> clock_;
 
   // Decode-thread state.
   std::unique_ptr<VideoDecoder> decoder_;
   std::vector<VideoSink*> sinks_;
   std::function<void(const EncodedFrame&)> dump_;
+  std::function<void()> firstPacket_;
+  bool firstPacketSeen_ = false;
   int64_t lastFrameUs_ = 0;
   std::deque<int64_t> intervalsUs_;
   std::deque<int64_t> recentFramesUs_;

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include "GstLogBridge.h"
+#include "IceSetup.h"
+#include "Logger.h"
+#include "SdpText.h"
+#include "StatsCollector.h"
+
+#include <gst/gst.h>
+
+#include <mutex>
+
+namespace rtc {
+namespace {
+
+const char* kOffer =
+    "v=0\r\no=- 1 0 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\na=group:BUNDLE video0 video1\r\n"
+    "m=video 9 UDP/TLS/RTP/SAVPF 96 97\r\nc=IN IP4 0.0.0.0\r\na=mid:video0\r\n"
+    "a=ssrc-group:FID 1111 2222\r\na=ssrc:1111 cname:x\r\na=ssrc:2222 cname:x\r\n"
+    "m=video 9 UDP/TLS/RTP/SAVPF 96\r\nc=IN IP4 0.0.0.0\r\na=mid:video1\r\n"
+    "a=ssrc:3333 cname:y\r\n"
+    "m=application 9 UDP/DTLS/SCTP webrtc-datachannel\r\na=mid:application2\r\n";
+
+TEST(SdpTextTest, SsrcOfEachMidSkipsRtx) {
+  auto ssrcs = SdpText::ssrcByMid(kOffer);
+  EXPECT_EQ(ssrcs, (std::map<std::string, uint32_t>{{"video0", 1111}, {"video1", 3333}}));
+  EXPECT_EQ(SdpText::mids(kOffer), (std::vector<std::string>{"video0", "video1", "application2"}));
+}
+
+TEST(SdpTextTest, PayloadTypeOfACodecInOneSection) {
+  const std::string sdp =
+      "v=0\r\nm=video 9 RTP/SAVPF 98 99 100\r\na=mid:0\r\na=rtpmap:98 H264/90000\r\n"
+      "a=rtpmap:99 rtx/90000\r\na=rtpmap:100 VP8/90000\r\n"
+      "m=video 9 RTP/SAVPF 102\r\na=mid:1\r\na=rtpmap:102 H264/90000\r\n";
+  EXPECT_EQ(SdpText::payloadTypeFor(sdp, "0", "h264"), 98);
+  EXPECT_EQ(SdpText::payloadTypeFor(sdp, "0", "VP8"), 100);
+  EXPECT_EQ(SdpText::payloadTypeFor(sdp, "1", "H264"), 102);
+  EXPECT_EQ(SdpText::payloadTypeFor(sdp, "1", "VP8"), -1);
+  EXPECT_EQ(SdpText::payloadTypeFor(sdp, "2", "H264"), -1);
+}
+
+TEST(SdpTextTest, SplicesEachCandidateOnceIntoItsSection) {
+  std::vector<IceCandidate> candidates{
+      {"video0", 0, "candidate:1 1 UDP 2015363327 127.0.0.1 5000 typ host"},
+      {"video0", 0, "a=candidate:1 1 UDP 2015363327 127.0.0.1 5000 typ host"},  // the same again
+      {"video1", 1, "candidate:2 1 UDP 2015363327 127.0.0.1 5002 typ host"},
+      {"x", 9, "candidate:3 1 UDP 1 127.0.0.1 1 typ host"},  // no such section
+  };
+  std::string out = SdpText::spliceCandidates(kOffer, candidates, true);
+  auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = out.find(what); at != std::string::npos; at = out.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("a=candidate:1 "), 1u);
+  EXPECT_EQ(count("a=candidate:2 "), 1u);
+  EXPECT_EQ(count("candidate:3"), 0u);
+  EXPECT_EQ(count("a=end-of-candidates"), 2u);
+  EXPECT_LT(out.find("a=candidate:1 "), out.find("a=mid:video1"));
+  EXPECT_GT(out.find("a=candidate:2 "), out.find("a=mid:video1"));
+  EXPECT_LT(out.find("a=candidate:2 "), out.find("m=application"));
+  // Splicing again changes nothing.
+  EXPECT_EQ(SdpText::spliceCandidates(out, candidates, true), out);
+}
+
+TEST(IceSetupTest, ServerUrlsInWebrtcbinForm) {
+  struct Case {
+    const char* url;
+    const char* expected;
+  } cases[] = {
+      {"stun:stun.example.org:3478", "stun://stun.example.org:3478"},
+      {"turn:turn.example.org:3478?transport=tcp", "turn://us%40er:p%3Ass@turn.example.org:3478?transport=tcp"},
+      {"turns:turn.example.org:5349", "turns://us%40er:p%3Ass@turn.example.org:5349"},
+      {"http://nope", ""},
+      {"stun:", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IceSetup::serverUri(c.url, "us@er", "p:ss"), c.expected) << c.url;
+}
+
+TEST(StatsNamesTest, DashedNamesBecomeStandardNames) {
+  EXPECT_EQ(StatsCollector::camelCase("packets-received"), "packetsReceived");
+  EXPECT_EQ(StatsCollector::camelCase("selected-candidate-pair-id"), "selectedCandidatePairId");
+  EXPECT_EQ(StatsCollector::camelCase("jitter"), "jitter");
+}
+
+TEST(GstLogBridgeTest, ForwardsGStreamerLinesWhileItLives) {
+  gst_init(nullptr, nullptr);
+  std::mutex mutex;
+  std::vector<std::pair<LogSeverity, std::string>> lines;
+  auto logger = std::make_shared<Logger>([&](LogSeverity severity, const std::string& line) {
+    std::lock_guard<std::mutex> lock(mutex);
+    lines.emplace_back(severity, line);
+  });
+  GstDebugCategory* category = _gst_debug_category_new("rtctest", 0, "test");
+  {
+    GstLogBridge bridge(logger, GST_LEVEL_WARNING);
+    GST_CAT_WARNING(category, "first %d", 1);
+    GST_CAT_ERROR(category, "second");
+    GST_CAT_INFO(category, "below the threshold");
+  }
+  GST_CAT_ERROR(category, "after the bridge");
+  std::lock_guard<std::mutex> lock(mutex);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].first, LogSeverity::kWarning);
+  EXPECT_NE(lines[0].second.find("rtctest"), std::string::npos);
+  EXPECT_NE(lines[0].second.find("first 1"), std::string::npos);
+  EXPECT_EQ(lines[1].first, LogSeverity::kError);
+}
+
+}  // namespace
+}  // namespace rtc

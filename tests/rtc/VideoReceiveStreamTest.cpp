@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "FrameCounter.h"
+#include "Vp8TestEncoder.h"
+#include "rtc/TaskThread.h"
+#include "rtc/VideoReceiveStream.h"
+
+namespace rtc::test {
+namespace {
+
+class VideoReceiveStreamTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(encoder.ok());
+    decodeThread->start();
+    stream = std::make_shared<VideoReceiveStream>("VP8", "1", decodeThread);
+    stream->setClock([this] { return clockUs.load(); });
+    stream->setKeyFrameRequester([this] { ++requests; });
+    stream->addOrUpdateSink(&frames);
+  }
+  void TearDown() override { stream->removeSink(&frames); }
+  // Feeds frames 33 ms apart and waits until the decode thread has them all.
+  void feed(const EncodedFrame& frame, int64_t stepUs = 33'333) {
+    clockUs += stepUs;
+    stream->onAccessUnit(frame);
+    decodeThread->blockingCall([] {});
+  }
+
+  Vp8TestEncoder encoder;
+  std::shared_ptr<TaskThread> decodeThread = TaskThread::create("decode");
+  std::shared_ptr<VideoReceiveStream> stream;
+  FrameCounter frames;
+  std::atomic<int64_t> clockUs{1'000'000};
+  std::atomic<int> requests{0};
+};
+
+TEST_F(VideoReceiveStreamTest, WaitsForAKeyFrameThenDecodesEveryFrame) {
+  int firstPackets = 0;
+  stream->setFirstPacketObserver([&] { ++firstPackets; });
+  EncodedFrame key = encoder.next(true);
+  EncodedFrame delta = encoder.next(false);
+  ASSERT_TRUE(key.keyFrame);
+  ASSERT_FALSE(delta.keyFrame);
+  feed(delta);  // nothing to decode against yet
+  EXPECT_EQ(frames.count(), 0);
+  EXPECT_EQ(firstPackets, 1) << "the first packet counts even before a key frame";
+  feed(key);
+  for (int i = 0; i < 5; ++i) feed(encoder.next(false));
+  EXPECT_EQ(frames.count(), 6);
+  EXPECT_EQ(frames.size(), (std::pair<int, int>{64, 48}));
+  auto stats = stream->stats();
+  EXPECT_EQ(firstPackets, 1);
+  EXPECT_EQ(stats.framesReceived, 7u);
+  EXPECT_EQ(stats.framesDecoded, 6u);
+  EXPECT_EQ(stats.framesDropped, 1u);
+  EXPECT_EQ(stats.keyFramesDecoded, 1u);
+  EXPECT_EQ(stats.frameWidth, 64);
+  EXPECT_GT(stats.totalDecodeTimeSec, 0.0);
+}
+
+TEST_F(VideoReceiveStreamTest, ClearDropsDeltasUntilTheNextKeyFrame) {
+  feed(encoder.next(true));
+  feed(encoder.next(false));
+  ASSERT_EQ(frames.count(), 2);
+
+  struct Case {
+    bool request;
+    int requestsAfter;
+  };
+  for (Case c : {Case{false, 0}, Case{true, 1}}) {
+    requests = 0;
+    stream->clearBufferAndRequestKeyFrame(c.request);
+    EXPECT_EQ(requests, c.requestsAfter);
+    int before = frames.count();
+    feed(encoder.next(false));
+    feed(encoder.next(false));
+    EXPECT_EQ(frames.count(), before) << "deltas after a clear wait for a key frame";
+    feed(encoder.next(true));
+    feed(encoder.next(false));
+    EXPECT_EQ(frames.count(), before + 2) << "resumed at the key frame";
+  }
+  EXPECT_EQ(stream->stats().freezeCount, 0u) << "a switch is no freeze";
+}
+
+TEST_F(VideoReceiveStreamTest, DumpHookSeesEveryDecodedUnitAndSinksComeAndGo) {
+  std::vector<bool> dumped;
+  stream->setEncodedDump([&](const EncodedFrame& f) { dumped.push_back(f.keyFrame); });
+  FrameCounter second;
+  feed(encoder.next(true));
+  stream->addOrUpdateSink(&second);
+  stream->addOrUpdateSink(&second);  // once only
+  feed(encoder.next(false));
+  stream->removeSink(&second);
+  feed(encoder.next(false));
+  EXPECT_EQ(dumped, (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(second.count(), 1);
+  EXPECT_EQ(frames.count(), 3);
+}
+
+TEST_F(VideoReceiveStreamTest, CountsFreezesAndPausesFromFrameGaps) {
+  feed(encoder.next(true));
+  for (int i = 0; i < 10; ++i) feed(encoder.next(false));
+  feed(encoder.next(false), 400'000);    // > max(3 x 33 ms, 33 + 150 ms): a freeze
+  for (int i = 0; i < 10; ++i) feed(encoder.next(false));
+  feed(encoder.next(false), 6'000'000);  // >= 5 s: a pause
+  auto stats = stream->stats();
+  EXPECT_EQ(stats.freezeCount, 1u);
+  EXPECT_NEAR(stats.totalFreezesDurationSec, 0.4, 0.001);
+  EXPECT_EQ(stats.pauseCount, 1u);
+  EXPECT_NEAR(stats.totalPausesDurationSec, 6.0, 0.001);
+}
+
+TEST_F(VideoReceiveStreamTest, GarbageAsksForAKeyFrameAndRecovers) {
+  feed(encoder.next(true));
+  EncodedFrame garbage;
+  garbage.codec = "VP8";
+  garbage.keyFrame = true;
+  garbage.data.assign(40, 0xff);
+  requests = 0;
+  feed(garbage);
+  EXPECT_EQ(requests, 1);
+  feed(encoder.next(false));
+  int before = frames.count();
+  feed(encoder.next(true));
+  EXPECT_EQ(frames.count(), before + 1);
+}
+
+TEST_F(VideoReceiveStreamTest, StoppedStreamTakesNothing) {
+  stream->stop();
+  feed(encoder.next(true));
+  EXPECT_EQ(frames.count(), 0);
+  EXPECT_EQ(stream->stats().framesReceived, 0u);
+}
+
+}  // namespace
+}  // namespace rtc::test
