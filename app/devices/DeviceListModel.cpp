@@ -5,7 +5,6 @@
 
 namespace {
 
-const QString kPadCodeKey = QStringLiteral("padCode");
 const QString kStatusKey = QStringLiteral("status");
 const QString kStreamTypeKey = QStringLiteral("streamType");
 const QString kScreenshotLinkKey = QStringLiteral("screenshotLink");
@@ -19,6 +18,27 @@ bool elementToMap(const QVariant &element, QVariantMap &map) {
     return false;
   map = qvariant_cast<QVariantMap>(element);
   return true;
+}
+
+// Whether a full update from `incoming` would change the row, without building
+// the new row: most rows of a refresh are unchanged.
+bool fullUpdateChanges(const DeviceData &current, const DeviceData &incoming, bool keepStatus,
+                       bool keepStreamType) {
+  for (int role : diffDeviceData(current, incoming)) {
+    switch (role) {
+    case DeviceRole::ScreenshotLink:
+    case DeviceRole::Checked:
+    case DeviceRole::Selected:
+    case DeviceRole::Refresh: break;
+    case DeviceRole::Status: if (!keepStatus) return true; break;
+    case DeviceRole::StreamType: if (!keepStreamType) return true; break;
+    default: return true;
+    }
+  }
+  // Same fields; only the running state can still flip the refresh flag.
+  const int status = keepStatus ? current.status : incoming.status;
+  const bool running = status == 1 && (incoming.cvmStatus == 100 || incoming.cvmStatus == 101);
+  return !current.refresh && running != isDeviceRunning(current);
 }
 
 void warnNotAMap() {
@@ -151,10 +171,6 @@ void DeviceListModel::clearAllData() {
   m_padCodeIndex.clear();
 }
 
-bool DeviceListModel::updateDeviceData(const QString &padCode, const QVariantMap &dataMap) {
-  return updateDeviceDataInternal(padCode, dataMap, false, nullptr);
-}
-
 void DeviceListModel::fill(const QVariantList &dataList, const QList<DeviceData> *records) {
   qDebug() << "DeviceListModel: received" << dataList.size() << "devices";
   if (dataList.isEmpty()) {
@@ -195,7 +211,7 @@ void DeviceListModel::firstFill(const QVariantList &dataList, const QList<Device
       continue;
     }
     built.append(records && i < records->size() ? records->at(i) : deviceDataFromMap(map));
-    codes.append(map.value(kPadCodeKey).toString());
+    codes.append(built.constLast().padCode);
   }
   // Nothing usable: stay empty rather than announce an empty insertion.
   if (built.isEmpty())
@@ -217,36 +233,40 @@ void DeviceListModel::updateListModel(const QVariantList &dataList,
   QList<DeviceData> additions;
   QVariantMap map;
 
+  DeviceData converted;
   for (int i = 0; i < dataList.size(); ++i) {
     if (!elementToMap(dataList.at(i), map)) {
       warnNotAMap();
       continue;
     }
-    const QString code = map.value(kPadCodeKey).toString();
-    incoming.insert(code);
+    // The record's conversions equal the map's: its padCode is the code as
+    // text, status the int, streamType the int with 0 counted as 3.
     const DeviceData *record = records && i < records->size() ? &records->at(i) : nullptr;
+    if (!record) {
+      converted = deviceDataFromMap(map);
+      record = &converted;
+    }
+    const QString &code = record->padCode;
+    incoming.insert(code);
     const int row = rowOf(code);
     if (row < 0) {
-      additions.append(record ? *record : deviceDataFromMap(map));
+      additions.append(*record);
       addedCodes.append(code);
       continue;
     }
     const DeviceData &current = m_devices.at(row);
-    const auto statusIt = map.constFind(kStatusKey);
+    const bool hasStatus = map.contains(kStatusKey);
+    const bool hasStreamType = map.contains(kStreamTypeKey);
     const int oldStatus = current.status;
-    const int newStatus = statusIt == map.constEnd() ? oldStatus : statusIt->toInt();
+    const int newStatus = hasStatus ? record->status : oldStatus;
     if (oldStatus != 1 && newStatus == 1)
       entered.append(code);
     else if (oldStatus == 1 && newStatus != 1)
       left.append(code);
-    const auto typeIt = map.constFind(kStreamTypeKey);
-    const int oldType = current.streamType;
-    int newType = typeIt == map.constEnd() ? oldType : typeIt->toInt();
-    if (newType == 0)
-      newType = 3;
-    if (newType > 0 && newType != oldType)
+    const int newType = hasStreamType ? record->streamType : current.streamType;
+    if (newType > 0 && newType != current.streamType)
       routes.append(code);
-    updateDeviceDataInternal(code, map, true, record);
+    applyFullUpdate(row, *record, !hasStatus, !hasStreamType);
   }
 
   QList<QPair<int, QString>> removed;
@@ -294,33 +314,41 @@ void DeviceListModel::updateListModel(const QVariantList &dataList,
     emit rtcRoutesChanged(routes);
 }
 
-bool DeviceListModel::updateDeviceDataInternal(const QString &padCode, const QVariantMap &map,
-                                               bool fullMode, const DeviceData *record) {
+// A list reply replaces the row's record, except the screenshot address (only
+// the user interface sets it) and, for a reply element without them, status
+// and stream type: a missing key must not move the phone out of the token
+// scope or onto another route behind the summary signals' back.
+bool DeviceListModel::applyFullUpdate(int row, const DeviceData &incoming, bool keepStatus,
+                                      bool keepStreamType) {
+  const DeviceData &current = m_devices.at(row);
+  if (!fullUpdateChanges(current, incoming, keepStatus, keepStreamType))
+    return false;
+  DeviceData next = incoming;
+  next.screenshotLink = current.screenshotLink;
+  if (keepStatus)
+    next.status = current.status;
+  if (keepStreamType)
+    next.streamType = current.streamType;
+  return replaceRow(row, std::move(next));
+}
+
+bool DeviceListModel::updateDeviceData(const QString &padCode, const QVariantMap &dataMap) {
   const int row = rowOf(padCode);
   if (row < 0)
     return false;
-  const DeviceData &current = m_devices.at(row);
-  DeviceData next;
-  if (fullMode) {
-    next = record ? *record : deviceDataFromMap(map);
-    next.screenshotLink = current.screenshotLink;
-    // A reply element without these keys must not move the phone out of the
-    // token scope or onto another route behind the summary signals' back.
-    if (!map.contains(kStatusKey))
-      next.status = current.status;
-    if (!map.contains(kStreamTypeKey))
-      next.streamType = current.streamType;
-  } else {
-    QVariantMap merged = deviceDataToMap(current);
-    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
-      if (!merged.contains(it.key()))
-        continue;
-      if (it.key() == kScreenshotLinkKey && it.value().toString().isEmpty())
-        continue;
-      merged.insert(it.key(), it.value());
-    }
-    next = deviceDataFromMap(merged);
+  QVariantMap merged = deviceDataToMap(m_devices.at(row));
+  for (auto it = dataMap.constBegin(); it != dataMap.constEnd(); ++it) {
+    if (!merged.contains(it.key()))
+      continue;
+    if (it.key() == kScreenshotLinkKey && it.value().toString().isEmpty())
+      continue;
+    merged.insert(it.key(), it.value());
   }
+  return replaceRow(row, deviceDataFromMap(merged));
+}
+
+bool DeviceListModel::replaceRow(int row, DeviceData next) {
+  const DeviceData &current = m_devices.at(row);
   next.checked = current.checked;
   next.selected = current.selected;
   next.refresh = current.refresh;

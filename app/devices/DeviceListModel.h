@@ -48,8 +48,8 @@ private:
   void fill(const QVariantList &dataList, const QList<DeviceData> *records);
   void firstFill(const QVariantList &dataList, const QList<DeviceData> *records);
   void updateListModel(const QVariantList &dataList, const QList<DeviceData> *records);
-  bool updateDeviceDataInternal(const QString &padCode, const QVariantMap &map, bool fullMode,
-                                const DeviceData *record);
+  bool applyFullUpdate(int row, const DeviceData &incoming, bool keepStatus, bool keepStreamType);
+  bool replaceRow(int row, DeviceData next);
   void removeAllRows();
   void rebuildIndex();
   int rowOf(const QString &padCode) const;

@@ -47,10 +47,22 @@ QString DeviceListSnapshot::defaultMessage() {
   return QCoreApplication::translate("DeviceListSnapshot", "Unable to load cloud devices");
 }
 
-quint64 DeviceListSnapshot::prepare(const QString &response) {
-  const quint64 ticket = ++m_currentTicket;
+// A snapshot of a large list holds hundreds of thousands of small allocations;
+// freeing them would stall the user-interface thread, so the worker does it.
+void DeviceListSnapshot::releaseOnWorker(std::shared_ptr<Snapshot> snapshot) {
+  if (snapshot)
+    m_pool.start([snapshot = std::move(snapshot)]() mutable { snapshot.reset(); });
+}
+
+void DeviceListSnapshot::dropHeld() {
+  releaseOnWorker(std::move(m_heldSnapshot));
   m_heldSnapshot.reset();
   m_heldTicket = 0;
+}
+
+quint64 DeviceListSnapshot::prepare(const QString &response) {
+  const quint64 ticket = ++m_currentTicket;
+  dropHeld();
 
   auto *watcher = new QFutureWatcher<SnapshotPtr>(this);
   connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket] {
@@ -79,8 +91,10 @@ quint64 DeviceListSnapshot::prepare(const QString &response) {
 }
 
 void DeviceListSnapshot::complete(quint64 ticket, std::shared_ptr<Snapshot> result) {
-  if (ticket != m_currentTicket)
+  if (ticket != m_currentTicket) {
+    releaseOnWorker(std::move(result));
     return;
+  }
   m_heldSnapshot = std::move(result);
   m_heldTicket = ticket;
   emit prepared(ticket, m_heldSnapshot->code, m_heldSnapshot->message);
@@ -91,7 +105,7 @@ QVariantMap DeviceListSnapshot::apply(quint64 ticket) {
       m_heldSnapshot->code != 200 || !m_listModel || !m_treeModel || !m_authTreeModel)
     return {{QStringLiteral("applied"), false}};
 
-  const SnapshotPtr snapshot = std::move(m_heldSnapshot);
+  SnapshotPtr snapshot = std::move(m_heldSnapshot);
   m_heldSnapshot.reset();
   m_heldTicket = 0;
   QElapsedTimer timer;
@@ -104,7 +118,7 @@ QVariantMap DeviceListSnapshot::apply(quint64 ticket) {
 
   qInfo().noquote() << "Device snapshot applied" << ticket << "count" << count << "prepare_ms"
                     << snapshot->preparationMs << "model_ms" << applyMs;
-  return {{QStringLiteral("applied"), true},
+  const QVariantMap result{{QStringLiteral("applied"), true},
           {QStringLiteral("groups"), snapshot->groupMaps},
           {QStringLiteral("choices"), snapshot->choices},
           {QStringLiteral("runningPods"), snapshot->runningPods},
@@ -113,19 +127,18 @@ QVariantMap DeviceListSnapshot::apply(quint64 ticket) {
           {QStringLiteral("preparationMs"), snapshot->preparationMs},
           {QStringLiteral("applyMs"), applyMs},
           {QStringLiteral("workerPreparation"), snapshot->workerPreparation}};
+  releaseOnWorker(std::move(snapshot));
+  return result;
 }
 
 void DeviceListSnapshot::discard(quint64 ticket) {
-  if (ticket != m_heldTicket)
-    return;
-  m_heldSnapshot.reset();
-  m_heldTicket = 0;
+  if (ticket == m_heldTicket)
+    dropHeld();
 }
 
 void DeviceListSnapshot::invalidate() {
   ++m_currentTicket;
-  m_heldSnapshot.reset();
-  m_heldTicket = 0;
+  dropHeld();
 }
 
 std::shared_ptr<DeviceListSnapshot::Snapshot>

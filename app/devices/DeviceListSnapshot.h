@@ -58,6 +58,8 @@ signals:
 
 private:
   void complete(quint64 ticket, std::shared_ptr<Snapshot> result);
+  void releaseOnWorker(std::shared_ptr<Snapshot> snapshot);
+  void dropHeld();
 
   QPointer<DeviceListModel> m_listModel;
   QPointer<TreeModel> m_treeModel;

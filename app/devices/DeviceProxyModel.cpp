@@ -2,7 +2,6 @@
 
 #include "DeviceAdvancedFilter.h"
 #include "DeviceData.h"
-#include "NameCollator.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -31,7 +30,7 @@ bool isChecked(const QModelIndex &row) {
 }  // namespace
 
 DeviceProxyModel::DeviceProxyModel(QObject *parent)
-    : QSortFilterProxyModel(parent), m_collator(makeNameCollator()) {
+    : QSortFilterProxyModel(parent) {
   setDynamicSortFilter(true);
   auto countChanged = [this] { emit checkedCountChanged(); };
   auto bothChanged = [this] {

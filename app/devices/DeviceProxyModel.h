@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QCollator>
+#include "NameCollator.h"
+
 #include <QSet>
 #include <QSortFilterProxyModel>
 #include <QStringList>
@@ -110,6 +111,6 @@ private:
   QSet<QString> m_syncPadCodes;
   QVariantMap m_advancedFilter;
   int m_sortType = 0;
-  QCollator m_collator;
+  NameCollator m_collator;
   Clock m_clock;
 };

@@ -1,18 +1,22 @@
 #pragma once
 
 #include <QCollator>
-#include <QLocale>
+#include <QCollatorSortKey>
+#include <QHash>
+#include <QString>
 
 // Device and group names sort as people read them: digit runs by value,
-// letter case ignored, in the system locale's collation. Qt's collator does
-// plain code-point comparison for the C locale and ignores numeric mode there,
-// so a process started with LANG=C collates as English instead.
-inline QCollator makeNameCollator() {
-  QLocale locale = QLocale::system();
-  if (locale.language() == QLocale::C)
-    locale = QLocale(QLocale::English, QLocale::UnitedStates);
-  QCollator collator{locale};
-  collator.setNumericMode(true);
-  collator.setCaseSensitivity(Qt::CaseInsensitive);
-  return collator;
-}
+// letter case ignored, in the system locale's collation. Sorting thousands of
+// rows compares each name many times, so sort keys are cached per name.
+class NameCollator {
+public:
+  NameCollator();
+
+  int compare(const QString &left, const QString &right) const;
+
+private:
+  QCollatorSortKey keyOf(const QString &name) const;
+
+  QCollator m_collator;
+  mutable QHash<QString, QCollatorSortKey> m_keys;
+};

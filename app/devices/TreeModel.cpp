@@ -324,12 +324,14 @@ void TreeModel::updateTreeInPlace(const QList<GroupData> &groups,
       continue;
     for (int j = 0; j < found->size() && j < group->childCount(); ++j) {
       auto *device = static_cast<DeviceItem *>(group->child(j));
+      // A refresh never changes the screenshot address or the refresh flag.
+      QList<int> roles = diffDeviceData(device->deviceData(), found->at(j));
+      roles.removeIf([](int role) { return role == DeviceRole::ScreenshotLink || role == DeviceRole::Refresh; });
+      if (roles.isEmpty())
+        continue;
       DeviceData copy = found->at(j);
       copy.screenshotLink = device->deviceData().screenshotLink;
       copy.refresh = device->deviceData().refresh;
-      QList<int> roles = diffDeviceData(device->deviceData(), copy);
-      if (roles.isEmpty())
-        continue;
       roles.append(DeviceRole::ItemData);
       device->deviceData() = std::move(copy);
       const QModelIndex deviceIndex = createIndex(j, 0, device);

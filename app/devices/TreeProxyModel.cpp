@@ -1,10 +1,9 @@
 #include "TreeProxyModel.h"
 
 #include "DeviceData.h"
-#include "NameCollator.h"
 
 TreeProxyModel::TreeProxyModel(QObject *parent)
-    : QSortFilterProxyModel(parent), m_collator(makeNameCollator()) {
+    : QSortFilterProxyModel(parent) {
   setDynamicSortFilter(true);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QCollator>
+#include "NameCollator.h"
+
 #include <QSortFilterProxyModel>
 #include <QVariantList>
 
@@ -27,5 +28,5 @@ private:
   bool acceptsIndex(const QModelIndex &index) const;
 
   QString m_filterString;
-  QCollator m_collator;
+  NameCollator m_collator;
 };
