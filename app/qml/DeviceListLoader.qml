@@ -408,24 +408,24 @@ Item {
         const changed = entered.concat(left)
         const routes = batchVideo ? batchVideo.resolveRtcPodGroups(changed)
                                   : { bytePods: [], velkPods: [], unresolvedPods: changed }
-        const byte = new Set(routes.bytePods || [])
-        const native = new Set((routes.vornPods || []).concat(routes.p2pPods || []))
-        const velk = new Set(routes.velkPods || [])
-        const unresolved = new Set(routes.unresolvedPods || [])
+        const byteSet = new Set(routes.bytePods || [])
+        const nativeSet = new Set((routes.vornPods || []).concat(routes.p2pPods || []))
+        const velkSet = new Set(routes.velkPods || [])
+        const unresolvedSet = new Set(routes.unresolvedPods || [])
         const restart = batchRestartRequiredPods
         let needToken = false
-        for (const code of velk) {
+        for (const code of velkSet) {
             restart.delete(code)
             if (listModel) listModel.set(code, "refresh", false)
         }
         for (const code of entered) {
-            if (byte.has(code) || unresolved.has(code)) {
+            if (byteSet.has(code) || unresolvedSet.has(code)) {
                 restart.add(code)
                 needToken = true
             }
         }
         for (const code of left) {
-            if (byte.has(code) || native.has(code)) {
+            if (byteSet.has(code) || nativeSet.has(code)) {
                 restart.add(code)
                 stopLeg(code)
             }
