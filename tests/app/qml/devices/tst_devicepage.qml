@@ -1,0 +1,183 @@
+import QtQuick
+import QtTest
+import "../../../../app/qml"
+import "DeviceFixtures.js" as Fx
+
+Item {
+    id: root
+    width: 1400
+    height: 860
+
+    QtObject {
+        id: fakeSettings
+        property var values: ({})
+        function save(key, value) { const v = values; v[key] = value; values = v }
+        function get(key, fallback) { return values.hasOwnProperty(key) ? values[key] : fallback }
+    }
+
+    Component {
+        id: pageComponent
+        Item {
+            anchors.fill: parent
+            property alias loader: loader
+            property alias page: page
+            DeviceListLoader {
+                id: loader
+                property var sent: []
+                settings: fakeSettings
+                sendRequest: function (url, callable) { sent.push({ url: url, callable: callable }) }
+                sendJson: function (url, callable) {}
+            }
+            DevicePage {
+                id: page
+                anchors.fill: parent
+                loader: loader
+                settings: fakeSettings
+                property int exitCode: -1
+                exitProgram: function (code) { exitCode = code }
+                report: function () {}
+            }
+        }
+    }
+
+    TestCase {
+        id: tc
+        name: "DevicePage"
+        when: windowShown
+
+        function make() {
+            Fx.resetModels({ proxyModel, baseModel, treeModel, authTreeModel, treeProxyModel, selectedListModel })
+            fakeSettings.values = {}
+            return createTemporaryObject(pageComponent, root)
+        }
+
+        function load(h, groups) {
+            h.loader.reqRefreshList()
+            const req = h.loader.sent[h.loader.sent.length - 1]
+            req.callable.success(replyFactory.reply(groups, 200, "ok"))
+            req.callable.finish()
+            tryCompare(h.loader, "listRefreshInFlight", false)
+        }
+
+        function groupRows(view) {
+            const rows = []
+            for (let r = 0; r < view.rows; ++r) {
+                if (view.depth(r) === 0) rows.push(r)
+            }
+            return rows
+        }
+
+        function test_tabsShowGroupsAndDevices() {
+            const h = make()
+            const groups = Fx.groups([50, 70, 80])
+            groups.forEach(g => g.groupName = "G" + g.groupId)
+            load(h, groups)
+            const side = h.page.sidePanel
+            compare(proxyModel.rowCount(), 200)
+            compare(findChild(side, "allHeader").text, "全部设备(200)")
+            mouseClick(findChild(side, "tab2"))
+            compare(side.currentTab, 2)
+            const tree = findChild(side, "groupTree")
+            tryVerify(() => tree.rows === 3)
+            compare(treeProxyModel.rootGroupIds().length, 3)
+            compare(proxyModel.rowCount(), 0, "no group ticked yet")
+            treeModel.checkGroup(12, true)
+            tryCompare(proxyModel, "checkedCount", 70)
+            compare(proxyModel.rowCount(), 70)
+            tree.expand(0)
+            h.page.sidePanel.markGroupExpanded("group", treeProxyModel.rootGroupIds()[0], true)
+            wait(100)
+            root.grabToImage(r => r.saveToFile("device-page-groups.png"))
+            // A list refresh keeps the open group open.
+            load(h, groups)
+            tryVerify(() => tree.isExpanded(0))
+            mouseClick(findChild(side, "tab0"))
+            compare(proxyModel.rowCount(), 200)
+        }
+
+        function test_searchAppliesToTreeAndList() {
+            const h = make()
+            load(h, Fx.groups([3, 3]))
+            const side = h.page.sidePanel
+            findChild(side, "searchField").text = "AC00002"
+            compare(proxyModel.rowCount(), 1)
+            mouseClick(findChild(side, "tab2"))
+            compare(treeProxyModel.filterString, "AC00002")
+            compare(proxyModel.filterString, "AC00002")
+        }
+
+        function test_batchSearch() {
+            const h = make()
+            load(h, Fx.groups([5]))
+            const side = h.page.sidePanel
+            side.enterBatchSearch()
+            side.runBatchSearch("  \n\r\n ")
+            compare(proxyModel.rowCount(), 0, "blank lines show nothing")
+            side.runBatchSearch(" AC00001\r\nAC00003 \n\n")
+            compare(proxyModel.batchFilterString, "AC00001|AC00003")
+            compare(proxyModel.rowCount(), 2)
+            side.leaveBatchSearch()
+            compare(proxyModel.rowCount(), 5)
+        }
+
+        function test_listTableAndScreenshot() {
+            const h = make()
+            load(h, Fx.groups([30], { proxyIp: "10.0.0.1", status: 2 }))
+            h.page.setViewMode("list")
+            compare(fakeSettings.get("viewMode"), "list")
+            compare(fakeSettings.get("viewDirection"), 270)
+            const rows = findChild(h.page, "listTableRows")
+            tryVerify(() => rows.count === 30)
+            wait(50)
+            root.grabToImage(r => r.saveToFile("device-page-list.png"))
+        }
+
+        function test_restartSettings() {
+            const h = make()
+            h.page.chooseBitrate(100)
+            const dialog = findChild(h.page, "restartDialog")
+            verify(!dialog.visible, "the active bitrate neither asks nor restarts")
+            h.page.chooseBitrate(200)
+            verify(dialog.visible)
+            dialog.onPositiveClickListener()
+            compare(fakeSettings.get("bitrate"), 200)
+            compare(h.page.exitCode, 931)
+            verify(h.loader.isShuttingDown)
+        }
+
+        function test_advancedFilterScreenshot() {
+            const h = make()
+            load(h, Fx.groups([4, 4]))
+            const popup = h.page.advancedFilter
+            popup.open()
+            tryCompare(popup, "opened", true)
+            popup.toggleCategory("proxy")
+            wait(50)
+            root.grabToImage(r => r.saveToFile("device-page-filter.png"))
+            popup.confirm()
+            compare(proxyModel.advancedFilter, { proxy: ["none", "has"] })
+            compare(proxyModel.rowCount(), 8)
+        }
+
+        function test_rubberBandTogglesIntersectedTiles() {
+            const h = make()
+            load(h, Fx.groups([12]))
+            fakeSettings.save("viewSize", 0)
+            h.page.reloadViewSettings()
+            h.page.rectangleSelectionMode = true
+            const grid = h.page.grid
+            wait(50)
+            const area = grid
+            mousePress(area, 20, 20)
+            mouseMove(area, 22, 22)
+            mouseRelease(area, 22, 22)
+            compare(proxyModel.checkedCount, 0, "a short drag selects nothing")
+            mousePress(area, 12, 12)
+            mouseMove(area, 60, 60)
+            mouseMove(area, 200, 100)
+            verify(grid.bandVisible)
+            mouseRelease(area, 200, 100)
+            verify(proxyModel.checkedCount > 0)
+        }
+    }
+}
