@@ -59,12 +59,11 @@ Item {
             tryCompare(h.loader, "listRefreshInFlight", false)
         }
 
-        function groupRows(view) {
-            const rows = []
-            for (let r = 0; r < view.rows; ++r) {
-                if (view.depth(r) === 0) rows.push(r)
-            }
-            return rows
+        // Kept beside the test binary as artifacts of the run.
+        function shot(name) {
+            let done = false
+            root.Window.window.contentItem.grabToImage(r => { r.saveToFile(name); done = true })
+            tryVerify(() => done)
         }
 
         function test_tabsShowGroupsAndDevices() {
@@ -87,7 +86,7 @@ Item {
             tree.expand(0)
             h.page.sidePanel.markGroupExpanded("group", treeProxyModel.rootGroupIds()[0], true)
             wait(100)
-            root.grabToImage(r => r.saveToFile("device-page-groups.png"))
+            shot("device-page-groups.png")
             // A list refresh keeps the open group open.
             load(h, groups)
             tryVerify(() => tree.isExpanded(0))
@@ -129,7 +128,7 @@ Item {
             const rows = findChild(h.page, "listTableRows")
             tryVerify(() => rows.count === 30)
             wait(50)
-            root.grabToImage(r => r.saveToFile("device-page-list.png"))
+            shot("device-page-list.png")
         }
 
         function test_restartSettings() {
@@ -153,7 +152,7 @@ Item {
             tryCompare(popup, "opened", true)
             popup.toggleCategory("proxy")
             wait(50)
-            root.grabToImage(r => r.saveToFile("device-page-filter.png"))
+            shot("device-page-filter.png")
             popup.confirm()
             compare(proxyModel.advancedFilter, { proxy: ["none", "has"] })
             compare(proxyModel.rowCount(), 8)
