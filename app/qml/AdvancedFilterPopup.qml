@@ -151,7 +151,9 @@ Popup {
                     width: 200
                     height: 48
                     color: current ? (FluTheme.dark ? "#3A3A3A" : "white") : "transparent"
+                    // Above the check box: a click anywhere on the row selects or clears all.
                     MouseArea {
+                        z: 1
                         anchors.fill: parent
                         hoverEnabled: true
                         onEntered: popup.currentKey = modelData.key
@@ -163,8 +165,6 @@ Popup {
                         anchors.verticalCenter: parent.verticalCenter
                         tristate: true
                         checkState: { popup.version; return Filter.checkState(popup.selections, modelData) }
-                        nextCheckState: () => checkState
-                        onClicked: popup.toggleCategory(modelData.key)
                     }
                     Text {
                         anchors { left: categoryBox.right; leftMargin: 4; verticalCenter: parent.verticalCenter }
@@ -200,7 +200,6 @@ Popup {
                             x: 8
                             anchors.verticalCenter: parent.verticalCenter
                             checked: parent.chosen
-                            enabled: false
                         }
                         Text {
                             anchors { left: optionBox.right; leftMargin: 4; verticalCenter: parent.verticalCenter }

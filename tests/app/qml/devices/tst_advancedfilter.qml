@@ -108,6 +108,24 @@ Item {
             compare(p.chipList[0].label, "99", "a value without option shows its text")
         }
 
+        function test_clicksOnRows() {
+            const p = make()
+            p.open()
+            tryCompare(p, "opened", true)
+            const categories = findChild(p.contentItem, "categoryList")
+            const groupRow = categories.itemAtIndex(0)
+            mouseClick(groupRow, 20, groupRow.height / 2)
+            compare(p.selections, { group: [11, 12] })
+            mouseClick(groupRow, 150, groupRow.height / 2)
+            compare(p.selections, {})
+            const options = findChild(p.contentItem, "optionList")
+            mouseClick(options.itemAtIndex(1))
+            compare(p.selections, { group: [12] })
+            compare(groupRow.children[1].checkState, Qt.PartiallyChecked)
+            mouseClick(options.itemAtIndex(1))
+            compare(p.selections, {})
+        }
+
         function test_keptInsideParent() {
             const p = make()
             p.x = 800
