@@ -34,11 +34,15 @@ Item {
                 loader: loader
                 settings: fakeSettings
                 property int exitCode: -1
+                property var reports: []
                 exitProgram: function (code) { exitCode = code }
-                report: function () {}
+                report: function (eventId, params) { reports.push([eventId, params]) }
             }
         }
     }
+
+    Component { id: viewMenuComponent; DeviceViewMenu {} }
+    Component { id: testWindowComponent; TestWindow {} }
 
     TestCase {
         id: tc
@@ -129,6 +133,37 @@ Item {
             tryVerify(() => rows.count === 30)
             wait(50)
             shot("device-page-list.png")
+        }
+
+        function test_viewMenu() {
+            const h = make()
+            const menu = createTemporaryObject(viewMenuComponent, root, { page: h.page })
+            menu.setDirection(270)
+            compare(fakeSettings.get("viewDirection"), 270)
+            compare(h.page.reports[0], ["home_style", { label: "stream", str1: "horizontal", str2: "big" }])
+            menu.setSize(3)
+            compare(h.page.reports[1][1].str1, "horizontal")
+            compare(h.page.reports[1][1].str2, "super")
+            menu.preview(250)
+            compare(h.page.effectiveScale, 200)
+            compare(h.page.effectiveSize, 4)
+            compare(fakeSettings.get("viewSize"), 3, "previewing saves nothing")
+            menu.commitCustom()
+            compare(fakeSettings.get("customViewScale"), 200)
+            compare(fakeSettings.get("viewSize"), 4)
+            compare(h.page.reports.length, 3)
+            menu.preview(200)
+            menu.commitCustom()
+            compare(h.page.reports.length, 3, "an unchanged custom size commits nothing")
+            menu.preview("abc")
+            compare(h.page.previewScale, 100)
+            const card = h.page.cardSize
+            verify(card.width <= h.page.grid.width)
+        }
+
+        function test_testWindowBuilds() {
+            const w = createTemporaryObject(testWindowComponent, root)
+            verify(w)
         }
 
         function test_restartSettings() {
