@@ -67,8 +67,10 @@ Rectangle {
             visible: card.treeForm
             width: visible ? 20 : 0
             anchors.verticalCenter: parent.verticalCenter
+            // Not self-toggling, so the binding to the model stays.
+            checkable: false
             checked: !!card.device.checked
-            onClicked: card.checkToggled(checked)
+            onClicked: card.checkToggled(!checked)
         }
         Column {
             anchors.verticalCenter: parent.verticalCenter

@@ -9,7 +9,7 @@ QtObject {
     readonly property bool busy: active !== null
     // Starts a request builder; replaced in tests.
     property var start: function (params, reply) {
-        params.setRetry(1).setTimeout(10000).openLog(false).bind(reply).go(reply)
+        params.setRetry(1).setTimeout(10000).openLog(false).bind(holder).go(reply)
     }
 
     function reset() {

@@ -26,9 +26,11 @@ Item {
     // The grid's batch video (session bridge); null until it exists.
     property var batchVideo: null
     property real startupStartedAt: 0
-    // Sends a GET; replaced in tests. `callable` is one of the two list callbacks.
-    property var sendRequest: function (url, callable) {
-        Network.get(url).openLog(false).bind(loader).go(callable)
+    // Sends a GET (without request logging when `quiet`); replaced in tests.
+    property var sendRequest: function (url, callable, quiet) {
+        let params = Network.get(url)
+        if (quiet) params = params.openLog(false)
+        params.bind(loader).go(callable)
     }
     property var sendJson: function (url, callable) {
         Network.postJson(url).bind(loader).go(callable)
@@ -118,7 +120,7 @@ Item {
             startupTiming("list_requested", initialListRequestedAt - startupStartedAt)
         }
         listRequestTeamId = teamId
-        sendRequest(listUrl(), loading ? refreshListWithLoadding : refreshList)
+        sendRequest(listUrl(), loading ? refreshListWithLoadding : refreshList, true)
     }
 
     function staleReply() {

@@ -145,8 +145,9 @@ Item {
         id: checkCell
         FluCheckBox {
             enabled: !table.eventSync
+            checkable: false
             checked: !!device.checked
-            onClicked: table.proxy.set(device.padCode, "checked", checked)
+            onClicked: table.proxy.set(device.padCode, "checked", !checked)
         }
     }
     Component {

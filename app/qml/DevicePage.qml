@@ -206,13 +206,15 @@ Item {
             spacing: 10
             FluCheckBox {
                 id: selectAllBox
+                objectName: "selectAllBox"
                 text: qsTr("全选")
                 enabled: !page.eventSync
+                checkable: false
                 checked: page.proxy ? page.proxy.isSelectAll : false
                 onClicked: {
                     if (page.checkIsEventSync()) return
                     invertBox.checked = false
-                    page.proxy.selectAll(checked)
+                    page.proxy.selectAll(!checked)
                 }
             }
             FluCheckBox {
@@ -235,7 +237,7 @@ Item {
             Text { text: qsTr("已选"); color: FluTheme.textPrimary }
             FluTextButton {
                 text: qsTr("取消选择")
-                onClicked: page.guarded(() => { selectAllBox.checked = false; page.proxy.selectAll(false) })()
+                onClicked: page.guarded(() => page.proxy.selectAll(false))()
             }
             FluTextButton {
                 id: filterButton

@@ -102,8 +102,9 @@ Item {
                 FluCheckBox {
                     width: 20; height: 20
                     enabled: !grid.eventSync
+                    checkable: false
                     checked: !!tile.model.checked
-                    onClicked: grid.proxy.set(tile.padCode, "checked", checked)
+                    onClicked: grid.proxy.set(tile.padCode, "checked", !checked)
                 }
                 Column {
                     width: parent.width - 24

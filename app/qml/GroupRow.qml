@@ -41,8 +41,9 @@ Rectangle {
         }
         FluCheckBox {
             anchors.verticalCenter: parent.verticalCenter
+            checkable: false
             checked: row.checked
-            onClicked: if (checked !== row.checked) row.checkToggled(checked)
+            onClicked: row.checkToggled(!row.checked)
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter

@@ -29,8 +29,9 @@ GenericDialog {
                 objectName: "keepLangTimezone"
                 implicitWidth: 20
                 implicitHeight: 20
+                checkable: false
                 checked: dialog.keepLangTimezone
-                onToggled: dialog.keepLangTimezone = checked
+                onClicked: dialog.keepLangTimezone = !dialog.keepLangTimezone
             }
             FluText {
                 text: qsTr("保留语言/时区设置")

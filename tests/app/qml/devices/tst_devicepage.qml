@@ -166,6 +166,19 @@ Item {
             verify(w)
         }
 
+        function test_checkBoxesFollowTheModel() {
+            const h = make()
+            load(h, Fx.groups([6]))
+            const box = findChild(h.page, "selectAllBox")
+            mouseClick(box)
+            compare(proxyModel.checkedCount, 6)
+            verify(box.checked)
+            proxyModel.selectAll(false)
+            verify(!box.checked, "the box still follows the proxy after a click")
+            mouseClick(box)
+            compare(proxyModel.checkedCount, 6)
+        }
+
         function test_restartSettings() {
             const h = make()
             h.page.chooseBitrate(100)
