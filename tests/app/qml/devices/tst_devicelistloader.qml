@@ -55,6 +55,13 @@ Item {
             tryCompare(l, "listPreparationPending", false)
         }
 
+        // Lets a token cycle started by a load end, so later counts start from zero.
+        function settleToken(l) {
+            tryVerify(() => !l.tokenRefreshDebounceTimer.running)
+            if (l.tokenRefreshInFlight) l.finishCorvaneTokenRequestAndMaybeRepeat()
+            tokenSpy.clear()
+        }
+
         function test_refreshesWhileInFlightCoalesceIntoOne() {
             const l = make({ teamId: 0 })
             l.reqRefreshList()
@@ -189,14 +196,14 @@ Item {
             fakeSettings.save("corvaneToken", "stored")
             l.reqRefreshList()
             answer(l, replyFactory.reply(Fx.groups([3], { status: 2 }), 200, "ok"))
-            wait(120)
-            tokenSpy.clear()
+            settleToken(l)
             const groups = Fx.groups([3], { status: 2 })
             groups[0].userPads[1].status = 1
             l.reqRefreshList()
             answer(l, replyFactory.reply(groups, 200, "ok"))
             tryCompare(tokenSpy, "count", 1)
-            wait(150)
+            tryVerify(() => !l.tokenRefreshDebounceTimer.running)
+            wait(100)
             compare(tokenSpy.count, 1)
             verify(l.batchRestartRequiredPods.has("AC00002"))
             verify(l.tokenRefreshInFlight)
@@ -241,7 +248,9 @@ Item {
             fakeSettings.save("corvaneToken", "stored")
             l.reqRefreshList()
             answer(l, replyFactory.reply(Fx.groups([2]), 200, "ok"))
-            wait(120)
+            verify(!l.tokenRefreshDebounceTimer.running)
+            verify(!l.tokenRefreshPending)
+            wait(100)
             compare(tokenSpy.count, 0)
         }
 
@@ -249,8 +258,7 @@ Item {
             const l = make()
             l.reqRefreshList()
             answer(l, replyFactory.reply(Fx.groups([2]), 200, "ok"))
-            wait(120)
-            tokenSpy.clear()
+            settleToken(l)
             l.batchStartPendingPods.add("AC00002")
             l.batchRestartRequiredPods.add("AC00002")
             const groups = Fx.groups([2])
@@ -259,7 +267,7 @@ Item {
             answer(l, replyFactory.reply(groups, 200, "ok"))
             verify(!l.batchStartPendingPods.has("AC00002"))
             verify(!l.batchRestartRequiredPods.has("AC00002"))
-            wait(120)
+            verify(!l.tokenRefreshDebounceTimer.running, "removal asks for no token")
             compare(tokenSpy.count, 0)
         }
 
