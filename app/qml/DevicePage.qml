@@ -225,6 +225,7 @@ Item {
             }
             MultiChoice {
                 id: multi
+                objectName: "multiChoice"
                 onMenuSelected: name => page.multiChoose(name)
                 onRectangleSelectionModeChanged: {
                     if (page.rectangleSelectionMode === rectangleSelectionMode) return

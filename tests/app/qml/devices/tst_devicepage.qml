@@ -179,6 +179,26 @@ Item {
             compare(proxyModel.checkedCount, 6)
         }
 
+        function test_multiChoice() {
+            const h = make()
+            load(h, Fx.groups([30]))
+            const notices = []
+            h.page.noticeShown.connect(text => notices.push(text))
+            const multi = findChild(h.page, "multiChoice")
+            multi.menuSelected("20")
+            compare(proxyModel.checkedCount, 20)
+            multi.setRubberBand(true)
+            verify(h.page.rectangleSelectionMode)
+            compare(fakeSettings.get("rectangleSelectionMode"), true)
+            compare(notices, ["已开启框选模式，拖拽鼠标即可框选云机"])
+            let confirm = null
+            h.page.renameDialogRequested.connect((title, numberMode, fn) => { confirm = fn; verify(numberMode) })
+            multi.menuSelected("自定义")
+            verify(!confirm(""), "an empty number keeps the dialog open")
+            verify(confirm("5"))
+            compare(proxyModel.checkedCount, 5)
+        }
+
         function test_restartSettings() {
             const h = make()
             h.page.chooseBitrate(100)
