@@ -1,13 +1,21 @@
 #pragma once
 
+#include "devices/AuthTreeModel.h"
+#include "devices/DeviceListModel.h"
+#include "devices/DeviceListSnapshot.h"
+#include "devices/DeviceProxyModel.h"
+#include "devices/SelectedListModel.h"
+#include "devices/TreeModel.h"
+#include "devices/TreeProxyModel.h"
+
 class QQmlContext;
 
 // The device models of main's stack (list, proxy, trees, snapshot loader, selection):
 // created together in start-up order, destroyed in reverse, published under their
-// root-context names. Filled in once the device models are part of the build.
+// root-context names.
 class DeviceModels {
 public:
-  DeviceModels();
+  explicit DeviceModels(UserIdSource userId = {});
   ~DeviceModels();
   DeviceModels(const DeviceModels&) = delete;
   DeviceModels& operator=(const DeviceModels&) = delete;
@@ -21,4 +29,14 @@ public:
   void publishList(QQmlContext* context);
   // `treeModel`, `treeProxyModel`, `selectedListModel`, `authTreeModel`.
   void publishTrees(QQmlContext* context);
+
+private:
+  // Member order is creation order; members go in reverse.
+  DeviceListModel m_list;
+  DeviceProxyModel m_proxy;
+  AuthTreeModel m_authTree;
+  TreeModel m_tree;
+  DeviceListSnapshot m_snapshots;
+  TreeProxyModel m_treeProxy;
+  SelectedListModel m_selected;
 };

@@ -155,7 +155,7 @@ int main(int argc, char* argv[]) {
 
   ClipboardModel clipboardModel;
   KeyMapperModel keymapperModel;
-  DeviceModels deviceModels;
+  DeviceModels deviceModels([settings] { return settings->get(QStringLiteral("userId")); });
   WindowSizeHelper windowSizeHelper;
   AccountModel accountModel;
   AutoStartHelper autoStartHelper;

@@ -1,4 +1,5 @@
 #include <QQmlContext>
+#include <QJsonArray>
 #include <QVariantMap>
 #include <QQmlEngine>
 #include <QtQuickTest>
@@ -7,6 +8,22 @@
 #include "Network.h"
 #include "NetworkCallable.h"
 #include "NetworkParams.h"
+#endif
+#ifdef ORVO_QML_TEST_DEVICES
+#include "DeviceReplyFactory.h"
+#include "shell/DeviceModels.h"
+
+// Device-list replies for the documents under test.
+class ReplyFactory : public QObject {
+  Q_OBJECT
+ public:
+  Q_INVOKABLE QString generated(int devices, int groups, int revision) const {
+    return DeviceReplyFactory::generated(devices, groups, revision);
+  }
+  Q_INVOKABLE QString reply(const QVariantList& groups, int code, const QString& msg) const {
+    return DeviceReplyFactory::reply(QJsonArray::fromVariantList(groups), code, msg);
+  }
+};
 #endif
 
 // What main publishes to the documents, as far as the tested ones use it.
@@ -24,7 +41,20 @@ class Setup : public QObject {
     qmlRegisterType<NetworkParams>("Utils", 1, 0, "NetworkParams");
     engine->rootContext()->setContextProperty("Network", Network::getInstance());
 #endif
+#ifdef ORVO_QML_TEST_DEVICES
+    DeviceModels::registerListTypes();
+    DeviceModels::registerTreeType();
+    QQmlContext* context = engine->rootContext();
+    models_.publishList(context);
+    models_.publishTrees(context);
+    context->setContextProperty("replyFactory", &replies_);
+#endif
   }
+#ifdef ORVO_QML_TEST_DEVICES
+ private:
+  DeviceModels models_{[] { return QVariant(7); }};
+  ReplyFactory replies_;
+#endif
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(orvo_qml, Setup)

@@ -1,0 +1,250 @@
+import QtQuick
+import QtTest
+import "../../../../app/qml"
+import "DeviceFixtures.js" as Fx
+
+Item {
+    id: root
+    width: 1400
+    height: 860
+
+    QtObject {
+        id: fakeSettings
+        property var values: ({})
+        function save(key, value) { const v = values; v[key] = value; values = v }
+        function get(key, fallback) { return values.hasOwnProperty(key) ? values[key] : fallback }
+    }
+
+    Component {
+        id: pageComponent
+        Item {
+            anchors.fill: parent
+            property alias loader: loader
+            property alias page: page
+            DeviceListLoader {
+                id: loader
+                property var sent: []
+                settings: fakeSettings
+                sendRequest: function (url, callable) { sent.push({ url: url, callable: callable }) }
+                sendJson: function (url, callable) {}
+            }
+            DevicePage {
+                id: page
+                anchors.fill: parent
+                loader: loader
+                settings: fakeSettings
+                property int exitCode: -1
+                property var reports: []
+                exitProgram: function (code) { exitCode = code }
+                report: function (eventId, params) { reports.push([eventId, params]) }
+            }
+        }
+    }
+
+    Component { id: viewMenuComponent; DeviceViewMenu {} }
+    Component { id: testWindowComponent; TestWindow {} }
+
+    TestCase {
+        id: tc
+        name: "DevicePage"
+        when: windowShown
+
+        function make() {
+            Fx.resetModels({ proxyModel, baseModel, treeModel, authTreeModel, treeProxyModel, selectedListModel })
+            fakeSettings.values = {}
+            return createTemporaryObject(pageComponent, root)
+        }
+
+        function load(h, groups) {
+            h.loader.reqRefreshList()
+            const req = h.loader.sent[h.loader.sent.length - 1]
+            req.callable.success(replyFactory.reply(groups, 200, "ok"))
+            req.callable.finish()
+            tryCompare(h.loader, "listRefreshInFlight", false)
+        }
+
+        // Kept beside the test binary as artifacts of the run.
+        function shot(name) {
+            let done = false
+            root.Window.window.contentItem.grabToImage(r => { r.saveToFile(name); done = true })
+            tryVerify(() => done)
+        }
+
+        function test_tabsShowGroupsAndDevices() {
+            const h = make()
+            const groups = Fx.groups([50, 70, 80])
+            groups.forEach(g => g.groupName = "G" + g.groupId)
+            load(h, groups)
+            const side = h.page.sidePanel
+            compare(proxyModel.rowCount(), 200)
+            compare(findChild(side, "allHeader").text, "全部设备(200)")
+            mouseClick(findChild(side, "tab2"))
+            compare(side.currentTab, 2)
+            const tree = findChild(side, "groupTree")
+            tryVerify(() => tree.rows === 3)
+            compare(treeProxyModel.rootGroupIds().length, 3)
+            compare(proxyModel.rowCount(), 0, "no group ticked yet")
+            treeModel.checkGroup(12, true)
+            tryCompare(proxyModel, "checkedCount", 70)
+            compare(proxyModel.rowCount(), 70)
+            tree.expand(0)
+            h.page.sidePanel.markGroupExpanded("group", treeProxyModel.rootGroupIds()[0], true)
+            wait(100)
+            shot("device-page-groups.png")
+            // A list refresh keeps the open group open.
+            load(h, groups)
+            tryVerify(() => tree.isExpanded(0))
+            mouseClick(findChild(side, "tab0"))
+            compare(proxyModel.rowCount(), 200)
+        }
+
+        function test_searchAppliesToTreeAndList() {
+            const h = make()
+            load(h, Fx.groups([3, 3]))
+            const side = h.page.sidePanel
+            findChild(side, "searchField").text = "AC00002"
+            compare(proxyModel.rowCount(), 1)
+            mouseClick(findChild(side, "tab2"))
+            compare(treeProxyModel.filterString, "AC00002")
+            compare(proxyModel.filterString, "AC00002")
+        }
+
+        function test_batchSearch() {
+            const h = make()
+            load(h, Fx.groups([5]))
+            const side = h.page.sidePanel
+            side.enterBatchSearch()
+            side.runBatchSearch("  \n\r\n ")
+            compare(proxyModel.rowCount(), 0, "blank lines show nothing")
+            side.runBatchSearch(" AC00001\r\nAC00003 \n\n")
+            compare(proxyModel.batchFilterString, "AC00001|AC00003")
+            compare(proxyModel.rowCount(), 2)
+            side.leaveBatchSearch()
+            compare(proxyModel.rowCount(), 5)
+        }
+
+        function test_listTableAndScreenshot() {
+            const h = make()
+            load(h, Fx.groups([30], { proxyIp: "10.0.0.1", status: 2 }))
+            h.page.setViewMode("list")
+            compare(fakeSettings.get("viewMode"), "list")
+            compare(fakeSettings.get("viewDirection"), 270)
+            const rows = findChild(h.page, "listTableRows")
+            tryVerify(() => rows.count === 30)
+            wait(50)
+            shot("device-page-list.png")
+        }
+
+        function test_viewMenu() {
+            const h = make()
+            const menu = createTemporaryObject(viewMenuComponent, root, { page: h.page })
+            menu.setDirection(270)
+            compare(fakeSettings.get("viewDirection"), 270)
+            compare(h.page.reports[0], ["home_style", { label: "stream", str1: "horizontal", str2: "big" }])
+            menu.setSize(3)
+            compare(h.page.reports[1][1].str1, "horizontal")
+            compare(h.page.reports[1][1].str2, "super")
+            menu.preview(250)
+            compare(h.page.effectiveScale, 200)
+            compare(h.page.effectiveSize, 4)
+            compare(fakeSettings.get("viewSize"), 3, "previewing saves nothing")
+            menu.commitCustom()
+            compare(fakeSettings.get("customViewScale"), 200)
+            compare(fakeSettings.get("viewSize"), 4)
+            compare(h.page.reports.length, 3)
+            menu.preview(200)
+            menu.commitCustom()
+            compare(h.page.reports.length, 3, "an unchanged custom size commits nothing")
+            menu.preview("abc")
+            compare(h.page.previewScale, 100)
+            const card = h.page.cardSize
+            verify(card.width <= h.page.grid.width)
+        }
+
+        function test_testWindowBuilds() {
+            const w = createTemporaryObject(testWindowComponent, root)
+            verify(w)
+        }
+
+        function test_checkBoxesFollowTheModel() {
+            const h = make()
+            load(h, Fx.groups([6]))
+            const box = findChild(h.page, "selectAllBox")
+            mouseClick(box)
+            compare(proxyModel.checkedCount, 6)
+            verify(box.checked)
+            proxyModel.selectAll(false)
+            verify(!box.checked, "the box still follows the proxy after a click")
+            mouseClick(box)
+            compare(proxyModel.checkedCount, 6)
+        }
+
+        function test_multiChoice() {
+            const h = make()
+            load(h, Fx.groups([30]))
+            const notices = []
+            h.page.noticeShown.connect(text => notices.push(text))
+            const multi = findChild(h.page, "multiChoice")
+            multi.menuSelected("20")
+            compare(proxyModel.checkedCount, 20)
+            multi.setRubberBand(true)
+            verify(h.page.rectangleSelectionMode)
+            compare(fakeSettings.get("rectangleSelectionMode"), true)
+            compare(notices, ["已开启框选模式，拖拽鼠标即可框选云机"])
+            let confirm = null
+            h.page.renameDialogRequested.connect((title, numberMode, fn) => { confirm = fn; verify(numberMode) })
+            multi.menuSelected("自定义")
+            verify(!confirm(""), "an empty number keeps the dialog open")
+            verify(confirm("5"))
+            compare(proxyModel.checkedCount, 5)
+        }
+
+        function test_restartSettings() {
+            const h = make()
+            h.page.chooseBitrate(100)
+            const dialog = findChild(h.page, "restartDialog")
+            verify(!dialog.visible, "the active bitrate neither asks nor restarts")
+            h.page.chooseBitrate(200)
+            verify(dialog.visible)
+            dialog.onPositiveClickListener()
+            compare(fakeSettings.get("bitrate"), 200)
+            compare(h.page.exitCode, 931)
+            verify(h.loader.isShuttingDown)
+        }
+
+        function test_advancedFilterScreenshot() {
+            const h = make()
+            load(h, Fx.groups([4, 4]))
+            const popup = h.page.advancedFilter
+            popup.open()
+            tryCompare(popup, "opened", true)
+            popup.toggleCategory("proxy")
+            wait(50)
+            shot("device-page-filter.png")
+            popup.confirm()
+            compare(proxyModel.advancedFilter, { proxy: ["none", "has"] })
+            compare(proxyModel.rowCount(), 8)
+        }
+
+        function test_rubberBandTogglesIntersectedTiles() {
+            const h = make()
+            load(h, Fx.groups([12]))
+            fakeSettings.save("viewSize", 0)
+            h.page.reloadViewSettings()
+            h.page.rectangleSelectionMode = true
+            const grid = h.page.grid
+            wait(50)
+            const area = grid
+            mousePress(area, 20, 20)
+            mouseMove(area, 22, 22)
+            mouseRelease(area, 22, 22)
+            compare(proxyModel.checkedCount, 0, "a short drag selects nothing")
+            mousePress(area, 12, 12)
+            mouseMove(area, 60, 60)
+            mouseMove(area, 200, 100)
+            verify(grid.bandVisible)
+            mouseRelease(area, 200, 100)
+            verify(proxyModel.checkedCount > 0)
+        }
+    }
+}
