@@ -77,7 +77,9 @@ quint64 DeviceListSnapshot::prepare(const QString &response) {
       result.reset();
     }
     watcher->deleteLater();
-    complete(ticket, result ? result : failedSnapshot());
+    // Moved on, so no copy stays here to free a dropped snapshot on this thread.
+    if (!result) result = failedSnapshot();
+    complete(ticket, std::move(result));
   });
 
   const int userId = userIdFrom(m_userIdSource);
