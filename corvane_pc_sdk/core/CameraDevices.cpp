@@ -11,6 +11,7 @@
 #include <cstring>
 #include <set>
 
+#include "core/GstDeviceList.h"
 #include "core/Log.h"
 #include "corvane/CameraAccess.h"
 
@@ -70,25 +71,16 @@ std::string devicePath(GstDevice* device) {
 
 std::vector<CaptureDevice> v4l2Cameras() {
   std::vector<CaptureDevice> cameras;
-  if (!gst_init_check(nullptr, nullptr, nullptr)) return cameras;
-  GstDeviceMonitor* monitor = gst_device_monitor_new();
-  gst_device_monitor_add_filter(monitor, "Video/Source", nullptr);
-  GList* devices = gst_device_monitor_get_devices(monitor);
-  for (GList* item = devices; item; item = item->next) {
-    GstDevice* device = GST_DEVICE(item->data);
+  GstDeviceList::visit("Video/Source", [&](GstDevice* device, const std::string& displayName) {
     CaptureDevice camera;
     camera.uniqueId = devicePath(device);
-    gchar* display = gst_device_get_display_name(device);
-    camera.name = display ? display : "";
-    g_free(display);
+    camera.name = displayName;
     camera.deviceType = "v4l2";
     GstCaps* caps = gst_device_get_caps(device);
     camera.formats = formatsOf(caps);
     if (caps) gst_caps_unref(caps);
     cameras.push_back(std::move(camera));
-  }
-  g_list_free_full(devices, gst_object_unref);
-  gst_object_unref(monitor);
+  });
   return cameras;
 }
 

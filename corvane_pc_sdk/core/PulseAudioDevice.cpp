@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/GstDeviceList.h"
 #include "core/Log.h"
 
 namespace corvane {
@@ -36,16 +37,9 @@ PulseAudioDevice::~PulseAudioDevice() {
 
 std::vector<PulseAudioDevice::Source> PulseAudioDevice::listSources() {
   std::vector<Source> sources;
-  if (!gst_init_check(nullptr, nullptr, nullptr)) return sources;
-  GstDeviceMonitor* monitor = gst_device_monitor_new();
-  gst_device_monitor_add_filter(monitor, "Audio/Source", nullptr);
-  GList* devices = gst_device_monitor_get_devices(monitor);
-  for (GList* item = devices; item; item = item->next) {
-    GstDevice* device = GST_DEVICE(item->data);
+  GstDeviceList::visit("Audio/Source", [&](GstDevice* device, const std::string& displayName) {
     Source source;
-    gchar* display = gst_device_get_display_name(device);
-    source.name = display ? display : "";
-    g_free(display);
+    source.name = displayName;
     source.internalName = stringProperty(device, "internal-name");
     if (GstStructure* props = gst_device_get_properties(device)) {
       gboolean isDefault = FALSE;
@@ -54,9 +48,7 @@ std::vector<PulseAudioDevice::Source> PulseAudioDevice::listSources() {
     }
     // Only sources pulsesrc can open by name are of use here.
     if (!source.internalName.empty()) sources.push_back(std::move(source));
-  }
-  g_list_free_full(devices, gst_object_unref);
-  gst_object_unref(monitor);
+  });
   return sources;
 }
 
