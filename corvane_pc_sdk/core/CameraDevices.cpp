@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gst/gst.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -149,7 +150,9 @@ std::vector<DeviceInfo> MacListVideoCaptureDevices() {
     warn("MacListVideoCaptureDevices: AVCaptureDeviceDiscoverySession returned no devices\n");
     return list;
   }
-  info("MacListVideoCaptureDevices: macOS {}, {} device(s)\n", "linux", ordered->size());
+  struct utsname system = {};
+  uname(&system);
+  info("MacListVideoCaptureDevices: macOS {}, {} device(s)\n", system.release, ordered->size());
   for (size_t i = 0; i < ordered->size(); ++i) {
     const CaptureDevice& camera = (*ordered)[i];
     info("MacListVideoCaptureDevices: [{}] name={} uniqueID={} type={} model={}\n", i, camera.name,

@@ -14,6 +14,9 @@ class GstDeviceList {
   using Visitor = std::function<void(GstDevice* device, const std::string& displayName)>;
   // False when GStreamer cannot start.
   static bool visit(const char* deviceClass, const Visitor& visitor);
+  // The devices of one provider ("pulsedeviceprovider"), only when it can start:
+  // probing a provider that cannot reach its server leaks inside GStreamer.
+  static bool visitProvider(const char* providerName, const char* deviceClass, const Visitor& visitor);
 };
 
 }  // namespace corvane

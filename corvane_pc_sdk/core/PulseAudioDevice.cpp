@@ -37,7 +37,7 @@ PulseAudioDevice::~PulseAudioDevice() {
 
 std::vector<PulseAudioDevice::Source> PulseAudioDevice::listSources() {
   std::vector<Source> sources;
-  GstDeviceList::visit("Audio/Source", [&](GstDevice* device, const std::string& displayName) {
+  GstDeviceList::visitProvider("pulsedeviceprovider", "Audio/Source", [&](GstDevice* device, const std::string& displayName) {
     Source source;
     source.name = displayName;
     source.internalName = stringProperty(device, "internal-name");
