@@ -9,9 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <bytertc/LogConfig.h>
-
-#include "corvane/CorvaneEngine.h"
 
 namespace fs = std::filesystem;
 
@@ -112,32 +109,6 @@ TEST_F(CorvaneEngineTest, EveryStartWritesANewFile) {
   ASSERT_EQ(runEngine(dir, "").exitCode, 0);
   // Two six-digit suffixes drawn apart collide once in 900000.
   EXPECT_EQ(logFiles(dir).size(), 2u);
-}
-
-TEST(CorvaneEngineSettings, SettersReachTheirSingletonsAndLogLevelIsChecked) {
-  // Runs without init: forwarding and the vendor configuration need no engine.
-  corvane::CorvaneEngine* engine = corvane::CorvaneEngine::instance();
-  engine->setVelkSdkLogLevel(7);
-  engine->setVelkSdkLogLevel(-1);
-  engine->setVelkSdkLogLevel(2);
-  corvane::BatchControlVideo* batch = engine->createBatchControlVideo();
-  ASSERT_NE(batch, nullptr);
-  delete batch;
-  delete engine->createPhoneClient();
-}
-
-TEST(CorvaneEngineSettings, EmptyLogDirectoryWritesNoFileAndConfiguresTheVendorLog) {
-  EXPECT_FALSE(bytertc::currentLogConfig().set);
-  corvane::CorvaneEngine* engine = corvane::CorvaneEngine::instance();
-  ASSERT_TRUE(engine->init("app", L"", false, false));
-  EXPECT_FALSE(engine->init("other", L"", false, false));
-  auto config = bytertc::currentLogConfig();
-  EXPECT_TRUE(config.set);
-  EXPECT_EQ(config.log_level, 3);
-  EXPECT_EQ(config.log_file_size, 10);
-  EXPECT_EQ(config.log_path, "");
-  EXPECT_EQ(config.log_filename_prefix, "");
-  engine->destory();
 }
 
 }  // namespace

@@ -33,21 +33,23 @@ class MicrophoneGateTest : public ::testing::Test {
     setenv("PULSE_RUNTIME_PATH", dir.c_str(), 1);
     setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
     setenv("PULSE_SERVER", ("unix:" + (dir / "native").string()).c_str(), 1);
+    // Off the session bus: a server there claims the bus name, and a second test process would lose it.
     const std::string start =
-        "pulseaudio --daemonize=yes --exit-idle-time=-1 -n --disable-shm=yes "
+        "env -u DBUS_SESSION_BUS_ADDRESS pulseaudio --daemonize=yes --exit-idle-time=-1 -n --disable-shm=yes "
         "--load='module-null-source source_name=crvnull' "
-        "--load='module-native-protocol-unix auth-anonymous=1 socket=" + (dir / "native").string() + "' 2>/dev/null";
+        "--load='module-native-protocol-unix auth-anonymous=1 socket=" + (dir / "native").string() + "' >'" + (dir / "pulse.log").string() + "' 2>&1";
     started = std::system(start.c_str()) == 0;
     for (int i = 0; started && i < 50 && !fs::exists(dir / "native"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     started = started && fs::exists(dir / "native");
+    if (!started) startLog = run("cat '" + (dir / "pulse.log").string() + "'");
   }
   static void TearDownTestSuite() {
     if (started) std::system("pulseaudio -k 2>/dev/null");
     fs::remove_all(dir);
   }
   void SetUp() override {
-    if (!started) GTEST_SKIP() << "pulseaudio could not start a server of the test's own";
+    if (!started) GTEST_SKIP() << "pulseaudio could not start a server of the test's own: " << startLog;
     engine = WebrtcEngine::getInstance();
   }
 
@@ -67,6 +69,7 @@ class MicrophoneGateTest : public ::testing::Test {
 
   static inline fs::path dir;
   static inline bool started = false;
+  static inline std::string startLog;
   WebrtcEngine* engine = nullptr;
 };
 
