@@ -1,0 +1,17 @@
+#pragma once
+
+#include "rtc/Configuration.h"
+
+namespace corvane {
+
+// The WebRTC layer's log lines in the SDK's log, from a process-wide
+// severity up (none by default; info when the SDK log runs at debug).
+class RtcLog {
+ public:
+  static constexpr int kNone = 99;
+  static void setSeverity(int severity);
+  static int severity();
+  static rtc::LogCallback callback();
+};
+
+}  // namespace corvane
