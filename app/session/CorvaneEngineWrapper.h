@@ -7,8 +7,6 @@
 #include "corvane/CorvaneEngine.h"
 
 // The SDK engine as the user interface sees it (root-context `CorvaneEngine`).
-// Until the engine's initialisation lands in the SDK, init reports failure and the
-// wrapper stays not initialised, so nothing is created through it.
 class CorvaneEngineWrapper : public QObject {
   Q_OBJECT
   Q_PROPERTY(bool initialized READ initialized NOTIFY initializedChanged)
@@ -20,12 +18,13 @@ public:
   bool initialized() const { return initialized_; }
 
   Q_INVOKABLE bool init(const QString& appId, const QString& logDir, bool startRtcEngines, bool fourthFlag) {
-    Q_UNUSED(startRtcEngines);
-    Q_UNUSED(fourthFlag);
-    qWarning() << "CorvaneEngineWrapper::init: SDK engine initialisation unavailable" << appId << logDir;
-    initialized_ = false;
-    emit initializedChanged();
-    return false;
+    const bool ok = engine_->init(appId.toStdString(), logDir.toStdWString(), startRtcEngines, fourthFlag);
+    qInfo() << "CorvaneEngineWrapper::init" << ok;
+    if (ok && !initialized_) {
+      initialized_ = true;
+      emit initializedChanged();
+    }
+    return ok;
   }
   Q_INVOKABLE void setTrafficEventReportMeta(const QString& versionName, int versionCode) {
     qDebug() << "CorvaneEngineWrapper::setTrafficEventReportMeta" << versionName << versionCode;
@@ -39,6 +38,9 @@ public:
   Q_INVOKABLE void cleanup() {
     if (!initialized_ || cleanedUp_) return;
     cleanedUp_ = true;
+    // Timer thread first, then the engines (the SDK's shutdown order).
+    engine_->prepareShutdown();
+    engine_->destory();
     initialized_ = false;
     emit initializedChanged();
   }
