@@ -86,6 +86,8 @@ def run(emulator, driver_body, timeout=120, extra_env=None, home=None, during=No
         raise AssertionError("the program did not finish:\n" + output[-6000:])
     if helper is not None:
         helper.join(10)
+    if proc.returncode != 0:
+        raise AssertionError("the program ended with %d:\n%s" % (proc.returncode, output[-6000:]))
     for line in output.splitlines():
         if RESULT_MARK in line:
             return json.loads(line.split(RESULT_MARK, 1)[1]), output
