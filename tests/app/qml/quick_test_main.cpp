@@ -36,6 +36,12 @@ class Setup : public QObject {
     engine->rootContext()->setContextProperty(
         "hostOverrides", QVariantMap{{"api", closed}, {"web", closed}, {"website", closed},
                                      {"automation", closed}, {"analytics", closed}, {"sdk", closed}});
+    // A logger that keeps the lines, as Logger does for the daily file.
+    engine->rootContext()->setContextProperty(
+        "Logger", QVariant::fromValue(engine->evaluate(
+                      "(function () { const lines = []; const keep = function () {"
+                      " lines.push(Array.prototype.join.call(arguments, ' ')) };"
+                      " return { lines: lines, log: keep, debug: keep, info: keep, warn: keep, error: keep } })()")));
 #ifdef ORVO_QML_TEST_NETWORK
     qmlRegisterType<NetworkCallable>("Utils", 1, 0, "NetworkCallable");
     qmlRegisterType<NetworkParams>("Utils", 1, 0, "NetworkParams");
