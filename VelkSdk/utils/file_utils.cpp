@@ -55,7 +55,7 @@ std::string FileUtils::GetHomeDir() {
 
 std::string FileUtils::GetLocalAppDataDir() {
   std::string xdg = EnvOrEmpty("XDG_DATA_HOME");
-  // The base directory spec says relative values are to be ignored.
+  // XDG base directories: a relative value is to be ignored.
   if (!xdg.empty() && xdg.front() == '/') return xdg;
   return JoinPath(GetHomeDir(), ".local/share");
 }
