@@ -18,9 +18,10 @@ public:
   }
   Q_INVOKABLE void reportLog(const QString& eventId, const QVariant& padCodeOrParams = {},
                              const QVariantMap& params = {}) {
-    Q_UNUSED(padCodeOrParams);
-    Q_UNUSED(params);
-    qDebug() << "ReportHelper::reportLog" << eventId;
+    // The label names the action; with a device code first, the map comes second.
+    const QVariantMap map = padCodeOrParams.typeId() == QMetaType::QVariantMap ? padCodeOrParams.toMap() : params;
+    const QString padCode = padCodeOrParams.typeId() == QMetaType::QString ? padCodeOrParams.toString() : QString();
+    qDebug() << "ReportHelper::reportLog" << eventId << padCode << map.value(QStringLiteral("label")).toString();
   }
   Q_INVOKABLE void setParam(const QVariantMap& params) { params_ = params; }
   Q_INVOKABLE void trackRuntimeWindow(QObject* window, const QString& role) {
