@@ -14,7 +14,8 @@ Rectangle {
     property alias accountMenu: account
     property alias languageMenu: language
     readonly property bool themed: ThemeConfig.isThemeActive
-    readonly property color textColor: themed && ThemeConfig.topHeaderTextColor !== "" ? ThemeConfig.topHeaderTextColor : "black"
+    readonly property color textColor: themed && ThemeConfig.topHeaderTextColor !== "" ? ThemeConfig.topHeaderTextColor
+                                                                                     : FluTheme.dark ? "white" : "black"
     readonly property bool bannerVisible: Rules.securityBannerVisible(AppConfig.projectName, win.twoFactorAuthEnabled,
                                                                       win.twoFactorAuthBound, win.twoFactorAuthReminder)
     signal closeClicked()

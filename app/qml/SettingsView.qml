@@ -18,6 +18,9 @@ Item {
     property string currentSection: "account"
     property var sectionItems: ({})
     readonly property var sections: Rules.sections(AppConfig.channel)
+    // Stored values are read again each time the page is shown.
+    property int revision: 0
+    onVisibleChanged: if (visible) revision++
 
     signal modifyEmailClicked()
     signal modifyPasswordClicked()
@@ -162,7 +165,11 @@ Item {
                             objectName: "nickField"
                             readOnly: !view.nicknameEditMode
                             cleanEnabled: false
-                            text: { const n = String(SettingsHelper.get("nickName", "")); return n === "" ? AppConfig.projectTitle : n }
+                            text: {
+                                view.revision
+                                const n = String(SettingsHelper.get("nickName", ""))
+                                return n === "" ? AppConfig.projectTitle : n
+                            }
                         }
                         FluTextButton {
                             text: view.nicknameEditMode ? qsTr("保存") : qsTr("修改")
@@ -175,7 +182,7 @@ Item {
                     }
                     Line {
                         label: qsTr("邮箱:")
-                        FluText { text: String(SettingsHelper.get("mobilePhone", "")); Layout.preferredWidth: 240 }
+                        FluText { text: view.revision, String(SettingsHelper.get("mobilePhone", "")); Layout.preferredWidth: 240 }
                         FluTextButton { text: qsTr("修改"); onClicked: view.modifyEmailClicked() }
                     }
                     Line {
