@@ -349,7 +349,7 @@ FluWindow {
         openWebPage(Rules.purchaseUrl(AppConfig.webHost, path, AppConfig.channel))
     }
     function openMessages() {
-        if (groupControl.isEventSync()) return showError(qsTr("同步操作中，请先退出同步"))
+        if (groupControl.isEventSync()) return Logger.log("openMessages: event sync running")
         FluRouter.navigate("/webview", { url: AppConfig.webHost + "/message/", title: qsTr("消息") })
     }
 
@@ -474,6 +474,7 @@ FluWindow {
         existCountrySet = new Set()
         for (const item of [bar, left, bar.teamManager]) setHitTestVisible(item)
         if (AppConfig.projectName === "orvocloud") fitToScreen()
+        else moveWindowToDesktopCenter()
         setCookies()
         if (typeof TaskProgress !== "undefined") TaskProgress.init()
         batchControlVideo = CorvaneEngine.createBatchControlVideo()
