@@ -206,12 +206,18 @@ FluWindow {
         prepareForShutdown()
         FluRouter.exit(0)
     }
+    // A close from the system. Removing the last window would leave the
+    // program running with nothing on screen and no tray icon: it ends then.
     closeListener: function () {
-        if (!isShuttingDown && hasActiveScripts()) {
+        if (isShuttingDown) return true
+        if (hasActiveScripts()) {
             requestScriptAwareExit()
             return false
         }
-        return true
+        if (FluRouter.windows.some(w => w !== window)) return true
+        prepareForShutdown()
+        FluRouter.exit(0)
+        return false
     }
     function restartProgram() {
         prepareForShutdown()

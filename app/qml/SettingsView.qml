@@ -75,17 +75,18 @@ Item {
         if (!item) return
         currentSection = key
         scrollAnim.stop()
-        scrollAnim.to = Math.max(0, Math.min(item.y, flick.contentHeight - flick.height))
+        scrollAnim.to = Math.max(0, Math.min(item.y + cards.y, flick.contentHeight - flick.height))
         scrollAnim.start()
     }
     function updateHighlight() {
         if (scrollAnim.running) return
-        const tops = sections.filter(s => sectionItems[s.key]).map(s => ({ key: s.key, y: sectionItems[s.key].y }))
+        const tops = sections.filter(s => sectionItems[s.key]).map(s => ({ key: s.key, y: sectionItems[s.key].y + cards.y }))
         const key = Rules.sectionAt(tops, flick.contentY, flick.height)
         if (key !== "") currentSection = key
     }
 
     component Card: Rectangle {
+        id: card
         property string title
         property string key
         default property alias rows: body.data
@@ -93,7 +94,7 @@ Item {
         implicitHeight: body.implicitHeight + 56
         radius: 8
         color: FluTheme.dark ? "#2b2b2b" : "white"
-        Component.onCompleted: if (key !== "") { const m = Object.assign({}, view.sectionItems); m[key] = this; view.sectionItems = m }
+        Component.onCompleted: if (key !== "") { const m = Object.assign({}, view.sectionItems); m[key] = card; view.sectionItems = m }
         onYChanged: Qt.callLater(view.updateHighlight)
         FluText { x: 20; y: 16; text: parent.title; font.pixelSize: 16; font.bold: true }
         ColumnLayout { id: body; x: 20; y: 48; width: parent.width - 40; spacing: 12 }

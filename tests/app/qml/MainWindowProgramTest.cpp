@@ -83,26 +83,15 @@ class MainWindowProgramTest : public QObject {
     return false;
   }
 
-private slots:
-  void initTestCase() {
-    QVERIFY(home_.isValid());
-    QDir().mkpath(home_.filePath(QStringLiteral("run")));
-    QFile::setPermissions(home_.filePath(QStringLiteral("run")),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QVERIFY(server_.listen(QHostAddress::LocalHost, 0));
-    connect(&server_, &QTcpServer::newConnection, this, [this] {
-      while (QTcpSocket* socket = server_.nextPendingConnection()) serve(socket);
-    });
-  }
-
-  void mainWindowRunsWithoutQmlErrors() {
+  // Runs the program with the driver script in the given mode; answers its output.
+  QByteArray runProgram(const QString& mode, int* exitCode) {
     const QString script = writeScript();
-    QVERIFY(!script.isEmpty());
+    if (script.isEmpty()) return {};
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home_.path());
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "ORVO_QT_E2E_MODE"})
-      env.remove(QString::fromLatin1(name));
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("ORVO_QT_E2E_MODE"), mode);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.filePath(QStringLiteral("run")));
     if (!env.contains(QStringLiteral("DISPLAY"))) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     else env.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -119,15 +108,46 @@ private slots:
     QByteArray out;
     connect(&process, &QProcess::readyRead, this, [&] { out += process.readAll(); });
     process.start(QStringLiteral(ORVO_PROGRAM), {});
-    QVERIFY(process.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning, 60000);
+    if (!process.waitForStarted()) return {};
+    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 60000)) {
+      process.kill();
+      process.waitForFinished(5000);
+    }
     out += process.readAll();
-    const QString log = QString::fromUtf8(out);
-    QFile logFile(artifactDir() + QStringLiteral("/program.log"));
+    *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    QFile logFile(artifactDir() + QStringLiteral("/program-") + mode + QStringLiteral(".log"));
     if (logFile.open(QIODevice::WriteOnly)) logFile.write(out);
+    return out;
+  }
+
+
+private slots:
+  void initTestCase() {
+    QVERIFY(home_.isValid());
+    QDir().mkpath(home_.filePath(QStringLiteral("run")));
+    QFile::setPermissions(home_.filePath(QStringLiteral("run")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(server_.listen(QHostAddress::LocalHost, 0));
+    connect(&server_, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) serve(socket);
+    });
+  }
+
+  // A close from the system with no other window ends the program instead of
+  // leaving it running unseen.
+  void systemCloseOfTheLastWindowEndsTheProgram() {
+    int exitCode = -2;
+    const QString log = QString::fromUtf8(runProgram(QStringLiteral("close"), &exitCode));
+    QVERIFY2(log.contains(QStringLiteral("E2E_CLOSING")), qPrintable(log));
+    QCOMPARE(exitCode, 0);
+  }
+
+  void mainWindowRunsWithoutQmlErrors() {
+    int exitCode = -2;
+    const QString log = QString::fromUtf8(runProgram(QStringLiteral("main"), &exitCode));
 
     // A locale change restarts the program (931) and the second run marks the file.
-    QCOMPARE(process.exitCode(), 931 & 0xff);
+    QCOMPARE(exitCode, 931 & 0xff);
     const QString ini = home_.filePath(QStringLiteral(".local/share/Orvocloud.ini"));
     QTRY_COMPARE_WITH_TIMEOUT(QSettings(ini, QSettings::IniFormat).value(QStringLiteral("e2eRun")).toInt(), 2, 30000);
 

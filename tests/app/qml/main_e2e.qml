@@ -31,6 +31,10 @@ QtObject {
         SettingsHelper.save("userId", "42")
         FluRouter.closeAllWindowsSync("/")
         win = FluRouter.navigate("/main")
+        if (e2eMode === "close") {
+            steps = [function () {}, function () { console.log("E2E_CLOSING"); win.close() }]
+            return next.start()
+        }
         steps = [
             // The user information is in once its nick name is stored (a token write may take a while).
             function waitForUser() {
