@@ -23,6 +23,7 @@ Rectangle {
     property var expanded: ({})
     property var menuModel: []
     readonly property bool themed: ThemeConfig.isThemeActive
+    readonly property alias childPopup: sidePopup
     signal menuSelected(string name)
 
     implicitWidth: iconOnlyMode ? measure.iconOnlyWidth : measure.width

@@ -65,6 +65,7 @@ FluWindow {
     property alias settingsPage: settings
     property alias trayIcon: tray
     property alias commonDialog: dialog
+    readonly property alias webPage: webPage
     readonly property alias delayRequestTimer: delayTimer
     readonly property var hotkeys: []
 

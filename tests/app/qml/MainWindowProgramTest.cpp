@@ -133,11 +133,18 @@ private slots:
     });
   }
 
-  // A close from the system with no other window ends the program instead of
-  // leaving it running unseen.
-  void systemCloseOfTheLastWindowEndsTheProgram() {
+  // "exit": the close button with a remembered "exit"; "close": a close from the
+  // system with no other window, which ends the program instead of leaving it
+  // running unseen.
+  void closingEndsTheProgram_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("remembered exit") << QStringLiteral("exit");
+    QTest::newRow("system close") << QStringLiteral("close");
+  }
+  void closingEndsTheProgram() {
+    QFETCH(QString, mode);
     int exitCode = -2;
-    const QString log = QString::fromUtf8(runProgram(QStringLiteral("close"), &exitCode));
+    const QString log = QString::fromUtf8(runProgram(mode, &exitCode));
     QVERIFY2(log.contains(QStringLiteral("E2E_CLOSING")), qPrintable(log));
     QCOMPARE(exitCode, 0);
   }
@@ -162,6 +169,13 @@ private slots:
     QVERIFY2(log.contains(QStringLiteral("E2E_CLOUD 70")), qPrintable(log));
     QVERIFY2(log.contains(QStringLiteral("E2E_BANNER true")), qPrintable(log));
     QVERIFY2(log.contains(QStringLiteral("E2E_PAGE 3")), qPrintable(log));
+    const QString web = QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort());
+    QVERIFY2(log.contains(QStringLiteral("E2E_CHOSEN rom_store page=1 ") + web + QStringLiteral("/img-market\n")),
+             qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("E2E_TEAMPAGE rom_store,team page=1 ") + web + QStringLiteral("/team/settings\n")),
+             qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("E2E_ICONONLY true popup=true stored=true")), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("E2E_PERSONAL [] 0 page=0")), qPrintable(log));
     QVERIFY2(log.contains(QStringLiteral("E2E_DIALOG true")), qPrintable(log));
     // No tray on this display: minimised, never hidden.
     QVERIFY2(log.contains(QStringLiteral("E2E_TRAY false hidden=false")), qPrintable(log));

@@ -31,8 +31,14 @@ QtObject {
         SettingsHelper.save("userId", "42")
         FluRouter.closeAllWindowsSync("/")
         win = FluRouter.navigate("/main")
-        if (e2eMode === "close") {
-            steps = [function () {}, function () { console.log("E2E_CLOSING"); win.close() }]
+        if (e2eMode === "close" || e2eMode === "exit") {
+            steps = [function () {}, function () {
+                console.log("E2E_CLOSING")
+                if (e2eMode === "close") return win.close()
+                SettingsHelper.save("exitPrompt", true)
+                SettingsHelper.save("exitApp", 0)
+                win.closeClicked()
+            }]
             return next.start()
         }
         steps = [
@@ -54,6 +60,31 @@ QtObject {
                     FluTheme.dark = true
                     Qt.callLater(() => grab("main-dark.png", function () { FluTheme.dark = false; next.start() }))
                 })
+            },
+            function () {
+                // Navigation: a choice emits once, the same choice again emits nothing.
+                const left = win.leftPage
+                let emitted = []
+                const spy = name => emitted.push(name)
+                left.menuSelected.connect(spy)
+                const at = name => left.menuModel.findIndex(e => e.name === name)
+                left.choose(at("rom_store"), false, 0)
+                left.choose(at("rom_store"), false, 0)
+                console.log("E2E_CHOSEN " + emitted.join(",") + " page=" + win.currentPage + " " + win.webPage.url)
+                left.choose(at("team"), false, 0)
+                console.log("E2E_TEAMPAGE " + emitted.join(",") + " page=" + win.currentPage + " " + win.webPage.url)
+                left.toggleDisplayMode()
+                left.choose(at("develop"), false, 0)
+                console.log("E2E_ICONONLY " + left.iconOnlyMode + " popup=" + left.childPopup.opened + " stored="
+                            + SettingsHelper.get("leftPageIconOnly", ""))
+                left.childPopup.close()
+                left.toggleDisplayMode()
+                left.menuSelected.disconnect(spy)
+                // Back to the personal account: the phone windows' settings are cleared.
+                win.titleBar.teamManager.storeTeam(0)
+                win.titleBar.teamManager.menuSelected(0)
+                console.log("E2E_PERSONAL " + SettingsHelper.get("permissionList", "") + " " + SettingsHelper.get("isTeamSubUser", "")
+                            + " page=" + win.currentPage)
             },
             function () {
                 win.openSettingsPage()
