@@ -145,6 +145,11 @@ FluWindow {
     function screenshotAllWindows() {
         for (const w of FluRouter.getWindows("/pad")) if (typeof w.screenshot === "function") w.screenshot()
     }
+    // Diagnostic mode that streams every listed phone; never stored.
+    function setPullAllListSmallStreams(on) {
+        pullAllListSmallStreams = on
+        Logger.log("pullAllListSmallStreams", on)
+    }
     function hasMenuPermission(name) {
         return AppUtils.hasMenuPermission(name, permissionList, isTeamSubUser, isSuperAdminGroup)
     }
@@ -628,7 +633,7 @@ FluWindow {
                     onUnbind2FARequested: unbindPopup.open()
                     onReq2FAStatusRequested: window.req2FAStatus()
                     onCheckVersionRequested: function (channel, code) { window.reqCheckVersion(channel, code) }
-                    onPullAllListSmallStreamsToggled: function (on) { window.pullAllListSmallStreams = on }
+                    onPullAllListSmallStreamsToggled: function (on) { window.setPullAllListSmallStreams(on) }
                     onStayOnTopChanged: function (on) { window.stayTop = on }
                     onRunJavaScript: function (script) { webPage.runJavaScript(script) }
                     onShortcutsChanged: window.reloadShortcuts()
