@@ -9,6 +9,30 @@
 #include "NetworkParams.h"
 #endif
 
+#ifdef ORVO_QML_TEST_FAKES
+// In-memory stand-ins of the settings store and the log for documents that read them.
+class FakeSettings : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+  Q_INVOKABLE QVariant get(const QString& key, const QVariant& def = {}) const { return values_.value(key, def); }
+  Q_INVOKABLE void save(const QString& key, const QVariant& value) { values_.insert(key, value); }
+  Q_INVOKABLE QString getLanguage() const { return values_.value(QStringLiteral("language"), QStringLiteral("zh")).toString(); }
+  Q_INVOKABLE void clear() { values_.clear(); }
+
+ private:
+  QVariantMap values_;
+};
+
+class FakeLogger : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+  Q_INVOKABLE void log(const QVariant& = {}, const QVariant& = {}, const QVariant& = {}, const QVariant& = {},
+                       const QVariant& = {}, const QVariant& = {}) {}
+};
+#endif
+
 // What main publishes to the documents, as far as the tested ones use it.
 class Setup : public QObject {
   Q_OBJECT
@@ -23,6 +47,10 @@ class Setup : public QObject {
     qmlRegisterType<NetworkCallable>("Utils", 1, 0, "NetworkCallable");
     qmlRegisterType<NetworkParams>("Utils", 1, 0, "NetworkParams");
     engine->rootContext()->setContextProperty("Network", Network::getInstance());
+#endif
+#ifdef ORVO_QML_TEST_FAKES
+    engine->rootContext()->setContextProperty("SettingsHelper", new FakeSettings(engine));
+    engine->rootContext()->setContextProperty("Logger", new FakeLogger(engine));
 #endif
   }
 };
