@@ -169,6 +169,8 @@ private slots:
     QVERIFY2(log.contains(QStringLiteral("E2E_CLOUD 70")), qPrintable(log));
     QVERIFY2(log.contains(QStringLiteral("E2E_BANNER true")), qPrintable(log));
     QVERIFY2(log.contains(QStringLiteral("E2E_PAGE 3")), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("E2E_IMAGECHECK again=false other=true")), qPrintable(log));
+    QCOMPARE(journal_.filter(QStringLiteral("/tovask/checkImageToUpload")).size(), 2);
     const QString web = QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort());
     QVERIFY2(log.contains(QStringLiteral("E2E_CHOSEN rom_store page=1 ") + web + QStringLiteral("/img-market\n")),
              qPrintable(log));

@@ -42,9 +42,12 @@ QtObject {
             return next.start()
         }
         steps = [
-            // The user information is in once its nick name is stored (a token write may take a while).
+            // The user information is in once its nick name is stored (a token write may take a
+            // while), and the delayed start requests have run.
             function waitForUser() {
-                if (SettingsHelper.get("nickName", "") !== "Ann" || win.cloudUsedPercent === 0) steps.unshift(waitForUser)
+                if (SettingsHelper.get("nickName", "") !== "Ann" || win.cloudUsedPercent === 0
+                        || SettingsHelper.get("checkImageLastDate42", "") === "")
+                    steps.unshift(waitForUser)
             },
             function () {
                 const shown = win.leftPage.menuModel.filter(e => win.leftPage.entryShown(e)).map(e => e.name)
@@ -53,6 +56,12 @@ QtObject {
                             + " " + SettingsHelper.get("isSuperAdminGroup", ""))
                 console.log("E2E_CLOUD " + win.leftPage.cloudSpaceUsageRatio)
                 console.log("E2E_BANNER " + win.titleBar.bannerVisible)
+                // The delayed start requests checked the image once today; a second user is checked too.
+                const again = win.reqCheckImageToUpload()
+                SettingsHelper.save("userId", "43")
+                const other = win.reqCheckImageToUpload()
+                SettingsHelper.save("userId", "42")
+                console.log("E2E_IMAGECHECK again=" + again + " other=" + other)
             },
             function () {
                 next.stop()
