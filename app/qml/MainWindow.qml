@@ -70,6 +70,7 @@ FluWindow {
     readonly property var hotkeys: []
 
     MainWindowRequests { id: requests; win: window }
+    MainAccountActions { id: accountActions; win: window; dialog: dialog }
     function reqUserInfo() { requests.reqUserInfo() }
     function reqActivityList() { requests.reqActivityList() }
     function reqActiveBanner() { requests.reqActiveBanner() }
@@ -378,84 +379,22 @@ FluWindow {
         }
         openWebPage(target.url)
     }
-    function showNotice(notice) {
-        dialog.reset(String(notice.name || ""), String(notice.popContent || ""), false)
-        dialog.positiveText = qsTr("确定")
-        dialog.buttonFlags = FluContentDialogType.PositiveButton
-        dialog.onPositiveClickListener = function () {
-            dialog.close()
-            if (activityListModel.length > 0) openActivityPopup()
-        }
-        dialog.open()
-    }
     function openActivityPopup() { activityPopup.open() }
     function openUpdate(data) {
         Logger.log("update available", JSON.stringify(data))
         FluRouter.navigate("/upgrade", data)
     }
     function openCheckin(reward) { Logger.log("checkin reward", reward) }
-    function showImageUpgrade(r) {
-        dialog.reset(r.title, r.msg, false)
-        dialog.negativeText = qsTr("忽略此镜像")
-        dialog.positiveText = qsTr("前往升级")
-        dialog.onPositiveClickListener = function () {
-            left.clearSelection()
-            openWebPage(Rules.query(AppConfig.webHost + "/img-market/install", { imgId: r.imageId }))
-            dialog.close()
-        }
-        dialog.open()
-    }
 
-    // Account menu and language.
+    // Account menu and language; the account menu's actions and the service's notices live in MainAccountActions.
+    function askSwitchAccount(entry) { accountActions.askSwitchAccount(entry) }
+    function askDeleteAccount(address) { accountActions.askDeleteAccount(address) }
+    function accountMenuItem(name) { accountActions.accountMenuItem(name) }
+    function showNotice(notice) { accountActions.showNotice(notice) }
+    function showImageUpgrade(r) { accountActions.showImageUpgrade(r) }
     function askLanguage(code) {
         languageDialog.code = code
         languageDialog.open()
-    }
-    function askSwitchAccount(entry) {
-        dialog.reset(qsTr("系统提示"), qsTr("是否切换账户？"), false)
-        dialog.negativeText = qsTr("取消")
-        dialog.positiveText = qsTr("确定")
-        dialog.onPositiveClickListener = function () {
-            dialog.close()
-            Logger.log("切换账号")
-            resetForAccountSwitch()
-            SettingsHelper.save("mobilePhone", String(entry.account))
-            SettingsHelper.save("userId", String(entry.userId))
-            SettingsHelper.save("token", String(entry.token))
-            SettingsHelper.save("nickName", String(entry.name))
-            SettingsHelper.save("userType", "")
-            syncAccountReporting()
-            FluRouter.navigate("/main")
-            FluRouter.removeWindow(window)
-        }
-        dialog.open()
-    }
-    function askDeleteAccount(address) {
-        dialog.reset(qsTr("系统提示"), qsTr("确定删除此账户？"), false)
-        dialog.negativeText = qsTr("取消")
-        dialog.positiveText = qsTr("确定")
-        dialog.onPositiveClickListener = function () { accountModel.removeItem(address); dialog.close() }
-        dialog.open()
-    }
-    function accountMenuItem(name) {
-        if (groupControl.isEventSync()) return
-        const pages = { coupon: "/coupons/list", task: "/task/list", operationLogs: "/account/operation-logs",
-                        signin: "/check-in" }
-        if (pages[name] !== undefined) {
-            left.clearSelection()
-            return openWebPage(AppConfig.webHost + pages[name])
-        }
-        switch (name) {
-        case "add": return FluRouter.navigate("/", { switchAccount: true })
-        case "setting": return openSettingsPage()
-        case "help": return Qt.openUrlExternally(AppConfig.wwwHost + "/help")
-        case "logout":
-            SettingsHelper.save("token", "")
-            SettingsHelper.save("isRemember", "0")
-            resetForAccountSwitch()
-            FluRouter.navigate("/", { switchAccount: false })
-            return FluRouter.removeWindow(window)
-        }
     }
 
     // A second start of the program asked for a phone window.
