@@ -43,9 +43,16 @@ QtObject {
         if (r.action === "expired") return win.signInExpired()
         if (r.action === "error") return toast(r.msg)
         if (r.action !== "store") return
-        for (const k in r.settings) SettingsHelper.save(k, r.settings[k])
-        win.syncAccountReporting()
+        for (const k in r.settings) if (k !== "token") SettingsHelper.save(k, r.settings[k])
         win.cloudUsedPercent = r.cloudUsedPercent
+        // The credential store may run the event loop while it writes the token:
+        // the window can be shutting down or gone when it returns.
+        SettingsHelper.save("token", r.settings.token)
+        try {
+            if (!win.isShuttingDown) win.syncAccountReporting()
+        } catch (e) {
+            console.debug("getUserInfo applied after the window went away")
+        }
     }
 
     function reqActivityList() {

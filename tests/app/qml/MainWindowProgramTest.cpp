@@ -181,6 +181,9 @@ private slots:
     QVERIFY2(log.contains(QStringLiteral("E2E_DIALOG true")), qPrintable(log));
     // No tray on this display: minimised, never hidden.
     QVERIFY2(log.contains(QStringLiteral("E2E_TRAY false hidden=false")), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("E2E_SWITCH 1 new=true old-down=true")), qPrintable(log));
+    // The new window asks for the other account.
+    QVERIFY(journalHas(QStringLiteral("GET /ravcloud/api/user/getUserInfo?mobilePhone=c%40example.com")));
 
     QVERIFY2(journalHas(QStringLiteral("GET /ravcloud/api/user/getUserInfo?mobilePhone=a%2Bb%40example.com")),
              qPrintable(journal_.join(QLatin1Char('\n'))));

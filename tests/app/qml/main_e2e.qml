@@ -6,6 +6,7 @@ import FluentUI
 QtObject {
     id: driver
     property var win: null
+    property var oldWin: null
     property var steps: []
     property Timer next: Timer {
         interval: 700
@@ -115,6 +116,18 @@ QtObject {
             function () {
                 console.log("E2E_TRAY " + win.trayIcon.available + " hidden=" + (win.visibility === Window.Hidden || !win.visible))
                 win.showNormal()
+            },
+            function () {
+                // Account switch: a new main window for the other account replaces this one.
+                driver.oldWin = win
+                win.askSwitchAccount({ account: "c@example.com", name: "Cee", token: "tok-5555", userId: 43 })
+                win.commonDialog.onPositiveClickListener()
+            },
+            function () {
+                const mains = FluRouter.getWindows("/main")
+                console.log("E2E_SWITCH " + mains.length + " new=" + (mains[0] !== driver.oldWin) + " "
+                            + "old-down=" + (driver.oldWin === null || driver.oldWin.isShuttingDown))
+                win = mains[0]
             },
             function () {
                 SettingsHelper.save("e2eRun", 1)
