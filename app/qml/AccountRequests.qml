@@ -10,7 +10,8 @@ QtObject {
 
     function notify(text) { if (host && text) host.showError(text) }
 
-    // handlers: ok(data), fail(reply) (default: msg), unreadable() (default: nothing)
+    // handlers: ok(data), fail(reply) (default: msg), unreadable() (default: nothing),
+    // error(status, text) (default: the text)
     function send(builder, handlers) {
         const callable = callableComponent.createObject(requests)
         callable.success.connect(function (result) {
@@ -25,7 +26,10 @@ QtObject {
             else if (handlers.fail) handlers.fail(reply || {})
             else notify(reply ? reply.msg : "")
         })
-        callable.error.connect(function (status, errorString) { notify(errorString) })
+        callable.error.connect(function (status, errorString) {
+            if (handlers.error) handlers.error(status, errorString)
+            else notify(errorString)
+        })
         callable.finish.connect(function () { callable.destroy() })
         builder.go(callable)
     }

@@ -32,7 +32,11 @@ public:
   Q_INVOKABLE void setPublicStreamReportEnabled(bool enabled) {
     qDebug() << "CorvaneEngineWrapper::setPublicStreamReportEnabled" << enabled;
   }
-  Q_INVOKABLE QObject* createBatchControlVideo() { return nullptr; }
+  // Null while the engine is not initialised (or shutting down).
+  Q_INVOKABLE QObject* createBatchControlVideo() {
+    qDebug() << "CorvaneEngineWrapper::createBatchControlVideo: engine not initialised";
+    return nullptr;
+  }
 
   // Runs on about-to-quit and again after the event loop; acts once per initialisation.
   Q_INVOKABLE void cleanup() {

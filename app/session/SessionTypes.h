@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDebug>
 #include <QObject>
 #include <QQuickItem>
 
@@ -46,10 +47,16 @@ public:
   using QObject::QObject;
 };
 
+// The grid's batch video; until the SDK's batch preview is bridged its calls are only logged.
 class BatchControlVideoWrapper : public QObject {
   Q_OBJECT
 public:
   using QObject::QObject;
+
+  Q_INVOKABLE void setBatchControlObserver(QObject* observer) {
+    qDebug() << "BatchControlVideoWrapper::setBatchControlObserver" << observer;
+  }
+  Q_INVOKABLE void stopAll() { qDebug() << "BatchControlVideoWrapper::stopAll"; }
 };
 
 class BatchControlObserverWrapper : public QObject {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDebug>
+#include <QJSValue>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -18,9 +19,11 @@ public:
   }
   Q_INVOKABLE void reportLog(const QString& eventId, const QVariant& padCodeOrParams = {},
                              const QVariantMap& params = {}) {
-    Q_UNUSED(padCodeOrParams);
-    Q_UNUSED(params);
-    qDebug() << "ReportHelper::reportLog" << eventId;
+    // The label names the action; with a device code first, the map comes second.
+    const bool isPadCode = padCodeOrParams.typeId() == QMetaType::QString;
+    const QVariantMap map = isPadCode || !padCodeOrParams.isValid() ? params : asMap(padCodeOrParams);
+    const QString padCode = isPadCode ? padCodeOrParams.toString() : QString();
+    qDebug() << "ReportHelper::reportLog" << eventId << padCode << map.value(QStringLiteral("label")).toString();
   }
   Q_INVOKABLE void setParam(const QVariantMap& params) { params_ = params; }
   Q_INVOKABLE void trackRuntimeWindow(QObject* window, const QString& role) {
@@ -31,5 +34,11 @@ public:
   Q_INVOKABLE QString gpu() const { return QString(); }
 
 private:
+  // Maps from QML arrive as script values.
+  static QVariantMap asMap(const QVariant& v) {
+    if (v.userType() == qMetaTypeId<QJSValue>()) return v.value<QJSValue>().toVariant().toMap();
+    return v.toMap();
+  }
+
   QVariantMap params_;
 };

@@ -137,9 +137,9 @@ Window {
     FluInfoBar { id: infoBar; anchors.fill: parent; topOffset: appBarItem.height + 12 }
     FluLoadingOverlay { id: loading; anchors.fill: parent }
 
-    // Edges of a frameless window resize it.
+    // Edges of a frameless window resize it, also when the window draws its own title bar.
     Repeater {
-        model: (window.appBarVisible && !window.fixSize) ? [
+        model: (!FluApp.useSystemAppBar && !window.fixSize) ? [
             { edges: Qt.LeftEdge, cursor: Qt.SizeHorCursor },
             { edges: Qt.RightEdge, cursor: Qt.SizeHorCursor },
             { edges: Qt.BottomEdge, cursor: Qt.SizeVerCursor },

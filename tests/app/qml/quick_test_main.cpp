@@ -26,6 +26,30 @@ class ReplyFactory : public QObject {
 };
 #endif
 
+#ifdef ORVO_QML_TEST_FAKES
+// In-memory stand-ins of the settings store and the log for documents that read them.
+class FakeSettings : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+  Q_INVOKABLE QVariant get(const QString& key, const QVariant& def = {}) const { return values_.value(key, def); }
+  Q_INVOKABLE void save(const QString& key, const QVariant& value) { values_.insert(key, value); }
+  Q_INVOKABLE QString getLanguage() const { return values_.value(QStringLiteral("language"), QStringLiteral("zh")).toString(); }
+  Q_INVOKABLE void clear() { values_.clear(); }
+
+ private:
+  QVariantMap values_;
+};
+
+class FakeLogger : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+  Q_INVOKABLE void log(const QVariant& = {}, const QVariant& = {}, const QVariant& = {}, const QVariant& = {},
+                       const QVariant& = {}, const QVariant& = {}) {}
+};
+#endif
+
 // What main publishes to the documents, as far as the tested ones use it.
 class Setup : public QObject {
   Q_OBJECT
@@ -54,6 +78,10 @@ class Setup : public QObject {
     models_.publishList(context);
     models_.publishTrees(context);
     context->setContextProperty("replyFactory", &replies_);
+#endif
+#ifdef ORVO_QML_TEST_FAKES
+    engine->rootContext()->setContextProperty("SettingsHelper", new FakeSettings(engine));
+    engine->rootContext()->setContextProperty("Logger", new FakeLogger(engine));
 #endif
   }
 #ifdef ORVO_QML_TEST_DEVICES

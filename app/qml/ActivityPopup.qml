@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Controls
+import FluentUI
+import "ActivityModel.js" as ActivityModel
+
+// The service's activities, one picture each; a click posts "activityEvent".
+FluPopup {
+    id: popup
+    property var model: []
+    width: 280
+    height: 400
+
+    contentItem: Item {
+        FluCarousel {
+            id: pages
+            anchors { fill: parent; topMargin: 28 }
+            model: ActivityModel.popupItems(popup.model)
+            delegate: Component {
+                Image {
+                    readonly property var item: parent ? parent.modelData : null
+                    fillMode: Image.PreserveAspectCrop
+                    source: item ? (SettingsHelper.getLanguage() === "zh" && item.popImgUrlZh !== ""
+                                    ? item.popImgUrlZh : item.popImgUrl) : ""
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: { FluEventBus.post("activityEvent", parent.item); popup.close() }
+                    }
+                }
+            }
+        }
+        FluIconButton {
+            anchors { right: parent.right; top: parent.top }
+            iconText: "\u2715"
+            onClicked: popup.close()
+        }
+    }
+}

@@ -1,0 +1,83 @@
+import QtQuick
+import FluentUI
+import "MainWindowRules.js" as Rules
+
+// The main window's account menu actions and the service's notices, shown in
+// the window's common dialog.
+QtObject {
+    id: actions
+    property var win
+    property var dialog
+
+    function askSwitchAccount(entry) {
+        dialog.reset(qsTr("系统提示"), qsTr("是否切换账户？"), false)
+        dialog.negativeText = qsTr("取消")
+        dialog.positiveText = qsTr("确定")
+        dialog.onPositiveClickListener = function () {
+            dialog.close()
+            Logger.log("切换账号")
+            win.resetForAccountSwitch()
+            SettingsHelper.save("mobilePhone", String(entry.account))
+            SettingsHelper.save("userId", String(entry.userId))
+            SettingsHelper.save("token", String(entry.token))
+            SettingsHelper.save("nickName", String(entry.name))
+            SettingsHelper.save("userType", "")
+            win.syncAccountReporting()
+            FluRouter.navigate("/main")
+            FluRouter.removeWindow(win)
+        }
+        dialog.open()
+    }
+
+    function askDeleteAccount(address) {
+        dialog.reset(qsTr("系统提示"), qsTr("确定删除此账户？"), false)
+        dialog.negativeText = qsTr("取消")
+        dialog.positiveText = qsTr("确定")
+        dialog.onPositiveClickListener = function () { accountModel.removeItem(address); dialog.close() }
+        dialog.open()
+    }
+
+    function accountMenuItem(name) {
+        if (groupControl.isEventSync()) return
+        const pages = { coupon: "/coupons/list", task: "/task/list", operationLogs: "/account/operation-logs",
+                        signin: "/check-in" }
+        if (pages[name] !== undefined) {
+            win.leftPage.clearSelection()
+            return win.openWebPage(AppConfig.webHost + pages[name])
+        }
+        switch (name) {
+        case "add": return FluRouter.navigate("/", { switchAccount: true })
+        case "setting": return win.openSettingsPage()
+        case "help": return Qt.openUrlExternally(AppConfig.wwwHost + "/help")
+        case "logout":
+            SettingsHelper.save("token", "")
+            SettingsHelper.save("isRemember", "0")
+            win.resetForAccountSwitch()
+            FluRouter.navigate("/", { switchAccount: false })
+            return FluRouter.removeWindow(win)
+        }
+    }
+
+    function showNotice(notice) {
+        dialog.reset(String(notice.name || ""), String(notice.popContent || ""), false)
+        dialog.positiveText = qsTr("确定")
+        dialog.buttonFlags = FluContentDialogType.PositiveButton
+        dialog.onPositiveClickListener = function () {
+            dialog.close()
+            if (win.activityListModel.length > 0) win.openActivityPopup()
+        }
+        dialog.open()
+    }
+
+    function showImageUpgrade(r) {
+        dialog.reset(r.title, r.msg, false)
+        dialog.negativeText = qsTr("忽略此镜像")
+        dialog.positiveText = qsTr("前往升级")
+        dialog.onPositiveClickListener = function () {
+            win.leftPage.clearSelection()
+            win.openWebPage(Rules.query(AppConfig.webHost + "/img-market/install", { imgId: r.imageId }))
+            dialog.close()
+        }
+        dialog.open()
+    }
+}

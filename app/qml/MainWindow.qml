@@ -1,0 +1,606 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.Window
+import Qt.labs.platform as Platform
+import FluentUI
+import Utils 1.0
+import "MainWindowRules.js" as Rules
+import "NavigationMenus.js" as Menus
+
+// Route "/main": the window of the signed-in user. Own title bar, left
+// navigation, the stack of pages, the tray icon and the exit rules.
+FluWindow {
+    id: window
+    objectName: "mainWindow"
+    width: 1350
+    height: 800
+    minimumWidth: 1000
+    minimumHeight: 600
+    title: AppConfig.projectTitle
+    appBarVisible: false
+    showMinimize: false
+    showMaximize: false
+    showClose: false
+    stayTop: Rules.asBool(SettingsHelper.get("stayOnTop", false))
+
+    // Shared state (the device page's parts use most of it).
+    property var groupList: []
+    property int listRequestTeamId: 0
+    property int groupListTeamId: -1
+    property int refreshCount: 0
+    property bool listRefreshInFlight: false
+    property bool listRefreshPending: false
+    property bool listRefreshPendingLoading: false
+    property bool listPreparationPending: false
+    property bool listRefreshLoading: false
+    property int listPrepareTicket: 0
+    property bool tokenRefreshPending: false
+    property bool tokenRefreshInFlight: false
+    property bool tokenRefreshQueued: false
+    property string rejectedCorvaneToken: ""
+    property bool initialDeviceLoadDone: false
+    property double startupStartedAt: 0
+    property var batchControlVideo: null
+    property var activeBannerList: []
+    property var activityListModel: []
+    property var proxyCountryModel: []
+    property var existCountrySet: null
+    property string androidDownloadUrl: ""
+    property real cloudUsedPercent: 0.0
+    property var cvmStatusConfig: ({})
+    property bool isRectangleSelectionMode: Rules.asBool(SettingsHelper.get("rectangleSelectionMode", false))
+    property string currentViewModeType: String(SettingsHelper.get("viewModeType", "stream"))
+    property var permissionList: []
+    property int isTeamSubUser: 0
+    property bool isSuperAdminGroup: false
+    property bool twoFactorAuthEnabled: false
+    property bool twoFactorAuthBound: false
+    property bool twoFactorAuthReminder: Rules.asBool(SettingsHelper.get("twoFactorAuthReminder", true))
+    property bool isShuttingDown: false
+    property bool pullAllListSmallStreams: false
+    property alias currentPage: stack.currentIndex
+    property alias leftPage: left
+    property alias titleBar: bar
+    property alias settingsPage: settings
+    property alias trayIcon: tray
+    property alias commonDialog: dialog
+    readonly property alias webPage: webPage
+    readonly property alias delayRequestTimer: delayTimer
+    readonly property var hotkeys: []
+
+    MainWindowRequests { id: requests; win: window }
+    MainAccountActions { id: accountActions; win: window; dialog: dialog }
+    function reqUserInfo() { requests.reqUserInfo() }
+    function reqActivityList() { requests.reqActivityList() }
+    function reqActiveBanner() { requests.reqActiveBanner() }
+    function reqCheckVersion(channel, versionCode) { requests.reqCheckVersion(channel, versionCode) }
+    function reqAndroidUrl() { requests.reqAndroidUrl() }
+    function reqUpdateUserLocale(isUpdate) { requests.reqUpdateUserLocale(isUpdate) }
+    function reqCreateTeam(name) { requests.reqCreateTeam(name) }
+    function req2FAStatus() { requests.req2FAStatus() }
+    function reqCheckImageToUpload() { return requests.reqCheckImageToUpload() }
+    function checkShowCheckinDialog() { requests.checkShowCheckinDialog() }
+
+    function syncAccountReporting() {
+        const userId = String(SettingsHelper.get("userId", ""))
+        const token = String(SettingsHelper.get("token", ""))
+        uploadManager.setUserId(Number(userId) || 0)
+        uploadManager.setApiBaseUrl(AppConfig.apiHost)
+        uploadManager.setHeaders({ pcVersion: String(AppConfig.versionCode), clientType: AppConfig.client,
+                                   channel: AppConfig.channel, supplierType: "0", terminalType: "win",
+                                   userId: userId, token: token })
+        ReportHelper.setParam({ userId: userId, userType: String(SettingsHelper.get("userType", "")),
+                                lang: SettingsHelper.getLanguage(), client: AppConfig.client,
+                                ua: "", osVersion: "", width: 0, height: 0 })
+    }
+
+    function setCookies() {
+        const domain = Rules.cookieDomain(AppConfig.webHost)
+        const userId = String(SettingsHelper.get("userId", ""))
+        Logger.log("mainwidnow domain", domain, userId)
+        Utils.setCookie(domain, "lang", SettingsHelper.getLanguage())
+        Utils.setCookie(domain, "userId", userId)
+        Utils.setCookie(domain, "token", String(SettingsHelper.get("token", "")))
+        Utils.setCookie(domain, "deviceKey", Utils.getMachineId())
+        Utils.setCookie(domain, "client", AppConfig.client)
+    }
+
+    function fitToScreen() {
+        const fit = Rules.fitToScreen(width, height, minimumWidth, minimumHeight, FluTools.desktopAvailableGeometry(window))
+        if (!fit) return
+        minimumWidth = fit.minimumWidth
+        minimumHeight = fit.minimumHeight
+        width = fit.width
+        height = fit.height
+        x = fit.x
+        y = fit.y
+    }
+
+    // Global shortcuts read from their settings; reloadShortcuts re-reads all six.
+    Component { id: hotkeyComponent; FluHotkey {} }
+    function createHotkey(key, sequence, callback) {
+        const hotkey = hotkeyComponent.createObject(window, { name: key,
+                                                              sequence: String(SettingsHelper.get(key, sequence)) })
+        hotkey.activated.connect(callback)
+        hotkeys.push({ hotkey: hotkey, key: key, sequence: sequence })
+        return hotkey
+    }
+    function reloadShortcuts() {
+        for (const h of hotkeys) h.hotkey.sequence = String(SettingsHelper.get(h.key, h.sequence))
+    }
+    function shortcutAction(action) {
+        if (isShuttingDown) return
+        switch (action) {
+        case "projection": return oneKeyProjection()
+        case "sort": return FluRouter.arrangeWindows("/pad", window.screen)
+        case "close": return FluRouter.closeAllWindows("/pad")
+        case "prev": return handlePrevNextHotkey(-1)
+        case "next": return handlePrevNextHotkey(1)
+        case "screenshot": return screenshotAllWindows()
+        }
+    }
+    // The phone windows and the device grid provide these.
+    function oneKeyProjection() { Logger.log("oneKeyProjection") }
+    function handlePrevNextHotkey(offset) { Logger.log("handlePrevNextHotkey", offset) }
+    function screenshotAllWindows() {
+        for (const w of FluRouter.getWindows("/pad")) if (typeof w.screenshot === "function") w.screenshot()
+    }
+    // Diagnostic mode that streams every listed phone; never stored.
+    function setPullAllListSmallStreams(on) {
+        pullAllListSmallStreams = on
+        Logger.log("pullAllListSmallStreams", on)
+    }
+    function hasMenuPermission(name) {
+        return AppUtils.hasMenuPermission(name, permissionList, isTeamSubUser, isSuperAdminGroup)
+    }
+
+    // Exit and close.
+    function closeClicked() {
+        const action = Rules.closeAction(SettingsHelper.get("exitPrompt", false), SettingsHelper.get("exitApp", 0))
+        if (action === "dialog") return askExit()
+        if (action === "tray") return hideToTray()
+        requestScriptAwareExit()
+    }
+    function askExit() {
+        dialog.reset(qsTr("系统提示"), qsTr("是否退出") + " " + AppConfig.projectTitle + " ?", true)
+        dialog.neutralText = qsTr("取消")
+        dialog.negativeText = qsTr("退出程序")
+        dialog.positiveText = qsTr("最小化到托盘")
+        dialog.buttonFlags = FluContentDialogType.NeutralButton | FluContentDialogType.NegativeButton
+                             | FluContentDialogType.PositiveButton
+        dialog.onNegativeClickListener = function () {
+            SettingsHelper.save("exitPrompt", dialog.checked)
+            SettingsHelper.save("exitApp", 0)
+            dialog.close()
+            requestScriptAwareExit()
+        }
+        dialog.onPositiveClickListener = function () {
+            SettingsHelper.save("exitPrompt", dialog.checked)
+            SettingsHelper.save("exitApp", 1)
+            dialog.close()
+            hideToTray()
+        }
+        dialog.open()
+    }
+    // Without a system tray the window is minimised, so it can always be reached.
+    function hideToTray() {
+        if (Rules.trayHideMode(tray.available) === "minimize") return showMinimized()
+        hide()
+        tray.show()
+    }
+    function showFromTray() {
+        show()
+        raise()
+        requestActivate()
+    }
+    function hasActiveScripts() {
+        return FluRouter.getWindows("/pad").some(w => w.scriptBusy === true)
+    }
+    function requestScriptAwareExit() {
+        if (hasActiveScripts()) {
+            showFromTray()
+            dialog.reset(qsTr("退出客户端？"), qsTr("退出将停止所有云机上正在执行的脚本，未保存的录制将丢失。"), false)
+            dialog.negativeText = qsTr("取消")
+            dialog.positiveText = qsTr("退出")
+            dialog.onPositiveClickListener = function () {
+                dialog.close()
+                prepareForShutdown()
+                FluRouter.exit(0)
+            }
+            return dialog.open()
+        }
+        prepareForShutdown()
+        FluRouter.exit(0)
+    }
+    // A close from the system. Removing the last window would leave the
+    // program running with nothing on screen and no tray icon: it ends then.
+    closeListener: function () {
+        if (isShuttingDown) return true
+        if (hasActiveScripts()) {
+            requestScriptAwareExit()
+            return false
+        }
+        if (FluRouter.windows.some(w => w !== window)) return true
+        prepareForShutdown()
+        FluRouter.exit(0)
+        return false
+    }
+    function restartProgram() {
+        prepareForShutdown()
+        FluRouter.exit(931)
+    }
+
+    function prepareForShutdown() {
+        if (isShuttingDown) return
+        isShuttingDown = true
+        delayTimer.stop()
+        if (typeof deviceSnapshots !== "undefined" && deviceSnapshots) deviceSnapshots.invalidate()
+        if (batchControlVideo) {
+            batchControlVideo.setBatchControlObserver(null)
+            batchControlVideo.stopAll()
+        }
+    }
+    function clearDeviceModels() {
+        if (typeof proxyModel !== "undefined" && proxyModel) proxyModel.sourceModel = null
+        for (const name of ["baseModel", "selectedListModel", "treeModel", "authTreeModel"]) {
+            const m = globalModel(name)
+            if (m) m.clearAllData()
+        }
+    }
+    function globalModel(name) {
+        switch (name) {
+        case "baseModel": return typeof baseModel !== "undefined" ? baseModel : null
+        case "selectedListModel": return typeof selectedListModel !== "undefined" ? selectedListModel : null
+        case "treeModel": return typeof treeModel !== "undefined" ? treeModel : null
+        case "authTreeModel": return typeof authTreeModel !== "undefined" ? authTreeModel : null
+        }
+        return null
+    }
+    function resetForAccountSwitch() {
+        if (groupControl.isEventSync()) groupControl.stopEventSync()
+        FluRouter.closeAllWindowsSync("/pad")
+        prepareForShutdown()
+        clearDeviceModels()
+        groupList = []
+        activeBannerList = []
+        activityListModel = []
+        proxyCountryModel = []
+        existCountrySet = new Set()
+        cloudUsedPercent = 0
+        refreshCount = 0
+        listRefreshInFlight = listRefreshPending = listRefreshPendingLoading = false
+        listPreparationPending = listRefreshLoading = false
+        tokenRefreshPending = tokenRefreshInFlight = tokenRefreshQueued = false
+        listPrepareTicket = 0
+        rejectedCorvaneToken = ""
+    }
+    function signInExpired() {
+        SettingsHelper.save("token", "")
+        FluRouter.navigate("/")
+        FluRouter.removeWindow(window)
+    }
+
+    // Team selector.
+    function applyTeam(teamId, changePage) {
+        const t = Rules.teamSettings(teamId, bar.teamManager.permissionList, bar.teamManager.isTeamSubUser,
+                                     bar.teamManager.isSuperAdminGroup)
+        permissionList = t.permissionList
+        isTeamSubUser = t.isTeamSubUser
+        isSuperAdminGroup = t.isSuperAdminGroup
+        for (const k in t.stored) SettingsHelper.save(k, t.stored[k])
+        if (changePage && Number(teamId) === 0) showDevicePage()
+    }
+    // A new team: nothing of the old one may stay on screen.
+    function resetForTeamChange() {
+        if (isShuttingDown) return
+        Logger.log("team changed, reset", bar.teamManager.teamId)
+        groupList = []
+        groupListTeamId = -1
+        clearDeviceModels()
+        if (typeof reqRefreshList === "function") reqRefreshList(true)
+    }
+    function askCreateTeam() {
+        renameDialog.title = qsTr("添加团队")
+        renameDialog.number = false
+        renameDialog.inputName = ""
+        renameDialog.onConfirm = function (name) {
+            if (name === "") return showError(qsTr("请输入团队名称"))
+            reqCreateTeam(name)
+            renameDialog.close()
+        }
+        renameDialog.open()
+    }
+
+    // Navigation.
+    function showDevicePage() {
+        left.selectByName("device")
+        stack.currentIndex = 0
+    }
+    function openWebPage(url) {
+        stack.currentIndex = 1
+        webPage.url = url
+    }
+    function runCloudRefresh() {
+        cloudPage.runJavaScript("onCloudSpaceRefresh()", function (result) { Logger.log("JS 返回值:", result) })
+    }
+    function navigateTo(name) {
+        console.debug("选中", name)
+        const route = Menus.routeFor(name, {
+            webHost: AppConfig.webHost, channel: AppConfig.channel, projectName: AppConfig.projectName,
+            theme: { menuUrl: ThemeConfig.menuUrl, menuRouter: ThemeConfig.menuRouter, topMenuUrl: ThemeConfig.topMenuUrl,
+                     topMenuRouter: ThemeConfig.topMenuRouter, themeName: ThemeConfig.themeName,
+                     menuTitle: ThemeConfig.menuTitle, topMenuTitle: ThemeConfig.topMenuTitle },
+            deviceListEmpty: typeof baseModel === "undefined" || !baseModel || baseModel.rowCount() === 0,
+            newUserBenefitsVisible: left.newUserBenefitsVisible
+        })
+        if (!route) return
+        if (route.action === "team" && bar.teamManager.ensureTeamSelected() === 0)
+            return showError(qsTr("请先切换团队"))
+        if (route.action === "theme") Logger.log("[MainWindow] 打开主题菜单:", route.title, "URL:", route.url)
+        if (route.url) openWebPage(route.url)
+        else stack.currentIndex = route.page
+        if (route.action === "cloudRefresh") runCloudRefresh()
+        if (route.label) {
+            const params = { label: route.label }
+            if (route.str1 !== undefined) params.str1 = route.str1
+            ReportHelper.reportLog("nav_click", params)
+        }
+    }
+    function openSettingsPage() {
+        left.clearSelection()
+        stack.currentIndex = 3
+        reqAndroidUrl()
+    }
+    function setTwoFactorReminder(on) {
+        SettingsHelper.save("twoFactorAuthReminder", on)
+        twoFactorAuthReminder = on
+        settings.twoFactorAuthReminder = on
+    }
+    function openPurchaseRecommendation(menu, path) {
+        left.selectByName(menu)
+        openWebPage(Rules.purchaseUrl(AppConfig.webHost, path, AppConfig.channel))
+    }
+    function openMessages() {
+        if (groupControl.isEventSync()) return Logger.log("openMessages: event sync running")
+        FluRouter.navigate("/webview", { url: AppConfig.webHost + "/message/", title: qsTr("消息") })
+    }
+
+    // Activities, banners, notices.
+    function handleActivity(item) {
+        const target = Rules.activityTarget(item, AppConfig.webHost)
+        if (!target) return
+        if (target.external) return Qt.openUrlExternally(target.external)
+        if (target.entry === "") left.clearSelection()
+        else left.selectByName(target.entry)
+        if (target.script) {
+            stack.currentIndex = target.page
+            return runCloudRefresh()
+        }
+        openWebPage(target.url)
+    }
+    function openActivityPopup() { activityPopup.open() }
+    function openUpdate(data) {
+        Logger.log("update available", JSON.stringify(data))
+        FluRouter.navigate("/upgrade", data)
+    }
+    function openCheckin(reward) { Logger.log("checkin reward", reward) }
+
+    // Account menu and language; the account menu's actions and the service's notices live in MainAccountActions.
+    function askSwitchAccount(entry) { accountActions.askSwitchAccount(entry) }
+    function askDeleteAccount(address) { accountActions.askDeleteAccount(address) }
+    function accountMenuItem(name) { accountActions.accountMenuItem(name) }
+    function showNotice(notice) { accountActions.showNotice(notice) }
+    function showImageUpgrade(r) { accountActions.showImageUpgrade(r) }
+    function askLanguage(code) {
+        languageDialog.code = code
+        languageDialog.open()
+    }
+
+    // A second start of the program asked for a phone window.
+    function handleOpenPadRequest(padCode) {
+        if (isShuttingDown || !initialDeviceLoadDone || !padCode || typeof baseModel === "undefined" || !baseModel) return
+        const device = baseModel.getDeviceMap(padCode)
+        if (!device || !device.padCode) return
+        const status = Number(device.cvmStatus)
+        if (status !== 100 && status !== 101) return
+        const arg = Object.assign({}, device, { batchVideo: batchControlVideo, mainWin: window })
+        const existing = FluRouter.getWindows("/pad").some(w => w.windowKey === String(padCode))
+        const pad = FluRouter.navigate("/pad", arg, undefined, padCode, window.screen)
+        if (pad && !existing) { pad.show(); pad.raise(); pad.requestActivate() }
+        ReportHelper.reportLog("phone_play_action", padCode, { label: "cliOpenPad" })
+    }
+
+    onActiveChanged: if (active && typeof TaskProgress !== "undefined") TaskProgress.ping()
+    onVisibilityChanged: function (visibility) {
+        if (visibility === Window.Maximized) Logger.log("窗口最大化")
+        else if (visibility === Window.Windowed) Logger.log("窗口从最大化状态还原了")
+    }
+
+    Component.onCompleted: {
+        syncAccountReporting()
+        ReportHelper.trackRuntimeWindow(window, "MainWindow")
+        startupStartedAt = Date.now()
+        Utils.logStartupTiming("main_completed", 0)
+        existCountrySet = new Set()
+        for (const item of [bar, left, bar.teamManager]) setHitTestVisible(item)
+        if (AppConfig.projectName === "orvocloud") fitToScreen()
+        else moveWindowToDesktopCenter()
+        setCookies()
+        if (typeof TaskProgress !== "undefined") TaskProgress.init()
+        batchControlVideo = CorvaneEngine.createBatchControlVideo()
+        if (batchControlVideo) batchControlVideo.setBatchControlObserver(batchControlObserver)
+        reqUserInfo()
+        req2FAStatus()
+        ThemeConfig.requestThemeConfig()
+        checkShowCheckinDialog()
+        delayTimer.start()
+        ReportHelper.reportLog("active")
+        ReportHelper.reportLog("home_style", { label: "stream",
+                                               str1: Number(SettingsHelper.get("viewDirection", 0)) === 0 ? "vertical" : "horizontal",
+                                               str2: String(SettingsHelper.get("tileSize", "")) })
+        for (const s of Rules.shortcuts) {
+            const action = s.action
+            createHotkey(s.key, s.sequence, () => shortcutAction(action))
+        }
+    }
+    Component.onDestruction: {
+        prepareForShutdown()
+        clipboardModel.saveConfig()
+    }
+
+    BatchControlObserver { id: batchControlObserver }
+
+    Timer {
+        id: delayTimer
+        interval: 1500
+        onTriggered: {
+            if (window.isShuttingDown || AppConfig.channel === "a001" || AppConfig.channel === "tarncloud") return
+            window.reqCheckVersion(AppConfig.channel, AppConfig.versionCode)
+            window.reqActivityList()
+            window.reqActiveBanner()
+            if (AppConfig.projectName === "orvocloud") window.reqCheckImageToUpload()
+        }
+    }
+
+    FluEvent { name: "activityEvent"; onTriggered: function (data) { if (!window.isShuttingDown) window.handleActivity(data) } }
+    Connections {
+        target: instanceMessenger
+        function onOpenPadRequested(padCode) { window.handleOpenPadRequest(padCode) }
+        function onActivateMainRequested() { if (!window.isShuttingDown) window.showFromTray() }
+    }
+    Connections {
+        target: groupControl
+        function onEventSyncChanged() {
+            if (groupControl.isEventSync()) return
+            if (typeof proxyModel !== "undefined" && proxyModel) proxyModel.streamTypeFilter = 0
+        }
+    }
+    Connections {
+        target: bar.teamManager
+        function onMenuSelected(teamId) { window.applyTeam(teamId, true) }
+        function onPermissionListChanged() { window.applyTeam(bar.teamManager.teamId, false) }
+        function onIsSuperAdminGroupChanged() { window.applyTeam(bar.teamManager.teamId, false) }
+        function onIsTeamSubUserChanged() { window.applyTeam(bar.teamManager.teamId, false) }
+        function onTeamIdChanged() { window.resetForTeamChange() }
+        function onTeamSetting() { window.left.clearSelection(); window.openWebPage(AppConfig.webHost + "/team/settings") }
+        function onCreateTeam() { window.askCreateTeam() }
+    }
+    ClipboardHelper {
+        onTextChanged: {
+            Logger.log("剪贴板", text)
+            if (text !== "") clipboardModel.addItem(text, false)
+        }
+    }
+
+    Platform.SystemTrayIcon {
+        id: tray
+        visible: false
+        icon.source: AppConfig.projectIcon
+        tooltip: AppConfig.projectTitle
+        onActivated: function (reason) {
+            if (reason === Platform.SystemTrayIcon.Trigger || reason === Platform.SystemTrayIcon.DoubleClick)
+                window.showFromTray()
+        }
+        menu: Platform.Menu {
+            Platform.MenuItem { text: qsTr("显示主面板"); onTriggered: window.showFromTray() }
+            Platform.MenuItem { text: qsTr("退出"); onTriggered: window.requestScriptAwareExit() }
+        }
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+        LeftPage {
+            id: left
+            objectName: "leftPage"
+            Layout.fillHeight: true
+            Layout.preferredWidth: implicitWidth
+            permissionList: window.permissionList
+            isTeamSubUser: window.isTeamSubUser
+            isSuperAdminGroup: window.isSuperAdminGroup
+            cloudSpaceUsageRatio: Math.round(window.cloudUsedPercent * 100)
+            // Also needs the benefits state's entryVisible, which this window does not host yet.
+            newUserBenefitsVisible: false
+            onMenuSelected: function (name) { window.navigateTo(name) }
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+            MainTitleBar {
+                id: bar
+                win: window
+                Layout.fillWidth: true
+                onCloseClicked: window.closeClicked()
+            }
+            Rectangle { Layout.fillWidth: true; height: 1; color: "#eee" }
+            StackLayout {
+                id: stack
+                objectName: "pageStack"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Item { objectName: "devicePage" }
+                ServiceWebView {
+                    id: webPage
+                    logTag: "[WebEngineView]"
+                    bridge.onJumpToMainItemCb: window.showDevicePage()
+                    bridge.onRefreshStatus: if (typeof window.reqRefreshList === "function") window.reqRefreshList(true)
+                    onUrlChanged: {
+                        const plain = String(url).split("#")[0].split("?")[0]
+                        if (plain === AppConfig.webHost + "/new-user-benefits") left.selectByName("new_user_benefits")
+                    }
+                }
+                ServiceWebView {
+                    id: cloudPage
+                    logTag: "[WebEngineView2]"
+                    url: AppConfig.webHost + (AppConfig.channel === "a001" || AppConfig.channel === "tarncloud"
+                                              ? "/cloud?buy=no" : "/cloud")
+                }
+                SettingsView {
+                    id: settings
+                    objectName: "settingsView"
+                    pullAllListSmallStreams: window.pullAllListSmallStreams
+                    twoFactorAuthEnabled: window.twoFactorAuthEnabled
+                    twoFactorAuthBound: window.twoFactorAuthBound
+                    androidDownloadUrl: window.androidDownloadUrl
+                    onTwoFactorAuthReminderChanged: window.twoFactorAuthReminder = Rules.asBool(twoFactorAuthReminder)
+                    onModifyEmailClicked: emailPopup.open()
+                    onModifyPasswordClicked: passwordPopup.open()
+                    onToggle2FARequested: function (on) { togglePopup.isOpenMode = on; togglePopup.open() }
+                    onWebviewPopupRequested: bindPopup.open()
+                    onUnbind2FARequested: unbindPopup.open()
+                    onReq2FAStatusRequested: window.req2FAStatus()
+                    onCheckVersionRequested: function (channel, code) { window.reqCheckVersion(channel, code) }
+                    onPullAllListSmallStreamsToggled: function (on) { window.setPullAllListSmallStreams(on) }
+                    onStayOnTopChanged: function (on) { window.stayTop = on }
+                    onRunJavaScript: function (script) { webPage.runJavaScript(script) }
+                    onShortcutsChanged: window.reloadShortcuts()
+                }
+                Item { objectName: "promotionPage" }
+            }
+        }
+    }
+
+    MainCommonDialog { id: dialog; z: 100 }
+    MainRenameDialog { id: renameDialog }
+    MainLanguageDialog { id: languageDialog; win: window }
+    ActivityPopup { id: activityPopup; model: window.activityListModel }
+    ModifyEmailPopup { id: emailPopup }
+    ModifyPasswordPopup { id: passwordPopup }
+    Toggle2FAPopup {
+        id: togglePopup
+        onToggleSuccess: { window.twoFactorAuthEnabled = togglePopup.isOpenMode; settings.triggerRefresh2FATimer() }
+    }
+    Unbind2FAPopup {
+        id: unbindPopup
+        onUnbindSuccess: {
+            Logger.log("=== [2FA] 解绑成功，准备刷新状态 ===", window.twoFactorAuthBound, window.twoFactorAuthEnabled)
+            window.req2FAStatus()
+        }
+    }
+    WebviewPopup {
+        id: bindPopup
+        onPopupClosed: { window.req2FAStatus(); settings.triggerRefresh2FATimer() }
+    }
+}
