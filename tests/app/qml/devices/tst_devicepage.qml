@@ -76,7 +76,7 @@ Item {
             groups.forEach(g => g.groupName = "G" + g.groupId)
             load(h, groups)
             const side = h.page.sidePanel
-            compare(proxyModel.rowCount(), 200)
+            tryVerify(() => proxyModel.rowCount() === 200)
             compare(findChild(side, "allHeader").text, "全部设备(200)")
             mouseClick(findChild(side, "tab2"))
             compare(side.currentTab, 2)
@@ -95,7 +95,7 @@ Item {
             load(h, groups)
             tryVerify(() => tree.isExpanded(0))
             mouseClick(findChild(side, "tab0"))
-            compare(proxyModel.rowCount(), 200)
+            tryVerify(() => proxyModel.rowCount() === 200)
         }
 
         function test_searchAppliesToTreeAndList() {
