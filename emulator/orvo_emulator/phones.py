@@ -2,7 +2,7 @@
 
 Commands to phone-media:  {"cmd": "offer"} | {"cmd": "remote", "type": "offer"|"answer", "sdp": ...}
   | {"cmd": "candidate", "mlineIndex": n, "candidate": line} | {"cmd": "send", "text": ..., "binary": false}
-  | {"cmd": "stop"}
+  | {"cmd": "closeChannel"} (closes the phone's own channel) | {"cmd": "stop"}
 Events from phone-media:  {"event": "sdp", "type", "sdp"} | {"event": "candidate", "mlineIndex", "mid",
   "candidate"} | {"event": "message", "label", "text", "binary"} | {"event": "state", "name", "value"}
   | {"event": "channel", "label", "state"} | {"event": "error", "text"} | {"event": "log", "text"}

@@ -93,6 +93,8 @@ void PhoneMedia::handle(const Json::Value& command)
         addCandidate(command.get("mlineIndex", 0).asUInt(), command.get("candidate", "").asString());
     else if (cmd == "send")
         sendOnPhoneChannel(command.get("text", "").asString(), command.get("binary", false).asBool());
+    else if (cmd == "closeChannel" && phoneChannel_ != nullptr)
+        gst_webrtc_data_channel_close(phoneChannel_);
     else
         CommandChannel::emitLog("unknown command " + cmd);
 }

@@ -109,8 +109,8 @@ TEST(PhoneMediaInteropTest, ReceivesThePhonePictureAndTalksOnItsChannel) {
   EXPECT_EQ(frames.size(), (std::pair<int, int>{640, 480}));
   EXPECT_TRUE(frames.planesValid());
   int before = frames.count();
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  EXPECT_GE(frames.count() - before, 20) << "about 30 frames a second";
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_GE(frames.count() - before, 54) << "30 frames a second, at most a tenth lost";
 
   // The phone's channel: its screen report first, then messages both ways, text and binary.
   auto channel = peer->waitRemoteChannel();
@@ -142,7 +142,18 @@ TEST(PhoneMediaInteropTest, ReceivesThePhonePictureAndTalksOnItsChannel) {
   EXPECT_FALSE(messages[1].binary);
   EXPECT_EQ(messages[2].data, binaryIn);
   EXPECT_TRUE(messages[2].binary);
+  EXPECT_TRUE(phone.waitEvent("state", nullptr, 1000, [](const Json::Value& e) {
+    return e["name"].asString() == "connection" && e["value"].asString() == "connected";
+  })) << "the phone sees the call connected too";
+
+  // The phone closes its channel: ours reports it.
+  Json::Value closeCommand;
+  closeCommand["cmd"] = "closeChannel";
+  ASSERT_TRUE(phone.command(closeCommand));
+  EXPECT_TRUE(recorder.waitState(DataChannelState::kClosed, 5000));
+  EXPECT_FALSE(channel->send({"too late", false}));
   EXPECT_TRUE(peer->callbacksOnSignalingThread());
+  EXPECT_TRUE(recorder.callbacksOnSignalingThread());
 
   // Close: our side first, then the phone exits by itself and is reaped.
   stream->removeSink(&frames);
