@@ -1,7 +1,8 @@
 """Simulated phones: one phone-media process per phone, driven over JSON lines on its stdin/stdout.
 
 Commands to phone-media:  {"cmd": "offer"} | {"cmd": "remote", "type": "offer"|"answer", "sdp": ...}
-  | {"cmd": "candidate", "mlineIndex": n, "candidate": line} | {"cmd": "send", "text": ...} | {"cmd": "stop"}
+  | {"cmd": "candidate", "mlineIndex": n, "candidate": line} | {"cmd": "send", "text": ..., "binary": false}
+  | {"cmd": "closeChannel"} (closes the phone's own channel) | {"cmd": "stop"}
 Events from phone-media:  {"event": "sdp", "type", "sdp"} | {"event": "candidate", "mlineIndex", "mid",
   "candidate"} | {"event": "message", "label", "text", "binary"} | {"event": "state", "name", "value"}
   | {"event": "channel", "label", "state"} | {"event": "error", "text"} | {"event": "log", "text"}

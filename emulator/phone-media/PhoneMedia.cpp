@@ -92,7 +92,9 @@ void PhoneMedia::handle(const Json::Value& command)
     else if (cmd == "candidate")
         addCandidate(command.get("mlineIndex", 0).asUInt(), command.get("candidate", "").asString());
     else if (cmd == "send")
-        sendOnPhoneChannel(command.get("text", "").asString());
+        sendOnPhoneChannel(command.get("text", "").asString(), command.get("binary", false).asBool());
+    else if (cmd == "closeChannel" && phoneChannel_ != nullptr)
+        gst_webrtc_data_channel_close(phoneChannel_);
     else
         CommandChannel::emitLog("unknown command " + cmd);
 }
@@ -253,7 +255,7 @@ void PhoneMedia::onChannelOpen(GstWebRTCDataChannel* channel, gpointer data)
         self->phoneChannelOpen_ = true;
         self->sendScreenInfo();
         while (!self->pendingSends_.empty()) {
-            self->sendOnPhoneChannel(self->pendingSends_.front());
+            self->sendOnPhoneChannel(self->pendingSends_.front().first, self->pendingSends_.front().second);
             self->pendingSends_.pop_front();
         }
     });
@@ -301,14 +303,22 @@ void PhoneMedia::onChannelData(GstWebRTCDataChannel* channel, GBytes* bytes, gpo
     });
 }
 
-void PhoneMedia::sendOnPhoneChannel(const std::string& text)
+void PhoneMedia::sendOnPhoneChannel(const std::string& text, bool binary)
 {
     if (phoneChannel_ == nullptr || !phoneChannelOpen_) {
-        pendingSends_.push_back(text);
+        pendingSends_.emplace_back(text, binary);
         return;
     }
     GError* error = nullptr;
-    if (!gst_webrtc_data_channel_send_string_full(phoneChannel_, text.c_str(), &error)) {
+    bool sent = false;
+    if (binary) {
+        GBytes* bytes = g_bytes_new(text.data(), text.size());
+        sent = gst_webrtc_data_channel_send_data_full(phoneChannel_, bytes, &error);
+        g_bytes_unref(bytes);
+    } else {
+        sent = gst_webrtc_data_channel_send_string_full(phoneChannel_, text.c_str(), &error);
+    }
+    if (!sent) {
         std::string reason = error != nullptr ? error->message : "send failed";
         g_clear_error(&error);
         emitEvent("error", [&](Json::Value& e) { e["text"] = reason; });
@@ -317,6 +327,7 @@ void PhoneMedia::sendOnPhoneChannel(const std::string& text)
     emitEvent("sent", [&](Json::Value& e) {
         e["label"] = kPhoneChannelLabel;
         e["text"] = text;
+        e["binary"] = binary;
     });
 }
 

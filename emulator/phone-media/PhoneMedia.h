@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One simulated phone: offers its media and its own data channel, answers re-offers, trickles
@@ -26,7 +27,7 @@ private:
     void createOffer();
     void applyRemote(const std::string& type, const std::string& sdp);
     void addCandidate(unsigned mlineIndex, const std::string& candidate);
-    void sendOnPhoneChannel(const std::string& text);
+    void sendOnPhoneChannel(const std::string& text, bool binary = false);
     void setLocal(GstWebRTCSessionDescription* description);
     std::string midOf(unsigned mlineIndex) const;
     void watchChannel(GstWebRTCDataChannel* channel);
@@ -46,7 +47,7 @@ private:
     MediaPipeline media_;
     GstWebRTCDataChannel* phoneChannel_ = nullptr;
     std::vector<GstWebRTCDataChannel*> channels_;
-    std::deque<std::string> pendingSends_;
+    std::deque<std::pair<std::string, bool>> pendingSends_;  // text, binary
     bool phoneChannelOpen_ = false;
     std::string localSdp_;
     bool stopped_ = false;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <thread>
 
 #include "rtc/TaskThread.h"
 
@@ -181,6 +182,16 @@ std::shared_ptr<DataChannel> TestPeer::waitRemoteChannel(int ms) {
   std::lock_guard<std::mutex> lock(waiter_.mutex());
   if (!remoteChannels_.empty()) found = remoteChannels_.front();
   return found;
+}
+
+std::shared_ptr<VideoReceiveStream> TestPeer::waitVideoStream(int ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (const auto& transceiver : tracks())
+      if (auto stream = transceiver->videoReceiveStream()) return stream;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return nullptr;
 }
 
 std::vector<std::shared_ptr<RtpTransceiver>> TestPeer::tracks() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rtc/PeerConnectionFactory.h"
+#include "rtc/VideoReceiveStream.h"
 
 namespace rtc::test {
 
@@ -87,6 +88,8 @@ class TestPeer : public PeerConnectionObserver {
   bool waitConnected(int ms = 10000);
   bool waitGatheringComplete(int ms = 10000);
   std::shared_ptr<DataChannel> waitRemoteChannel(int ms = 10000);
+  // The first reported track that has a video receive stream.
+  std::shared_ptr<VideoReceiveStream> waitVideoStream(int ms = 5000);
   std::vector<std::shared_ptr<RtpTransceiver>> tracks();
   std::vector<SignalingState> signalingStates();
   PeerConnectionState lastConnectionState();

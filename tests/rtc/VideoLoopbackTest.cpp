@@ -23,17 +23,6 @@ class VideoLoopbackTest : public ::testing::TestWithParam<VideoCase> {
   std::unique_ptr<PeerConnectionFactory> factory;
 };
 
-// Waits until the peer reports a track with a video receive stream.
-std::shared_ptr<VideoReceiveStream> waitVideoStream(TestPeer& peer, int ms = 5000) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < deadline) {
-    for (const auto& transceiver : peer.tracks())
-      if (auto stream = transceiver->videoReceiveStream()) return stream;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return nullptr;
-}
-
 TEST_P(VideoLoopbackTest, TestPictureArrivesAsI420FramesQuickly) {
   const VideoCase param = GetParam();
   TestPeer sender(*factory), receiver(*factory);
@@ -49,7 +38,7 @@ TEST_P(VideoLoopbackTest, TestPictureArrivesAsI420FramesQuickly) {
 
   auto started = std::chrono::steady_clock::now();
   ASSERT_TRUE(TestPeer::negotiate(sender, receiver));
-  auto stream = waitVideoStream(receiver);
+  auto stream = receiver.waitVideoStream();
   ASSERT_TRUE(stream);
   EXPECT_EQ(stream->codec(), param.codec);
   EXPECT_NE(stream->remoteSsrc(), 0u) << "learned from the remote description";
@@ -85,7 +74,7 @@ TEST(AnswererSendsTest, UsesTheOfferedPayloadType) {
   ASSERT_TRUE(out);
   ASSERT_TRUE(TestPeer::negotiate(receiver, sender));
   ASSERT_TRUE(sender.pc->attachVideoSource(out, {}).ok());
-  auto stream = waitVideoStream(receiver);
+  auto stream = receiver.waitVideoStream();
   ASSERT_TRUE(stream);
   FrameCounter frames;
   stream->addOrUpdateSink(&frames);

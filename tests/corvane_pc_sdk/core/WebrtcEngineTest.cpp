@@ -38,16 +38,6 @@ class CountingRenderSink : public VideoRenderSink, public VideoRenderTargetState
   bool target = true;
 };
 
-std::shared_ptr<rtc::VideoReceiveStream> waitVideoStream(TestPeer& peer, int ms = 5000) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < deadline) {
-    for (const auto& transceiver : peer.tracks())
-      if (auto stream = transceiver->videoReceiveStream()) return stream;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return nullptr;
-}
-
 class WebrtcEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -95,7 +85,7 @@ TEST_F(WebrtcEngineTest, LoopbackReachesTheRenderSinkAsArgb) {
   ASSERT_TRUE(receiver.pc);
   EXPECT_EQ(engine->vornFactory(), nullptr) << "a peer-to-peer connection makes no Vorn factory";
   ASSERT_NO_FATAL_FAILURE(streamInto(receiver, sender, 320, 240));
-  auto stream = waitVideoStream(receiver);
+  auto stream = receiver.waitVideoStream();
   ASSERT_TRUE(stream);
 
   VideoSinkWebrtc sink;
@@ -141,7 +131,7 @@ TEST_F(WebrtcEngineTest, ShardConnectionsShareTheShardFactory) {
   EXPECT_EQ(engine->shardFactory(4), nullptr);
   EXPECT_NE(first.pc, second.pc);
   ASSERT_NO_FATAL_FAILURE(streamInto(first, sender, 160, 120));
-  auto stream = waitVideoStream(first);
+  auto stream = first.waitVideoStream();
   ASSERT_TRUE(stream);
   VideoSinkWebrtc sink;
   CountingRenderSink render;
