@@ -32,7 +32,7 @@ def test_offer_carries_every_tier_sound_and_a_data_channel_and_gathers_only_loop
     try:
         process.stdin.write('{"cmd":"offer"}\n')
         process.stdin.flush()
-        seen = events_until(process, lambda s: sum(e["event"] == "candidate" for e in s) >= 2)
+        seen = events_until(process, lambda s: sum(e["event"] == "candidate" for e in s) >= 2, timeout=30)
         offer = next(e for e in seen if e["event"] == "sdp")
         assert offer["type"] == "offer"
         media = [line.split()[0] for line in offer["sdp"].split("\r\n") if line.startswith("m=")]
