@@ -39,7 +39,7 @@ FluWindow {
     property bool tokenRefreshInFlight: false
     property bool tokenRefreshQueued: false
     property string rejectedCorvaneToken: ""
-    property bool initialDeviceLoadDone: false
+    readonly property bool initialDeviceLoadDone: deviceLoader.initialDeviceLoadDone
     property double startupStartedAt: 0
     property var batchControlVideo: null
     property var activeBannerList: []
@@ -235,6 +235,7 @@ FluWindow {
         if (isShuttingDown) return
         isShuttingDown = true
         delayTimer.stop()
+        deviceLoader.prepareForShutdown()
         if (typeof deviceSnapshots !== "undefined" && deviceSnapshots) deviceSnapshots.invalidate()
         if (batchControlVideo) {
             batchControlVideo.setBatchControlObserver(null)
@@ -298,8 +299,10 @@ FluWindow {
         groupList = []
         groupListTeamId = -1
         clearDeviceModels()
-        if (typeof reqRefreshList === "function") reqRefreshList(true)
+        if (typeof proxyModel !== "undefined" && proxyModel && typeof baseModel !== "undefined") proxyModel.sourceModel = baseModel
+        reqRefreshList(true)
     }
+    function reqRefreshList(loading) { deviceLoader.reqRefreshList(loading) }
     function askCreateTeam() {
         renameDialog.title = qsTr("添加团队")
         renameDialog.number = false
@@ -431,6 +434,8 @@ FluWindow {
         batchControlVideo = CorvaneEngine.createBatchControlVideo()
         if (batchControlVideo) batchControlVideo.setBatchControlObserver(batchControlObserver)
         reqUserInfo()
+        deviceLoader.reqCvmStatusConfig()
+        deviceLoader.loadInitialDevices()
         req2FAStatus()
         ThemeConfig.requestThemeConfig()
         checkShowCheckinDialog()
@@ -450,6 +455,20 @@ FluWindow {
     }
 
     BatchControlObserver { id: batchControlObserver }
+
+    onFrameSwapped: deviceLoader.noteFramePresented()
+
+    // Keeps the device list current for the team in use; the window shows what it reports.
+    DeviceListLoader {
+        id: deviceLoader
+        teamId: bar.teamManager.teamId
+        batchVideo: window.batchControlVideo
+        startupStartedAt: window.startupStartedAt
+        onShowLoadingRequested: window.showLoading()
+        onHideLoadingRequested: window.hideLoading()
+        onErrorShown: function (message) { window.showError(message) }
+        onSignInExpired: window.signInExpired()
+    }
 
     Timer {
         id: delayTimer
@@ -540,7 +559,26 @@ FluWindow {
                 objectName: "pageStack"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                Item { objectName: "devicePage" }
+                DevicePage {
+                    id: devicePage
+                    objectName: "devicePage"
+                    loader: deviceLoader
+                    teamId: bar.teamManager.teamId
+                    timeTick: Math.floor(window.startupStartedAt / 1000)
+                    onErrorShown: function (message) { window.showError(message) }
+                    onNoticeShown: function (message) { window.showSuccess(message) }
+                    onRefreshClicked: function (gridStreams) {
+                        window.reqUserInfo()
+                        deviceLoader.reqRefreshList(true)
+                    }
+                    onRenameDialogRequested: function (title, numberMode, confirm) {
+                        renameDialog.title = title
+                        renameDialog.number = numberMode
+                        renameDialog.inputName = ""
+                        renameDialog.onConfirm = function (text) { if (confirm(text)) renameDialog.close() }
+                        renameDialog.open()
+                    }
+                }
                 ServiceWebView {
                     id: webPage
                     logTag: "[WebEngineView]"
