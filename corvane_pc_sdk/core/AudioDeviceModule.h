@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "core/AudioTransport.h"
+
 namespace corvane {
 
 // The audio device operations the engine and its recording gates use. The
@@ -17,6 +19,10 @@ class AudioDeviceModule {
   virtual int32_t Init() = 0;
   virtual int32_t Terminate() = 0;
   virtual bool Initialized() const = 0;
+
+  // Recorded audio goes to transport (null: nowhere); the caller keeps it alive
+  // until it registers another one. No recorded frame reaches the old one after this returns.
+  virtual int32_t RegisterAudioCallback(AudioTransport* transport) = 0;
 
   virtual int16_t PlayoutDevices() = 0;
   virtual int16_t RecordingDevices() = 0;

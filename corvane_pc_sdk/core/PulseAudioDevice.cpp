@@ -1,5 +1,6 @@
 #include "core/PulseAudioDevice.h"
 
+#include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
 #include <cstring>
@@ -77,6 +78,18 @@ bool PulseAudioDevice::Initialized() const {
   return initialized_;
 }
 
+int32_t PulseAudioDevice::RegisterAudioCallback(AudioTransport* transport) {
+  std::lock_guard<std::mutex> lock(transportMutex_);
+  transport_ = transport;
+  return 0;
+}
+
+void PulseAudioDevice::deliver(const int16_t* samples, size_t frames) {
+  if (frames == 0) return;
+  std::lock_guard<std::mutex> lock(transportMutex_);
+  if (transport_) transport_->RecordedDataIsAvailable(samples, frames, kChannels, kSampleRate);
+}
+
 int16_t PulseAudioDevice::RecordingDevices() {
   if (!Initialized()) return -1;
   // Devices come and go; each count reads the list anew and the names refer to it.
@@ -121,18 +134,39 @@ int32_t PulseAudioDevice::InitRecording() {
   if (pipeline_) return 0;
   GstElement* pipeline = gst_pipeline_new("corvane-microphone");
   GstElement* source = gst_element_factory_make("pulsesrc", nullptr);
-  GstElement* sink = gst_element_factory_make("fakesink", nullptr);
-  if (!pipeline || !source || !sink) {
-    if (pipeline) gst_object_unref(pipeline);
-    if (source) gst_object_unref(source);
-    if (sink) gst_object_unref(sink);
+  GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
+  GstElement* resample = gst_element_factory_make("audioresample", nullptr);
+  GstElement* sink = gst_element_factory_make("appsink", nullptr);
+  if (!pipeline || !source || !convert || !resample || !sink) {
+    for (GstElement* element : {pipeline, source, convert, resample, sink})
+      if (element) gst_object_unref(gst_object_ref_sink(element));
     return -1;
   }
   if (!recordingSource_.empty()) g_object_set(source, "device", recordingSource_.c_str(), nullptr);
-  g_object_set(source, "client-name", "corvane", nullptr);
-  g_object_set(sink, "sync", FALSE, nullptr);
-  gst_bin_add_many(GST_BIN(pipeline), source, sink, nullptr);
-  if (!gst_element_link(source, sink)) {
+  // 10 ms reads, the frame size the encoders work in.
+  g_object_set(source, "client-name", "corvane", "latency-time", gint64(10000), "buffer-time", gint64(100000), nullptr);
+  GstCaps* caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "layout", G_TYPE_STRING,
+                                      "interleaved", "rate", G_TYPE_INT, kSampleRate, "channels", G_TYPE_INT, kChannels,
+                                      nullptr);
+  g_object_set(sink, "sync", FALSE, "caps", caps, nullptr);
+  gst_caps_unref(caps);
+  GstAppSinkCallbacks callbacks{};
+  callbacks.new_sample = [](GstAppSink* appsink, gpointer self) {
+    if (GstSample* sample = gst_app_sink_pull_sample(appsink)) {
+      GstMapInfo map;
+      GstBuffer* buffer = gst_sample_get_buffer(sample);
+      if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        static_cast<PulseAudioDevice*>(self)->deliver(reinterpret_cast<const int16_t*>(map.data),
+                                                      map.size / (sizeof(int16_t) * kChannels));
+        gst_buffer_unmap(buffer, &map);
+      }
+      gst_sample_unref(sample);
+    }
+    return GST_FLOW_OK;
+  };
+  gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
+  gst_bin_add_many(GST_BIN(pipeline), source, convert, resample, sink, nullptr);
+  if (!gst_element_link_many(source, convert, resample, sink, nullptr)) {
     gst_object_unref(pipeline);
     return -1;
   }

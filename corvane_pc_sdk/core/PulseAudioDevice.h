@@ -13,6 +13,7 @@ namespace corvane {
 // The platform audio device: microphones are the sound server's sources as
 // GStreamer's device monitor lists them ("Audio/Source"); recording runs one
 // pulsesrc, so an open microphone is one source output of the sound server.
+// What it records goes, as 48 kHz mono 16-bit PCM, to the registered transport.
 class PulseAudioDevice : public AudioDeviceModule {
  public:
   struct Source {
@@ -30,6 +31,7 @@ class PulseAudioDevice : public AudioDeviceModule {
   int32_t Init() override;
   int32_t Terminate() override;
   bool Initialized() const override;
+  int32_t RegisterAudioCallback(AudioTransport* transport) override;
 
   int16_t PlayoutDevices() override { return 0; }
   int16_t RecordingDevices() override;
@@ -61,6 +63,10 @@ class PulseAudioDevice : public AudioDeviceModule {
 
  private:
   void stopLocked();
+  void deliver(const int16_t* samples, size_t frames);
+
+  static constexpr int kSampleRate = 48000;
+  static constexpr int kChannels = 1;
 
   mutable std::mutex mutex_;
   bool initialized_ = false;
@@ -69,6 +75,10 @@ class PulseAudioDevice : public AudioDeviceModule {
   std::string recordingSource_;
   GstElement* pipeline_ = nullptr;
   bool recording_ = false;
+  // Apart from mutex_, which is held while the pipeline changes state and so
+  // while recorded frames may be waiting to be delivered.
+  std::mutex transportMutex_;
+  AudioTransport* transport_ = nullptr;
 };
 
 }  // namespace corvane

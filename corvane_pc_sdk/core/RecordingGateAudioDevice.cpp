@@ -5,6 +5,30 @@ namespace corvane {
 RecordingGateAudioDevice::RecordingGateAudioDevice(std::shared_ptr<AudioDeviceModule> inner, bool allowBuiltInAec)
     : inner_(std::move(inner)), allowBuiltInAec_(allowBuiltInAec) {}
 
+int32_t RecordingGateAudioDevice::RegisterAudioCallback(AudioTransport* transport) {
+  // The inner device's delivery lock is taken before ours on the recording
+  // thread, so the inner device is never called with ours held.
+  if (!transport) {
+    const int32_t result = inner_->RegisterAudioCallback(nullptr);
+    std::lock_guard<std::mutex> lock(transportMutex_);
+    transport_ = nullptr;
+    return result;
+  }
+  {
+    std::lock_guard<std::mutex> lock(transportMutex_);
+    transport_ = transport;
+  }
+  return inner_->RegisterAudioCallback(this);
+}
+
+int32_t RecordingGateAudioDevice::RecordedDataIsAvailable(const int16_t* samples, size_t frames, size_t channels,
+                                                          uint32_t sampleRate) {
+  // Frames still on their way after the last release are dropped.
+  if (holds_.load() == 0) return 0;
+  std::lock_guard<std::mutex> lock(transportMutex_);
+  return transport_ ? transport_->RecordedDataIsAvailable(samples, frames, channels, sampleRate) : 0;
+}
+
 void RecordingGateAudioDevice::acquire() {
   std::lock_guard<std::mutex> lock(mutex_);
   ++holds_;
@@ -17,7 +41,7 @@ void RecordingGateAudioDevice::release() {
 
 int RecordingGateAudioDevice::holds() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return holds_;
+  return holds_.load();
 }
 
 int RecordingGateAudioDevice::selectedIndex() const {

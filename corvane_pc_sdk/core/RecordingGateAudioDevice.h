@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -11,8 +12,9 @@ namespace corvane {
 // Sits between the engine and the platform audio device and keeps the
 // microphone closed unless a back-end holds it: opening is refused without a
 // hold, closing is ignored while a hold is left, so connections can share one
-// device. Playout passes straight through.
-class RecordingGateAudioDevice : public AudioDeviceModule {
+// device. Recorded audio reaches the registered transport only while a hold
+// exists. Playout passes straight through.
+class RecordingGateAudioDevice : public AudioDeviceModule, private AudioTransport {
  public:
   explicit RecordingGateAudioDevice(std::shared_ptr<AudioDeviceModule> inner, bool allowBuiltInAec = true);
 
@@ -31,6 +33,7 @@ class RecordingGateAudioDevice : public AudioDeviceModule {
   int32_t Init() override { return inner_->Init(); }
   int32_t Terminate() override { return inner_->Terminate(); }
   bool Initialized() const override { return inner_->Initialized(); }
+  int32_t RegisterAudioCallback(AudioTransport* transport) override;
 
   int16_t PlayoutDevices() override { return inner_->PlayoutDevices(); }
   int16_t RecordingDevices() override { return inner_->RecordingDevices(); }
@@ -60,12 +63,18 @@ class RecordingGateAudioDevice : public AudioDeviceModule {
   int32_t EnableBuiltInAEC(bool enable) override;
 
  private:
+  int32_t RecordedDataIsAvailable(const int16_t* samples, size_t frames, size_t channels,
+                                  uint32_t sampleRate) override;
+
   const std::shared_ptr<AudioDeviceModule> inner_;
   const bool allowBuiltInAec_;
   mutable std::mutex mutex_;
-  int holds_ = 0;
+  std::atomic<int> holds_{0};  // changed under mutex_; read without it by the recording thread
   int selectedIndex_ = -1;
   std::string selectedUniqueId_;
+  // Not mutex_: that one is held while the inner device starts, when frames may already arrive.
+  std::mutex transportMutex_;
+  AudioTransport* transport_ = nullptr;
 };
 
 }  // namespace corvane

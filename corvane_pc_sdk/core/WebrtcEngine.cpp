@@ -34,9 +34,13 @@ std::shared_ptr<rtc::PeerConnectionFactory> WebrtcEngine::createFactory(const st
       auto device = std::make_shared<PulseAudioDevice>();
       if (device->Init() == 0) vornAudioDevice_ = device;
     }
-    if (vornAudioDevice_ && !vornGate_) vornGate_ = std::make_shared<RecordingGateAudioDevice>(vornAudioDevice_);
+    if (vornAudioDevice_ && !vornGate_) {
+      vornGate_ = std::make_shared<RecordingGateAudioDevice>(vornAudioDevice_);
+      vornGate_->RegisterAudioCallback(vornMicrophone_.get());
+    }
   } else if (legacyAudioDevice_ && !legacyRecordingGate) {
     legacyRecordingGate = std::make_shared<RecordingGateAudioDevice>(legacyAudioDevice_);
+    legacyRecordingGate->RegisterAudioCallback(legacyMicrophone_.get());
   }
   rtc::FactoryOptions options;
   options.name = name;
@@ -119,9 +123,7 @@ std::shared_ptr<LocalVideoTrack> WebrtcEngine::createVideoTrack(const std::strin
 std::shared_ptr<LocalAudioTrack> WebrtcEngine::createAudioTrack(const std::string& id) {
   return signaling_->blockingCall([&]() -> std::shared_ptr<LocalAudioTrack> {
     if (!sharedFactory) return nullptr;
-    rtc::AudioSourceConfig config;
-    if (legacyAudioDevice_) config.device = legacyAudioDevice_->recordingSource();
-    return std::make_shared<LocalAudioTrack>(id, config);
+    return std::make_shared<LocalAudioTrack>(id, legacyMicrophone_->frames());
   });
 }
 
@@ -129,9 +131,7 @@ std::shared_ptr<LocalAudioTrack> WebrtcEngine::createVornAudioTrack(const std::s
   return signaling_->blockingCall([&]() -> std::shared_ptr<LocalAudioTrack> {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!vornFactory_) return nullptr;
-    rtc::AudioSourceConfig config;
-    if (vornAudioDevice_) config.device = vornAudioDevice_->recordingSource();
-    return std::make_shared<LocalAudioTrack>(id, config);
+    return std::make_shared<LocalAudioTrack>(id, vornMicrophone_->frames());
   });
 }
 
@@ -260,9 +260,11 @@ void WebrtcEngine::destory() {
       destroyed_ = true;
       for (auto it = shardFactories_.rbegin(); it != shardFactories_.rend(); ++it) released.push_back(std::move(*it));
       released.push_back(std::move(vornFactory_));
+      if (vornGate_) vornGate_->RegisterAudioCallback(nullptr);
       vornGate_.reset();
     }
     released.clear();  // factories go outside the lock: their threads join
+    if (legacyRecordingGate) legacyRecordingGate->RegisterAudioCallback(nullptr);
     legacyRecordingGate.reset();
     stopDevice(vornAudioDevice_);
     vornAudioDevice_.reset();

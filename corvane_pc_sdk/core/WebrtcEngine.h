@@ -8,6 +8,7 @@
 
 #include "core/LocalAudioTrack.h"
 #include "core/LocalVideoTrack.h"
+#include "core/MicrophoneSource.h"
 #include "core/PulseAudioDevice.h"
 #include "core/RecordingGateAudioDevice.h"
 #include "corvane/DeviceInfo.h"
@@ -46,9 +47,9 @@ class WebrtcEngine {
                                                                 rtc::RtcError* error = nullptr);
 
   std::shared_ptr<LocalVideoTrack> createVideoTrack(const std::string& id, std::shared_ptr<VideoTrackSource> source);
-  // On the microphone the legacy gate selected.
+  // On what the legacy gate records: silent unless it is held and recording.
   std::shared_ptr<LocalAudioTrack> createAudioTrack(const std::string& id);
-  // Null until the Vorn factory exists.
+  // On what the Vorn gate records; null until the Vorn factory exists.
   std::shared_ptr<LocalAudioTrack> createVornAudioTrack(const std::string& id);
 
   void acquireVornRecording();
@@ -97,6 +98,9 @@ class WebrtcEngine {
   mutable std::mutex mutex_;  // shard vectors and the Vorn factory
   std::shared_ptr<PulseAudioDevice> legacyAudioDevice_;
   std::shared_ptr<PulseAudioDevice> vornAudioDevice_;
+  // What each gate lets through, for the tracks; registered with the gate.
+  const std::shared_ptr<MicrophoneSource> legacyMicrophone_ = std::make_shared<MicrophoneSource>();
+  const std::shared_ptr<MicrophoneSource> vornMicrophone_ = std::make_shared<MicrophoneSource>();
   bool destroyed_ = false;
 };
 

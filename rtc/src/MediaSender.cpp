@@ -11,6 +11,9 @@
 namespace rtc {
 namespace {
 
+// About 200 ms of 48 kHz stereo: what a stalled sender may hold of pushed audio.
+constexpr guint64 kPushedQueueBytes = 48000 * 2 * 2 / 5;
+
 GstElement* make(GstElement* bin, const char* factory) {
   GstElement* element = gst_element_factory_make(factory, nullptr);
   if (element) gst_bin_add(GST_BIN(bin), element);
@@ -145,9 +148,17 @@ std::unique_ptr<MediaSender> MediaSender::audio(GstElement* pipeline, GstPad* we
   std::unique_ptr<MediaSender> sender(new MediaSender(pipeline, webrtcPad));
   sender->bin_ = static_cast<GstElement*>(gst_object_ref_sink(gst_bin_new(nullptr)));
   GstElement* bin = sender->bin_;
-  GstElement* source = make(bin, config.testTone ? "audiotestsrc" : "pulsesrc");
-  if (source && config.testTone) g_object_set(source, "is-live", TRUE, "volume", 0.1, nullptr);
-  if (source && !config.testTone && !config.device.empty()) g_object_set(source, "device", config.device.c_str(), nullptr);
+  if (!config.source && !config.testTone) {
+    if (error) *error = RtcError::make(RtcError::Type::kInvalidParameter, "no audio source given");
+    return nullptr;
+  }
+  GstElement* source = make(bin, config.source ? "appsrc" : "audiotestsrc");
+  if (source && config.source) {
+    g_object_set(source, "is-live", TRUE, "format", GST_FORMAT_TIME, "max-bytes", guint64(kPushedQueueBytes), nullptr);
+    gst_util_set_object_arg(G_OBJECT(source), "leaky-type", "downstream");
+  } else if (source) {
+    g_object_set(source, "is-live", TRUE, "volume", 0.1, nullptr);
+  }
   GstElement* convert = make(bin, "audioconvert");
   GstElement* resample = make(bin, "audioresample");
   sender->valve_ = make(bin, "valve");
@@ -163,6 +174,11 @@ std::unique_ptr<MediaSender> MediaSender::audio(GstElement* pipeline, GstPad* we
   if (result.ok()) {
     sender->setActive(active);
     sender->setBitrate(config.bitrateBps);
+    if (config.source) {
+      sender->feed_ = std::make_unique<AppsrcAudioFeed>(source);
+      sender->pushed_ = config.source;
+      sender->pushed_->addSink(sender->feed_.get());
+    }
   }
   if (error) *error = result;
   return result.ok() ? std::move(sender) : nullptr;
@@ -229,6 +245,7 @@ RtcError MediaSender::attach(GstElement* payloader) {
 }
 
 MediaSender::~MediaSender() {
+  if (pushed_) pushed_->removeSink(feed_.get());  // no push runs into the appsrc after this
   if (!bin_) return;
   if (linked_) {
     GstPad* ghost = gst_element_get_static_pad(bin_, "src");

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "AppsrcAudioFeed.h"
+#include "rtc/AudioFrameSource.h"
 #include "rtc/MediaSource.h"
 #include "rtc/RtcTypes.h"
 
@@ -22,7 +24,8 @@ struct SendContinuity {
   int seqnumOffset = -1;
 };
 
-// One local source sent on one transceiver: source → valve ("active") →
+// One local source sent on one transceiver: source (a test picture, a camera,
+// pushed PCM or a test tone) → valve ("active") →
 // encoder (with its bitrate) → payloader → a sink pad of webrtcbin, in a bin
 // of its own so it can come and go after negotiation.
 class MediaSender {
@@ -69,6 +72,8 @@ class MediaSender {
   std::atomic<uint64_t> framesEncoded_{0};
   std::atomic<uint64_t> packetsSent_{0};
   std::atomic<uint64_t> bytesSent_{0};
+  std::unique_ptr<AppsrcAudioFeed> feed_;  // pushed audio into the appsrc
+  std::shared_ptr<AudioFrameSource> pushed_;
 };
 
 }  // namespace rtc

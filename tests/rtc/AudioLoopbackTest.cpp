@@ -1,13 +1,40 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "TestPeer.h"
+#include "rtc/AudioFrameSource.h"
 #include "rtc/AudioReceiveStream.h"
 
 namespace rtc::test {
 namespace {
+
+// Pushes 10 ms frames of a 440 Hz tone in real time, as a recording thread does.
+class TonePusher {
+ public:
+  TonePusher(AudioFrameSource& source, int rate, int channels) : source_(source), rate_(rate), channels_(channels) {}
+  void run(std::chrono::milliseconds length) {
+    const size_t frames = static_cast<size_t>(rate_ / 100);
+    std::vector<int16_t> pcm(frames * static_cast<size_t>(channels_));
+    auto next = std::chrono::steady_clock::now();
+    for (auto end = next + length; next < end; next += std::chrono::milliseconds(10)) {
+      for (size_t i = 0; i < frames; ++i, ++phase_)
+        for (int c = 0; c < channels_; ++c)
+          pcm[i * channels_ + c] = static_cast<int16_t>(3000 * std::sin(2 * M_PI * 440 * phase_ / rate_));
+      source_.pushFrames(pcm.data(), frames, rate_, channels_);
+      std::this_thread::sleep_until(next);
+    }
+  }
+
+ private:
+  AudioFrameSource& source_;
+  const int rate_;
+  const int channels_;
+  uint64_t phase_ = 0;
+};
 
 // Opus from a test tone plays on the default output, or into nothing where
 // this machine has no sound server; either way packets arrive and the
@@ -50,16 +77,64 @@ TEST(AudioLoopbackTest, OpusArrivesAndVolumeAndMuteApply) {
   EXPECT_TRUE(audio->setSenderBitrate(24000));
 
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  auto done = std::make_shared<std::promise<std::shared_ptr<const StatsReport>>>();
-  receiver.pc->getStats([done](std::shared_ptr<const StatsReport> r) { done->set_value(r); });
-  auto report = done->get_future().get();
-  double packets = 0;
-  for (const Stats* s : report->ofType("inbound-rtp"))
-    if (s->text("kind") == std::string("audio")) packets += s->number("packetsReceived").value_or(0);
-  EXPECT_GT(packets, 10);
+  EXPECT_GT(inboundRtpPackets(receiver, "audio"), 10);
 
   sender.pc->detachSource(audio);
   EXPECT_FALSE(audio->hasSource());
+}
+
+TEST(AudioLoopbackTest, PushedPcmIsSentOnlyWhilePushedAndSurvivesAFormatChange) {
+  auto factory = makeTestFactory();
+  auto receivers = makeTestFactory("receivers");
+  TestPeer sender(*factory), receiver(*receivers);
+  auto audio = sender.pc->addTransceiver(MediaKind::kAudio, {Direction::kSendOnly, {}});
+  ASSERT_TRUE(audio);
+  EXPECT_FALSE(sender.pc->attachAudioSource(audio, {}).ok()) << "neither pushed audio nor a tone";
+  EXPECT_FALSE(audio->hasSource());
+
+  auto source = std::make_shared<AudioFrameSource>();
+  const int16_t silence[2 * 480] = {};
+  EXPECT_FALSE(source->pushFrames(silence, 0, 48000, 1)) << "no frames";
+  EXPECT_FALSE(source->pushFrames(silence, 480, 48000, 0)) << "no channels";
+  EXPECT_FALSE(source->pushFrames(nullptr, 480, 48000, 1));
+  EXPECT_TRUE(source->pushFrames(silence, 480, 48000, 1));
+  EXPECT_EQ(source->framesDelivered(), 0u) << "nothing attached: dropped";
+
+  AudioSourceConfig pushed;
+  pushed.source = source;
+  RtcError attached = sender.pc->attachAudioSource(audio, pushed);
+  ASSERT_TRUE(attached.ok()) << attached.message;
+  EXPECT_EQ(source->sinkCount(), 1u);
+  ASSERT_TRUE(TestPeer::negotiate(sender, receiver));
+
+  // Nothing pushed, nothing encoded or sent.
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  EXPECT_EQ(audio->framesEncoded(), 0u);
+  EXPECT_EQ(audio->packetsSent(), 0u);
+
+  TonePusher(*source, 48000, 1).run(std::chrono::milliseconds(1000));
+  const uint64_t sentMono = audio->packetsSent();
+  EXPECT_GT(sentMono, 20u);
+  TonePusher(*source, 16000, 2).run(std::chrono::milliseconds(1000));
+  EXPECT_GT(audio->packetsSent(), sentMono + 20) << "goes on after the rate and channels change";
+  EXPECT_GT(source->framesDelivered(), 48000u);
+
+  double received = 0;
+  for (int i = 0; i < 50 && received <= 40; ++i) {
+    received = inboundRtpPackets(receiver, "audio");
+    if (received <= 40) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_GT(received, 40) << "opus from pushed PCM reaches the remote peer";
+
+  // Once pushing stops, sending stops.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const uint64_t settled = audio->packetsSent();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_LE(audio->packetsSent(), settled + 2);
+
+  sender.pc->detachSource(audio);
+  EXPECT_EQ(source->sinkCount(), 0u) << "a detached sender gets no more pushes";
+  EXPECT_TRUE(source->pushFrames(silence, 480, 48000, 1));
 }
 
 }  // namespace

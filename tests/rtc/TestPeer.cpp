@@ -5,6 +5,7 @@
 #include <future>
 #include <thread>
 
+#include "rtc/StatsReport.h"
 #include "rtc/TaskThread.h"
 
 namespace rtc::test {
@@ -207,6 +208,16 @@ std::vector<SignalingState> TestPeer::signalingStates() {
 PeerConnectionState TestPeer::lastConnectionState() {
   std::lock_guard<std::mutex> lock(waiter_.mutex());
   return connection_;
+}
+
+double inboundRtpPackets(TestPeer& peer, const std::string& kind) {
+  auto done = std::make_shared<std::promise<std::shared_ptr<const StatsReport>>>();
+  peer.pc->getStats([done](std::shared_ptr<const StatsReport> report) { done->set_value(report); });
+  const auto report = done->get_future().get();
+  double packets = 0;
+  for (const Stats* stats : report->ofType("inbound-rtp"))
+    if (stats->text("kind") == kind) packets += stats->number("packetsReceived").value_or(0);
+  return packets;
 }
 
 std::unique_ptr<PeerConnectionFactory> makeTestFactory(const std::string& name) {

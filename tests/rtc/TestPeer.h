@@ -112,6 +112,9 @@ class TestPeer : public PeerConnectionObserver {
   std::vector<std::shared_ptr<RtpTransceiver>> tracks_;
 };
 
+// The packets the peer's inbound-rtp objects of this kind ("audio", "video") count.
+double inboundRtpPackets(TestPeer& peer, const std::string& kind);
+
 // A factory for tests; gathers on 127.0.0.1 unless the environment says otherwise.
 std::unique_ptr<PeerConnectionFactory> makeTestFactory(const std::string& name = "test");
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "rtc/AudioFrameSource.h"
 
 namespace rtc {
 
@@ -17,10 +20,12 @@ struct VideoSourceConfig {
   std::string encoder;  // "x264enc", "openh264enc"; empty: the first available
 };
 
-// Local audio: the default microphone (pulsesrc) or a test tone.
+// Local audio: PCM the application pushes into source (it records the
+// microphone itself, so this layer never opens one), or a test tone.
+// Neither given is refused.
 struct AudioSourceConfig {
-  bool testTone = false;
-  std::string device;  // pulse source name; empty: default
+  std::shared_ptr<AudioFrameSource> source;
+  bool testTone = false;  // used when source is null
   int bitrateBps = 32'000;
 };
 

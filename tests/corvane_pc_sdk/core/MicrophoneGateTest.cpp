@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestPeer.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <thread>
 
 using namespace corvane;
+using rtc::test::TestPeer;
 namespace fs = std::filesystem;
 
 namespace {
@@ -24,7 +27,8 @@ std::string run(const std::string& command) {
   return output;
 }
 
-// A sound server of the test's own with one null source, reached only by this process.
+// A sound server of the test's own with one null source (the microphone) and
+// one null sink (where the receiving peer plays), reached only by this process.
 class MicrophoneGateTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -36,7 +40,7 @@ class MicrophoneGateTest : public ::testing::Test {
     // Off the session bus: a server there claims the bus name, and a second test process would lose it.
     const std::string start =
         "env -u DBUS_SESSION_BUS_ADDRESS pulseaudio --daemonize=yes --exit-idle-time=-1 -n --disable-shm=yes "
-        "--load='module-null-source source_name=crvnull' "
+        "--load='module-null-source source_name=crvnull' --load='module-null-sink sink_name=crvplayout' "
         "--load='module-native-protocol-unix auth-anonymous=1 socket=" + (dir / "native").string() + "' >'" + (dir / "pulse.log").string() + "' 2>&1";
     started = std::system(start.c_str()) == 0;
     for (int i = 0; started && i < 50 && !fs::exists(dir / "native"); ++i)
@@ -92,7 +96,6 @@ TEST_F(MicrophoneGateTest, LegacyGateOpensTheSourceOnlyWhileHeld) {
   ASSERT_EQ(gate->InitRecording(), 0);
   ASSERT_EQ(gate->StartRecording(), 0);
   EXPECT_TRUE(waitOutputs(1)) << "one source output while recording";
-  EXPECT_EQ(engine->createAudioTrack("mic")->config().device, "crvnull");
 
   engine->acquireLegacyRecording();
   engine->releaseLegacyRecording();
@@ -103,11 +106,65 @@ TEST_F(MicrophoneGateTest, LegacyGateOpensTheSourceOnlyWhileHeld) {
   EXPECT_TRUE(waitOutputs(0)) << "the last release closes the microphone";
 }
 
+template <class F>
+bool waitUntil(F condition, int ms = 5000) {
+  for (int waited = 0; waited < ms; waited += 50) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return condition();
+}
+
+// A local audio track on a connection of the engine's shared factory, sent to a peer of the test's own.
+TEST_F(MicrophoneGateTest, AudioTrackSendsTheMicrophoneOnlyWhileHeld) {
+  auto gate = engine->legacyRecordingGate;
+  ASSERT_TRUE(gate);
+  auto receivers = rtc::test::makeTestFactory("receiver");
+  TestPeer sender(*engine->sharedFactory), receiver(*receivers);
+  auto track = engine->createAudioTrack("mic");
+  ASSERT_TRUE(track);
+  ASSERT_TRUE(track->source());
+  auto audio = sender.pc->addTransceiver(rtc::MediaKind::kAudio, {rtc::Direction::kSendOnly, {}});
+  ASSERT_TRUE(audio);
+  rtc::RtcError attached = sender.pc->attachAudioSource(audio, track->config());
+  ASSERT_TRUE(attached.ok()) << attached.message;
+  ASSERT_TRUE(TestPeer::negotiate(sender, receiver));
+
+  // No hold: the sender opens nothing of its own and sends nothing.
+  ASSERT_TRUE(engine->selectRecordingDevice("crvnull", false));
+  EXPECT_NE(gate->StartRecording(), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  EXPECT_EQ(sourceOutputs(), 0) << "no source output without a hold";
+  EXPECT_EQ(track->source()->framesDelivered(), 0u);
+  EXPECT_EQ(audio->packetsSent(), 0u);
+
+  engine->acquireLegacyRecording();
+  ASSERT_TRUE(engine->selectRecordingDevice("crvnull", false));
+  ASSERT_EQ(gate->InitRecording(), 0);
+  ASSERT_EQ(gate->StartRecording(), 0);
+  EXPECT_TRUE(waitOutputs(1)) << "exactly one source output while held";
+  EXPECT_TRUE(waitUntil([&] { return audio->packetsSent() > 20; })) << "the microphone's sound is sent";
+  EXPECT_GT(track->source()->framesDelivered(), 0u);
+  EXPECT_TRUE(waitUntil([&] { return rtc::test::inboundRtpPackets(receiver, "audio") > 10; })) << "and reaches the peer";
+  EXPECT_EQ(sourceOutputs(), 1) << "the track opened no source output of its own";
+
+  engine->releaseLegacyRecording();
+  EXPECT_TRUE(waitOutputs(0)) << "the last release closes the microphone";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const uint64_t settled = audio->packetsSent();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_LE(audio->packetsSent(), settled + 2) << "nothing more is sent";
+  sender.pc->detachSource(audio);
+}
+
 TEST_F(MicrophoneGateTest, VornGateByUniqueIdAndTheDefaultSource) {
   rtc::PeerConnectionObserver observer;
   auto pc = engine->createVornPeerConnection({}, &observer, 16);
   ASSERT_TRUE(pc);
   EXPECT_FALSE(engine->startVornRecording()) << "refused without a hold";
+  auto vornTrack = engine->createVornAudioTrack("mic");
+  ASSERT_TRUE(vornTrack && vornTrack->source());
+  EXPECT_NE(vornTrack->source(), engine->createAudioTrack("mic")->source()) << "each gate feeds its own tracks";
   engine->acquireVornRecording();
   EXPECT_FALSE(engine->setVornRecordingDevice(std::string("no-such-source")));
   ASSERT_TRUE(engine->setVornRecordingDevice(std::string("crvnull")));

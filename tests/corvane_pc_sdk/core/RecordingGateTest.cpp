@@ -18,6 +18,7 @@ class MockAudioDevice : public AudioDeviceModule {
   MOCK_METHOD(int32_t, Init, (), (override));
   MOCK_METHOD(int32_t, Terminate, (), (override));
   MOCK_METHOD(bool, Initialized, (), (const, override));
+  MOCK_METHOD(int32_t, RegisterAudioCallback, (AudioTransport*), (override));
   MOCK_METHOD(int16_t, PlayoutDevices, (), (override));
   MOCK_METHOD(int16_t, RecordingDevices, (), (override));
   MOCK_METHOD(int32_t, RecordingDeviceName, (uint16_t, char*, char*), (override));
@@ -100,6 +101,42 @@ TEST_F(RecordingGateTest, SelectingTheRecordingDeviceAgainKeepsItRunning) {
   EXPECT_CALL(*inner, SetRecordingDevice(0)).WillOnce(Return(-1));
   EXPECT_EQ(gate.selectRecordingDevice(0, "mic-0"), -1);
   EXPECT_EQ(gate.selectedIndex(), -1) << "a failed selection remembers nothing";
+}
+
+class CountingTransport : public AudioTransport {
+ public:
+  int32_t RecordedDataIsAvailable(const int16_t*, size_t frames, size_t, uint32_t) override {
+    this->frames += frames;
+    return 0;
+  }
+  size_t frames = 0;
+};
+
+TEST_F(RecordingGateTest, RecordedAudioPassesOnlyWhileHeld) {
+  AudioTransport* registered = nullptr;
+  EXPECT_CALL(*inner, RegisterAudioCallback(_)).WillRepeatedly([&](AudioTransport* t) {
+    registered = t;
+    return 0;
+  });
+  CountingTransport outer;
+  ASSERT_EQ(gate.RegisterAudioCallback(&outer), 0);
+  ASSERT_TRUE(registered) << "the gate sits between the device and the transport";
+  EXPECT_NE(registered, &outer);
+  const int16_t pcm[480] = {};
+  registered->RecordedDataIsAvailable(pcm, 480, 1, 48000);
+  EXPECT_EQ(outer.frames, 0u) << "no hold: nothing recorded gets through";
+  gate.acquire();
+  registered->RecordedDataIsAvailable(pcm, 480, 1, 48000);
+  EXPECT_EQ(outer.frames, 480u);
+  gate.release();
+  registered->RecordedDataIsAvailable(pcm, 480, 1, 48000);
+  EXPECT_EQ(outer.frames, 480u) << "frames late after the last release are dropped";
+  AudioTransport* gateItself = registered;
+  gate.acquire();
+  ASSERT_EQ(gate.RegisterAudioCallback(nullptr), 0);
+  EXPECT_EQ(registered, nullptr);
+  gateItself->RecordedDataIsAvailable(pcm, 480, 1, 48000);
+  EXPECT_EQ(outer.frames, 480u) << "unregistered";
 }
 
 TEST_F(RecordingGateTest, EchoCancellationPassesThroughAllowed) {
