@@ -172,8 +172,14 @@ def _two_factor_change(bound=None, opened=None, source="query"):
 
 @with_account
 async def team_user_info(request, account):
-    teams = account["teams"]
-    return envelope.reply({"userId": account["userId"], "teamList": teams,
+    # The account's teams as the team selector reads them; a member who is not the
+    # team's administrator is a sub-account.
+    teams = [{"id": t["teamId"], "teamName": t["teamName"], "isSuperAdminGroup": bool(t.get("isSuperAdmin"))}
+             for t in account["teams"] if t.get("teamId")]
+    sub_user = any(not t["isSuperAdminGroup"] for t in teams)
+    return envelope.reply({"userId": account["userId"], "teams": teams, "teamList": teams,
+                           "isTeamSubUser": 1 if sub_user else 0, "accessControlled": False,
+                           "personalPermissionList": account["permissions"],
                            "permissionList": account["permissions"]})
 
 

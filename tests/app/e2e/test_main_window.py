@@ -43,3 +43,14 @@ def test_the_main_window_shows_the_account_devices(emulator):
     lists = emulator.journal(path="/ravcloud/api/userEquipment/list")
     assert len(lists) >= 1
     assert "qrc:/qml/" not in "\n".join(line for line in output.splitlines() if "Error" in line or "error:" in line)
+
+
+def test_a_team_member_lands_in_the_team_and_its_list_is_requested(emulator):
+    body = SIGN_IN_AND_WAIT_FOR_DEVICES.replace("tester@orvo.test", "team@orvo.test") \
+        .replace("function () { return baseModel.rowCount() > 0 ? true : 100 },", "") \
+        .replace("> 1500 ? true : 100", "> 4000 ? true : 100")
+    result, output = program.run(emulator, body)
+    assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
+    lists = emulator.journal(path="/ravcloud/api/userEquipment/list")
+    assert lists, "the device list was requested"
+    assert lists[-1]["query"].get("teamId") == "77", [e["query"] for e in lists]
