@@ -26,16 +26,16 @@ SnapshotPtr failedSnapshot() {
 
 }  // namespace
 
-void DeviceListSnapshot::collectChanges(Snapshot &next, const Snapshot &base) {
-  next.diff = SnapshotDiff::compute(next.layout, next.deviceMaps, base.layout, base.deviceMaps);
+void DeviceListSnapshot::collectChanges(Snapshot &next, const SnapshotDiff::Layout &base) {
+  next.diff = SnapshotDiff::compute(*next.layout, base);
   if (!next.diff.valid)
     return;
   for (int i : std::as_const(next.diff.changedDevices)) {
-    const SnapshotDiff::Place tree = next.layout.groupPlaces.at(i);
+    const SnapshotDiff::Place tree = next.layout->groupPlaces.at(i);
     next.changedTreePlaces.append(tree);
     next.changedTreeDevices.append(
         next.groupDevices.value(next.groups.at(tree.first).groupId).at(tree.second));
-    const SnapshotDiff::Place auth = next.layout.granteePlaces.at(i);
+    const SnapshotDiff::Place auth = next.layout->granteePlaces.at(i);
     if (auth.first < 0)
       continue;
     next.changedAuthPlaces.append(auth);
@@ -72,6 +72,11 @@ void DeviceListSnapshot::releaseOnWorker(std::shared_ptr<const Snapshot> snapsho
     m_pool.start([snapshot = std::move(snapshot)]() mutable { snapshot.reset(); });
 }
 
+void DeviceListSnapshot::releaseOnWorker(std::shared_ptr<const SnapshotDiff::Layout> layout) {
+  if (layout)
+    m_pool.start([layout = std::move(layout)]() mutable { layout.reset(); });
+}
+
 void DeviceListSnapshot::dropHeld() {
   releaseOnWorker(std::move(m_heldSnapshot));
   m_heldSnapshot.reset();
@@ -103,7 +108,7 @@ quint64 DeviceListSnapshot::prepare(const QString &response) {
   const int userId = userIdFrom(m_userIdSource);
   QThread *owner = thread();
   // The base is never written again, so the worker may read it while it is shared.
-  std::shared_ptr<const Snapshot> base = m_lastApplied;
+  std::shared_ptr<const SnapshotDiff::Layout> base = m_lastApplied;
   const quint64 generation = m_appliedGeneration;
   watcher->setFuture(QtConcurrent::run(&m_pool, [response, owner, userId, base = std::move(base),
                                                  generation]() mutable -> SnapshotPtr {
@@ -166,7 +171,8 @@ QVariantMap DeviceListSnapshot::apply(quint64 ticket) {
           {QStringLiteral("applyMs"), applyMs},
           {QStringLiteral("workerPreparation"), snapshot->workerPreparation}};
   releaseOnWorker(std::move(m_lastApplied));
-  m_lastApplied = std::move(snapshot);
+  m_lastApplied = snapshot->layout;
+  releaseOnWorker(std::move(snapshot));
   return result;
 }
 
@@ -204,7 +210,7 @@ void DeviceListSnapshot::invalidate() {
 
 std::shared_ptr<DeviceListSnapshot::Snapshot>
 DeviceListSnapshot::parse(const QString &response, QThread *ownerThread, int userId,
-                          const Snapshot *base) {
+                          const SnapshotDiff::Layout *base) {
   QElapsedTimer timer;
   timer.start();
   auto snapshot = std::make_shared<Snapshot>();
@@ -230,7 +236,7 @@ DeviceListSnapshot::parse(const QString &response, QThread *ownerThread, int use
   DeviceFilterChoices choices;
   QHash<qint64, int> grantees;
   QSet<QString> padCodes;
-  SnapshotDiff::Layout &layout = snapshot->layout;
+  SnapshotDiff::Layout &layout = *snapshot->layout;
   layout.userId = userId;
   const QJsonArray groups = data.toArray();
   for (const QJsonValue &groupValue : groups) {
@@ -269,6 +275,7 @@ DeviceListSnapshot::parse(const QString &response, QThread *ownerThread, int use
       else
         pad.remove(kGroupId);
       const QVariantMap map = pad.toVariantMap();
+      layout.padTexts.append(QJsonDocument(pad).toJson(QJsonDocument::Compact));
       snapshot->deviceMaps.append(map);
       DeviceData record = deviceDataFromMap(map);
       snapshot->devices.append(record);
@@ -311,7 +318,7 @@ DeviceListSnapshot::parse(const QString &response, QThread *ownerThread, int use
   snapshot->choices = choices.toMap();
   layout.groups = snapshot->groups;
   layout.grantees = snapshot->authGroups;
-  if (base && base->code == 200)
+  if (base)
     collectChanges(*snapshot, *base);
   snapshot->preparationMs = timer.elapsed();
   return snapshot;

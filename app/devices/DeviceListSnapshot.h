@@ -40,7 +40,7 @@ public:
     bool workerPreparation = false;
     // Against the list applied before (generation baseGeneration): the
     // changed phones and their rows in the trees.
-    SnapshotDiff::Layout layout;
+    std::shared_ptr<SnapshotDiff::Layout> layout = std::make_shared<SnapshotDiff::Layout>();
     SnapshotDiff diff;
     quint64 baseGeneration = 0;
     QList<SnapshotDiff::Place> changedTreePlaces;
@@ -62,7 +62,7 @@ public:
 
   // With a base, also works out the changes against it.
   static std::shared_ptr<Snapshot> parse(const QString &response, QThread *ownerThread, int userId,
-                                         const Snapshot *base = nullptr);
+                                         const SnapshotDiff::Layout *base = nullptr);
   static QString defaultMessage();
 
 signals:
@@ -71,7 +71,8 @@ signals:
 private:
   void complete(quint64 ticket, std::shared_ptr<Snapshot> result);
   void releaseOnWorker(std::shared_ptr<const Snapshot> snapshot);
-  static void collectChanges(Snapshot &next, const Snapshot &base);
+  void releaseOnWorker(std::shared_ptr<const SnapshotDiff::Layout> layout);
+  static void collectChanges(Snapshot &next, const SnapshotDiff::Layout &base);
   void dropHeld();
   bool modelsHoldLastApplied() const;
   void applyAll(const Snapshot &snapshot);
@@ -84,9 +85,9 @@ private:
   quint64 m_currentTicket = 0;
   quint64 m_heldTicket = 0;
   std::shared_ptr<Snapshot> m_heldSnapshot;
-  // The list last applied, read by the worker as the base of the next diff,
-  // and the model revisions right after it went in.
-  std::shared_ptr<const Snapshot> m_lastApplied;
+  // The shape of the list last applied, read by the worker as the base of the
+  // next diff, and the model revisions right after it went in.
+  std::shared_ptr<const SnapshotDiff::Layout> m_lastApplied;
   quint64 m_appliedGeneration = 0;
   quint64 m_listRevision = 0;
   quint64 m_treeRevision = 0;

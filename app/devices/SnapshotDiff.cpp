@@ -11,19 +11,18 @@ bool SnapshotDiff::sameGroups(const QList<GroupData> &a, const QList<GroupData> 
   return true;
 }
 
-SnapshotDiff SnapshotDiff::compute(const Layout &next, const QVariantList &nextMaps,
-                                   const Layout &base, const QVariantList &baseMaps) {
+SnapshotDiff SnapshotDiff::compute(const Layout &next, const Layout &base) {
   SnapshotDiff diff;
   // The grantees depend on who is signed in, so another user means another tree.
   if (!next.unique || !base.unique || next.userId != base.userId ||
-      nextMaps.size() != baseMaps.size() || next.padCodes != base.padCodes ||
+      next.padTexts.size() != base.padTexts.size() || next.padCodes != base.padCodes ||
       next.equipmentIds != base.equipmentIds || next.groupPlaces != base.groupPlaces ||
       next.granteePlaces != base.granteePlaces || !sameGroups(next.groups, base.groups) ||
       !sameGroups(next.grantees, base.grantees))
     return diff;
-  // Every field of a record comes from its map, so an equal map is an equal row.
-  for (int i = 0; i < nextMaps.size(); ++i) {
-    if (nextMaps.at(i) != baseMaps.at(i))
+  // Every field of a record comes from its object, so equal text is an equal row.
+  for (int i = 0; i < next.padTexts.size(); ++i) {
+    if (next.padTexts.at(i) != base.padTexts.at(i))
       diff.changedDevices.append(i);
   }
   diff.valid = true;

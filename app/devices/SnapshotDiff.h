@@ -2,7 +2,8 @@
 
 #include <QList>
 #include <QPair>
-#include <QVariantList>
+#include <QByteArray>
+#include <QStringList>
 
 #include "GroupData.h"
 
@@ -24,6 +25,9 @@ struct SnapshotDiff {
     QList<Place> granteePlaces;
     QList<qint32> equipmentIds;
     QStringList padCodes;
+    // Each phone's reply object as compact JSON: equal text, equal record.
+    // Kept instead of the records so the last list costs little to hold.
+    QList<QByteArray> padTexts;
     int userId = 0;
     bool unique = true;  // no group id twice, so the tree holds what was parsed
   };
@@ -31,7 +35,6 @@ struct SnapshotDiff {
   bool valid = false;
   QList<int> changedDevices;  // indices into the reply's phones
 
-  static SnapshotDiff compute(const Layout &next, const QVariantList &nextMaps,
-                              const Layout &base, const QVariantList &baseMaps);
+  static SnapshotDiff compute(const Layout &next, const Layout &base);
   static bool sameGroups(const QList<GroupData> &a, const QList<GroupData> &b);
 };

@@ -164,7 +164,7 @@ void DeviceListDiffTest::sameSignalsAsFullComparison() {
   QFETCH(bool, sameShape);
 
   auto base = DeviceListSnapshot::parse(reply(), nullptr, kUserId);
-  auto parsed = DeviceListSnapshot::parse(next, nullptr, kUserId, base.get());
+  auto parsed = DeviceListSnapshot::parse(next, nullptr, kUserId, base->layout.get());
   QCOMPARE(parsed->diff.valid, sameShape);
 
   Models incremental, full;
@@ -211,7 +211,7 @@ void DeviceListDiffTest::diffOnlyForListsOfTheSameShape() {
   QFETCH(int, userId);
   QFETCH(QList<int>, changed);
   auto base = DeviceListSnapshot::parse(reply(), nullptr, kUserId);
-  auto parsed = DeviceListSnapshot::parse(next, nullptr, userId, base.get());
+  auto parsed = DeviceListSnapshot::parse(next, nullptr, userId, base->layout.get());
   const bool expectDiff = changed != QList<int>{-1};
   QCOMPARE(parsed->diff.valid, expectDiff);
   if (expectDiff)
