@@ -159,8 +159,7 @@ QVariantMap DeviceListSnapshot::apply(quint64 ticket) {
   const qint64 count = snapshot->deviceMaps.size();
 
   qInfo().noquote() << "Device snapshot applied" << ticket << "count" << count << "prepare_ms"
-                    << snapshot->preparationMs << "model_ms" << applyMs << "changed"
-                    << (incremental ? qsizetype(snapshot->diff.changedDevices.size()) : count);
+                    << snapshot->preparationMs << "model_ms" << applyMs;
   const QVariantMap result{{QStringLiteral("applied"), true},
           {QStringLiteral("groups"), snapshot->groupMaps},
           {QStringLiteral("choices"), snapshot->choices},
