@@ -162,6 +162,7 @@ void DeviceListModel::populatePreparedData(const QVariantList &dataList,
 }
 
 void DeviceListModel::clearAllData() {
+  ++m_revision;
   qDebug() << "DeviceListModel: clearing all data";
   if (!m_devices.isEmpty()) {
     beginRemoveRows({}, 0, int(m_devices.size()) - 1);
@@ -172,6 +173,7 @@ void DeviceListModel::clearAllData() {
 }
 
 void DeviceListModel::fill(const QVariantList &dataList, const QList<DeviceData> *records) {
+  ++m_revision;
   qDebug() << "DeviceListModel: received" << dataList.size() << "devices";
   if (dataList.isEmpty()) {
     if (!m_devices.isEmpty()) {
@@ -229,7 +231,8 @@ void DeviceListModel::updateListModel(const QVariantList &dataList,
                                       const QList<DeviceData> *records) {
   QSet<QString> incoming;
   incoming.reserve(dataList.size());
-  QStringList entered, left, routes, addedCodes;
+  QStringList addedCodes;
+  ScopeChanges scope;
   QList<DeviceData> additions;
   QVariantMap map;
 
@@ -254,19 +257,7 @@ void DeviceListModel::updateListModel(const QVariantList &dataList,
       addedCodes.append(code);
       continue;
     }
-    const DeviceData &current = m_devices.at(row);
-    const bool hasStatus = map.contains(kStatusKey);
-    const bool hasStreamType = map.contains(kStreamTypeKey);
-    const int oldStatus = current.status;
-    const int newStatus = hasStatus ? record->status : oldStatus;
-    if (oldStatus != 1 && newStatus == 1)
-      entered.append(code);
-    else if (oldStatus == 1 && newStatus != 1)
-      left.append(code);
-    const int newType = hasStreamType ? record->streamType : current.streamType;
-    if (newType > 0 && newType != current.streamType)
-      routes.append(code);
-    applyFullUpdate(row, *record, !hasStatus, !hasStreamType);
+    updateRow(row, map, *record, scope);
   }
 
   QList<QPair<int, QString>> removed;
@@ -306,12 +297,51 @@ void DeviceListModel::updateListModel(const QVariantList &dataList,
     qDebug() << "DeviceListModel: devices removed" << removedCodes;
     emit devicesRemoved(removedCount, removedCodes);
   }
-  if (!entered.isEmpty() || !left.isEmpty()) {
-    qDebug() << "DeviceListModel: session token scope entered" << entered << "left" << left;
-    emit sessionTokenScopeChanged(entered, left);
+  emitScopeChanges(scope);
+}
+
+void DeviceListModel::applyChangedRows(const QVariantList &dataList,
+                                       const QList<DeviceData> &records,
+                                       const QList<int> &changed) {
+  ++m_revision;
+  ScopeChanges scope;
+  QVariantMap map;
+  for (int i : changed) {
+    if (i < 0 || i >= dataList.size() || i >= records.size() || !elementToMap(dataList.at(i), map))
+      continue;
+    const int row = rowOf(records.at(i).padCode);
+    if (row >= 0)
+      updateRow(row, map, records.at(i), scope);
   }
-  if (!routes.isEmpty())
-    emit rtcRoutesChanged(routes);
+  emitScopeChanges(scope);
+}
+
+void DeviceListModel::updateRow(int row, const QVariantMap &map, const DeviceData &record,
+                                ScopeChanges &changes) {
+  const DeviceData &current = m_devices.at(row);
+  const QString &code = record.padCode;
+  const bool hasStatus = map.contains(kStatusKey);
+  const bool hasStreamType = map.contains(kStreamTypeKey);
+  const int oldStatus = current.status;
+  const int newStatus = hasStatus ? record.status : oldStatus;
+  if (oldStatus != 1 && newStatus == 1)
+    changes.entered.append(code);
+  else if (oldStatus == 1 && newStatus != 1)
+    changes.left.append(code);
+  const int newType = hasStreamType ? record.streamType : current.streamType;
+  if (newType > 0 && newType != current.streamType)
+    changes.routes.append(code);
+  applyFullUpdate(row, record, !hasStatus, !hasStreamType);
+}
+
+void DeviceListModel::emitScopeChanges(const ScopeChanges &changes) {
+  if (!changes.entered.isEmpty() || !changes.left.isEmpty()) {
+    qDebug() << "DeviceListModel: session token scope entered" << changes.entered << "left"
+             << changes.left;
+    emit sessionTokenScopeChanged(changes.entered, changes.left);
+  }
+  if (!changes.routes.isEmpty())
+    emit rtcRoutesChanged(changes.routes);
 }
 
 // A list reply replaces the row's record, except the screenshot address (only
@@ -333,6 +363,7 @@ bool DeviceListModel::applyFullUpdate(int row, const DeviceData &incoming, bool 
 }
 
 bool DeviceListModel::updateDeviceData(const QString &padCode, const QVariantMap &dataMap) {
+  ++m_revision;
   const int row = rowOf(padCode);
   if (row < 0)
     return false;

@@ -35,6 +35,13 @@ public:
 
   // records[i] is the prepared conversion of dataList[i].
   void populatePreparedData(const QVariantList &dataList, const QList<DeviceData> &records);
+  // The same as populatePreparedData for a list of the same phones as the
+  // last one applied, when only rows[changed] can differ from it.
+  void applyChangedRows(const QVariantList &dataList, const QList<DeviceData> &records,
+                        const QList<int> &changed);
+  // Moves on with every change of the records other than the ticks and
+  // flags; equal revisions mean the rows still hold the last list applied.
+  quint64 revision() const { return m_revision; }
 
 signals:
   void devicesAdded(int count, const QStringList &padCodes);
@@ -48,6 +55,11 @@ private:
   void fill(const QVariantList &dataList, const QList<DeviceData> *records);
   void firstFill(const QVariantList &dataList, const QList<DeviceData> *records);
   void updateListModel(const QVariantList &dataList, const QList<DeviceData> *records);
+  struct ScopeChanges {
+    QStringList entered, left, routes;
+  };
+  void updateRow(int row, const QVariantMap &map, const DeviceData &record, ScopeChanges &changes);
+  void emitScopeChanges(const ScopeChanges &changes);
   bool applyFullUpdate(int row, const DeviceData &incoming, bool keepStatus, bool keepStreamType);
   bool replaceRow(int row, DeviceData next);
   void removeAllRows();
@@ -57,4 +69,5 @@ private:
   QList<DeviceData> m_devices;
   QHash<QString, int> m_padCodeIndex;
   QHash<QByteArray, int> m_roleLookup;
+  quint64 m_revision = 0;
 };

@@ -26,6 +26,24 @@ SnapshotPtr failedSnapshot() {
 
 }  // namespace
 
+void DeviceListSnapshot::collectChanges(Snapshot &next, const SnapshotDiff::Layout &base) {
+  next.diff = SnapshotDiff::compute(*next.layout, base);
+  if (!next.diff.valid)
+    return;
+  for (int i : std::as_const(next.diff.changedDevices)) {
+    const SnapshotDiff::Place tree = next.layout->groupPlaces.at(i);
+    next.changedTreePlaces.append(tree);
+    next.changedTreeDevices.append(
+        next.groupDevices.value(next.groups.at(tree.first).groupId).at(tree.second));
+    const SnapshotDiff::Place auth = next.layout->granteePlaces.at(i);
+    if (auth.first < 0)
+      continue;
+    next.changedAuthPlaces.append(auth);
+    next.changedAuthDevices.append(
+        next.authDevices.value(next.authGroups.at(auth.first).groupId).at(auth.second));
+  }
+}
+
 DeviceListSnapshot::DeviceListSnapshot(DeviceListModel *listModel, TreeModel *treeModel,
                                        TreeModel *authTreeModel, QObject *parent)
     : QObject(parent), m_listModel(listModel), m_treeModel(treeModel),
@@ -49,9 +67,14 @@ QString DeviceListSnapshot::defaultMessage() {
 
 // A snapshot of a large list holds hundreds of thousands of small allocations;
 // freeing them would stall the user-interface thread, so the worker does it.
-void DeviceListSnapshot::releaseOnWorker(std::shared_ptr<Snapshot> snapshot) {
+void DeviceListSnapshot::releaseOnWorker(std::shared_ptr<const Snapshot> snapshot) {
   if (snapshot)
     m_pool.start([snapshot = std::move(snapshot)]() mutable { snapshot.reset(); });
+}
+
+void DeviceListSnapshot::releaseOnWorker(std::shared_ptr<const SnapshotDiff::Layout> layout) {
+  if (layout)
+    m_pool.start([layout = std::move(layout)]() mutable { layout.reset(); });
 }
 
 void DeviceListSnapshot::dropHeld() {
@@ -84,9 +107,16 @@ quint64 DeviceListSnapshot::prepare(const QString &response) {
 
   const int userId = userIdFrom(m_userIdSource);
   QThread *owner = thread();
-  watcher->setFuture(QtConcurrent::run(&m_pool, [response, owner, userId]() -> SnapshotPtr {
+  // The base is never written again, so the worker may read it while it is shared.
+  std::shared_ptr<const SnapshotDiff::Layout> base = m_lastApplied;
+  const quint64 generation = m_appliedGeneration;
+  watcher->setFuture(QtConcurrent::run(&m_pool, [response, owner, userId, base = std::move(base),
+                                                 generation]() mutable -> SnapshotPtr {
     try {
-      return parse(response, owner, userId);
+      SnapshotPtr result = parse(response, owner, userId, base.get());
+      result->baseGeneration = generation;
+      base.reset();
+      return result;
     } catch (...) {
       return failedSnapshot();
     }
@@ -114,9 +144,17 @@ QVariantMap DeviceListSnapshot::apply(quint64 ticket) {
   m_heldTicket = 0;
   QElapsedTimer timer;
   timer.start();
-  m_treeModel->applyParsedChanges(snapshot->groups, snapshot->groupDevices);
-  m_listModel->populatePreparedData(snapshot->deviceMaps, snapshot->devices);
-  m_authTreeModel->applyParsedChanges(snapshot->authGroups, snapshot->authDevices);
+  const bool incremental = snapshot->diff.valid && m_lastApplied &&
+                           snapshot->baseGeneration == m_appliedGeneration &&
+                           modelsHoldLastApplied();
+  if (incremental)
+    applyChanges(*snapshot);
+  else
+    applyAll(*snapshot);
+  ++m_appliedGeneration;
+  m_listRevision = m_listModel->revision();
+  m_treeRevision = m_treeModel->revision();
+  m_authRevision = m_authTreeModel->revision();
   const qint64 applyMs = timer.elapsed();
   const qint64 count = snapshot->deviceMaps.size();
 
@@ -131,8 +169,30 @@ QVariantMap DeviceListSnapshot::apply(quint64 ticket) {
           {QStringLiteral("preparationMs"), snapshot->preparationMs},
           {QStringLiteral("applyMs"), applyMs},
           {QStringLiteral("workerPreparation"), snapshot->workerPreparation}};
+  releaseOnWorker(std::move(m_lastApplied));
+  m_lastApplied = snapshot->layout;
   releaseOnWorker(std::move(snapshot));
   return result;
+}
+
+// Rows changed behind the last list's back (a rename, a cleared model) are
+// only put right by the full way.
+bool DeviceListSnapshot::modelsHoldLastApplied() const {
+  return m_listModel->revision() == m_listRevision && m_treeModel->revision() == m_treeRevision &&
+         m_authTreeModel->revision() == m_authRevision;
+}
+
+void DeviceListSnapshot::applyAll(const Snapshot &snapshot) {
+  m_treeModel->applyParsedChanges(snapshot.groups, snapshot.groupDevices);
+  m_listModel->populatePreparedData(snapshot.deviceMaps, snapshot.devices);
+  m_authTreeModel->applyParsedChanges(snapshot.authGroups, snapshot.authDevices);
+}
+
+// Same order and signals as applyAll, for the changed rows only.
+void DeviceListSnapshot::applyChanges(const Snapshot &snapshot) {
+  m_treeModel->updateDevicesAt(snapshot.changedTreePlaces, snapshot.changedTreeDevices);
+  m_listModel->applyChangedRows(snapshot.deviceMaps, snapshot.devices, snapshot.diff.changedDevices);
+  m_authTreeModel->updateDevicesAt(snapshot.changedAuthPlaces, snapshot.changedAuthDevices);
 }
 
 void DeviceListSnapshot::discard(quint64 ticket) {
@@ -143,10 +203,13 @@ void DeviceListSnapshot::discard(quint64 ticket) {
 void DeviceListSnapshot::invalidate() {
   ++m_currentTicket;
   dropHeld();
+  releaseOnWorker(std::move(m_lastApplied));
+  m_lastApplied.reset();
 }
 
 std::shared_ptr<DeviceListSnapshot::Snapshot>
-DeviceListSnapshot::parse(const QString &response, QThread *ownerThread, int userId) {
+DeviceListSnapshot::parse(const QString &response, QThread *ownerThread, int userId,
+                          const SnapshotDiff::Layout *base) {
   QElapsedTimer timer;
   timer.start();
   auto snapshot = std::make_shared<Snapshot>();
@@ -170,7 +233,10 @@ DeviceListSnapshot::parse(const QString &response, QThread *ownerThread, int use
   }
 
   DeviceFilterChoices choices;
-  QSet<qint64> grantees;
+  QHash<qint64, int> grantees;
+  QSet<QString> padCodes;
+  SnapshotDiff::Layout &layout = *snapshot->layout;
+  layout.userId = userId;
   const QJsonArray groups = data.toArray();
   for (const QJsonValue &groupValue : groups) {
     if (!groupValue.isObject()) {
@@ -190,7 +256,10 @@ DeviceListSnapshot::parse(const QString &response, QThread *ownerThread, int use
     const QJsonValue groupName = groupObject.value(QLatin1String("groupName"));
     group.groupName = groupName.isString() ? groupName.toString() : QString();
     group.groupPadCount = groupObject.value(QLatin1String("groupPadCount")).toInt(0);
+    const int groupRow = int(snapshot->groups.size());
     snapshot->groups.append(group);
+    if (snapshot->groupDevices.contains(group.groupId))
+      layout.unique = false;
 
     QList<DeviceData> groupList;
     groupList.reserve(pads.size());
@@ -205,23 +274,34 @@ DeviceListSnapshot::parse(const QString &response, QThread *ownerThread, int use
       else
         pad.remove(kGroupId);
       const QVariantMap map = pad.toVariantMap();
+      layout.padTexts.append(QJsonDocument(pad).toJson(QJsonDocument::Compact));
       snapshot->deviceMaps.append(map);
       DeviceData record = deviceDataFromMap(map);
       snapshot->devices.append(record);
+      layout.groupPlaces.append({groupRow, int(groupList.size())});
+      layout.padCodes.append(record.padCode);
+      layout.equipmentIds.append(record.equipmentId);
+      if (padCodes.contains(record.padCode))
+        layout.unique = false;
+      padCodes.insert(record.padCode);
       record.refresh = false;
       groupList.append(record);
 
+      SnapshotDiff::Place granteePlace{-1, -1};
       if (record.authorizedUserId > 0 && record.authorizedUserId != userId) {
         const qint64 grantee = record.authorizedUserId;
         if (!grantees.contains(grantee)) {
-          grantees.insert(grantee);
+          grantees.insert(grantee, int(snapshot->authGroups.size()));
           const QJsonValue phone = pad.value(QLatin1String("authorizedMobilePhone"));
           snapshot->authGroups.append({grantee, phone.isString() ? phone.toString() : QString(), 0});
         }
         DeviceData granted = record;
         granted.groupId = grantee;
-        snapshot->authDevices[grantee].append(granted);
+        QList<DeviceData> &granteeList = snapshot->authDevices[grantee];
+        granteePlace = {grantees.value(grantee), int(granteeList.size())};
+        granteeList.append(granted);
       }
+      layout.granteePlaces.append(granteePlace);
 
       choices.addDevice(pad, record);
       if (record.cvmStatus == 119)
@@ -235,6 +315,10 @@ DeviceListSnapshot::parse(const QString &response, QThread *ownerThread, int use
   for (GroupData &grantee : snapshot->authGroups)
     grantee.groupPadCount = int(snapshot->authDevices.value(grantee.groupId).size());
   snapshot->choices = choices.toMap();
+  layout.groups = snapshot->groups;
+  layout.grantees = snapshot->authGroups;
+  if (base)
+    collectChanges(*snapshot, *base);
   snapshot->preparationMs = timer.elapsed();
   return snapshot;
 }

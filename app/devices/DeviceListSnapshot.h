@@ -2,6 +2,7 @@
 
 #include "DeviceData.h"
 #include "GroupData.h"
+#include "SnapshotDiff.h"
 #include "TreeModel.h"
 #include "UserIdSource.h"
 
@@ -37,6 +38,15 @@ public:
     DevicesByGroup authDevices;
     qint64 preparationMs = 0;
     bool workerPreparation = false;
+    // Against the list applied before (generation baseGeneration): the
+    // changed phones and their rows in the trees.
+    std::shared_ptr<SnapshotDiff::Layout> layout = std::make_shared<SnapshotDiff::Layout>();
+    SnapshotDiff diff;
+    quint64 baseGeneration = 0;
+    QList<SnapshotDiff::Place> changedTreePlaces;
+    QList<DeviceData> changedTreeDevices;
+    QList<SnapshotDiff::Place> changedAuthPlaces;
+    QList<DeviceData> changedAuthDevices;
   };
 
   DeviceListSnapshot(DeviceListModel *listModel, TreeModel *treeModel, TreeModel *authTreeModel,
@@ -50,7 +60,9 @@ public:
   Q_INVOKABLE void discard(quint64 ticket);
   Q_INVOKABLE void invalidate();
 
-  static std::shared_ptr<Snapshot> parse(const QString &response, QThread *ownerThread, int userId);
+  // With a base, also works out the changes against it.
+  static std::shared_ptr<Snapshot> parse(const QString &response, QThread *ownerThread, int userId,
+                                         const SnapshotDiff::Layout *base = nullptr);
   static QString defaultMessage();
 
 signals:
@@ -58,8 +70,13 @@ signals:
 
 private:
   void complete(quint64 ticket, std::shared_ptr<Snapshot> result);
-  void releaseOnWorker(std::shared_ptr<Snapshot> snapshot);
+  void releaseOnWorker(std::shared_ptr<const Snapshot> snapshot);
+  void releaseOnWorker(std::shared_ptr<const SnapshotDiff::Layout> layout);
+  static void collectChanges(Snapshot &next, const SnapshotDiff::Layout &base);
   void dropHeld();
+  bool modelsHoldLastApplied() const;
+  void applyAll(const Snapshot &snapshot);
+  void applyChanges(const Snapshot &snapshot);
 
   QPointer<DeviceListModel> m_listModel;
   QPointer<TreeModel> m_treeModel;
@@ -68,5 +85,12 @@ private:
   quint64 m_currentTicket = 0;
   quint64 m_heldTicket = 0;
   std::shared_ptr<Snapshot> m_heldSnapshot;
+  // The shape of the list last applied, read by the worker as the base of the
+  // next diff, and the model revisions right after it went in.
+  std::shared_ptr<const SnapshotDiff::Layout> m_lastApplied;
+  quint64 m_appliedGeneration = 0;
+  quint64 m_listRevision = 0;
+  quint64 m_treeRevision = 0;
+  quint64 m_authRevision = 0;
   UserIdSource m_userIdSource;
 };

@@ -122,6 +122,7 @@ bool TreeModel::setData(const QModelIndex &index, const QVariant &value, int rol
   TreeItem *item = itemFrom(index);
   const bool isGroup = item->type() == TypeGroup;
   if (isGroup && role == DeviceRole::GroupPadCount) {
+    ++m_revision;
     GroupData &group = static_cast<GroupItem *>(item)->groupData();
     if (group.groupPadCount != value.toInt()) {
       group.groupPadCount = value.toInt();
@@ -147,6 +148,7 @@ bool TreeModel::setData(const QModelIndex &index, const QVariant &value, int rol
 
 bool TreeModel::setDeviceValue(const QModelIndex &index, DeviceItem &device, const QVariant &value,
                                int role) {
+  ++m_revision;
   DeviceData &record = device.deviceData();
   QString *text = nullptr;
   qint32 *number = nullptr;
@@ -196,6 +198,7 @@ void TreeModel::applyChanges(const QByteArray &text) {
 }
 
 void TreeModel::clearAllData() {
+  ++m_revision;
   if (m_root->childCount() == 0 && m_selected.isEmpty() && m_checked.isEmpty())
     return;
   beginResetModel();
@@ -270,6 +273,7 @@ bool TreeModel::isDeviceChecked(qint32 equipmentId) const {
 
 void TreeModel::applyParsedChanges(const QList<GroupData> &groups,
                                    const DevicesByGroup &devicesByGroup) {
+  ++m_revision;
   if (structureMatches(groups, devicesByGroup))
     updateTreeInPlace(groups, devicesByGroup);
   else
@@ -301,6 +305,7 @@ bool TreeModel::structureMatches(const QList<GroupData> &groups,
 
 void TreeModel::updateTreeInPlace(const QList<GroupData> &groups,
                                   const DevicesByGroup &devicesByGroup) {
+  ++m_revision;
   for (int i = 0; i < groups.size() && i < m_root->childCount(); ++i) {
     GroupItem *group = groupAt(i);
     if (!group)
@@ -316,25 +321,41 @@ void TreeModel::updateTreeInPlace(const QList<GroupData> &groups,
     const auto found = devicesByGroup.constFind(current.groupId);
     if (found == devicesByGroup.constEnd())
       continue;
-    for (int j = 0; j < found->size() && j < group->childCount(); ++j) {
-      auto *device = static_cast<DeviceItem *>(group->child(j));
-      // A refresh never changes the screenshot address or the refresh flag.
-      QList<int> roles = diffDeviceData(device->deviceData(), found->at(j));
-      roles.removeIf([](int role) { return role == DeviceRole::ScreenshotLink || role == DeviceRole::Refresh; });
-      if (roles.isEmpty())
-        continue;
-      DeviceData copy = found->at(j);
-      copy.screenshotLink = device->deviceData().screenshotLink;
-      copy.refresh = device->deviceData().refresh;
-      roles.append(DeviceRole::ItemData);
-      device->deviceData() = std::move(copy);
-      const QModelIndex deviceIndex = createIndex(j, 0, device);
-      emit dataChanged(deviceIndex, deviceIndex, roles);
-    }
+    for (int j = 0; j < found->size() && j < group->childCount(); ++j)
+      updateDeviceRow(group, j, found->at(j));
   }
 }
 
+void TreeModel::updateDevicesAt(const QList<QPair<int, int>> &places,
+                                const QList<DeviceData> &devices) {
+  ++m_revision;
+  for (int i = 0; i < places.size() && i < devices.size(); ++i) {
+    GroupItem *group = groupAt(places.at(i).first);
+    const int row = places.at(i).second;
+    if (group && row >= 0 && row < group->childCount() &&
+        group->child(row)->type() == TypeDevice)
+      updateDeviceRow(group, row, devices.at(i));
+  }
+}
+
+void TreeModel::updateDeviceRow(GroupItem *group, int row, const DeviceData &next) {
+  auto *device = static_cast<DeviceItem *>(group->child(row));
+  // A refresh never changes the screenshot address or the refresh flag.
+  QList<int> roles = diffDeviceData(device->deviceData(), next);
+  roles.removeIf([](int role) { return role == DeviceRole::ScreenshotLink || role == DeviceRole::Refresh; });
+  if (roles.isEmpty())
+    return;
+  DeviceData copy = next;
+  copy.screenshotLink = device->deviceData().screenshotLink;
+  copy.refresh = device->deviceData().refresh;
+  roles.append(DeviceRole::ItemData);
+  device->deviceData() = std::move(copy);
+  const QModelIndex deviceIndex = createIndex(row, 0, device);
+  emit dataChanged(deviceIndex, deviceIndex, roles);
+}
+
 void TreeModel::rebuildTree(const QList<GroupData> &groups, const DevicesByGroup &devicesByGroup) {
+  ++m_revision;
   const QSet<qint32> oldSelected = m_selected;
   const QSet<qint32> oldChecked = m_checked;
   beginResetModel();

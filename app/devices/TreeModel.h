@@ -55,6 +55,13 @@ public:
   bool structureMatches(const QList<GroupData> &groups, const DevicesByGroup &devicesByGroup) const;
   void updateTreeInPlace(const QList<GroupData> &groups, const DevicesByGroup &devicesByGroup);
   void rebuildTree(const QList<GroupData> &groups, const DevicesByGroup &devicesByGroup);
+  // The in-place update for a tree of the same shape as the last one applied,
+  // when only the devices at `places` (group row, device row) can differ.
+  void updateDevicesAt(const QList<QPair<int, int>> &places, const QList<DeviceData> &devices);
+  // Moves on with every change of the groups or device records other than the
+  // ticks and highlights; equal revisions mean the tree still holds the last
+  // list applied.
+  quint64 revision() const { return m_revision; }
 
   static void parseGroup(const QJsonObject &object, GroupData &group);
   static void parseDevice(const QJsonObject &object, DeviceData &device);
@@ -80,10 +87,12 @@ private:
   QVariant deviceValue(const DeviceItem &device, int role) const;
   bool setDeviceValue(const QModelIndex &index, DeviceItem &device, const QVariant &value, int role);
   void deleteGroups();
+  void updateDeviceRow(GroupItem *group, int row, const DeviceData &next);
 
   std::unique_ptr<RootItem> m_root;
   // The first device row of each id in tree order; ids change only by rebuild.
   QHash<qint32, DeviceItem *> m_firstDeviceById;
   QSet<qint32> m_selected;
   QSet<qint32> m_checked;
+  quint64 m_revision = 0;
 };
