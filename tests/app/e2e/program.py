@@ -5,6 +5,7 @@ import subprocess
 import tempfile
 import threading
 
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 DRIVER_LIBRARY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "Driver.js")
 
 

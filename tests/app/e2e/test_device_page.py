@@ -1,0 +1,78 @@
+import json
+import os
+import sys
+import tempfile
+
+import program
+from orvo_emulator.harness import EmulatorProcess
+
+sys.path.insert(0, os.path.join(program.ROOT, "emulator", "tools"))
+import generate_fixtures  # noqa: E402
+
+SIGN_IN = r"""
+            function () { return FluRouter.windows.length > 0 ? true : 100 },
+            function () {
+                const w = FluRouter.windows[0]
+                Driver.find(w.contentItem, "emailField").text = "tester@orvo.test"
+                Driver.find(w.contentItem, "checkEmailButton").clicked()
+            },
+            function () { return FluRouter.windows[0].currentPage === 1 ? true : 100 },
+            function () {
+                const w = FluRouter.windows[0]
+                Driver.find(w.contentItem, "passwordField").text = "Passw0rd!"
+                Driver.find(w.contentItem, "passwordLoginButton").clicked()
+            },
+            function () { return FluRouter.getWindowCount("/main") === 1 ? true : 100 },
+            function () { return baseModel.rowCount() === 200 ? true : 100 },
+"""
+
+
+def _emulator_with(devices, groups):
+    with open(os.path.join(program.ROOT, "emulator", "fixtures", "default.json"), encoding="utf-8") as f:
+        base = json.load(f)
+    path = tempfile.mktemp(suffix=".json", prefix="orvo-fixture-")
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(generate_fixtures.generate(base, devices, groups, 10001), f, ensure_ascii=False)
+    return EmulatorProcess(fixture=path)
+
+
+def test_groups_list_and_coalesced_refreshes():
+    with _emulator_with(200, 3) as emulator:
+        body = "        run([" + SIGN_IN + r"""
+            function () {
+                result.devices = proxyModel.rowCount()
+                result.groups = treeModel.rowCount()
+                const counts = []
+                for (let i = 0; i < treeModel.rowCount(); ++i)
+                    counts.push(treeModel.data(treeModel.index(i, 0), 261))
+                result.groupCounts = counts
+                const main = FluRouter.getWindows("/main")[0]
+                main.contentItem.grabToImage(r => r.saveToFile(artifacts + "/device-page-200.png"))
+                result.listsBefore = 0
+            },
+            function () {
+                // One refresh in flight (the service answers slowly), three more asked for.
+                const main = FluRouter.getWindows("/main")[0]
+                main.reqRefreshList(false)
+                main.reqRefreshList(false)
+                main.reqRefreshList(false)
+            },
+            function () {
+                if (!result.waitStart) result.waitStart = Date.now()
+                return Date.now() - result.waitStart > 5000 ? true : 100
+            }
+        ])"""
+
+        def slow_lists(emu):
+            # From the first list on: each further list request waits, so refreshes pile up.
+            emu.add_fault(service="api", path="/ravcloud/api/userEquipment/list", delayMs=1500)
+
+        emulator_start = len(emulator.journal(path="/ravcloud/api/userEquipment/list"))
+        result, output = program.run(emulator, body, during=slow_lists)
+        assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
+        assert result["devices"] == 200
+        assert result["groups"] == 3
+        assert sorted(int(c) for c in result["groupCounts"]) == [66, 67, 67]
+        lists = emulator.journal(path="/ravcloud/api/userEquipment/list")
+        # the first load, then one in flight plus exactly one follow-up for the three asks
+        assert len(lists) - emulator_start == 3, [e["seq"] for e in lists]
