@@ -507,7 +507,7 @@ FluWindow {
     }
     ClipboardHelper {
         onTextChanged: {
-            Logger.log("剪贴板", text)
+            Logger.log("剪贴板", "(" + text.length + " chars)")  // copied text may be a password: never logged
             if (text !== "") clipboardModel.addItem(text, false)
         }
     }
