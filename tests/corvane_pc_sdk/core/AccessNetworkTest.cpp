@@ -18,7 +18,7 @@ class AccessNetworkTest : public ::testing::Test {
     fs::create_directories(root / "sys/class/net/eth0");
     fs::create_directories(root / "sys/class/net/wlan0/wireless");
   }
-  void TearDown() override { fs::remove_all(root); }
+  void TearDown() override { { std::error_code ignored; fs::remove_all(root, ignored); } }
   void write(const std::string& file, const std::string& text) { std::ofstream(root / "proc/net" / file) << text; }
   int read() { return AccessNetwork::read((root / "proc").string(), (root / "sys").string()); }
 

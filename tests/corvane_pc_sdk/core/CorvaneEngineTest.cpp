@@ -56,9 +56,9 @@ class CorvaneEngineTest : public ::testing::Test {
   void SetUp() override {
     dir = fs::temp_directory_path() / ("crv-engine-" + std::to_string(::getpid()) + "-" +
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
+    { std::error_code ignored; fs::remove_all(dir, ignored); }
   }
-  void TearDown() override { fs::remove_all(dir); }
+  void TearDown() override { { std::error_code ignored; fs::remove_all(dir, ignored); } }
   fs::path dir;
 };
 
@@ -90,7 +90,7 @@ TEST_F(CorvaneEngineTest, CrvlogLevelDebugSwitchesTheLevelOnlyWhenSpelledExactly
     bool debug;
   };
   for (const Case& c : {Case{"debug", true}, Case{"Debug", false}, Case{"'debug '", false}}) {
-    fs::remove_all(dir);
+    { std::error_code ignored; fs::remove_all(dir, ignored); }
     EngineRun run = runEngine(dir, std::string("CORVANE_TEST_CAMERA=1 CRVLOG_LEVEL=") + c.value);
     ASSERT_EQ(run.exitCode, 0) << c.value;
     auto files = logFiles(dir);

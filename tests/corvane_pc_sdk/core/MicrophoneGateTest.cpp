@@ -50,7 +50,7 @@ class MicrophoneGateTest : public ::testing::Test {
   }
   static void TearDownTestSuite() {
     if (started) std::system("pulseaudio -k 2>/dev/null");
-    fs::remove_all(dir);
+    { std::error_code ignored; fs::remove_all(dir, ignored); }
   }
   void SetUp() override {
     if (!started) GTEST_SKIP() << "pulseaudio could not start a server of the test's own: " << startLog;

@@ -80,7 +80,7 @@ TEST(Utils, CreateDirectory) {
   EXPECT_TRUE(utils::createDirectory(nested));
   EXPECT_TRUE(std::filesystem::is_directory(base / "a" / "雲"));
   EXPECT_TRUE(utils::createDirectory(nested));  // already there
-  std::filesystem::remove_all(base);
+  { std::error_code ignored; std::filesystem::remove_all(base, ignored); }
 }
 
 TEST(Utils, ClocksAndPlatformStubs) {
