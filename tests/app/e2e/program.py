@@ -98,6 +98,24 @@ def run(emulator, driver_body, timeout=120, extra_env=None, home=None, during=No
 RESULT_MARK = "E2E-RESULT "
 
 
+def password_sign_in(email, password):
+    """Driver steps: wait for the sign-in window, enter the address, then the password."""
+    return r"""
+            function () { return FluRouter.windows.length > 0 ? true : 100 },
+            function () {
+                const w = FluRouter.windows[0]
+                Driver.find(w.contentItem, "emailField").text = "%(email)s"
+                Driver.find(w.contentItem, "checkEmailButton").clicked()
+            },
+            function () { return FluRouter.windows[0].currentPage === 1 ? true : 100 },
+            function () {
+                const w = FluRouter.windows[0]
+                Driver.find(w.contentItem, "passwordField").text = "%(password)s"
+                Driver.find(w.contentItem, "passwordLoginButton").clicked()
+            },
+""" % {"email": email, "password": password}
+
+
 DRIVER_TEMPLATE = """import QtQuick
 import FluentUI
 import "qrc:/qml"
@@ -142,6 +160,15 @@ Item {
             }
         }
         Driver.later(driver, next, 200)
+    }
+
+    // A step that waits ms milliseconds.
+    function pause(ms) {
+        let start = 0
+        return function () {
+            if (!start) start = Date.now()
+            return Date.now() - start > ms ? true : 100
+        }
     }
 
     Component.onCompleted: {

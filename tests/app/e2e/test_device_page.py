@@ -10,18 +10,7 @@ sys.path.insert(0, os.path.join(program.ROOT, "emulator", "tools"))
 import generate_fixtures  # noqa: E402
 
 SIGN_IN = r"""
-            function () { return FluRouter.windows.length > 0 ? true : 100 },
-            function () {
-                const w = FluRouter.windows[0]
-                Driver.find(w.contentItem, "emailField").text = "tester@orvo.test"
-                Driver.find(w.contentItem, "checkEmailButton").clicked()
-            },
-            function () { return FluRouter.windows[0].currentPage === 1 ? true : 100 },
-            function () {
-                const w = FluRouter.windows[0]
-                Driver.find(w.contentItem, "passwordField").text = "Passw0rd!"
-                Driver.find(w.contentItem, "passwordLoginButton").clicked()
-            },
+""" + program.password_sign_in("tester@orvo.test", "Passw0rd!") + r"""
             function () { return FluRouter.getWindowCount("/main") === 1 ? true : 100 },
             function () { return baseModel.rowCount() === 200 ? true : 100 },
 """
@@ -57,10 +46,7 @@ def test_groups_list_and_coalesced_refreshes():
                 main.reqRefreshList(false)
                 main.reqRefreshList(false)
             },
-            function () {
-                if (!result.waitStart) result.waitStart = Date.now()
-                return Date.now() - result.waitStart > 5000 ? true : 100
-            }
+            pause(5000),
         ])"""
 
         def slow_lists(emu):

@@ -29,11 +29,7 @@ AFTER = r"""
                 Network.get("%(foreign)s/elsewhere").go(Qt.createQmlObject("import Utils 1.0; NetworkCallable {}", driver))
                 return true
             },
-            function () {
-                // let both requests finish
-                if (!result.waitStart) result.waitStart = Date.now()
-                return Date.now() - result.waitStart > 1500 ? true : 100
-            },
+            pause(1500),
             function () { result.signInWindows = FluRouter.getWindowCount("/") },
 """
 

@@ -24,10 +24,7 @@ def test_browser_sign_in_polls_until_the_service_knows_the_user(emulator):
             function () { return FluRouter.windows.length > 0 ? true : 100 },
             function () { FluRouter.windows[0].cloudThirdLogin(0) },
             function () { return accountModel.rowCount() > 0 ? true : 100 },
-            function () {
-                if (!result.waitStart) result.waitStart = Date.now()
-                return Date.now() - result.waitStart > 2500 ? true : 100
-            },
+            pause(2500),
             function () {
                 result.userId = String(SettingsHelper.get("userId", ""))
                 result.signInWindows = FluRouter.getWindowCount("/")
@@ -55,24 +52,10 @@ def test_browser_sign_in_polls_until_the_service_knows_the_user(emulator):
 def test_remembered_sign_in_opens_the_main_window_directly(emulator):
     sign_in = r"""
         run([
-            function () { return FluRouter.windows.length > 0 ? true : 100 },
-            function () {
-                SettingsHelper.save("isRemember", "1")
-                const w = FluRouter.windows[0]
-                Driver.find(w.contentItem, "emailField").text = "tester@orvo.test"
-                Driver.find(w.contentItem, "checkEmailButton").clicked()
-            },
-            function () { return FluRouter.windows[0].currentPage === 1 ? true : 100 },
-            function () {
-                const w = FluRouter.windows[0]
-                Driver.find(w.contentItem, "passwordField").text = "Passw0rd!"
-                Driver.find(w.contentItem, "passwordLoginButton").clicked()
-            },
+            function () { SettingsHelper.save("isRemember", "1") },
+""" + program.password_sign_in("tester@orvo.test", "Passw0rd!") + r"""
             function () { return accountModel.rowCount() > 0 ? true : 100 },
-            function () {
-                if (!result.waitStart) result.waitStart = Date.now()
-                return Date.now() - result.waitStart > 1500 ? true : 100
-            }
+            pause(1500),
         ])"""
     result, output = program.run(emulator, sign_in)
     _ok(result, output)
@@ -80,10 +63,7 @@ def test_remembered_sign_in_opens_the_main_window_directly(emulator):
     emulator.clear_journal()
     again = r"""
         run([
-            function () {
-                if (!result.waitStart) result.waitStart = Date.now()
-                return Date.now() - result.waitStart > 2500 ? true : 100
-            },
+            pause(2500),
             function () {
                 result.signInWindows = FluRouter.getWindowCount("/")
                 result.userId = String(SettingsHelper.get("userId", ""))
@@ -122,10 +102,7 @@ def test_a_code_reply_after_the_address_changed_changes_nothing(emulator):
                 Driver.find(w.contentItem, "checkEmailButton").clicked()
             },
             function () { return FluRouter.windows[0].currentPage === 1 ? true : 100 },
-            function () {
-                if (!result.waitStart) result.waitStart = Date.now()
-                return Date.now() - result.waitStart > 4000 ? true : 100
-            },
+            pause(4000),
             function () {
                 const w = FluRouter.windows[0]
                 result.page = w.currentPage
