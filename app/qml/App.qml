@@ -2,35 +2,14 @@ import QtQuick
 import QtWebEngine.ControlsDelegates
 import Qt.labs.platform as Platform
 import FluentUI
+import "RequestHeaders.js" as RequestHeaders
 
 // The root of the user interface: finishes start-up on this side and opens
 // the sign-in window.
 FluLauncher {
     id: app
 
-    // The common headers of every request. The sign-in identity goes only to
-    // the service's own API and automation hosts, never to a host a reply named.
-    function origin(url) {
-        const m = /^([a-z][a-z0-9+.-]*:\/\/[^\/?#]+)/i.exec(url)
-        return m ? m[1].toLowerCase() : ""
-    }
-    function interceptor(params) {
-        const url = params.url()
-        const path = url.split("?")[0]
-        params.addHeader("pcVersion", String(AppConfig.versionCode))
-        params.addHeader("clientType", path === AppConfig.apiHost + "/order/selectOrderShow" ? "web" : "pc")
-        const invitation = AppConfig.registerChannel
-        AppConfig.registerChannel = ""
-        params.addHeader("channel", invitation !== "" ? invitation : AppConfig.channel)
-        params.addHeader("supplierType", "0")
-        params.addHeader("terminalType", "win")
-        params.addHeader("Accept-Language", SettingsHelper.getLanguage())
-        const target = origin(url)
-        if (target !== "" && (target === origin(AppConfig.apiHost) || target === origin(AppConfig.automationHost))) {
-            params.addHeader("userId", String(SettingsHelper.get("userId", "")))
-            params.addHeader("token", String(SettingsHelper.get("token", "")))
-        }
-    }
+    function interceptor(params) { RequestHeaders.add(params, AppConfig, SettingsHelper) }
 
     function signInWindow() {
         if (AppConfig.channel === "a001" || AppConfig.channel === "tarncloud") return "LoginWindowNew"
