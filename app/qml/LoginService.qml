@@ -1,6 +1,5 @@
 import QtQuick
 import FluentUI
-import Utils 1.0
 
 // The sign-in contract every sign-in window shares: the requests, the
 // browser sign-in with its polling, and what a success leaves behind.
@@ -17,40 +16,11 @@ QtObject {
 
     readonly property string api: AppConfig.apiHost
 
-    property Component callableComponent: Component { NetworkCallable {} }
+    property ServiceRequests requests: ServiceRequests { host: service.window; logTag: "[login]" }
 
-    // Sends a request; handlers: ok(data, reply), fail(reply) for another
-    // code, error(status, text), done(). The callable goes with the request.
+    // Sends a request bound to the window; handlers as ServiceRequests takes them.
     function send(builder, handlers, invitation) {
-        const callable = callableComponent.createObject(service)
-        callable.success.connect(function (result) {
-            let reply = null
-            try {
-                reply = JSON.parse(result)
-            } catch (e) {
-                Logger.warn("[login] reply is not JSON:", e)
-                return
-            }
-            if (reply && reply.code === 200) {
-                if (handlers.ok) handlers.ok(reply.data, reply)
-            } else if (handlers.fail) {
-                handlers.fail(reply || {})
-            } else if (reply && reply.msg) {
-                window.showError(reply.msg)
-            }
-        })
-        callable.error.connect(function (status, errorString, result) {
-            Logger.debug("[login] request failed", status, errorString, result)
-            if (handlers.error) handlers.error(status, errorString)
-            else window.showError(errorString)
-        })
-        callable.finish.connect(function () {
-            if (handlers.done) handlers.done()
-            callable.destroy()
-        })
-        const request = builder.bind(window)
-        if (invitation !== undefined) AppConfig.sendLoginRequest(request, callable, invitation)
-        else request.go(callable)
+        requests.send(builder.bind(window), handlers, invitation)
     }
 
     function report(label, extra) {

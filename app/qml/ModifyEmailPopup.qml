@@ -10,7 +10,7 @@ FluPopup {
     closePolicy: Popup.NoAutoClose
     readonly property string currentEmail: String(SettingsHelper.get("mobilePhone", ""))
 
-    AccountRequests { id: requests; host: popup.parent ? popup.parent.Window.window : null }
+    ServiceRequests { id: requests; host: popup.parent ? popup.parent.Window.window : null }
 
     function sendCode(address) {
         requests.send(Network.postJson(AppConfig.apiHost + "/sms/smsSend").setRetry(1)

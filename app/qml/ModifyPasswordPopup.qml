@@ -12,7 +12,7 @@ FluPopup {
     width: 360
     closePolicy: Popup.NoAutoClose
 
-    AccountRequests { id: requests; host: popup.parent ? popup.parent.Window.window : null }
+    ServiceRequests { id: requests; host: popup.parent ? popup.parent.Window.window : null }
 
     onAboutToShow: { newPassword.text = ""; confirmPassword.text = ""; code.text = "" }
 

@@ -37,7 +37,7 @@ Item {
     function host() { return view.Window.window }
     function triggerRefresh2FATimer() { req2FAStatusRequested() }
 
-    AccountRequests { id: requests; host: view.host() }
+    ServiceRequests { id: requests; host: view.host() }
 
     function saveNickname() {
         const name = nickField.text.trim()

@@ -13,7 +13,7 @@ FluPopup {
     closePolicy: Popup.NoAutoClose
     readonly property string verb: isOpenMode ? qsTr("开启") : qsTr("关闭")
 
-    AccountRequests { id: requests; host: popup.parent ? popup.parent.Window.window : null }
+    ServiceRequests { id: requests; host: popup.parent ? popup.parent.Window.window : null }
 
     onOpened: { codeField.text = ""; codeField.focusInput() }
 

@@ -10,7 +10,7 @@ FluPopup {
     width: 400
     closePolicy: Popup.NoAutoClose
 
-    AccountRequests { id: requests; host: popup.parent ? popup.parent.Window.window : null }
+    ServiceRequests { id: requests; host: popup.parent ? popup.parent.Window.window : null }
 
     onOpened: { codeField.text = ""; codeField.focusInput() }
 
