@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "ProcessCounters.h"
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -87,6 +89,57 @@ TEST(TaskThread, StopFromInsideATaskDoesNotDeadlock) {
   thread->blockingCall([&] { thread->stop(); });
   EXPECT_FALSE(thread->isRunning());
   thread.reset();
+}
+
+// A back-end drops a failed connection, and with it the last owner of its
+// thread, inside that thread's own callback.
+TEST(TaskThread, LastOwnerMayReleaseItInsideItsOwnTask) {
+  struct Case {
+    const char* name;
+    std::function<void(std::unique_ptr<rtc::TaskThread>)> release;
+  };
+  const Case cases[] = {
+      {"in the task's body",
+       [](std::unique_ptr<rtc::TaskThread> thread) {
+         rtc::TaskThread* raw = thread.get();
+         auto slot = std::make_shared<std::unique_ptr<rtc::TaskThread>>(std::move(thread));
+         raw->post([slot] {
+           slot->reset();
+           EXPECT_EQ(rtc::TaskThread::current(), nullptr) << "no dangling current thread";
+         });
+       }},
+      {"with the task's captured state",
+       [](std::unique_ptr<rtc::TaskThread> thread) {
+         rtc::TaskThread* raw = thread.get();
+         raw->post([owned = std::shared_ptr<rtc::TaskThread>(std::move(thread))] {});
+       }},
+      {"after a stop inside the task",
+       [](std::unique_ptr<rtc::TaskThread> thread) {
+         rtc::TaskThread* raw = thread.get();
+         auto slot = std::make_shared<std::unique_ptr<rtc::TaskThread>>(std::move(thread));
+         raw->post([slot] {
+           (*slot)->stop();
+           (*slot)->postDelayed([] {}, 10000);  // refused, nothing to leak
+           slot->reset();
+         });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int baseline = orvo::test::ProcessCounters::now().threads;
+    auto thread = rtc::TaskThread::create("self-release");
+    ASSERT_TRUE(thread->start());
+    // Queued behind the releasing task: dropped by the release.
+    auto dropped = std::make_shared<int>(0);
+    std::weak_ptr<int> droppedAlive = dropped;
+    rtc::TaskThread* raw = thread.get();
+    raw->postDelayed([dropped] { ++*dropped; }, 10000);
+    dropped.reset();
+    c.release(std::move(thread));
+    EXPECT_TRUE(orvo::test::waitUntil([&] { return orvo::test::ProcessCounters::now().threads == baseline; }))
+        << "the thread ends by itself: " << orvo::test::threadNames();
+    EXPECT_TRUE(droppedAlive.expired());
+  }
 }
 
 TEST(TaskThread, ManyProducersEveryTaskRunsOnce) {

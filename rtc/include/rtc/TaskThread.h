@@ -1,15 +1,10 @@
 #pragma once
 
-#include <chrono>
-#include <condition_variable>
-#include <cstdint>
 #include <functional>
 #include <future>
-#include <map>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -18,10 +13,12 @@ namespace rtc {
 // A named thread that runs posted tasks one at a time, in order of due time
 // (ties in order of posting). Tasks that throw are caught and dropped; nothing
 // escapes the thread. Stopping drops what has not run yet and joins.
+//
+// The last owner may release the object anywhere, also inside one of its own
+// tasks: the thread then ends by itself once that task has returned.
 class TaskThread {
  public:
   using Task = std::function<void()>;
-
   explicit TaskThread(std::string name);
   ~TaskThread();
 
@@ -34,7 +31,7 @@ class TaskThread {
   bool start();
   // Ends the thread for good: pending tasks are dropped (destroyed on the
   // caller's thread), the task that runs completes, then the thread is joined.
-  // From inside a task it only marks the thread stopped; the destructor joins.
+  // From inside a task it only marks the thread stopped; it ends after the task.
   void stop();
 
   bool isRunning() const;
@@ -82,19 +79,11 @@ class TaskThread {
   static TaskThread* current();
 
  private:
-  using Clock = std::chrono::steady_clock;
-  void run();
-
+  struct State;
   const std::string name_;
-  mutable std::mutex mutex_;
-  std::mutex joinMutex_;
-  std::condition_variable wake_;
-  std::map<std::pair<Clock::time_point, uint64_t>, Task> tasks_;
-  uint64_t sequence_ = 0;
-  bool started_ = false;
-  bool running_ = false;
-  std::thread thread_;
-  std::thread::id threadId_;
+  // Shared with the running thread, so it outlives an owner that lets go
+  // inside a task.
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace rtc
