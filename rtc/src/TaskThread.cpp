@@ -6,6 +6,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -15,10 +17,12 @@ namespace rtc {
 struct TaskThread::State {
   using Clock = std::chrono::steady_clock;
 
-  explicit State(std::string name) : name(std::move(name)) {}
+  State(std::string name, LogCallback log) : name(std::move(name)), log(std::move(log)) {}
   void run();
+  void logEscapedException() const noexcept;
 
   const std::string name;
+  const LogCallback log;
   std::atomic<TaskThread*> owner{nullptr};  // null once the owner is gone
 
   mutable std::mutex mutex;
@@ -37,7 +41,8 @@ namespace {
 thread_local const void* currentState = nullptr;
 }
 
-TaskThread::TaskThread(std::string name) : name_(name), state_(std::make_shared<State>(std::move(name))) {
+TaskThread::TaskThread(std::string name, LogCallback log)
+    : name_(name), state_(std::make_shared<State>(std::move(name), std::move(log))) {
   state_->owner = this;
 }
 
@@ -50,8 +55,8 @@ TaskThread::~TaskThread() {
   if (state_->thread.joinable() && isCurrent()) state_->thread.detach();
 }
 
-std::unique_ptr<TaskThread> TaskThread::create(std::string name) {
-  return std::make_unique<TaskThread>(std::move(name));
+std::unique_ptr<TaskThread> TaskThread::create(std::string name, LogCallback log) {
+  return std::make_unique<TaskThread>(std::move(name), std::move(log));
 }
 
 bool TaskThread::start() {
@@ -103,6 +108,25 @@ bool TaskThread::postDelayed(Task task, int delayMs) {
   return true;
 }
 
+void TaskThread::logEscapedException() const noexcept { state_->logEscapedException(); }
+
+void TaskThread::State::logEscapedException() const noexcept {
+  try {
+    std::string what = "an unknown exception";
+    try {
+      throw;
+    } catch (const std::exception& e) {
+      what = e.what();
+    } catch (...) {
+    }
+    std::string line = "task on thread '" + name + "' threw: " + what;
+    if (log) log(LogSeverity::kError, line);
+    else std::fprintf(stderr, "%s\n", line.c_str());
+  } catch (...) {
+    // Nothing is left to report through.
+  }
+}
+
 void TaskThread::State::run() {
   currentState = this;
   pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
@@ -123,7 +147,7 @@ void TaskThread::State::run() {
     try {
       task();
     } catch (...) {
-      // A task's failure is its own; the thread goes on.
+      logEscapedException();
     }
     task = nullptr;  // captured state dies on this thread, outside the lock
     lock.lock();

@@ -4,7 +4,7 @@
 
 namespace velksdk {
 
-DefaultThreadScheduler::DefaultThreadScheduler() : thread_(rtc::TaskThread::create("HttpClient-Network")) {
+DefaultThreadScheduler::DefaultThreadScheduler() : thread_(rtc::TaskThread::create("HttpClient-Network", LogUtils::TaskThreadLog("HttpRequestClient"))) {
   thread_->start();
 }
 
