@@ -33,6 +33,16 @@ int payloadTypeOf(const RtpTransceiver& transceiver, GstElement* webrtc) {
   return negotiated >= 0 ? negotiated : transceiver.sendPayloadType();
 }
 
+// What a call reports when the signalling thread did not run it.
+RtcError notRun() { return RtcError::make(RtcError::Type::kInvalidState, "signalling thread stopped"); }
+
+template <class T>
+std::shared_ptr<T> madeOrNotRun(std::optional<std::shared_ptr<T>> made, RtcError* error) {
+  if (made) return *made;
+  if (error) *error = notRun();
+  return nullptr;
+}
+
 SendContinuity continuityOf(const RtpTransceiver& transceiver) {
   return {transceiver.sendSsrc(), transceiver.sendTimestampOffset(), transceiver.nextSendSeqnum()};
 }
@@ -91,7 +101,7 @@ void PeerConnection::connectSignals() { PeerConnectionSignals::connectAll(*this)
 std::shared_ptr<RtpTransceiver> PeerConnection::addTransceiver(MediaKind kind,
                                                                const TransceiverInit& init,
                                                                RtcError* error) {
-  return signaling_->blockingCall([&]() -> std::shared_ptr<RtpTransceiver> {
+  return madeOrNotRun(signaling_->blockingCall([&]() -> std::shared_ptr<RtpTransceiver> {
     auto fail = [&](RtcError e) -> std::shared_ptr<RtpTransceiver> {
       if (error) *error = std::move(e);
       return nullptr;
@@ -129,7 +139,7 @@ std::shared_ptr<RtpTransceiver> PeerConnection::addTransceiver(MediaKind kind,
     transceivers_->add(transceiver);
     if (error) *error = {};
     return transceiver;
-  });
+  }), error);
 }
 
 std::vector<std::shared_ptr<RtpTransceiver>> PeerConnection::transceivers() const {
@@ -254,7 +264,7 @@ std::optional<SessionDescription> PeerConnection::localDescription() const {
     desc->sdp = SdpText::spliceCandidates(desc->sdp, localCandidates_,
                                           gatheringState_ == IceGatheringState::kComplete);
     return desc;
-  });
+  }).value_or(std::nullopt);
 }
 
 std::optional<SessionDescription> PeerConnection::remoteDescription() const {
@@ -263,7 +273,7 @@ std::optional<SessionDescription> PeerConnection::remoteDescription() const {
     auto desc = GstDescriptions::read(webrtc_, "current-remote-description");
     if (!desc) desc = GstDescriptions::read(webrtc_, "pending-remote-description");
     return desc;
-  });
+  }).value_or(std::nullopt);
 }
 
 void PeerConnection::addIceCandidate(const IceCandidate& candidate, ResultCallback done) {
@@ -308,7 +318,7 @@ void PeerConnection::addCandidateNow(const IceCandidate& candidate, ResultCallba
 std::shared_ptr<DataChannel> PeerConnection::createDataChannel(const std::string& label,
                                                                const DataChannelInit& init,
                                                                RtcError* error) {
-  return signaling_->blockingCall([&]() -> std::shared_ptr<DataChannel> {
+  return madeOrNotRun(signaling_->blockingCall([&]() -> std::shared_ptr<DataChannel> {
     auto fail = [&](RtcError e) -> std::shared_ptr<DataChannel> {
       if (error) *error = std::move(e);
       return nullptr;
@@ -334,7 +344,7 @@ std::shared_ptr<DataChannel> PeerConnection::createDataChannel(const std::string
     g_object_unref(channel);
     if (error) *error = {};
     return wrapped;
-  });
+  }), error);
 }
 
 void PeerConnection::negotiationNeeded() {
@@ -410,7 +420,7 @@ RtcError PeerConnection::attachVideoSource(const std::shared_ptr<RtpTransceiver>
     if (!error.ok()) logger_->error("attachVideoSource: " + error.message);
     transceiver->setSender(std::move(sender));
     return error;
-  });
+  }).value_or(notRun());
 }
 
 RtcError PeerConnection::attachAudioSource(const std::shared_ptr<RtpTransceiver>& transceiver,
@@ -426,7 +436,7 @@ RtcError PeerConnection::attachAudioSource(const std::shared_ptr<RtpTransceiver>
     if (!error.ok()) logger_->error("attachAudioSource: " + error.message);
     transceiver->setSender(std::move(sender));
     return error;
-  });
+  }).value_or(notRun());
 }
 
 void PeerConnection::detachSource(const std::shared_ptr<RtpTransceiver>& transceiver) {
@@ -492,20 +502,20 @@ void PeerConnection::updateStates() {
 }
 
 SignalingState PeerConnection::signalingState() const {
-  return signaling_->blockingCall([&] { return signalingState_; });
+  return signaling_->blockingCall([&] { return signalingState_; }).value_or(SignalingState::kClosed);
 }
 IceConnectionState PeerConnection::iceConnectionState() const {
-  return signaling_->blockingCall([&] { return iceState_; });
+  return signaling_->blockingCall([&] { return iceState_; }).value_or(IceConnectionState::kClosed);
 }
 PeerConnectionState PeerConnection::connectionState() const {
-  return signaling_->blockingCall([&] { return connectionState_; });
+  return signaling_->blockingCall([&] { return connectionState_; }).value_or(PeerConnectionState::kClosed);
 }
 IceGatheringState PeerConnection::iceGatheringState() const {
-  return signaling_->blockingCall([&] { return gatheringState_; });
+  return signaling_->blockingCall([&] { return gatheringState_; }).value_or(IceGatheringState::kComplete);
 }
 
 bool PeerConnection::isClosed() const {
-  return signaling_->blockingCall([&] { return closed_; });
+  return signaling_->blockingCall([&] { return closed_; }).value_or(true);
 }
 
 void PeerConnection::close() {
@@ -536,8 +546,8 @@ void PeerConnection::close() {
       observer->onConnectionChange(connectionState_);
     }
   };
-  if (signaling_->isRunning()) signaling_->blockingCall(shutdown);
-  else shutdown();
+  // A stopped signalling thread runs nothing more, so the caller shuts down.
+  if (!signaling_->blockingCall(shutdown)) shutdown();
 }
 
 }  // namespace rtc
