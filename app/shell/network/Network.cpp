@@ -54,7 +54,8 @@ NetworkParams* Network::make(const QString& url, NetworkParams::Type type, Netwo
 }
 
 QString Network::userAgent() const {
-  return QStringLiteral("Mozilla/5.0 %1/%2").arg(QCoreApplication::applicationName(), QCoreApplication::applicationVersion());
+  return QStringLiteral("Mozilla/5.0 %1/%2")
+      .arg(QCoreApplication::applicationName(), QCoreApplication::applicationVersion());
 }
 
 QString Network::cachePath(const QString& key) const {
@@ -134,8 +135,10 @@ void Network::sendAttempt(QPointer<NetworkParams> params, QPointer<NetworkCallab
   QNetworkReply* reply = nullptr;
   if (QHttpMultiPart* parts = params->multipart()) {
     reply = manager_.sendCustomRequest(request, params->method().toUtf8(), parts);
-    if (reply) parts->setParent(reply);
-    else delete parts;
+    if (reply)
+      parts->setParent(reply);
+    else
+      delete parts;
     if (reply && callable) {
       connect(reply, &QNetworkReply::uploadProgress, callable, [callable](qint64 sent, qint64 total) {
         if (sent != 0 && total != 0) emit callable->uploadProgress(sent, total);
