@@ -20,7 +20,6 @@ pkg_check_modules(NICE REQUIRED IMPORTED_TARGET nice)
 pkg_check_modules(AVCODEC REQUIRED IMPORTED_TARGET libavcodec libavutil)
 pkg_check_modules(VPX REQUIRED IMPORTED_TARGET vpx)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
-pkg_check_modules(LIBYUV IMPORTED_TARGET libyuv)
 
 find_package(Qt6 6.4 REQUIRED COMPONENTS
   Core Gui Widgets Network Qml Quick QuickControls2 Concurrent
