@@ -206,10 +206,27 @@ Item {
             verify(!dialog.visible, "the active bitrate neither asks nor restarts")
             h.page.chooseBitrate(200)
             verify(dialog.visible)
+            let windowPrepared = 0
+            h.page.prepareShutdown = function () { windowPrepared++; h.loader.prepareForShutdown() }
             dialog.onPositiveClickListener()
             compare(fakeSettings.get("bitrate"), 200)
             compare(h.page.exitCode, 931)
+            compare(windowPrepared, 1, "the window's shutdown preparation runs before the restart")
             verify(h.loader.isShuttingDown)
+        }
+
+        function test_eventSyncButtonStates() {
+            const h = make()
+            const button = findChild(h.page, "eventSyncButton")
+            compare(button.text, "同步操作")
+            h.page.eventSync = true
+            compare(button.text, "☑ 同步操作")
+            h.page.eventSyncPreparing = true
+            compare(button.text, "取消")
+            let clicks = 0
+            h.page.eventSyncButtonClicked.connect(() => clicks++)
+            mouseClick(button)
+            compare(clicks, 1)
         }
 
         function test_advancedFilterScreenshot() {
