@@ -439,9 +439,7 @@ FluWindow {
         checkShowCheckinDialog()
         delayTimer.start()
         ReportHelper.reportLog("active")
-        ReportHelper.reportLog("home_style", { label: "stream",
-                                               str1: Number(SettingsHelper.get("viewDirection", 0)) === 0 ? "vertical" : "horizontal",
-                                               str2: View.viewSizeReportValue(Number(SettingsHelper.get("viewSize", 2))) })
+        ReportHelper.reportLog("home_style", View.homeStyleReport((key, def) => SettingsHelper.get(key, def)))
         for (const s of Rules.shortcuts) {
             const action = s.action
             createHotkey(s.key, s.sequence, () => shortcutAction(action))
