@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <thread>
@@ -207,6 +208,27 @@ TEST_P(ChromiumInteropTest, A1280x720CaptureReaches1280x720DecodedWithin5Seconds
   std::printf("[chromium] %s: 1280x720 decoded %lld ms after the capture changed (%s)\n", GetParam().name,
               static_cast<long long>(rampMs), video.frames.history(switched).c_str());
   EXPECT_LE(rampMs, 5000) << video.frames.history(switched);
+}
+
+// How long a fresh call whose capture is 1280x720 from the start takes to
+// send the full size: Chromium starts at 300 kbit/s at a quarter of the size
+// and steps up as its estimate and its own adaptation allow (between two
+// Chromiums here about 15 s for H.264, 19 s for VP8). A measurement, not a
+// bound: RTC_CHROMIUM_COLD_START=1 runs it.
+TEST_P(ChromiumInteropTest, ColdStartRampTo1280x720) {
+  if (!std::getenv("RTC_CHROMIUM_COLD_START")) GTEST_SKIP() << "a measurement; RTC_CHROMIUM_COLD_START=1 runs it";
+  session->endCall();  // the fake camera opens at one size at a time
+  std::string error;
+  auto hd = session->newCall(1280, 720, &error);
+  ASSERT_TRUE(hd) << error;
+  auto connected = Clock::now();
+  WatchedVideo video(*hd);
+  ASSERT_TRUE(video.stream);
+  auto reached = video.frames.waitSize({1280, 720}, 60000);
+  ASSERT_TRUE(reached) << "never 1280x720 in 60 s: " << video.frames.history(connected);
+  std::printf("[chromium] %s: cold start, 1280x720 decoded %lld ms after connecting (%s)\n", GetParam().name,
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(*reached - connected).count()),
+              video.frames.history(connected).c_str());
 }
 
 // After our request the sender encodes a key frame (it counts our PLI or

@@ -48,22 +48,19 @@ void ChromiumPeer::stop() {
 
 void ChromiumPeer::dispatch(const Json::Value& event) {
   if (!event.isMember("id") || !event["id"].isInt()) return;
-  CallHandler handler;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto found = handlers_.find(event["id"].asInt());
-    if (found != handlers_.end()) handler = found->second;
-  }
-  if (handler) handler(event);
+  // Held while the handler runs, so that removing it waits for the call.
+  std::lock_guard<std::mutex> lock(handlersMutex_);
+  auto found = handlers_.find(event["id"].asInt());
+  if (found != handlers_.end()) found->second(event);
 }
 
 void ChromiumPeer::setCallHandler(int id, CallHandler handler) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(handlersMutex_);
   handlers_[id] = std::move(handler);
 }
 
 void ChromiumPeer::removeCallHandler(int id) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(handlersMutex_);
   handlers_.erase(id);
 }
 

@@ -37,7 +37,8 @@ class ChromiumPeer {
   // Sends a command without waiting; its reply is not looked at.
   bool post(Json::Value command);
   // Page events of a call (candidates, descriptions, messages, states) are
-  // also handed here, on the reader thread.
+  // also handed here, on the reader thread; after removeCallHandler returns
+  // the handler runs no more. A handler must not set or remove handlers.
   void setCallHandler(int id, CallHandler handler);
   void removeCallHandler(int id);
   bool waitEvent(const std::string& name, int id, Json::Value* event, int ms = 10000,
@@ -50,6 +51,7 @@ class ChromiumPeer {
   JsonLineProcess relay_;
   std::mutex mutex_;
   int nextSeq_ = 1;
+  std::mutex handlersMutex_;
   std::map<int, CallHandler> handlers_;
 };
 
