@@ -231,7 +231,9 @@ void PeerConnection::configureFeedback() {
   if (!local) local = GstDescriptions::read(webrtc_, "current-local-description");
   auto remote = GstDescriptions::read(webrtc_, "pending-remote-description");
   if (!remote) remote = GstDescriptions::read(webrtc_, "current-remote-description");
-  size_t sections = std::max(local ? SdpText::mids(local->sdp).size() : 0, remote ? SdpText::mids(remote->sdp).size() : 0);
+  // One RTP session per m-line at most (one for a bundle).
+  size_t sections = std::max(local ? SdpText::mids(local->sdp).size() : 0,
+                             remote ? SdpText::mids(remote->sdp).size() : 0);
   HeaderExtensions::setFeedbackInterval(webrtc_, static_cast<unsigned>(sections));
 }
 
