@@ -1,4 +1,4 @@
-#include "support/ClientRig.h"
+#include "support/ClientTest.h"
 
 #include "core/engine/ConfigUtil.h"
 #include "core/http/HttpClient.h"
@@ -10,49 +10,8 @@ using namespace corvane::fakes;
 
 namespace {
 
-class PhoneClientToken : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    emulator_ = new EmulatorRun();
-    ASSERT_TRUE(emulator_->start(CRV_CLIENT_FIXTURE));
-  }
-  static void TearDownTestSuite() {
-    delete emulator_;
-    emulator_ = nullptr;
-  }
-  void SetUp() override {
-    emulator_->clearFaults();
-    emulator_->clearJournal();
-    rig_ = std::make_unique<ClientRig>(*emulator_);
-  }
-  void TearDown() override {
-    client_.reset();
-    rig_.reset();
-  }
-  PhoneClientImpl& client() {
-    if (!client_) {
-      client_ = rig_->makeClient();
-      client_->setSessionObserver(&rig_->observer);
-    }
-    return *client_;
-  }
-  void start(const std::string& pad, const std::string& uid) {
-    PhoneConfig config = rig_->config(pad, uid);
-    client().start(config);
-  }
-  Json::Value fault(const std::string& pad) {
-    Json::Value f(Json::objectValue);
-    f["service"] = "sdk";
-    f["path"] = "/rtc/open/room/applyToken";
-    f["padCode"] = pad;
-    return f;
-  }
+class PhoneClientToken : public ClientTest {};
 
-  static EmulatorRun* emulator_;
-  std::unique_ptr<ClientRig> rig_;
-  std::unique_ptr<PhoneClientImpl> client_;
-};
-EmulatorRun* PhoneClientToken::emulator_ = nullptr;
 
 TEST_F(PhoneClientToken, RequestHasTheExactHeadersAndBody) {
   start("PC0001", "uid-1");
@@ -203,14 +162,14 @@ TEST_F(PhoneClientToken, FailuresReachTheObserverAsAttemptErrors) {
     Json::Value fault;
     std::string expected;
   };
-  Json::Value html = fault("PC0005");
+  Json::Value html = tokenFault("PC0005");
   html["action"] = "status";
   html["status"] = 500;
-  Json::Value code = fault("PC0005");
+  Json::Value code = tokenFault("PC0005");
   code["action"] = "code";
   code["code"] = 2031;
   code["msg"] = "not running";
-  Json::Value malformedType = fault("PC0005");
+  Json::Value malformedType = tokenFault("PC0005");
   malformedType["action"] = "body";
   malformedType["body"] = "{\"code\":\"200\",\"msg\":\"odd\",\"data\":[]}";
   const Case cases[] = {
@@ -239,7 +198,7 @@ TEST_F(PhoneClientToken, TransportFailureGivesTheHttpLibraryText) {
 }
 
 TEST_F(PhoneClientToken, StopBeforeTheReplyCreatesNoSession) {
-  Json::Value slow = fault("PC0001");
+  Json::Value slow = tokenFault("PC0001");
   slow["delayMs"] = 300;
   emulator_->addFault(slow);
   start("PC0001", "uid-s");
@@ -277,7 +236,7 @@ TEST_F(PhoneClientToken, StaleQueuedMessagesAreDroppedAtTheFlush) {
 }
 
 TEST_F(PhoneClientToken, ReplyForAnEarlierAttemptStillCreatesTheSessionWithoutTimingFields) {
-  Json::Value slow = fault("PC0004");
+  Json::Value slow = tokenFault("PC0004");
   slow["delayMs"] = 200;
   slow["times"] = 1;
   emulator_->addFault(slow);
