@@ -1,5 +1,7 @@
 #include "support/ClientTest.h"
 
+#include <thread>
+
 using namespace corvane;
 using namespace corvane::fakes;
 
@@ -239,6 +241,33 @@ TEST_F(PhoneClientEvents, IdleLimitIsClampedOnStart) {
     rig_->time.advance(60000);
     EXPECT_TRUE(session->waitForCall("stop")) << c.given;
   }
+}
+
+}  // namespace
+
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
+
+namespace {
+
+TEST_F(PhoneClientEvents, VelkAttemptLeavesItsStagesInOrder) {
+  auto ring = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256);
+  spdlog::default_logger()->sinks().push_back(ring);
+  auto session = startSession("PC0003", "uid-trace");
+  ASSERT_NE(session, nullptr);
+  std::thread([&] { session->observer()->onFirstVideoFrame(); }).join();  // from a session thread
+  ASSERT_TRUE(rig_->observer.waitFor("onFirstVideoFrameForAttempt uid-trace 3"));
+  ASSERT_TRUE(rig_->waitForHttpIdle());
+  spdlog::default_logger()->sinks().pop_back();
+  std::vector<std::string> stages;
+  for (const auto& line : ring->last_formatted()) {
+    if (line.find("[RtcEventOrder]") == std::string::npos) continue;
+    EXPECT_NE(line.find("attempt=uid-trace pad=PC0003"), std::string::npos) << line;
+    stages.push_back(line.substr(line.find("stage=")));
+  }
+  EXPECT_EQ(stages, (std::vector<std::string>{"stage=monitor_start detail=0\n", "stage=phone_first_frame detail=0\n",
+                                              "stage=phone_first_frame detail=1\n", "stage=monitor_result detail=1\n",
+                                              "stage=monitor_http_post detail=1\n"}));
 }
 
 }  // namespace
