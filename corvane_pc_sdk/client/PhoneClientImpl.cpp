@@ -115,10 +115,15 @@ void PhoneClientImpl::start(PhoneConfig& config) {
 
 void PhoneClientImpl::stop() {
   const int type = streamType_.load();
-  if (stopsOnSignalingThread(type) && !onSignalingThread()) {
-    signaling_->blockingCall([this] { stop(); });
+  // When the signalling thread no longer runs (the engine is gone), the stop
+  // runs here rather than not at all.
+  if (stopsOnSignalingThread(type) && !onSignalingThread() && signaling_->blockingCall([this] { stopHere(); }))
     return;
-  }
+  stopHere();
+}
+
+void PhoneClientImpl::stopHere() {
+  const int type = streamType_.load();
   const int64_t begin = time_->steadyMs();
   std::shared_ptr<PhoneSession> session = currentSession();
   diagnostics::record("phone_stop_begin", this, reinterpret_cast<uintptr_t>(session.get()),
@@ -150,10 +155,7 @@ void PhoneClientImpl::stop() {
   } else if (session) {
     session->setVideoSink(nullptr);
     session->setSessionObserver(nullptr);
-    signaling_->post([session]() mutable {
-      session->stop();
-      session.reset();
-    });
+    postSessionStop(std::move(session));
   }
   info("[detail] stop pad={} took={}ms", configCopy().padCode, time_->steadyMs() - begin);
   diagnostics::record("phone_stop_return", this, 0, 0);
@@ -162,10 +164,15 @@ void PhoneClientImpl::stop() {
 void PhoneClientImpl::releaseSessionLater(std::shared_ptr<PhoneSession> session) {
   session->setSessionObserver(nullptr);
   session->setVideoSink(nullptr);
-  signaling_->post([session]() mutable {
+  postSessionStop(std::move(session));
+}
+
+void PhoneClientImpl::postSessionStop(std::shared_ptr<PhoneSession> session) {
+  auto task = [session]() mutable {
     session->stop();
     session.reset();
-  });
+  };
+  if (!signaling_->post(task)) session->stop();  // the signalling thread is gone: stop it here
 }
 
 bool PhoneClientImpl::storeSession(const std::shared_ptr<PhoneSession>& session) {
@@ -178,10 +185,11 @@ bool PhoneClientImpl::storeSession(const std::shared_ptr<PhoneSession>& session)
 }
 
 void PhoneClientImpl::setVideoSink(VideoRenderSink* sink) {
-  if (!onSignalingThread()) {
-    signaling_->blockingCall([this, sink] { setVideoSink(sink); });
-    return;
-  }
+  if (!onSignalingThread() && signaling_->blockingCall([this, sink] { setVideoSinkHere(sink); })) return;
+  setVideoSinkHere(sink);
+}
+
+void PhoneClientImpl::setVideoSinkHere(VideoRenderSink* sink) {
   videoSink_ = sink;
   if (auto session = currentSession()) session->setVideoSink(sink);
 }

@@ -139,12 +139,16 @@ class PhoneClientImpl : public PhoneClient, public SessionObserver {
   // Under the observer mutex, when an observer is set.
   void forward(const std::function<void(SessionObserver&)>& call);
 
+  void stopHere();
+  void setVideoSinkHere(VideoRenderSink* sink);
+
   // Token request and back-end choice
   void reqRepplyToken();
   void onApplyTokenCompletion(bool ok, unsigned code, const std::string& body, const std::string& sentEventUid,
                               int64_t sentWallMs, int64_t sentSteadyMs);
   void handleApplyTokenResponse(const std::string& body, PhoneConfig cfg);
   void releaseSessionLater(std::shared_ptr<PhoneSession> session);
+  void postSessionStop(std::shared_ptr<PhoneSession> session);
   void armFirstFrameWatchdog(int64_t& wallMs, int64_t& steadyMs);
   void applySession(int type, TokenReply reply, const PhoneConfig& cfg, int64_t wallMs, int64_t steadyMs);
   void wire(const std::shared_ptr<PhoneSession>& session, int type, const TokenReply& reply);

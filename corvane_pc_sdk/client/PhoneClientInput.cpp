@@ -250,14 +250,17 @@ int PhoneClientImpl::getCameraCount() {
     auto session = currentSession();
     return session ? session->getCameraCount() : 0;
   }
-  return signaling_->blockingCall([this] {
-    auto session = currentSession();
-    return session ? session->getCameraCount() : 0;
-  });
+  return signaling_
+      ->blockingCall([this] {
+        auto session = currentSession();
+        return session ? session->getCameraCount() : 0;
+      })
+      .value_or(0);
 }
 
 bool PhoneClientImpl::getCameraInfo(int index, std::string& name, std::string& id) {
-  if (!onSignalingThread()) return signaling_->blockingCall([&] { return getCameraInfo(index, name, id); });
+  if (!onSignalingThread())
+    return signaling_->blockingCall([&] { return getCameraInfo(index, name, id); }).value_or(false);
   auto session = currentSession();
   const bool found = session && session->getCameraInfo(index, name, id);
   debug("PhoneClientImpl::getCameraInfo {} {} {}", found, name, id);
@@ -265,13 +268,14 @@ bool PhoneClientImpl::getCameraInfo(int index, std::string& name, std::string& i
 }
 
 int PhoneClientImpl::getMicrophoneCount() {
-  if (!onSignalingThread()) return signaling_->blockingCall([this] { return getMicrophoneCount(); });
+  if (!onSignalingThread()) return signaling_->blockingCall([this] { return getMicrophoneCount(); }).value_or(0);
   auto session = currentSession();
   return session ? session->getMicrophoneCount() : 0;
 }
 
 bool PhoneClientImpl::getMicrophoneInfo(int index, std::string& name, std::string& id) {
-  if (!onSignalingThread()) return signaling_->blockingCall([&] { return getMicrophoneInfo(index, name, id); });
+  if (!onSignalingThread())
+    return signaling_->blockingCall([&] { return getMicrophoneInfo(index, name, id); }).value_or(false);
   auto session = currentSession();
   return session && session->getMicrophoneInfo(index, name, id);
 }

@@ -15,7 +15,7 @@
 #include "core/engine/ConfigUtil.h"
 #include "core/engine/Log.h"
 #include "core/engine/PendingBatchControlVideo.h"
-#include "core/media/RtcLog.h"
+#include "core/engine/RtcLog.h"
 #include "core/media/SignalingLagProbe.h"
 #include "core/engine/Timer.h"
 #include "core/media/WebrtcEngine.h"
