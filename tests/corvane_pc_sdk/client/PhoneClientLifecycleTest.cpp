@@ -167,3 +167,23 @@ TEST_F(PhoneClientLifecycle, ThousandCyclesWithRepliesInFlight) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PhoneClientLifecycle, StopWhileTheSessionIsBeingMadeLeavesNoSession) {
+  // A Vorn stop runs on the caller's thread; here it lands while the signalling
+  // thread is making the session for the reply.
+  PhoneClientImpl* raw = &client();
+  rig_->prepare = [raw](ScriptedSession&) { std::thread([raw] { raw->stop(); }).join(); };
+  auto session = startSession("PC0004", "uid-race");
+  ASSERT_NE(session, nullptr);
+  ASSERT_TRUE(session->waitForCall("stop"));
+  EXPECT_FALSE(session->called("start")) << "never wired";
+  EXPECT_EQ(session->observer(), nullptr);
+  client().sendKeyCode(5);
+  rig_->drain();
+  EXPECT_EQ(client().queuedMessages(), 1u) << "the client holds no session";
+  EXPECT_TRUE(session->messages().empty());
+}
+
+}  // namespace
