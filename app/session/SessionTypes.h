@@ -5,17 +5,7 @@
 #include <QQuickItem>
 
 // QML types of the session bridge that the user interface creates with a parent.
-class VideoRenderItem : public QQuickItem {
-  Q_OBJECT
- public:
-  using QQuickItem::QQuickItem;
-};
 
-class VideoRenderItemEx : public QQuickItem {
-  Q_OBJECT
- public:
-  using QQuickItem::QQuickItem;
-};
 
 class VideoRenderItemNew : public QQuickItem {
   Q_OBJECT

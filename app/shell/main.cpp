@@ -40,6 +40,8 @@
 #include "BatchControlObserverWrapper.h"
 #include "BatchControlVideoWrapper.h"
 #include "SessionObserverWrapper.h"
+#include "VideoRenderItem.h"
+#include "VideoRenderItemEx.h"
 #include "SessionTypes.h"
 #include "SettingsHelper.h"
 #include "Singleton.h"
