@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "FittedPicture.h"
 #include "UiPost.h"
 
 namespace {
@@ -80,24 +81,6 @@ void ArgbVideoItem::onFrame(std::shared_ptr<corvane::VideoFrame>& frame) {
     return;
   }
   if (!postTo(this, [this] { showCopiedFrame(); })) busy_.store(false, std::memory_order_release);
-}
-
-QSizeF ArgbVideoItem::drawFitted(QPainter* painter, const QRectF& box, const QImage& image, double angle) {
-  const double w = image.width();
-  const double h = image.height();
-  if (w <= 0 || h <= 0) return {};
-  double boxWidth = box.width();
-  double boxHeight = box.height();
-  if (!qFuzzyIsNull(std::fmod(angle, 180.0))) std::swap(boxWidth, boxHeight);
-  const double scale = std::min(boxWidth / w, boxHeight / h);
-  const QSizeF drawn(scale * w, scale * h);
-  painter->save();
-  painter->translate(box.center());
-  painter->rotate(angle);
-  painter->translate(-drawn.width() / 2, -drawn.height() / 2);
-  painter->drawImage(QRectF(QPointF(0, 0), drawn), image);
-  painter->restore();
-  return drawn;
 }
 
 void ArgbVideoItem::paint(QPainter* painter) {

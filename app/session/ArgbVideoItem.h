@@ -30,10 +30,6 @@ class ArgbVideoItem : public QQuickPaintedItem, public corvane::VideoRenderSink 
   // The angle the picture is drawn at in box, for an image of imageSize.
   virtual double drawingAngle(const QSizeF& box, const QSize& imageSize) const = 0;
 
-  // Scales image to fit box (turned sides when angle is a quarter turn) and
-  // draws it centred at angle degrees; returns the drawn size.
-  static QSizeF drawFitted(QPainter* painter, const QRectF& box, const QImage& image, double angle);
-
  signals:
   void hasVideoChanged();
 

@@ -1,25 +1,8 @@
 #pragma once
 
-#include <QDebug>
 #include <QObject>
-#include <QQuickItem>
 
-// QML types of the session bridge that the user interface creates with a parent.
-
-
-class VideoRenderItemNew : public QQuickItem {
-  Q_OBJECT
- public:
-  using QQuickItem::QQuickItem;
-};
-
-class ScreenshotRenderItem : public QQuickItem {
-  Q_OBJECT
- public:
-  using QQuickItem::QQuickItem;
-};
-
-
+// The operation-script types QML names; they come with the script store.
 class OperationScript : public QObject {
   Q_OBJECT
  public:
@@ -31,5 +14,3 @@ class OperationScriptStore : public QObject {
  public:
   using QObject::QObject;
 };
-
-

@@ -42,6 +42,8 @@
 #include "SessionObserverWrapper.h"
 #include "VideoRenderItem.h"
 #include "VideoRenderItemEx.h"
+#include "VideoRenderItemNew.h"
+#include "ScreenshotRenderItem.h"
 #include "SessionTypes.h"
 #include "SettingsHelper.h"
 #include "Singleton.h"

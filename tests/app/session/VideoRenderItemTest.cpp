@@ -5,6 +5,7 @@
 
 #include "VideoRenderItem.h"
 #include "VideoRenderItemEx.h"
+#include "VideoRenderItemNew.h"
 
 namespace {
 
@@ -160,6 +161,23 @@ class VideoRenderItemTest : public QObject {
     item.onReplayFrame(frame);
     QCOMPARE(hasVideo.count(), 1);
     QVERIFY(!item.preferDropFrame());
+  }
+
+  void theYuvItemTakesOnlyI420() {
+    VideoRenderItemNew item;
+    QSignalSpy hasVideo(&item, &VideoRenderItemNew::hasVideoChanged);
+    auto argbFrame = argb(16, 16);
+    item.onFrame(argbFrame);
+    QVERIFY(item.plane(0).isNull());
+    auto frame = std::make_shared<corvane::VideoFrame>(6, 4, corvane::I420);
+    std::fill_n(frame->data[0], frame->size[0], 200);
+    std::fill_n(frame->data[1], frame->size[1], 90);
+    std::fill_n(frame->data[2], frame->size[2], 30);
+    item.onFrame(frame);
+    QCOMPARE(hasVideo.count(), 1);
+    QCOMPARE(item.plane(0).size(), QSize(6, 4));
+    QCOMPARE(item.plane(1).size(), QSize(3, 2));
+    QCOMPARE(qGray(item.plane(2).pixel(2, 1)), 30);
   }
 
   void firstPaintFiresOnceAfterTheSwap() {
