@@ -195,7 +195,7 @@ void PeerConnection::createDescription(SdpType type, DescriptionCallback done) {
         gst_structure_get(gst_promise_get_reply(promise), offer ? "offer" : "answer",
                           GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &made, nullptr);
       if (made) {
-        result.sdp = GstDescriptions::textOf(made);
+        result.sdp = SdpText::withMaxMessageSize(GstDescriptions::textOf(made), DataChannelWire::kMaxMessageSize);
         gst_webrtc_session_description_free(made);
       } else if (error.ok()) {
         error = RtcError::make(RtcError::Type::kInternal, std::string(action) + " gave nothing");

@@ -115,6 +115,26 @@ int SdpText::payloadTypeFor(const std::string& sdp, const std::string& mid, cons
   return match();
 }
 
+std::string SdpText::withMaxMessageSize(const std::string& sdp, uint64_t size) {
+  std::vector<std::string> all = lines(sdp);
+  std::string out;
+  bool data = false, stated = false;
+  auto closeSection = [&] {
+    if (data && !stated) out += "a=max-message-size:" + std::to_string(size) + "\r\n";
+  };
+  for (const std::string& line : all) {
+    if (startsWith(line, "m=")) {
+      closeSection();
+      data = startsWith(line, "m=application ");
+      stated = false;
+    }
+    if (startsWith(line, "a=max-message-size:")) stated = true;
+    out += line + "\r\n";
+  }
+  closeSection();
+  return out;
+}
+
 std::vector<std::string> SdpText::mids(const std::string& sdp) {
   std::vector<std::string> result;
   for (const std::string& line : lines(sdp))

@@ -23,6 +23,9 @@ class SdpText {
   // The payload type the m-section of mid gives the codec (rtpmap name,
   // case-insensitive); -1 when it has none.
   static int payloadTypeFor(const std::string& sdp, const std::string& mid, const std::string& codec);
+  // Adds "a=max-message-size:<size>" to each data m-section that says nothing
+  // of it (a peer then assumes 65,536 bytes).
+  static std::string withMaxMessageSize(const std::string& sdp, uint64_t size);
   // The mid of each m-section in order.
   static std::vector<std::string> mids(const std::string& sdp);
 };

@@ -46,6 +46,25 @@ Json::Value sendCommand(const std::string& text, bool binary) {
   return command;
 }
 
+// Printable bytes, so they pass the phone's JSON lines as they are.
+std::string letters(size_t size, int seed) {
+  std::string text(size, 'a');
+  for (size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + (i * 7 + seed + i / 26) % 26);
+  return text;
+}
+
+// The bytes of the phone's binary messages after the one with that text, joined.
+std::string binaryReceivedSince(const std::vector<Json::Value>& events, const std::string& after) {
+  std::string joined;
+  bool started = false;
+  for (const Json::Value& e : events) {
+    if (e["event"].asString() != "message" || e["label"].asString() != "phone" || !e["binary"].asBool()) continue;
+    if (started) joined += e["text"].asString();
+    if (e["text"].asString() == after) started = true;
+  }
+  return joined;
+}
+
 // The phone (an independent webrtcbin program) offers H.264, Opus and its
 // own data channel; we answer, as the clients do.
 TEST(PhoneMediaInteropTest, ReceivesThePhonePictureAndTalksOnItsChannel) {
@@ -144,15 +163,30 @@ TEST(PhoneMediaInteropTest, ReceivesThePhonePictureAndTalksOnItsChannel) {
   EXPECT_EQ(empties, 2);
   EXPECT_EQ(channel->state(), DataChannelState::kOpen);
 
+  // Large messages: the phone says 262,144 bytes, so ours goes whole; its
+  // webrtcbin hands a large one out in pieces, which must add up in order.
+  const std::string large = letters(262144, 1);
+  EXPECT_TRUE(channel->send({large, true}));
+  EXPECT_TRUE(phone.waitEvents([&](const std::vector<Json::Value>& events) {
+    return binaryReceivedSince(events, binaryOut) == large;
+  })) << "the phone got " << binaryReceivedSince(phone.events(), binaryOut).size() << " bytes";
+
   const std::string binaryIn("\x03\x04 from phone \x00 end", 19);
   ASSERT_TRUE(phone.command(sendCommand("text from phone", false)));
   ASSERT_TRUE(phone.command(sendCommand(binaryIn, true)));
-  ASSERT_TRUE(recorder.waitMessages(3));
+  const std::string largeIn = letters(200000, 2), largeText = letters(262144, 3);
+  ASSERT_TRUE(phone.command(sendCommand(largeIn, true)));
+  ASSERT_TRUE(phone.command(sendCommand(largeText, false)));
+  ASSERT_TRUE(recorder.waitMessages(5));
   auto messages = recorder.messages();
   EXPECT_EQ(messages[1].data, "text from phone");
   EXPECT_FALSE(messages[1].binary);
   EXPECT_EQ(messages[2].data, binaryIn);
   EXPECT_TRUE(messages[2].binary);
+  EXPECT_EQ(messages[3].data.size(), largeIn.size()) << "whole, not in pieces";
+  EXPECT_TRUE(messages[3].data == largeIn && messages[3].binary);
+  EXPECT_EQ(messages[4].data.size(), largeText.size());
+  EXPECT_TRUE(messages[4].data == largeText && !messages[4].binary);
   EXPECT_TRUE(phone.waitEvent("state", nullptr, 1000, [](const Json::Value& e) {
     return e["name"].asString() == "connection" && e["value"].asString() == "connected";
   })) << "the phone sees the call connected too";

@@ -119,6 +119,11 @@ bool PhoneMediaProcess::command(const Json::Value& command) {
   return true;
 }
 
+bool PhoneMediaProcess::waitEvents(const std::function<bool(const std::vector<Json::Value>&)>& condition,
+                                   int ms) {
+  return waiter_.waitFor([&] { return condition(events_); }, ms);
+}
+
 bool PhoneMediaProcess::waitEvent(const std::string& name, Json::Value* event, int ms,
                                   const std::function<bool(const Json::Value&)>& match) {
   Json::Value found;
