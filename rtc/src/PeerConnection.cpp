@@ -187,8 +187,10 @@ void PeerConnection::createDescription(SdpType type, DescriptionCallback done) {
     }
     const bool offer = type == SdpType::kOffer;
     const char* action = offer ? "create-offer" : "create-answer";
-    runPromise(action, nullptr, [done, type, action, offer](GstPromise* promise) {
+    runPromise(action, nullptr, [this, done, type, action, offer](GstPromise* promise) {
       RtcError error = GstDescriptions::errorOf(promise, action);
+      // webrtcbin makes the transceivers of a remote offer with the answer.
+      if (error.ok()) learnTransceivers();
       SessionDescription result{type, {}};
       GstWebRTCSessionDescription* made = nullptr;
       if (error.ok())
@@ -218,6 +220,7 @@ void PeerConnection::setLocalDescription(const SessionDescription& description, 
     runPromise("set-local-description", &description, [this, done](GstPromise* promise) {
       RtcError error = GstDescriptions::errorOf(promise, "set-local-description");
       updateStates();
+      if (error.ok()) learnTransceivers();
       if (done) done(error);
     });
   });
@@ -238,8 +241,7 @@ void PeerConnection::setRemoteDescription(const SessionDescription& description,
       RtcError error = GstDescriptions::errorOf(promise, "set-remote-description");
       updateStates();
       if (error.ok()) {
-        transceivers_->sync(webrtc_);
-        learnRemoteSsrcs();
+        learnTransceivers();
         flushRemoteCandidates();
       }
       if (done) done(error);
@@ -368,7 +370,13 @@ void PeerConnection::getStats(StatsCallback done) {
     runPromise("get-stats", nullptr, [this, done](GstPromise* promise) {
       const GstStructure* reply =
           gst_promise_wait(promise) == GST_PROMISE_RESULT_REPLIED ? gst_promise_get_reply(promise) : nullptr;
-      done(StatsCollector::build(reply, transceivers_->all()));
+      StatsContext context;
+      auto local = GstDescriptions::read(webrtc_, "current-local-description");
+      auto remote = GstDescriptions::read(webrtc_, "current-remote-description");
+      if (local && local->type == SdpType::kAnswer) context.negotiatedSdp = local->sdp;
+      else if (remote && remote->type == SdpType::kAnswer) context.negotiatedSdp = remote->sdp;
+      context.iceState = iceState_;
+      done(StatsCollector::build(reply, transceivers_->all(), context));
     });
   });
 }
@@ -385,6 +393,11 @@ void PeerConnection::pipelineError(const std::string& text) {
 
 void PeerConnection::recalculateLatency() {
   if (!closed_ && pipeline_) gst_bin_recalculate_latency(GST_BIN(pipeline_));
+}
+
+void PeerConnection::learnTransceivers() {
+  transceivers_->sync(webrtc_);
+  learnRemoteSsrcs();
 }
 
 void PeerConnection::learnRemoteSsrcs() {

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <set>
 #include <sstream>
@@ -133,6 +135,66 @@ std::string SdpText::withMaxMessageSize(const std::string& sdp, uint64_t size) {
   }
   closeSection();
   return out;
+}
+
+namespace {
+
+// "a=fmtp:<pt> <params>" -> pt; -1 for other lines.
+int fmtpPayloadType(const std::string& line) {
+  return startsWith(line, "a=fmtp:") ? std::atoi(line.c_str() + 7) : -1;
+}
+
+}  // namespace
+
+std::map<std::string, std::vector<SdpText::Codec>> SdpText::codecsByMid(const std::string& sdp) {
+  std::map<std::string, std::vector<Codec>> result;
+  std::vector<Codec> section;
+  std::string mid;
+  auto finish = [&] {
+    if (!mid.empty()) result[mid] = std::move(section);
+    section.clear();
+    mid.clear();
+  };
+  auto codecOf = [&](int pt) -> Codec* {
+    for (Codec& codec : section)
+      if (codec.payloadType == pt) return &codec;
+    return nullptr;
+  };
+  for (const std::string& line : lines(sdp)) {
+    if (startsWith(line, "m=")) {
+      finish();
+      // "m=video 9 UDP/TLS/RTP/SAVPF 96 97": the order of preference.
+      std::istringstream in(line);
+      std::string media, port, proto, format;
+      in >> media >> port >> proto;
+      while (in >> format)
+        if (!format.empty() && std::isdigit(static_cast<unsigned char>(format[0])))
+          section.push_back(Codec{std::atoi(format.c_str()), {}, 0, 0, {}});
+    } else if (startsWith(line, "a=mid:")) {
+      mid = line.substr(6);
+    } else if (startsWith(line, "a=rtpmap:")) {
+      // "a=rtpmap:111 opus/48000/2"
+      Codec* codec = codecOf(std::atoi(line.c_str() + 9));
+      size_t space = line.find(' ');
+      if (!codec || space == std::string::npos) continue;
+      std::string encoding = line.substr(space + 1);
+      size_t slash = encoding.find('/');
+      codec->name = encoding.substr(0, slash);
+      if (slash != std::string::npos) {
+        codec->clockRate = std::atoi(encoding.c_str() + slash + 1);
+        size_t second = encoding.find('/', slash + 1);
+        if (second != std::string::npos) codec->channels = std::atoi(encoding.c_str() + second + 1);
+      }
+    } else if (int pt = fmtpPayloadType(line); pt >= 0) {
+      size_t space = line.find(' ');
+      if (Codec* codec = codecOf(pt); codec && space != std::string::npos) codec->fmtp = line.substr(space + 1);
+    }
+  }
+  finish();
+  for (auto& [id, codecs] : result)
+    codecs.erase(std::remove_if(codecs.begin(), codecs.end(), [](const Codec& c) { return c.name.empty(); }),
+                 codecs.end());
+  return result;
 }
 
 std::vector<std::string> SdpText::mids(const std::string& sdp) {

@@ -12,6 +12,15 @@ namespace rtc {
 // Small edits and look-ups on SDP text.
 class SdpText {
  public:
+  struct Codec {
+    int payloadType = -1;
+    std::string name;  // as the rtpmap spells it
+    int clockRate = 0;
+    int channels = 0;  // 0 when the rtpmap gives none
+    std::string fmtp;  // the parameters of "a=fmtp:", empty without one
+  };
+  // The codecs of each m-section by mid, in the order the m-line lists them.
+  static std::map<std::string, std::vector<Codec>> codecsByMid(const std::string& sdp);
   // Adds each candidate ("candidate:...") to the m-section of its index when
   // that section does not have it yet; with complete, ends every section
   // that got candidates with "a=end-of-candidates".

@@ -112,6 +112,11 @@ class TestPeer : public PeerConnectionObserver {
   std::vector<std::shared_ptr<RtpTransceiver>> tracks_;
 };
 
+// The connection's statistics; null when they do not come within 5 s.
+std::shared_ptr<const StatsReport> statsOf(PeerConnection& pc);
+// Every object of the report on stderr, one a line.
+void print(const StatsReport& report);
+
 // The packets the peer's inbound-rtp objects of this kind ("audio", "video") count.
 double inboundRtpPackets(TestPeer& peer, const std::string& kind);
 
