@@ -198,6 +198,8 @@ void PeerConnection::createDescription(SdpType type, DescriptionCallback done) {
                           GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &made, nullptr);
       if (made) {
         result.sdp = SdpText::withMaxMessageSize(GstDescriptions::textOf(made), DataChannelWire::kMaxMessageSize);
+        auto remote = offer ? std::nullopt : GstDescriptions::read(webrtc_, "pending-remote-description");
+        if (remote) result.sdp = SdpText::withOfferedH264Profiles(result.sdp, remote->sdp);
         gst_webrtc_session_description_free(made);
       } else if (error.ok()) {
         error = RtcError::make(RtcError::Type::kInternal, std::string(action) + " gave nothing");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <sstream>
 
@@ -144,7 +145,67 @@ int fmtpPayloadType(const std::string& line) {
   return startsWith(line, "a=fmtp:") ? std::atoi(line.c_str() + 7) : -1;
 }
 
+std::string parameter(const std::string& fmtp, const std::string& key) {
+  size_t at = fmtp.find(key + "=");
+  if (at == std::string::npos || (at > 0 && fmtp[at - 1] != ';' && fmtp[at - 1] != ' ')) return {};
+  at += key.size() + 1;
+  return fmtp.substr(at, fmtp.find(';', at) - at);
+}
+
+// mid -> payload type -> the offered profile-level-id of each H.264 payload type.
+std::map<std::string, std::map<int, std::string>> h264Profiles(const std::vector<std::string>& all) {
+  std::map<std::string, std::map<int, std::string>> result;
+  std::map<int, std::string> section;
+  std::set<int> h264;
+  std::string mid;
+  auto finish = [&] {
+    if (!mid.empty()) result[mid] = section;
+    section.clear();
+    h264.clear();
+    mid.clear();
+  };
+  for (const std::string& line : all) {
+    if (startsWith(line, "m=")) finish();
+    if (startsWith(line, "a=mid:")) mid = line.substr(6);
+    if (startsWith(line, "a=rtpmap:") && strcasestr(line.c_str(), " H264/")) h264.insert(std::atoi(line.c_str() + 9));
+    int pt = fmtpPayloadType(line);
+    if (pt >= 0 && h264.count(pt)) {
+      std::string profile = parameter(line, "profile-level-id");
+      if (!profile.empty()) section[pt] = profile;
+    }
+  }
+  finish();
+  return result;
+}
+
 }  // namespace
+
+std::string SdpText::withOfferedH264Profiles(const std::string& answer, const std::string& offer) {
+  const auto offered = h264Profiles(lines(offer));
+  std::vector<std::string> all = lines(answer);
+  // The mid of each line's section, to look the offer up by.
+  std::vector<std::string> midOf(all.size());
+  for (size_t start = 0; start < all.size();) {
+    size_t end = start + 1;
+    while (end < all.size() && !startsWith(all[end], "m=")) ++end;
+    std::string mid;
+    for (size_t i = start; i < end; ++i)
+      if (startsWith(all[i], "a=mid:")) mid = all[i].substr(6);
+    for (size_t i = start; i < end; ++i) midOf[i] = mid;
+    start = end;
+  }
+  std::string out;
+  for (size_t i = 0; i < all.size(); ++i) {
+    std::string line = all[i];
+    int pt = fmtpPayloadType(line);
+    auto section = offered.find(midOf[i]);
+    if (pt >= 0 && section != offered.end() && section->second.count(pt) &&
+        parameter(line, "profile-level-id").empty())
+      line += ";profile-level-id=" + section->second.at(pt);
+    out += line + "\r\n";
+  }
+  return out;
+}
 
 std::map<std::string, std::vector<SdpText::Codec>> SdpText::codecsByMid(const std::string& sdp) {
   std::map<std::string, std::vector<Codec>> result;

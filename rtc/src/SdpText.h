@@ -35,6 +35,9 @@ class SdpText {
   // Adds "a=max-message-size:<size>" to each data m-section that says nothing
   // of it (a peer then assumes 65,536 bytes).
   static std::string withMaxMessageSize(const std::string& sdp, uint64_t size);
+  // webrtcbin answers an H.264 payload type without the profile-level-id the
+  // offer gave it; this puts the offered one back (same mid, same payload type).
+  static std::string withOfferedH264Profiles(const std::string& answer, const std::string& offer);
   // The mid of each m-section in order.
   static std::vector<std::string> mids(const std::string& sdp);
 };

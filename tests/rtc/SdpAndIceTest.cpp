@@ -83,6 +83,24 @@ TEST(SdpTextTest, CodecsOfEachMidInTheOrderOfTheMLine) {
   EXPECT_EQ(codecs["v"][1].fmtp, "");
 }
 
+TEST(SdpTextTest, AnswerGetsTheOfferedH264ProfileBack) {
+  const std::string offer =
+      "v=0\r\nm=video 9 UDP/TLS/RTP/SAVPF 102 106\r\na=mid:0\r\na=rtpmap:102 H264/90000\r\n"
+      "a=fmtp:102 packetization-mode=1;profile-level-id=42001f\r\na=rtpmap:106 H264/90000\r\n"
+      "a=fmtp:106 packetization-mode=1;profile-level-id=42e01f\r\n"
+      "m=video 9 UDP/TLS/RTP/SAVPF 102\r\na=mid:1\r\na=rtpmap:102 H264/90000\r\n"
+      "a=fmtp:102 profile-level-id=640c1f\r\n";
+  const std::string answer =
+      "v=0\r\nm=video 9 UDP/TLS/RTP/SAVPF 106\r\na=mid:0\r\na=rtpmap:106 H264/90000\r\n"
+      "a=fmtp:106 packetization-mode=1\r\n"
+      "m=video 9 UDP/TLS/RTP/SAVPF 102\r\na=mid:1\r\na=rtpmap:102 H264/90000\r\n"
+      "a=fmtp:102 profile-level-id=640c1f\r\n";
+  const std::string mended = SdpText::withOfferedH264Profiles(answer, offer);
+  EXPECT_NE(mended.find("a=fmtp:106 packetization-mode=1;profile-level-id=42e01f\r\n"), std::string::npos) << mended;
+  EXPECT_NE(mended.find("a=fmtp:102 profile-level-id=640c1f\r\n"), std::string::npos) << "already there, once";
+  EXPECT_EQ(mended.find("42001f"), std::string::npos) << "another m-line's payload type";
+}
+
 TEST(SdpTextTest, DataSectionsSayTheirMaxMessageSize) {
   const std::string sdp = "v=0\r\nm=audio 9 RTP/AVP 0\r\na=mid:a\r\n"
                           "m=application 9 UDP/DTLS/SCTP webrtc-datachannel\r\na=mid:d\r\na=sctp-port:5000\r\n";
