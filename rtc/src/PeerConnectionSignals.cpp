@@ -86,7 +86,8 @@ void PeerConnectionSignals::connect(PeerConnection& pc, const char* signal, GCal
 
 // Nobody pops the pipeline's bus, so every message is handled here and
 // dropped: errors go to the observer, latency changes are applied on the
-// signalling thread, the rest would only pile up.
+// signalling thread, the rest would only pile up. A dropped message is ours
+// to unref; one kept alive holds its source element, and so the pipeline.
 int PeerConnectionSignals::onBusMessage(void*, void* messagePointer, gpointer data) {
   auto* message = static_cast<GstMessage*>(messagePointer);
   auto* link = static_cast<Link*>(data);
@@ -106,6 +107,7 @@ int PeerConnectionSignals::onBusMessage(void*, void* messagePointer, gpointer da
     default:
       break;
   }
+  gst_message_unref(message);
   return GST_BUS_DROP;
 }
 

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "FrameCounter.h"
-#include "PhoneMediaProcess.h"
+#include "JsonLineProcess.h"
 #include "TestPeer.h"
 #include "rtc/VideoReceiveStream.h"
 
@@ -19,7 +19,7 @@ namespace {
 // Our side of the call: trickles its candidates to the phone.
 class PhonePeer : public TestPeer {
  public:
-  PhonePeer(PeerConnectionFactory& factory, PhoneMediaProcess& phone) : TestPeer(factory), phone_(phone) {}
+  PhonePeer(PeerConnectionFactory& factory, JsonLineProcess& phone) : TestPeer(factory), phone_(phone) {}
   void onIceCandidate(const IceCandidate& candidate) override {
     TestPeer::onIceCandidate(candidate);
     Json::Value command;
@@ -30,7 +30,7 @@ class PhonePeer : public TestPeer {
   }
 
  private:
-  PhoneMediaProcess& phone_;
+  JsonLineProcess& phone_;
 };
 
 template <class Step>
@@ -126,7 +126,7 @@ class PhoneMediaInteropTest : public ::testing::Test {
   }
 
   std::unique_ptr<PeerConnectionFactory> factory;
-  PhoneMediaProcess phone;
+  JsonLineProcess phone;
   std::unique_ptr<PhonePeer> peer;
   SessionDescription offer, answer;
   std::chrono::steady_clock::time_point started;
@@ -273,7 +273,7 @@ TEST_F(PhoneMediaInteropTest, AnswererKnowsEachStreamAndNamesItInTheStatistics) 
   // Statistics once both streams have packets and the phone sent a report.
   std::shared_ptr<const StatsReport> report;
   auto complete = [&] {
-    report = statsOf(*peer->pc);
+    report = statsReport(*peer->pc);
     if (!report) return false;
     int reported = 0;
     for (const Stats* s : report->ofType("remote-outbound-rtp")) reported += s->number("remoteTimestamp").value_or(0) > 0;

@@ -41,7 +41,7 @@ TEST(StreamStatsTest, SteadyStreamIsCountedByTheStatistics) {
   uint64_t decodedAtStart = stream->stats().framesDecoded;
   uint64_t encodedAtStart = video->framesEncoded();
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  auto report = statsOf(*receiver.pc);
+  auto report = statsReport(*receiver.pc);
   int got = frames.count() - atStart;
   const int expected = static_cast<int>(video->framesEncoded() - encodedAtStart);
   stream->removeSink(&frames);
@@ -84,7 +84,7 @@ TEST(StreamStatsTest, SteadyStreamIsCountedByTheStatistics) {
   // Nothing measures the pair's round trip here: it stays absent.
   for (const Stats* pair : report->ofType("candidate-pair")) EXPECT_FALSE(pair->has("currentRoundTripTime"));
 
-  auto sent = statsOf(*sender.pc);
+  auto sent = statsReport(*sender.pc);
   ASSERT_TRUE(sent);
   auto outbound = sent->ofType("outbound-rtp");
   ASSERT_FALSE(outbound.empty());

@@ -112,8 +112,12 @@ class TestPeer : public PeerConnectionObserver {
   std::vector<std::shared_ptr<RtpTransceiver>> tracks_;
 };
 
-// The connection's statistics; null when they do not come within 5 s.
-std::shared_ptr<const StatsReport> statsOf(PeerConnection& pc);
+// One description step, waited for (at most 10 s): false when it failed.
+bool createDescription(PeerConnection& pc, bool offer, SessionDescription* out);
+bool applyDescription(PeerConnection& pc, bool local, const SessionDescription& desc);
+
+// The connection's statistics, waited for; null when they do not come within 10 s.
+std::shared_ptr<const StatsReport> statsReport(PeerConnection& pc);
 // Every object of the report on stderr, one a line.
 void print(const StatsReport& report);
 
