@@ -267,7 +267,6 @@ TEST_P(ChromiumInteropTest, KeyFrameRequestIsAnswered) {
 // inbound-rtp of audio and video, each with its kind, its m-line's mid and
 // the codec that arrives.
 TEST_P(ChromiumInteropTest, StatisticsNameKindMidAndCodecOfAudioAndVideo) {
-  GTEST_SKIP() << "blocked: codec objects without mimeType, the answerer's inbound-rtp without kind and mid";
   const std::map<std::string, std::string> expected{{"audio", "audio/opus"},
                                                     {"video", std::string("video/") + GetParam().receivedCodec}};
   std::map<std::string, std::string> mids;
@@ -315,7 +314,6 @@ class ChromiumChannelTest : public ::testing::TestWithParam<std::tuple<ChromiumC
 
 TEST_P(ChromiumChannelTest, TextAndBinaryMessagesBothWaysByteExact) {
   const auto& [row, size] = GetParam();
-  if (size > 65536) GTEST_SKIP() << "blocked: our descriptions carry no a=max-message-size yet";
   RowSession& session = RowSession::of(row);
   ChromiumCall* call = session.call();
   ASSERT_TRUE(call) << session.error();
