@@ -9,8 +9,3 @@ class OperationScript : public QObject {
   using QObject::QObject;
 };
 
-class OperationScriptStore : public QObject {
-  Q_OBJECT
- public:
-  using QObject::QObject;
-};

@@ -44,6 +44,7 @@
 #include "VideoRenderItemEx.h"
 #include "VideoRenderItemNew.h"
 #include "ScreenshotRenderItem.h"
+#include "OperationScriptStore.h"
 #include "SessionTypes.h"
 #include "SettingsHelper.h"
 #include "Singleton.h"
