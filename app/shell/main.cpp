@@ -45,7 +45,7 @@
 #include "VideoRenderItemNew.h"
 #include "ScreenshotRenderItem.h"
 #include "OperationScriptStore.h"
-#include "SessionTypes.h"
+#include "OperationScript.h"
 #include "SettingsHelper.h"
 #include "Singleton.h"
 #include "ThreatCleanupController.h"
