@@ -70,7 +70,7 @@ FluWindow {
     readonly property var hotkeys: []
 
     MainWindowRequests { id: requests; win: window }
-    MainAccountActions { id: accountActions; win: window; dialog: dialog }
+    MainAccountActions { id: accountActions; objectName: "accountActions"; win: window; dialog: dialog }
     function reqUserInfo() { requests.reqUserInfo() }
     function reqActivityList() { requests.reqActivityList() }
     function reqActiveBanner() { requests.reqActiveBanner() }
