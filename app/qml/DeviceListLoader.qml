@@ -441,6 +441,10 @@ Item {
     // Starts (or extends) a cycle: one request per burst of changes, one at a time.
     function requestRtcCredentials(padCodes) {
         if (isShuttingDown) return
+        // Their small streams start again with the next token.
+        const restart = batchRestartRequiredPods
+        for (const code of padCodes || []) if (code) restart.add(String(code))
+        batchRestartRequiredPods = restart
         tokenRefreshPending = true
         rtcCredentialsRequested(padCodes || [])
         if (tokenRefreshInFlight) tokenRefreshQueued = true
@@ -538,6 +542,17 @@ Item {
         rejectedCorvaneToken = ""
         batchStartPendingPods = new Set()
         batchRestartRequiredPods = new Set()
+    }
+
+    // A new team: nothing of the old one stays, and its list is asked for with the indicator.
+    function resetForTeamChange() {
+        if (isShuttingDown) return
+        groupList = []
+        groupListTeamId = -1
+        for (const model of [listModel, selectedList, tree, authTree]) {
+            if (model) model.clearAllData()
+        }
+        reqRefreshList(true)
     }
 
     Component.onDestruction: prepareForShutdown()
