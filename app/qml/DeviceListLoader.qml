@@ -291,9 +291,9 @@ Item {
         const countries = raw.countries || []
         for (let i = 0; i < countries.length; ++i) presentCountries.add(countries[i].value)
         const customLabel = projectName === "quillphone" ? qsTr("游戏挂机专用机") : qsTr("高端真机")
-        filterOptions = {
+        const options = {
             groups: raw.groups || [],
-            countries: entries(countries, e => e.value + " - " + e.label),
+            countries: entries(countries, e => e.label === e.value ? e.value : e.value + " - " + e.label),
             models: entries(raw.models, e => e.custom ? customLabel : e.label),
             androidVersions: raw.androidVersions || [],
             types: entries(raw.types, e => getSupplierTypeLabel(e.value)),
@@ -302,6 +302,8 @@ Item {
             imageVersions: (raw.imageVersions || []).map(e => ({ value: parseInt(e.value), label: String(e.value) })),
             hasTimed: raw.hasTimed === true
         }
+        // Most refreshes bring the same choices; the filter popup then keeps its own state untouched.
+        if (JSON.stringify(options) !== JSON.stringify(filterOptions)) filterOptions = options
     }
 
     // ---- Configuration lists ----

@@ -238,9 +238,16 @@ Item {
             popup.toggleCategory("proxy")
             wait(50)
             shot("device-page-filter.png")
+            const button = findChild(h.page, "quickFilterButton")
+            const plain = button.text
             popup.confirm()
             compare(proxyModel.advancedFilter, { proxy: ["none", "has"] })
             compare(proxyModel.rowCount(), 8)
+            compare(button.text, plain + " (2)")  // the button tells that a filter is on
+            popup.open()
+            popup.reset()
+            popup.confirm()
+            compare(button.text, plain)
         }
 
         // Each offered sharing value finds the devices that carry it.
