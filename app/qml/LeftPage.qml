@@ -178,9 +178,11 @@ Rectangle {
             }
             FluText {
                 visible: page.design === "main" && !page.iconOnlyMode
-                // Ends before the collapse button, which shows over this corner on hover.
-                width: Math.max(0, Math.min(implicitWidth, brand.width - brandRow.anchors.leftMargin - brandLogo.width
-                                                           - brandRow.spacing - collapse.width - 16))
+                // While the collapse button shows (on hover) the title ends before it.
+                width: columnHover.hovered && collapse.visible
+                       ? Math.max(0, Math.min(implicitWidth, brand.width - brandRow.anchors.leftMargin - brandLogo.width
+                                                             - brandRow.spacing - collapse.width - 12))
+                       : implicitWidth
                 elide: Text.ElideRight
                 text: "ORVO Cloud"
                 font.pixelSize: 18
