@@ -192,7 +192,14 @@ Item {
         recordInitialListApplied(listResponseReceivedAt, result.count)
         initialDeviceLoadDone = true
         if (proxyCountryModel.length === 0) reqProxyCountry()
-        resumeStreamsAfterList([], result.runningPods || [])
+        resumeStreamsAfterList([], runningLookup(result.runningCount || 0))
+    }
+
+    // The running phones of the list just applied, read on demand from the snapshot loader
+    // (length and includes, as an array of their codes would offer).
+    function runningLookup(count) {
+        const source = snapshots
+        return { length: count, includes: code => !!source && source.isRunning(String(code)) }
     }
 
     NetworkCallable {

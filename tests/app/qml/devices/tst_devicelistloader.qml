@@ -83,6 +83,25 @@ Item {
             verify(!l.listRefreshInFlight)
         }
 
+        SignalSpy { id: resumeSpy; signalName: "streamsResumeRequested" }
+
+        // The running phones reach the stream grid as a lookup, not as a converted list of codes.
+        function test_streamsResumeWithTheRunningPhones() {
+            const l = make({ teamId: 0 })
+            resumeSpy.clear()
+            resumeSpy.target = l
+            const groups = Fx.groups([3])
+            groups[0].userPads[1].status = 2
+            l.reqRefreshList()
+            answer(l, replyFactory.reply(groups, 200, "ok"))
+            tryCompare(resumeSpy, "count", 1)
+            const running = resumeSpy.signalArguments[0][1]
+            compare(running.length, 2)
+            verify(running.includes("AC00001"))
+            verify(!running.includes("AC00002"))
+            verify(running.includes("AC00003"))
+        }
+
         function test_teamQueryAndStaleTeamReply() {
             const l = make({ teamId: 0 })
             l.reqRefreshList()
