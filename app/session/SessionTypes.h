@@ -47,18 +47,6 @@ class OperationScriptStore : public QObject {
   using QObject::QObject;
 };
 
-// The grid's batch video; until the SDK's batch preview is bridged its calls are only logged.
-class BatchControlVideoWrapper : public QObject {
-  Q_OBJECT
- public:
-  using QObject::QObject;
-
-  Q_INVOKABLE void setBatchControlObserver(QObject* observer) {
-    qDebug() << "BatchControlVideoWrapper::setBatchControlObserver" << observer;
-  }
-  Q_INVOKABLE void stopAll() { qDebug() << "BatchControlVideoWrapper::stopAll"; }
-};
-
 class BatchControlObserverWrapper : public QObject {
   Q_OBJECT
  public:

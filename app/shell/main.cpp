@@ -22,6 +22,7 @@
 #include "BuildInfo.h"
 #include "ClipboardHelper.h"
 #include "ClipboardModel.h"
+#include "BatchControlVideoWrapper.h"
 #include "CorvaneEngineWrapper.h"
 #include "CrashDiagnostics.h"
 #include "CrashReporterBridge.h"
