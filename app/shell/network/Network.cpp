@@ -15,6 +15,7 @@
 
 #include "NetworkCallable.h"
 #include "NetworkDownload.h"
+#include "NetworkErrorText.h"
 #include "NetworkLog.h"
 #include "NetworkType.h"
 
@@ -196,8 +197,13 @@ void Network::sendAttempt(QPointer<NetworkParams> params, QPointer<NetworkCallab
                             (reply->error() == QNetworkReply::OperationCanceledError && timeout > 0);
       if (params->cacheMode == NetworkType::RequestFailedReadCache && hasCache(key) && alive && callable)
         emit callable->cache(readCache(key));
+      // The interface gets a short text of its own language; the detail (address, transport) is logged.
+      qWarning().noquote() << "Request failed:" << status << NetworkLog::maskText(reply->url().toString())
+                           << NetworkLog::maskText(reply->errorString());
       if (callable) {
-        emit callable->error(timedOut ? 0 : status, timedOut ? tr("Request timed out.") : reply->errorString(), result);
+        emit callable->error(timedOut ? 0 : status,
+                             timedOut ? NetworkErrorText::timedOut() : NetworkErrorText::forFailure(reply->error(), status),
+                             result);
       }
     } else {
       if (params->cacheMode != NetworkType::NoCache) saveCache(key, result);
