@@ -56,8 +56,6 @@ Item {
         anchors.fill: parent
         readOnly: root.readonly
         echoMode: root.password && !root.passwordVisible ? TextInput.Password : TextInput.Normal
-        passwordCharacter: root.passwordCharacter !== "" ? root.passwordCharacter : passwordCharacter
-        passwordMaskDelay: root.passwordMaskDelay >= 0 ? root.passwordMaskDelay : passwordMaskDelay
         font.pixelSize: root.fieldFontSize
         font.family: root.fieldFontFamily !== "" ? root.fieldFontFamily : Qt.application.font.family
         color: root.readonly ? "#999999" : root.inputTextColor
@@ -114,6 +112,9 @@ Item {
             onReleased: input.clear()
         }
     }
+    // The platform's password character and mask delay unless a style sets its own.
+    Binding { target: input; property: "passwordCharacter"; value: root.passwordCharacter; when: root.passwordCharacter !== "" }
+    Binding { target: input; property: "passwordMaskDelay"; value: root.passwordMaskDelay; when: root.passwordMaskDelay >= 0 }
     EmailSuggestionList {
         id: suggestions
         objectName: "emailSuggestions"

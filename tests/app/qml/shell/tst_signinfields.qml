@@ -89,6 +89,7 @@ Item {
             f.text = row.text
             compare(findChild(f, "visibilityButton").visible, row.eye)
             compare(findChild(f, "clearButton").visible, row.clear)
+            if (row.component === quillField) compare(findChild(f, "input").passwordCharacter, "\u2022")
             f.readonly = true
             verify(!findChild(f, "visibilityButton").visible)
             verify(!findChild(f, "clearButton").visible)
