@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Window
-import Qt.labs.platform as Platform
 import FluentUI
 import Utils 1.0
 import "MainWindowRules.js" as Rules
@@ -55,24 +54,23 @@ FluWindow {
     property alias leftPage: left
     property alias titleBar: bar
     property alias settingsPage: settings
-    property alias trayIcon: tray
+    readonly property alias trayIcon: trayExit.tray
     property alias commonDialog: dialog
     readonly property alias webPage: webPage
     readonly property alias delayRequestTimer: delayTimer
-    readonly property var hotkeys: []
+    // The account, notice, version and team requests, and the account menu's actions.
+    readonly property alias requests: requests
+    readonly property alias accountActions: accountActions
+    readonly property alias trayExit: trayExit
+    readonly property alias hotkeys: hotkeys
 
     MainWindowRequests { id: requests; win: window }
     MainAccountActions { id: accountActions; win: window; dialog: dialog }
-    function reqUserInfo() { requests.reqUserInfo() }
-    function reqActivityList() { requests.reqActivityList() }
-    function reqActiveBanner() { requests.reqActiveBanner() }
-    function reqCheckVersion(channel, versionCode) { requests.reqCheckVersion(channel, versionCode) }
-    function reqAndroidUrl() { requests.reqAndroidUrl() }
-    function reqUpdateUserLocale(isUpdate) { requests.reqUpdateUserLocale(isUpdate) }
-    function reqCreateTeam(name) { requests.reqCreateTeam(name) }
-    function req2FAStatus() { requests.req2FAStatus() }
-    function reqCheckImageToUpload() { return requests.reqCheckImageToUpload() }
+    MainTrayExit { id: trayExit; win: window; dialog: dialog }
+    MainHotkeys { id: hotkeys; win: window }
     function checkShowCheckinDialog() { requests.checkShowCheckinDialog() }
+    function hasActiveScripts() { return trayExit.hasActiveScripts() }
+    function requestScriptAwareExit() { trayExit.requestScriptAwareExit() }
 
     function syncAccountReporting() {
         const userId = String(SettingsHelper.get("userId", ""))
@@ -106,29 +104,6 @@ FluWindow {
         y = fit.y
     }
 
-    // Global shortcuts read from their settings; reloadShortcuts re-reads all six.
-    Component { id: hotkeyComponent; FluHotkey {} }
-    function createHotkey(key, sequence, callback) {
-        const hotkey = hotkeyComponent.createObject(window, { name: key,
-                                                              sequence: String(SettingsHelper.get(key, sequence)) })
-        hotkey.activated.connect(callback)
-        hotkeys.push({ hotkey: hotkey, key: key, sequence: sequence })
-        return hotkey
-    }
-    function reloadShortcuts() {
-        for (const h of hotkeys) h.hotkey.sequence = String(SettingsHelper.get(h.key, h.sequence))
-    }
-    function shortcutAction(action) {
-        if (isShuttingDown) return
-        switch (action) {
-        case "projection": return oneKeyProjection()
-        case "sort": return FluRouter.arrangeWindows("/pad", window.screen)
-        case "close": return FluRouter.closeAllWindows("/pad")
-        case "prev": return handlePrevNextHotkey(-1)
-        case "next": return handlePrevNextHotkey(1)
-        case "screenshot": return screenshotAllWindows()
-        }
-    }
     // The phone windows and the device grid provide these.
     function oneKeyProjection() { return routes.oneKeyProjection() }
     function handlePrevNextHotkey(offset) { Logger.log("handlePrevNextHotkey", offset) }
@@ -144,77 +119,7 @@ FluWindow {
         return AppUtils.hasMenuPermission(name, permissionList, isTeamSubUser, isSuperAdminGroup)
     }
 
-    // Exit and close.
-    function closeClicked() {
-        const action = Rules.closeAction(SettingsHelper.get("exitPrompt", false), SettingsHelper.get("exitApp", 0))
-        if (action === "dialog") return askExit()
-        if (action === "tray") return hideToTray()
-        requestScriptAwareExit()
-    }
-    function askExit() {
-        dialog.reset(qsTr("系统提示"), qsTr("是否退出") + " " + AppConfig.projectTitle + " ?", true)
-        dialog.neutralText = qsTr("取消")
-        dialog.negativeText = qsTr("退出程序")
-        dialog.positiveText = qsTr("最小化到托盘")
-        dialog.buttonFlags = FluContentDialogType.NeutralButton | FluContentDialogType.NegativeButton
-                             | FluContentDialogType.PositiveButton
-        dialog.onNegativeClickListener = function () {
-            SettingsHelper.save("exitPrompt", dialog.checked)
-            SettingsHelper.save("exitApp", 0)
-            dialog.close()
-            requestScriptAwareExit()
-        }
-        dialog.onPositiveClickListener = function () {
-            SettingsHelper.save("exitPrompt", dialog.checked)
-            SettingsHelper.save("exitApp", 1)
-            dialog.close()
-            hideToTray()
-        }
-        dialog.open()
-    }
-    // Without a system tray the window is minimised, so it can always be reached.
-    function hideToTray() {
-        if (Rules.trayHideMode(tray.available) === "minimize") return showMinimized()
-        hide()
-        tray.show()
-    }
-    function showFromTray() {
-        show()
-        raise()
-        requestActivate()
-    }
-    function hasActiveScripts() {
-        return FluRouter.getWindows("/pad").some(w => w.scriptBusy === true)
-    }
-    function requestScriptAwareExit() {
-        if (hasActiveScripts()) {
-            showFromTray()
-            dialog.reset(qsTr("退出客户端？"), qsTr("退出将停止所有云机上正在执行的脚本，未保存的录制将丢失。"), false)
-            dialog.negativeText = qsTr("取消")
-            dialog.positiveText = qsTr("退出")
-            dialog.onPositiveClickListener = function () {
-                dialog.close()
-                prepareForShutdown()
-                FluRouter.exit(0)
-            }
-            return dialog.open()
-        }
-        prepareForShutdown()
-        FluRouter.exit(0)
-    }
-    // A close from the system. Removing the last window would leave the
-    // program running with nothing on screen and no tray icon: it ends then.
-    closeListener: function () {
-        if (isShuttingDown) return true
-        if (hasActiveScripts()) {
-            requestScriptAwareExit()
-            return false
-        }
-        if (FluRouter.windows.some(w => w !== window)) return true
-        prepareForShutdown()
-        FluRouter.exit(0)
-        return false
-    }
+    closeListener: function () { return trayExit.acceptSystemClose() }
     function restartProgram() {
         prepareForShutdown()
         FluRouter.exit(931)
@@ -276,7 +181,7 @@ FluWindow {
         renameDialog.inputName = ""
         renameDialog.onConfirm = function (name) {
             if (name === "") return showError(qsTr("请输入团队名称"))
-            reqCreateTeam(name)
+            requests.reqCreateTeam(name)
             renameDialog.close()
         }
         renameDialog.open()
@@ -320,7 +225,7 @@ FluWindow {
     function openSettingsPage() {
         left.clearSelection()
         stack.currentIndex = 3
-        reqAndroidUrl()
+        requests.reqAndroidUrl()
     }
     function setTwoFactorReminder(on) {
         SettingsHelper.save("twoFactorAuthReminder", on)
@@ -356,12 +261,7 @@ FluWindow {
     }
     function openCheckin(reward) { Logger.log("checkin reward", reward) }
 
-    // Account menu and language; the account menu's actions and the service's notices live in MainAccountActions.
-    function askSwitchAccount(entry) { accountActions.askSwitchAccount(entry) }
-    function askDeleteAccount(address) { accountActions.askDeleteAccount(address) }
-    function accountMenuItem(name) { accountActions.accountMenuItem(name) }
-    function showNotice(notice) { accountActions.showNotice(notice) }
-    function showImageUpgrade(r) { accountActions.showImageUpgrade(r) }
+    // The account menu's actions and the service's notices live in MainAccountActions.
     function askLanguage(code) {
         languageDialog.code = code
         languageDialog.open()
@@ -431,19 +331,16 @@ FluWindow {
         TaskProgress.init()
         batchControlVideo = CorvaneEngine.createBatchControlVideo()
         if (batchControlVideo) batchControlVideo.setBatchControlObserver(batchControlObserver)
-        reqUserInfo()
+        requests.reqUserInfo()
         deviceLoader.reqCvmStatusConfig()
         deviceLoader.loadInitialDevices()
-        req2FAStatus()
+        requests.req2FAStatus()
         ThemeConfig.requestThemeConfig()
         checkShowCheckinDialog()
         delayTimer.start()
         ReportHelper.reportLog("active")
         ReportHelper.reportLog("home_style", View.homeStyleReport((key, def) => SettingsHelper.get(key, def)))
-        for (const s of Rules.shortcuts) {
-            const action = s.action
-            createHotkey(s.key, s.sequence, () => shortcutAction(action))
-        }
+        hotkeys.createAll()
     }
     Component.onDestruction: {
         prepareForShutdown()
@@ -508,10 +405,10 @@ FluWindow {
         interval: 1500
         onTriggered: {
             if (window.isShuttingDown || AppConfig.channel === "a001" || AppConfig.channel === "tarncloud") return
-            window.reqCheckVersion(AppConfig.channel, AppConfig.versionCode)
-            window.reqActivityList()
-            window.reqActiveBanner()
-            if (AppConfig.projectName === "orvocloud") window.reqCheckImageToUpload()
+            requests.reqCheckVersion(AppConfig.channel, AppConfig.versionCode)
+            requests.reqActivityList()
+            requests.reqActiveBanner()
+            if (AppConfig.projectName === "orvocloud") requests.reqCheckImageToUpload()
         }
     }
 
@@ -519,7 +416,7 @@ FluWindow {
     Connections {
         target: instanceMessenger
         function onOpenPadRequested(padCode) { window.handleOpenPadRequest(padCode) }
-        function onActivateMainRequested() { if (!window.isShuttingDown) window.showFromTray() }
+        function onActivateMainRequested() { if (!window.isShuttingDown) trayExit.showFromTray() }
     }
     Connections {
         target: groupControl
@@ -542,21 +439,6 @@ FluWindow {
         onTextChanged: {
             Logger.log("剪贴板", "(" + text.length + " chars)")  // copied text may be a password: never logged
             if (text !== "") clipboardModel.addItem(text, false)
-        }
-    }
-
-    Platform.SystemTrayIcon {
-        id: tray
-        visible: false
-        icon.source: AppConfig.projectIcon
-        tooltip: AppConfig.projectTitle
-        onActivated: function (reason) {
-            if (reason === Platform.SystemTrayIcon.Trigger || reason === Platform.SystemTrayIcon.DoubleClick)
-                window.showFromTray()
-        }
-        menu: Platform.Menu {
-            Platform.MenuItem { text: qsTr("显示主面板"); onTriggered: window.showFromTray() }
-            Platform.MenuItem { text: qsTr("退出"); onTriggered: window.requestScriptAwareExit() }
         }
     }
 
@@ -584,7 +466,7 @@ FluWindow {
                 id: bar
                 win: window
                 Layout.fillWidth: true
-                onCloseClicked: window.closeClicked()
+                onCloseClicked: trayExit.closeClicked()
             }
             Rectangle { Layout.fillWidth: true; height: 1; color: "#eee" }
             StackLayout {
@@ -607,7 +489,7 @@ FluWindow {
                     // The page asks for the list itself.
                     onRefreshClicked: function (gridStreams) {
                         if (gridStreams) window.queueManualVisibleStreamRefresh()
-                        window.reqUserInfo()
+                        requests.reqUserInfo()
                     }
                     onGroupRequest: function (pads, name, groupId, operation) {
                         routes.reqBatchUpdateGroup(pads, name, groupId, operation)
@@ -655,12 +537,12 @@ FluWindow {
                     onToggle2FARequested: function (on) { togglePopup.isOpenMode = on; togglePopup.open() }
                     onWebviewPopupRequested: bindPopup.open()
                     onUnbind2FARequested: unbindPopup.open()
-                    onReq2FAStatusRequested: window.req2FAStatus()
-                    onCheckVersionRequested: function (channel, code) { window.reqCheckVersion(channel, code) }
+                    onReq2FAStatusRequested: requests.req2FAStatus()
+                    onCheckVersionRequested: function (channel, code) { requests.reqCheckVersion(channel, code) }
                     onPullAllListSmallStreamsToggled: function (on) { window.setPullAllListSmallStreams(on) }
                     onStayOnTopChanged: function (on) { window.stayTop = on }
                     onRunJavaScript: function (script) { webPage.runJavaScript(script) }
-                    onShortcutsChanged: window.reloadShortcuts()
+                    onShortcutsChanged: hotkeys.reloadShortcuts()
                 }
                 Item { objectName: "promotionPage" }
             }
@@ -691,11 +573,11 @@ FluWindow {
         id: unbindPopup
         onUnbindSuccess: {
             Logger.log("=== [2FA] 解绑成功，准备刷新状态 ===", window.twoFactorAuthBound, window.twoFactorAuthEnabled)
-            window.req2FAStatus()
+            requests.req2FAStatus()
         }
     }
     WebviewPopup {
         id: bindPopup
-        onPopupClosed: { window.req2FAStatus(); settings.triggerRefresh2FATimer() }
+        onPopupClosed: { requests.req2FAStatus(); settings.triggerRefresh2FATimer() }
     }
 }

@@ -49,10 +49,10 @@ def test_state_changing_requests_are_sent_once(emulator):
 """ + program.password_sign_in("tester@orvo.test", "Passw0rd!") + r"""
             function () { return FluRouter.getWindowCount("/main") === 1 ? true : 100 },
             function () { return %(notice)s ? 100 : true },
-            function () { FluRouter.getWindows("/main")[0].reqUpdateUserLocale(false) },
+            function () { FluRouter.getWindows("/main")[0].requests.reqUpdateUserLocale(false) },
             function () { return %(notice)s ? true : 50 },
             function () { return %(notice)s ? 100 : true },
-            function () { FluRouter.getWindows("/main")[0].reqCreateTeam("Crew") },
+            function () { FluRouter.getWindows("/main")[0].requests.reqCreateTeam("Crew") },
             function () { return %(notice)s ? true : 50 },
         ])""" % {"notice": notice}
     result, output = program.run(emulator, body)
