@@ -25,8 +25,7 @@ void BatchControlVideoWrapper::stopAll() { qDebug() << "BatchControlVideoWrapper
 
 QVariantMap BatchControlVideoWrapper::resolveRtcPodGroups(const QStringList& padCodes) const {
   QVariantMap groups;
-  for (const char* route :
-       {"bytePods", "velkPods", "vornPods", "p2pPods", "ignoredPods", "missingPods", "pendingPods"})
+  for (const char* route : {"bytePods", "velkPods", "vornPods", "p2pPods", "ignoredPods", "missingPods", "pendingPods"})
     groups.insert(QString::fromLatin1(route), QStringList());
   groups.insert(QStringLiteral("unresolvedPods"), padCodes);
   return groups;

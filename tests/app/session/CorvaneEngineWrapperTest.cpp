@@ -8,7 +8,7 @@
 class CorvaneEngineWrapperTest : public QObject {
   Q_OBJECT
 
- private slots:
+private slots:
   void batchVideoOnlyWhileInitialised() {
     CorvaneEngineWrapper engine;
     QVERIFY(engine.createBatchControlVideo() == nullptr);
@@ -20,16 +20,20 @@ class CorvaneEngineWrapperTest : public QObject {
     engine.setPublicStreamReportEnabled(true);
 
     std::unique_ptr<QObject> made(engine.createBatchControlVideo());
-    auto* video = qobject_cast<BatchControlVideoWrapper*>(made.get());
+    auto *video = qobject_cast<BatchControlVideoWrapper *>(made.get());
     QVERIFY(video != nullptr);
     QVERIFY(video->hasVideo());
     QObject observer;
     video->setBatchControlObserver(&observer);
     QCOMPARE(video->observer(), &observer);
-    const QVariantMap routes = video->resolveRtcPodGroups({QStringLiteral("A"), QStringLiteral("B")});
-    QCOMPARE(routes.value(QStringLiteral("unresolvedPods")).toStringList(), QStringList({"A", "B"}));
-    for (const char* route : {"bytePods", "velkPods", "vornPods", "p2pPods"})
-      QVERIFY2(routes.value(QString::fromLatin1(route)).toStringList().isEmpty(), route);
+    const QVariantMap routes =
+        video->resolveRtcPodGroups({QStringLiteral("A"), QStringLiteral("B")});
+    QCOMPARE(routes.value(QStringLiteral("unresolvedPods")).toStringList(),
+             QStringList({"A", "B"}));
+    for (const char *route : {"bytePods", "velkPods", "vornPods", "p2pPods"})
+      QVERIFY2(
+          routes.value(QString::fromLatin1(route)).toStringList().isEmpty(),
+          route);
 
     // The clean-up shuts the live batch video down before the engines, once.
     engine.cleanup();
