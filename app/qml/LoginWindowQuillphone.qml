@@ -241,7 +241,7 @@ FluWindow {
                 Image { Layout.alignment: Qt.AlignHCenter; source: ThemeUI.loadRes("logo.png"); sourceSize: Qt.size(64, 64) }
                 FluText { Layout.alignment: Qt.AlignHCenter; text: qsTr("Professional gaming cloud phone"); color: FluTheme.textSecondary }
                 FluText { text: qsTr("Email address") }
-                QuillphoneLoginField { id: emailField; Layout.fillWidth: true; emailSuggestionEnabled: true; onEnterPressed: window.submitEmail() }
+                QuillphoneLoginField { id: emailField; objectName: "emailField"; Layout.fillWidth: true; emailSuggestionEnabled: true; onEnterPressed: window.submitEmail() }
                 FluFilledButton { Layout.fillWidth: true; implicitHeight: 48; normalColor: ThemeUI.primaryColor
                                   text: qsTr("Log in / Sign up"); onClicked: window.submitEmail() }
                 RowLayout {
@@ -273,7 +273,7 @@ FluWindow {
                 FluText { text: qsTr("Password login"); font.pixelSize: 20; font.bold: true }
                 FluText { text: "\u2709 " + window.currentEmail; elide: Text.ElideMiddle; Layout.fillWidth: true }
                 FluText { text: qsTr("输入密码") }
-                QuillphoneLoginField { id: passwordField; Layout.fillWidth: true; password: true; onEnterPressed: window.passwordLogin() }
+                QuillphoneLoginField { id: passwordField; objectName: "passwordField"; Layout.fillWidth: true; password: true; onEnterPressed: window.passwordLogin() }
                 FluCheckBox {
                     text: qsTr("记住密码")
                     checked: String(SettingsHelper.get("isRemember", "0")) === "1"
@@ -327,6 +327,7 @@ FluWindow {
                 QuillphoneLoginField { id: codeAuthField; visible: window.has2FA; Layout.fillWidth: true }
                 QuillphoneLoginField {
                     id: invitationField
+                    objectName: "invitationField"
                     visible: window.canEnterInvitationCode
                     Layout.fillWidth: true
                     placeholderText: qsTr("Invitation code (optional)")
