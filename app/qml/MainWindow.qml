@@ -567,6 +567,7 @@ FluWindow {
     ModifyPasswordPopup { id: passwordPopup }
     Toggle2FAPopup {
         id: togglePopup
+        objectName: "toggle2FAPopup"
         onToggleSuccess: { window.twoFactorAuthEnabled = togglePopup.isOpenMode; settings.triggerRefresh2FATimer() }
     }
     Unbind2FAPopup {

@@ -1,3 +1,5 @@
+import json
+
 import program
 
 SIGN_IN_AND_WAIT_FOR_DEVICES = r"""
@@ -59,3 +61,41 @@ def test_state_changing_requests_are_sent_once(emulator):
     assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
     assert len(emulator.journal(path="/ravcloud/api/user/updateUserLocale")) == 1
     assert len(emulator.journal(path="/ravcloud/api/userTeam/createTeam")) == 1
+
+
+def test_two_factor_popup_sends_the_code_trimmed_and_refuses_spaces(emulator):
+    main = 'FluRouter.getWindows("/main")[0]'
+    body = r"""
+        const popup = () => Driver.find(%(main)s.contentItem, "toggle2FAPopup")
+        const notice = () => Driver.find(%(main)s.contentItem, "notice_error")
+        run([
+""" % {"main": main} + program.password_sign_in("tester@orvo.test", "Passw0rd!") + r"""
+            function () { return FluRouter.getWindowCount("/main") === 1 && popup() ? true : 100 },
+            function () { return notice() ? 100 : true },
+            function () {
+                popup().isOpenMode = true
+                popup().open()
+            },
+            function () { return popup().opened ? true : 50 },
+            function () {
+                Driver.find(popup().contentItem, "codeField").text = "   "
+                popup().confirm()
+            },
+            function () { return notice() ? true : 50 },
+            function () {
+                result.refused = { text: notice().children[0].text, open: popup().visible }
+            },
+            function () { return notice() ? 100 : true },
+            function () {
+                Driver.find(popup().contentItem, "codeField").text = "  246810 "
+                popup().confirm()
+            },
+            // the answer: the popup closes on success, a notice tells a refusal
+            function () { return !popup().visible || notice() ? true : 50 },
+        ])"""
+    result, output = program.run(emulator, body)
+    assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
+    assert result["refused"] == {"text": "请输入动态验证码", "open": True}
+    sent = emulator.journal(path="/ravcloud/api/qzGoogle2fa/verifyGoogle2fa")
+    assert len(sent) == 1, "nothing was sent for the code of spaces"
+    assert json.loads(sent[0]["body"]) == {"code": "246810"}
