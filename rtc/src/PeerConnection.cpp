@@ -8,6 +8,7 @@
 #include "DataChannelWire.h"
 #include "GstDescriptions.h"
 #include "GstStates.h"
+#include "HeaderExtensions.h"
 #include "IceSetup.h"
 #include "Logger.h"
 #include "MediaSender.h"
@@ -197,7 +198,7 @@ void PeerConnection::createDescription(SdpType type, DescriptionCallback done) {
     }
     const bool offer = type == SdpType::kOffer;
     const char* action = offer ? "create-offer" : "create-answer";
-    runPromise(action, nullptr, [done, type, action, offer](GstPromise* promise) {
+    runPromise(action, nullptr, [this, done, type, action, offer](GstPromise* promise) {
       RtcError error = GstDescriptions::errorOf(promise, action);
       SessionDescription result{type, {}};
       GstWebRTCSessionDescription* made = nullptr;
@@ -205,6 +206,7 @@ void PeerConnection::createDescription(SdpType type, DescriptionCallback done) {
         gst_structure_get(gst_promise_get_reply(promise), offer ? "offer" : "answer",
                           GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &made, nullptr);
       if (made) {
+        if (!offer) answerExtensions(made);
         result.sdp = GstDescriptions::textOf(made);
         gst_webrtc_session_description_free(made);
       } else if (error.ok()) {
@@ -213,6 +215,24 @@ void PeerConnection::createDescription(SdpType type, DescriptionCallback done) {
       if (done) done(error, result);
     });
   });
+}
+
+void PeerConnection::answerExtensions(GstWebRTCSessionDescription* answer) {
+  GstWebRTCSessionDescription* remote = nullptr;
+  g_object_get(webrtc_, "pending-remote-description", &remote, nullptr);
+  if (!remote) g_object_get(webrtc_, "current-remote-description", &remote, nullptr);
+  if (!remote) return;
+  HeaderExtensions::matchOffer(answer->sdp, remote->sdp);
+  gst_webrtc_session_description_free(remote);
+}
+
+void PeerConnection::configureFeedback() {
+  auto local = GstDescriptions::read(webrtc_, "pending-local-description");
+  if (!local) local = GstDescriptions::read(webrtc_, "current-local-description");
+  auto remote = GstDescriptions::read(webrtc_, "pending-remote-description");
+  if (!remote) remote = GstDescriptions::read(webrtc_, "current-remote-description");
+  size_t sections = std::max(local ? SdpText::mids(local->sdp).size() : 0, remote ? SdpText::mids(remote->sdp).size() : 0);
+  HeaderExtensions::setFeedbackInterval(webrtc_, static_cast<unsigned>(sections));
 }
 
 void PeerConnection::setLocalDescription(const SessionDescription& description, ResultCallback done) {
@@ -228,6 +248,7 @@ void PeerConnection::setLocalDescription(const SessionDescription& description, 
     runPromise("set-local-description", &description, [this, done](GstPromise* promise) {
       RtcError error = GstDescriptions::errorOf(promise, "set-local-description");
       updateStates();
+      if (error.ok()) configureFeedback();
       if (done) done(error);
     });
   });
@@ -248,6 +269,7 @@ void PeerConnection::setRemoteDescription(const SessionDescription& description,
       RtcError error = GstDescriptions::errorOf(promise, "set-remote-description");
       updateStates();
       if (error.ok()) {
+        configureFeedback();
         transceivers_->sync(webrtc_);
         learnRemoteSsrcs();
         flushRemoteCandidates();
