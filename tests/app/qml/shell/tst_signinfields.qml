@@ -44,15 +44,20 @@ Item {
             return [{ tag: "main edition", component: iconField }, { tag: "sister edition", component: quillField }]
         }
         function test_keysAndTaking(row) {
+            // the pointer stays off the list, whose rows highlight under it
+            mouseMove(root, root.width - 2, root.height - 2)
             const h = make(row.component)
             verify(h.list, "the field has its completion list")
             let entered = []
             h.field.enterPressed.connect(text => entered.push(text))
             h.input.text = "ann@"
             tryCompare(h.list, "opened", true)
+            // the list never takes the focus; keys go to the field once the popup is up
+            tryVerify(() => h.input.activeFocus)
             compare(h.list.rows.length, EmailSuggestions.domains.length)
             keyClick(Qt.Key_Return)
             compare(entered, ["ann@"], "Return without a highlighted row is the field's own")
+            tryVerify(() => h.input.activeFocus)
             keyClick(Qt.Key_Down)
             keyClick(Qt.Key_Down)
             keyClick(Qt.Key_Up)
