@@ -29,6 +29,7 @@ FluWindow {
     readonly property alias deviceLoader: deviceLoader
     readonly property alias devicePageRoutes: routes
     readonly property alias listTimers: listTimers
+    readonly property alias gridStreams: gridStreams
     readonly property bool initialDeviceLoadDone: deviceLoader.initialDeviceLoadDone
     property alias displayTimeTick: listTimers.displayTimeTick
     property double startupStartedAt: 0
@@ -267,37 +268,6 @@ FluWindow {
         languageDialog.open()
     }
 
-    // The streaming side of the device grid (small streams, session token) comes with the
-    // device grid; until then a token cycle ends at once, so its flags never stay set.
-    function performCorvaneTokenRequest() {
-        Logger.log("session token request: no streaming side yet")
-        deviceLoader.finishCorvaneTokenFailure()
-    }
-    function processManualVisibleStreamRefresh(allPhones, preparedRunningPods) { return false }
-    // Queues the grid's visible devices for a manual stream refresh.
-    function queueManualVisibleStreamRefresh() {}
-    function startVisibleStreams() {}
-    function updateScreenshotImages() {}
-    // The purchase-success state comes with the shop windows.
-    function beginPurchaseWatch(netCount, padCodes) { Logger.log("new devices purchased", netCount) }
-    function restartChangedRtcRoutes(padCodes) {
-        if (!batchControlVideo || isShuttingDown) return
-        const pending = deviceLoader.batchStartPendingPods
-        const restart = deviceLoader.batchRestartRequiredPods
-        for (const code of padCodes) {
-            pending.delete(code)
-            restart.add(code)
-            baseModel.set(code, "refresh", true)
-            batchControlVideo.setVideoSink(code, null)
-            batchControlVideo.unsubscribe(code)
-            batchControlVideo.stop(code)
-        }
-        deviceLoader.batchStartPendingPods = pending
-        deviceLoader.batchRestartRequiredPods = restart
-        listTimers.streamTimer.restart()
-        devicePage.handleViewChange()
-    }
-
     // A second start of the program asked for a phone window.
     function handleOpenPadRequest(padCode) {
         if (isShuttingDown || !initialDeviceLoadDone || !padCode || typeof baseModel === "undefined" || !baseModel) return
@@ -361,12 +331,12 @@ FluWindow {
         onHideLoadingRequested: window.hideLoading()
         onErrorShown: function (message) { window.showError(message) }
         onSignInExpired: window.signInExpired()
-        onCorvaneTokenRequestDue: window.performCorvaneTokenRequest()
+        onCorvaneTokenRequestDue: gridStreams.requestSessionToken()
         onStreamsResumeRequested: function (allPhones, runningPods) {
-            window.processManualVisibleStreamRefresh(allPhones, runningPods)
+            gridStreams.processManualVisibleStreamRefresh(allPhones, runningPods)
         }
         onStreamTimerRestartRequested: listTimers.streamTimer.restart()
-        onRtcRoutesRestartRequested: function (padCodes) { window.restartChangedRtcRoutes(padCodes) }
+        onRtcRoutesRestartRequested: function (padCodes) { gridStreams.restartChangedRtcRoutes(padCodes) }
         onNewDevicesPurchased: function (netCount, padCodes) { window.beginPurchaseWatch(netCount, padCodes) }
         onTokenCycleFailed: if (routes.eventSyncPreparing) routes.resetEventSyncPreparation()
     }
@@ -377,9 +347,20 @@ FluWindow {
         active: window.visible
         screenshotMode: window.currentViewModeType === "screenshot"
         refreshInterval: devicePage.refreshInterval
-        onScreenshotsDue: window.updateScreenshotImages()
-        onStreamsDue: window.startVisibleStreams()
+        onScreenshotsDue: gridStreams.updateScreenshotImages()
+        onStreamsDue: gridStreams.startVisibleStreams()
     }
+
+    DeviceGridStreams {
+        id: gridStreams
+        loader: deviceLoader
+        batchVideo: window.batchControlVideo
+        isShuttingDown: window.isShuttingDown
+        onStreamTimerRestartRequested: listTimers.streamTimer.restart()
+        onVisibleTilesRecomputeRequested: devicePage.handleViewChange()
+    }
+    // The purchase-success state comes with the shop windows.
+    function beginPurchaseWatch(netCount, padCodes) { Logger.log("new devices purchased", netCount) }
 
     DevicePageRoutes {
         id: routes
@@ -488,7 +469,7 @@ FluWindow {
                     onNoticeShown: function (message) { window.showSuccess(message) }
                     // The page asks for the list itself.
                     onRefreshClicked: function (gridStreams) {
-                        if (gridStreams) window.queueManualVisibleStreamRefresh()
+                        if (gridStreams) window.gridStreams.queueManualVisibleStreamRefresh()
                         requests.reqUserInfo()
                     }
                     onGroupRequest: function (pads, name, groupId, operation) {
