@@ -531,7 +531,7 @@ FluWindow {
     }
 
     MainCommonDialog { id: dialog; z: 100 }
-    MainRenameDialog { id: renameDialog }
+    MainRenameDialog { id: renameDialog; objectName: "renameDialog" }
     ChangeGroupPopup {
         id: changeGroupPopup
         teamId: bar.teamManager.teamId
