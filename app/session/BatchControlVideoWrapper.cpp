@@ -2,14 +2,17 @@
 
 #include <QDebug>
 
-BatchControlVideoWrapper::BatchControlVideoWrapper(QObject* parent) : QObject(parent) {}
+BatchControlVideoWrapper::BatchControlVideoWrapper(corvane::BatchControlVideo* video, int fixedStreamType,
+                                                   QObject* parent)
+    : QObject(parent), video_(video), fixedStreamType_(fixedStreamType) {}
 
-BatchControlVideoWrapper::BatchControlVideoWrapper(corvane::BatchControlVideo* video, QObject* parent)
-    : QObject(parent), video_(video) {}
+BatchControlVideoWrapper::~BatchControlVideoWrapper() { shutdown(); }
 
-BatchControlVideoWrapper::~BatchControlVideoWrapper() = default;
+void BatchControlVideoWrapper::setBatchControlObserver(QObject* observer) {
+  qDebug() << "BatchControlVideoWrapper::setBatchControlObserver" << observer;
+}
 
-void BatchControlVideoWrapper::setBatchControlObserver(QObject* observer) { observer_ = observer; }
+void BatchControlVideoWrapper::stopAll() { qDebug() << "BatchControlVideoWrapper::stopAll"; }
 
 void BatchControlVideoWrapper::setVideoSink(const QString& padCode, QObject* sink) {
   qDebug() << "BatchControlVideoWrapper::setVideoSink" << padCode << sink;
@@ -21,8 +24,6 @@ void BatchControlVideoWrapper::unsubscribe(const QString& padCode) {
 
 void BatchControlVideoWrapper::stop(const QString& padCode) { qDebug() << "BatchControlVideoWrapper::stop" << padCode; }
 
-void BatchControlVideoWrapper::stopAll() { qDebug() << "BatchControlVideoWrapper::stopAll"; }
-
 QVariantMap BatchControlVideoWrapper::resolveRtcPodGroups(const QStringList& padCodes) const {
   QVariantMap groups;
   for (const char* route : {"bytePods", "velkPods", "vornPods", "p2pPods", "ignoredPods", "missingPods", "pendingPods"})
@@ -31,8 +32,4 @@ QVariantMap BatchControlVideoWrapper::resolveRtcPodGroups(const QStringList& pad
   return groups;
 }
 
-void BatchControlVideoWrapper::shutdown() {
-  stopAll();
-  observer_ = nullptr;
-  video_.reset();
-}
+void BatchControlVideoWrapper::shutdown() { video_.reset(); }

@@ -1,39 +1,37 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QVariantMap>
-
 #include <memory>
 
 #include "corvane/BatchControlVideo.h"
 
-// The device grid's batch video (QML type BatchControlVideo): owns the SDK's batch
-// preview object. Its preview legs come with the batch previews; until then no device
-// has a route and the leg operations change nothing.
+// The device grid's batch video (QML type `BatchControlVideo`). It owns its SDK
+// object; the preview calls come with the grid's small streams.
 class BatchControlVideoWrapper : public QObject {
   Q_OBJECT
 
  public:
-  explicit BatchControlVideoWrapper(QObject* parent = nullptr);
-  explicit BatchControlVideoWrapper(corvane::BatchControlVideo* video, QObject* parent = nullptr);
+  // fixedStreamType < 0: the router over every stream type.
+  explicit BatchControlVideoWrapper(corvane::BatchControlVideo* video = nullptr, int fixedStreamType = -1,
+                                    QObject* parent = nullptr);
   ~BatchControlVideoWrapper() override;
 
-  bool hasVideo() const { return video_ != nullptr; }
-  QObject* observer() const { return observer_; }
+  int fixedStreamType() const { return fixedStreamType_; }
 
   Q_INVOKABLE void setBatchControlObserver(QObject* observer);
+  Q_INVOKABLE void stopAll();
+  // One device's leg, as the device list and the grid ask: a null sink unbinds it.
   Q_INVOKABLE void setVideoSink(const QString& padCode, QObject* sink);
   Q_INVOKABLE void unsubscribe(const QString& padCode);
   Q_INVOKABLE void stop(const QString& padCode);
-  Q_INVOKABLE void stopAll();
-  // Device codes by the route of the last batch token reply; unknown ones are unresolved.
+  // Device codes by the route of the last batch token reply; with none yet, all unresolved.
   Q_INVOKABLE QVariantMap resolveRtcPodGroups(const QStringList& padCodes) const;
-  // Stops everything and releases the SDK object (engine clean-up).
-  void shutdown();
+  // Program exit: releases the SDK object; later calls do nothing.
+  Q_INVOKABLE void shutdown();
 
  private:
   std::unique_ptr<corvane::BatchControlVideo> video_;
-  QPointer<QObject> observer_;
+  int fixedStreamType_;
 };

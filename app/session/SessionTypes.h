@@ -1,40 +1,8 @@
 #pragma once
 
-#include <QDebug>
 #include <QObject>
-#include <QQuickItem>
 
-// QML types of the session bridge that the user interface creates with a parent.
-class VideoRenderItem : public QQuickItem {
-  Q_OBJECT
- public:
-  using QQuickItem::QQuickItem;
-};
-
-class VideoRenderItemEx : public QQuickItem {
-  Q_OBJECT
- public:
-  using QQuickItem::QQuickItem;
-};
-
-class VideoRenderItemNew : public QQuickItem {
-  Q_OBJECT
- public:
-  using QQuickItem::QQuickItem;
-};
-
-class ScreenshotRenderItem : public QQuickItem {
-  Q_OBJECT
- public:
-  using QQuickItem::QQuickItem;
-};
-
-class SessionObserverWrapper : public QObject {
-  Q_OBJECT
- public:
-  using QObject::QObject;
-};
-
+// The operation-script types QML names; they come with the script store.
 class OperationScript : public QObject {
   Q_OBJECT
  public:
@@ -42,12 +10,6 @@ class OperationScript : public QObject {
 };
 
 class OperationScriptStore : public QObject {
-  Q_OBJECT
- public:
-  using QObject::QObject;
-};
-
-class BatchControlObserverWrapper : public QObject {
   Q_OBJECT
  public:
   using QObject::QObject;
