@@ -184,7 +184,7 @@ FluWindow {
         }
     }
 
-    function onScreenChanged(w, h, rotation) {
+    function followRemoteScreen(w, h, rotation) {
         if (isDestroying || w <= 0 || h <= 0) return
         remoteScreenWidth = w
         remoteScreenHeight = h
@@ -287,7 +287,7 @@ FluWindow {
 
     SessionObserver {
         id: sessionObserver
-        onScreenChanged: (w, h, rotation) => window.onScreenChanged(w, h, rotation)
+        onScreenChanged: (w, h, rotation) => window.followRemoteScreen(w, h, rotation)
         onClipboardMessageReceived: text => window.receiveRemoteClipboard(text)
         onImeInputState: (isOpen, option) => { if (isOpen) imeField.forceActiveFocus(); else videoArea.forceActiveFocus() }
         onDisconnected: window.latchedWidePortraitDevice = false
