@@ -36,11 +36,8 @@ FluWindow {
     property var batchControlVideo: null
     property var activeBannerList: []
     property var activityListModel: []
-    property var proxyCountryModel: []
-    property var existCountrySet: null
     property string androidDownloadUrl: ""
     property real cloudUsedPercent: 0.0
-    property var cvmStatusConfig: ({})
     property bool isRectangleSelectionMode: Rules.asBool(SettingsHelper.get("rectangleSelectionMode", false))
     property string currentViewModeType: String(SettingsHelper.get("viewModeType", "stream"))
     property var permissionList: []
@@ -148,8 +145,6 @@ FluWindow {
         listTimers.reset()
         activeBannerList = []
         activityListModel = []
-        proxyCountryModel = []
-        existCountrySet = new Set()
         cloudUsedPercent = 0
     }
     function signInExpired() {
@@ -293,7 +288,6 @@ FluWindow {
         ReportHelper.trackRuntimeWindow(window, "MainWindow")
         startupStartedAt = Date.now()
         Utils.logStartupTiming("main_completed", 0)
-        existCountrySet = new Set()
         for (const item of [bar, left, bar.teamManager]) setHitTestVisible(item)
         if (AppConfig.projectName === "orvocloud") fitToScreen()
         else moveWindowToDesktopCenter()
