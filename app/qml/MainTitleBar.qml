@@ -136,9 +136,9 @@ Rectangle {
         SwitchAccountPopup {
             id: account
             anchors.verticalCenter: parent.verticalCenter
-            onSwitchAccount: function (model) { bar.win.askSwitchAccount(model) }
-            onDeleteAccount: function (address) { bar.win.askDeleteAccount(address) }
-            onMenuItemClicked: function (name) { bar.win.accountMenuItem(name) }
+            onSwitchAccount: function (model) { bar.win.accountActions.askSwitchAccount(model) }
+            onDeleteAccount: function (address) { bar.win.accountActions.askDeleteAccount(address) }
+            onMenuItemClicked: function (name) { bar.win.accountActions.accountMenuItem(name) }
         }
         Rectangle { width: 1; height: 20; color: ThemeUI.primaryColor; anchors.verticalCenter: parent.verticalCenter }
         FluIconButton {

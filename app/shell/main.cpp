@@ -19,6 +19,7 @@
 #include "AccountModel.h"
 #include "AppInstanceMessenger.h"
 #include "AutoStartHelper.h"
+#include "BatchControlVideoWrapper.h"
 #include "BuildInfo.h"
 #include "ClipboardHelper.h"
 #include "ClipboardModel.h"
