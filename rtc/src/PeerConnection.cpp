@@ -200,6 +200,8 @@ void PeerConnection::createDescription(SdpType type, DescriptionCallback done) {
     const char* action = offer ? "create-offer" : "create-answer";
     runPromise(action, nullptr, [this, done, type, action, offer](GstPromise* promise) {
       RtcError error = GstDescriptions::errorOf(promise, action);
+      // webrtcbin makes the transceivers of a remote offer with the answer.
+      if (error.ok()) learnTransceivers();
       SessionDescription result{type, {}};
       GstWebRTCSessionDescription* made = nullptr;
       if (error.ok())
@@ -207,7 +209,9 @@ void PeerConnection::createDescription(SdpType type, DescriptionCallback done) {
                           GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &made, nullptr);
       if (made) {
         if (!offer) answerExtensions(made);
-        result.sdp = GstDescriptions::textOf(made);
+        result.sdp = SdpText::withMaxMessageSize(GstDescriptions::textOf(made), DataChannelWire::kMaxMessageSize);
+        auto remote = offer ? std::nullopt : GstDescriptions::read(webrtc_, "pending-remote-description");
+        if (remote) result.sdp = SdpText::withOfferedH264Profiles(result.sdp, remote->sdp);
         gst_webrtc_session_description_free(made);
       } else if (error.ok()) {
         error = RtcError::make(RtcError::Type::kInternal, std::string(action) + " gave nothing");
@@ -250,7 +254,10 @@ void PeerConnection::setLocalDescription(const SessionDescription& description, 
     runPromise("set-local-description", &description, [this, done](GstPromise* promise) {
       RtcError error = GstDescriptions::errorOf(promise, "set-local-description");
       updateStates();
-      if (error.ok()) configureFeedback();
+      if (error.ok()) {
+        configureFeedback();
+        learnTransceivers();
+      }
       if (done) done(error);
     });
   });
@@ -272,8 +279,7 @@ void PeerConnection::setRemoteDescription(const SessionDescription& description,
       updateStates();
       if (error.ok()) {
         configureFeedback();
-        transceivers_->sync(webrtc_);
-        learnRemoteSsrcs();
+        learnTransceivers();
         flushRemoteCandidates();
       }
       if (done) done(error);
@@ -402,7 +408,13 @@ void PeerConnection::getStats(StatsCallback done) {
     runPromise("get-stats", nullptr, [this, done](GstPromise* promise) {
       const GstStructure* reply =
           gst_promise_wait(promise) == GST_PROMISE_RESULT_REPLIED ? gst_promise_get_reply(promise) : nullptr;
-      done(StatsCollector::build(reply, transceivers_->all()));
+      StatsContext context;
+      auto local = GstDescriptions::read(webrtc_, "current-local-description");
+      auto remote = GstDescriptions::read(webrtc_, "current-remote-description");
+      if (local && local->type == SdpType::kAnswer) context.negotiatedSdp = local->sdp;
+      else if (remote && remote->type == SdpType::kAnswer) context.negotiatedSdp = remote->sdp;
+      context.iceState = iceState_;
+      done(StatsCollector::build(reply, transceivers_->all(), context));
     });
   });
 }
@@ -419,6 +431,11 @@ void PeerConnection::pipelineError(const std::string& text) {
 
 void PeerConnection::recalculateLatency() {
   if (!closed_ && pipeline_) gst_bin_recalculate_latency(GST_BIN(pipeline_));
+}
+
+void PeerConnection::learnTransceivers() {
+  transceivers_->sync(webrtc_);
+  learnRemoteSsrcs();
 }
 
 void PeerConnection::learnRemoteSsrcs() {

@@ -295,7 +295,6 @@ InboundStreams inboundStreams(ChromiumCall& call) {
 }
 
 TEST_P(ChromiumInteropTest, InboundRtpOfAudioAndVideoCarriesKindAndMid) {
-  if (GetParam().chromiumOffers) GTEST_SKIP() << "blocked: the answerer's inbound-rtp without kind and mid";
   InboundStreams streams = inboundStreams(*call);
   ASSERT_EQ(streams.mids.size(), 2u) << "a track of each kind";
   for (const char* kind : {"audio", "video"}) {
@@ -306,7 +305,6 @@ TEST_P(ChromiumInteropTest, InboundRtpOfAudioAndVideoCarriesKindAndMid) {
 }
 
 TEST_P(ChromiumInteropTest, InboundRtpNamesTheCodecThatArrives) {
-  GTEST_SKIP() << "blocked: codec objects without mimeType, the answerer's inbound-rtp without kind";
   const std::map<std::string, std::string> expected{{"audio", "audio/opus"},
                                                     {"video", std::string("video/") + GetParam().receivedCodec}};
   InboundStreams streams = inboundStreams(*call);
@@ -330,7 +328,6 @@ class ChromiumChannelTest : public ::testing::TestWithParam<std::tuple<ChromiumC
 
 TEST_P(ChromiumChannelTest, TextAndBinaryMessagesBothWaysByteExact) {
   const auto& [row, size] = GetParam();
-  if (size > 65536) GTEST_SKIP() << "blocked: our descriptions carry no a=max-message-size yet";
   RowSession& session = RowSession::of(row);
   ChromiumCall* call = session.call();
   ASSERT_TRUE(call) << session.error();
