@@ -1,7 +1,7 @@
 """Faults injected per service, path and device.
 
 A fault is a JSON object:
-  service   "api" | "web" | "sdk" | "event" | "signalling" (absent: any)
+  service   "api" | "web" | "sdk" | "event" | "velk" | "signalling" (absent: any)
   path      exact request path (absent: any)
   padCode   only requests that name this device (query, JSON body, or the signalling room)
   times     how many requests it hits (absent: until cleared)

@@ -3,7 +3,7 @@ import os
 
 from aiohttp import web
 
-from . import control, report, rest_devices, rest_misc, rest_user, sdk_host, signalling, web_pages
+from . import control, report, rest_devices, rest_misc, rest_user, sdk_host, signalling, velk_access, web_pages
 from .faults import FaultTable
 from .journal import Journal
 from .middleware import make_middleware
@@ -21,6 +21,7 @@ _HTTP_SERVICES = {
     "web": web_pages.routes,
     "sdk": sdk_host.routes,
     "event": lambda: report.routes() + sdk_host.event_routes(),
+    "velk": velk_access.routes,
 }
 
 
@@ -69,7 +70,8 @@ class Emulator:
             self.addresses[name] = f"https://{HOST}:{https_ports[name]}"
             self.addresses[name + "Http"] = f"http://{HOST}:{http_ports[name]}"
         signalling_port = await self._serve(self._app("signalling", signalling.routes(), journalled=False))
-        control_port = await self._serve(self._app("control", control.routes(), journalled=False))
+        control_routes = control.routes() + velk_access.control_routes()
+        control_port = await self._serve(self._app("control", control_routes, journalled=False))
         self.addresses.update({
             "signalling": f"{HOST}:{signalling_port}",
             "automation": self.addresses["api"],

@@ -58,6 +58,7 @@ class ServiceState:
         self.groups = [dict(g) for g in self.fixture.get("groups", [])]
         self.devices = [complete_device(d, i) for i, d in enumerate(self.fixture.get("devices", []))]
         self.tokens = {}          # sign-in token -> userId
+        self.velk_busy = set()    # cloud-rendering instances that refuse access
         self.session_tokens = {}  # SDK session token -> userId
         self.third_party = {}     # browser sign-in one-time code -> account address (or None)
         self.sent_codes = {}      # address -> (smsType, code)

@@ -1,9 +1,10 @@
 #include "support/TestServer.h"
 
+#include "SpawnedProcess.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,19 +22,10 @@
 #error "VELK_TEST_SERVER_SCRIPT must name http_test_server.py"
 #endif
 
-extern char** environ;
-
 namespace velksdk::test {
 namespace {
 
 bool Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
-std::string ReadLine(int fd) {
-  std::string line;
-  char c;
-  while (::read(fd, &c, 1) == 1 && c != '\n') line += c;
-  return line;
-}
 
 size_t Append(char* data, size_t size, size_t count, void* out) {
   static_cast<std::string*>(out)->append(data, size * count);
@@ -73,37 +65,17 @@ TestServer::TestServer() {
     problem_ = "openssl could not make the test certificates";
     return;
   }
-  int toChild[2], fromChild[2];
-  if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) {
-    problem_ = "no pipes";
-    return;
-  }
   std::string d = dir;
-  std::vector<std::string> args{"/usr/bin/python3", VELK_TEST_SERVER_SCRIPT,
-                                "--cert", d + "/server.crt", "--key", d + "/server.key",
-                                "--wrong-cert", d + "/wrong.crt", "--wrong-key", d + "/wrong.key"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-  posix_spawn_file_actions_addclose(&actions, toChild[1]);
-  posix_spawn_file_actions_addclose(&actions, fromChild[0]);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(toChild[0]);
-  ::close(fromChild[1]);
-  if (rc != 0) {
+  int stdoutFd = -1;
+  if (!SpawnWithPipes({"/usr/bin/python3", VELK_TEST_SERVER_SCRIPT, "--cert", d + "/server.crt",
+                       "--key", d + "/server.key", "--wrong-cert", d + "/wrong.crt",
+                       "--wrong-key", d + "/wrong.key"},
+                      &pid_, &stdin_fd_, &stdoutFd)) {
     problem_ = "cannot start /usr/bin/python3";
     return;
   }
-  pid_ = pid;
-  stdin_fd_ = toChild[1];
-  std::string line = ReadLine(fromChild[0]);
-  ::close(fromChild[0]);
+  std::string line = ReadLineFrom(stdoutFd);
+  ::close(stdoutFd);
   Json::Value ports;
   std::istringstream in(line);
   if (!Json::parseFromStream(Json::CharReaderBuilder(), in, &ports, nullptr) || !ports.isObject()) {

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+
+#include <json/value.h>
+
+namespace velksdk::test {
+
+// emulator/run for a library test: started once per test process, ended when
+// the process exits (its input closes).
+class VelkEmulator {
+ public:
+  static VelkEmulator& Shared();
+
+  bool Ready() const { return addresses_.isObject(); }
+  const std::string& Problem() const { return problem_; }
+  // e.g. Address("velk") for https, Address("velkHttp") for plain http
+  std::string Address(const std::string& service) const;
+  std::string CaFile() const;
+
+  // Control API; returns the parsed reply (null when there is none).
+  Json::Value Control(const std::string& method, const std::string& path,
+                      const Json::Value& body = Json::Value()) const;
+  // HTTP requests the service received at `path`, oldest first.
+  Json::Value Journal(const std::string& service, const std::string& path) const;
+
+  ~VelkEmulator();
+
+ private:
+  VelkEmulator();
+
+  Json::Value addresses_;
+  std::string problem_;
+  int pid_ = 0;
+  int stdin_fd_ = -1;
+};
+
+}  // namespace velksdk::test
