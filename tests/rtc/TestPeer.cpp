@@ -184,6 +184,12 @@ std::shared_ptr<DataChannel> TestPeer::waitRemoteChannel(int ms) {
   return found;
 }
 
+std::vector<std::shared_ptr<DataChannel>> TestPeer::waitRemoteChannels(size_t count, int ms) {
+  waiter_.waitFor([&] { return remoteChannels_.size() >= count; }, ms);
+  std::lock_guard<std::mutex> lock(waiter_.mutex());
+  return remoteChannels_;
+}
+
 std::shared_ptr<VideoReceiveStream> TestPeer::waitVideoStream(int ms) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (std::chrono::steady_clock::now() < deadline) {

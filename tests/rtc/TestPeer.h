@@ -88,6 +88,8 @@ class TestPeer : public PeerConnectionObserver {
   bool waitConnected(int ms = 10000);
   bool waitGatheringComplete(int ms = 10000);
   std::shared_ptr<DataChannel> waitRemoteChannel(int ms = 10000);
+  // The first `count` channels the remote side opened (fewer when they do not come).
+  std::vector<std::shared_ptr<DataChannel>> waitRemoteChannels(size_t count, int ms = 10000);
   // The first reported track that has a video receive stream.
   std::shared_ptr<VideoReceiveStream> waitVideoStream(int ms = 5000);
   std::vector<std::shared_ptr<RtpTransceiver>> tracks();
