@@ -39,15 +39,6 @@ rtc::DataChannelInit DataChannelManager::MakeChannelConfig(const std::string& la
   return init;
 }
 
-const char* DataChannelManager::StateName(rtc::DataChannelState state) {
-  switch (state) {
-    case rtc::DataChannelState::kConnecting: return "connecting";
-    case rtc::DataChannelState::kOpen: return "open";
-    case rtc::DataChannelState::kClosing: return "closing";
-    default: return "closed";
-  }
-}
-
 std::shared_ptr<rtc::DataChannel> DataChannelManager::CreateDataChannel(
     const std::string& label, std::shared_ptr<rtc::DataChannelObserver> observer) {
   LogUtils::d(log_tag_, "CreateDataChannel: " + label);
@@ -164,7 +155,7 @@ bool DataChannelManager::Send(const std::string& label, const uint8_t* data, siz
   const bool sent = channel->send(buffer);
   if (!sent) {
     LogUtils::e(log_tag_, "DataChannel Send failed, label=" + label +
-                              " state=" + StateName(channel->state()) +
+                              " state=" + DataChannelStateName(channel->state()) +
                               " Buffered:" + std::to_string(channel->bufferedAmount()) +
                               " Buffered before Send:" + std::to_string(before) +
                               ", Binary size=" + std::to_string(size));

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "core/connection/session_component_base.h"
+#include "core/datachannel/i_data_channel_host.h"
 #include "rtc/DataChannel.h"
 #include "rtc/PeerConnection.h"
 
@@ -15,26 +16,25 @@ namespace velksdk {
 
 // The session's WebRTC data channels by label, with their per-label settings.
 // One lock guards the table; no channel or observer is called while it is held.
-class DataChannelManager : public SessionComponentBase {
+class DataChannelManager : public SessionComponentBase, public IDataChannelHost {
  public:
   DataChannelManager(const std::string& sessionId, std::shared_ptr<rtc::PeerConnection> pc);
   ~DataChannelManager() override;
 
   static rtc::DataChannelInit MakeChannelConfig(const std::string& label);
-  static const char* StateName(rtc::DataChannelState state);
 
   // The table owns the observer.
   std::shared_ptr<rtc::DataChannel> CreateDataChannel(
-      const std::string& label, std::shared_ptr<rtc::DataChannelObserver> observer);
+      const std::string& label, std::shared_ptr<rtc::DataChannelObserver> observer) override;
   // The caller keeps the observer alive until the channel is closed.
   std::shared_ptr<rtc::DataChannel> CreateDataChannel(const std::string& label,
                                                       rtc::DataChannelObserver* observer);
   void OnDataChannelCreated(const std::shared_ptr<rtc::DataChannel>& channel);
-  void CloseDataChannel(const std::string& label);
-  rtc::DataChannelState GetDataChannelState(const std::string& label) const;
+  void CloseDataChannel(const std::string& label) override;
+  rtc::DataChannelState GetDataChannelState(const std::string& label) const override;
   // Always as a binary message, JSON text included.
-  bool Send(const std::string& label, const uint8_t* data, size_t size);
-  bool Send(const std::string& label, const std::string& text);
+  bool Send(const std::string& label, const uint8_t* data, size_t size) override;
+  bool Send(const std::string& label, const std::string& text) override;
 
  private:
   struct ChannelEntry {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../../support/capturing_logger.h"
+#include "../../support/RemoteChannels.h"
 #include "TestPeer.h"
 #include "core/media/data_channel_manager.h"
 
@@ -75,13 +76,8 @@ class DataChannelManagerTest : public ::testing::Test {
       ASSERT_TRUE(manager_->CreateDataChannel(label, counter)) << label;
     }
     ASSERT_TRUE(rtc::test::TestPeer::negotiate(*client_, *cloud_));
-    for (const auto& channel : cloud_->waitRemoteChannels(std::size(kDefaults))) {
-      remote_[channel->label()] = std::make_unique<rtc::test::ChannelRecorder>(channel);
-    }
-    for (const char* label : kDefaults) {
-      ASSERT_TRUE(remote_.count(label)) << label;
-      ASSERT_TRUE(remote_[label]->waitState(rtc::DataChannelState::kOpen)) << label;
-    }
+    remote_ = test::OpenRemoteChannels(*cloud_, kDefaults);
+    ASSERT_FALSE(remote_.empty()) << "the six channels did not open on the cloud side";
   }
   void TearDown() override {
     remote_.clear();
@@ -96,7 +92,7 @@ class DataChannelManagerTest : public ::testing::Test {
   std::unique_ptr<rtc::test::TestPeer> client_, cloud_;
   std::unique_ptr<DataChannelManager> manager_;
   std::map<std::string, std::shared_ptr<StateCounter>> counters_;
-  std::map<std::string, std::unique_ptr<rtc::test::ChannelRecorder>> remote_;
+  test::RemoteChannels remote_;
 };
 
 TEST_F(DataChannelManagerTest, SixChannelsOpenWithTheirSettingsAndCarryBinaryMessages) {

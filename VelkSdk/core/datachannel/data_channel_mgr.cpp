@@ -1,0 +1,152 @@
+#include "core/datachannel/data_channel_mgr.h"
+
+#include <exception>
+
+#include <json/reader.h>
+
+#include "core/datachannel/default_data_channel_observer.h"
+#include "core/datachannel/inbound_message_reader.h"
+#include "logger/log_utils.h"
+
+namespace velksdk {
+
+namespace {
+
+Json::Value ParseOrNull(const std::string& text) {
+  Json::Value value;
+  try {
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) return {};
+  } catch (const std::exception&) {
+    return {};
+  }
+  return value;
+}
+
+std::string TypeOf(const Json::Value& message) {
+  if (!message.isObject() || !message["type"].isString()) return "";
+  return message["type"].asString();
+}
+
+// Texts a user typed or pasted, and access data, are logged by size only.
+bool IsPrivate(const Json::Value& message) {
+  static const char* const kPrivateTypes[] = {"join", "paste", "input_text"};
+  if (InboundMessageReader::HoldsSecret(message)) return true;
+  for (const Json::Value* part : {&message, message.isObject() ? &message["data"] : &message}) {
+    const std::string type = TypeOf(*part);
+    for (const char* p : kPrivateTypes) {
+      if (type == p) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+DataChannelMgr::DataChannelMgr(const std::string& sessionId,
+                               std::shared_ptr<IDataChannelHost> host, InputDelaySink inputDelay,
+                               std::shared_ptr<IDataChannelMgrObserver> observer,
+                               rtc::TaskThread* workerThread, ReportLog reportLog)
+    : SessionComponentBase("DataChannelMgr", sessionId),
+      host_(host),
+      observer_(observer),
+      report_log_(std::move(reportLog)),
+      callbacks_(std::make_shared<SendCallbackManager>(sessionId, workerThread)),
+      ack_(sessionId, callbacks_,
+           [this](const std::string& label, const std::string& text) {
+             return SendToChannel(label, text);
+           },
+           std::move(inputDelay)) {}
+
+DataChannelMgr::~DataChannelMgr() {
+  LogUtils::d(log_tag_, "~DataChannelMgr - cleaning up resources");
+  CloseAllChannels();
+}
+
+void DataChannelMgr::CreateDefaultChannels() {
+  LogUtils::d(log_tag_, "CreateDefaultChannels - creating all default data channels");
+  auto host = host_.lock();
+  if (!host) {
+    LogUtils::e(log_tag_, "CreateDefaultChannels failed - PeerConnectionClient is null");
+    return;
+  }
+  for (const char* label : DefaultDataChannelObserver::kDefaultLabels) {
+    auto observer = std::make_shared<DefaultDataChannelObserver>(
+        label, observer_, weak_from_this(), host_, session_id_, report_log_);
+    host->CreateDataChannel(label, observer);
+    LogUtils::t(log_tag_, std::string("Created default channel: ") + label);
+  }
+}
+
+bool DataChannelMgr::SendKeyMouseMessage(const std::string& msg) {
+  return SendToChannel("km", msg);
+}
+
+bool DataChannelMgr::SendAckMessage(const std::string& msg) { return ack_.SendAckMessage(msg); }
+
+bool DataChannelMgr::SendAckMessage(const std::string& msg,
+                                    const std::vector<std::string>& userList) {
+  return ack_.SendAckMessage(msg, userList);
+}
+
+bool DataChannelMgr::SendAckMessageWithCallback(const std::string& msg,
+                                                std::shared_ptr<SendCallback> callback,
+                                                int expectedCount,
+                                                const std::vector<std::string>& userList) {
+  return ack_.SendAckMessageWithCallback(msg, std::move(callback), expectedCount, userList);
+}
+
+bool DataChannelMgr::SendToChannel(const std::string& label, const std::string& msg) {
+  auto host = host_.lock();
+  if (!host) {
+    LogUtils::w(log_tag_, "SendToChannel failed - PeerConnectionClient is null, label: " + label);
+    return false;
+  }
+  const Json::Value parsed = ParseOrNull(msg);
+  const std::string line = "SendToChannel - label: " + label +
+                           ", size: " + std::to_string(msg.size()) +
+                           (IsPrivate(parsed) ? std::string() : " msg:" + msg);
+  LogUtils::t(log_tag_, line);
+  if (label == "cloud_device" && report_log_) {
+    const std::string type = TypeOf(parsed);
+    if (type == "set_master" || type == "set_sync_list" || type == "multi_streaming_request") {
+      report_log_(line);
+    }
+  }
+  return host->Send(label, msg);
+}
+
+bool DataChannelMgr::SendBinaryToChannel(const std::string& label, const uint8_t* data,
+                                         size_t size) {
+  auto host = host_.lock();
+  if (!host) {
+    LogUtils::w(log_tag_,
+                "SendBinaryToChannel failed - PeerConnectionClient is null, label: " + label);
+    return false;
+  }
+  LogUtils::t(log_tag_, "SendBinaryToChannel - label: " + label + ", size: " + std::to_string(size));
+  return host->Send(label, data, size);
+}
+
+void DataChannelMgr::CloseChannel(const std::string& label) {
+  if (auto host = host_.lock()) {
+    host->CloseDataChannel(label);
+  } else {
+    LogUtils::w(log_tag_, "CloseChannel failed - PeerConnectionClient is null");
+  }
+}
+
+void DataChannelMgr::CloseAllChannels() {
+  LogUtils::d(log_tag_, "CloseAllChannels - closing all data channels");
+  for (const char* label : {"ack", "km", "hb", "cd", "svr", "cloud_device"}) CloseChannel(label);
+  LogUtils::d(log_tag_, "All channels closed");
+}
+
+bool DataChannelMgr::ProcessSendCallback(int64_t seq, const std::string& instanceId,
+                                         const Json::Value& data) {
+  return ack_.ProcessSendCallback(seq, instanceId, data);
+}
+
+}  // namespace velksdk

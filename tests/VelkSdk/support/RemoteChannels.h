@@ -1,0 +1,30 @@
+#pragma once
+
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "TestPeer.h"
+
+namespace velksdk::test {
+
+using RemoteChannels = std::map<std::string, std::unique_ptr<rtc::test::ChannelRecorder>>;
+
+// The channels the client opened, as the cloud-side peer sees them, each open.
+// Empty when one of `labels` did not arrive or open.
+template <size_t N>
+RemoteChannels OpenRemoteChannels(rtc::test::TestPeer& cloud, const char* const (&labels)[N]) {
+  RemoteChannels channels;
+  for (const auto& channel : cloud.waitRemoteChannels(N)) {
+    channels[channel->label()] = std::make_unique<rtc::test::ChannelRecorder>(channel);
+  }
+  for (const char* label : labels) {
+    if (!channels.count(label) || !channels[label]->waitState(rtc::DataChannelState::kOpen)) {
+      return {};
+    }
+  }
+  return channels;
+}
+
+}  // namespace velksdk::test
