@@ -5,6 +5,7 @@
 #define GST_USE_UNSTABLE_API
 #include <gst/webrtc/webrtc.h>
 
+#include "DataChannelWire.h"
 #include "GstDescriptions.h"
 #include "GstStates.h"
 #include "IceSetup.h"
@@ -90,6 +91,7 @@ RtcError PeerConnection::build(const Configuration& config,
   g_object_set(webrtc_, "latency", static_cast<guint>(std::max(0, config.jitterBufferMs)), nullptr);
   RtcError error = IceSetup::apply(webrtc_, config, localAddresses, *logger_);
   if (!error.ok()) return error;
+  wire_ = DataChannelWire::watch(webrtc_);
   connectSignals();
   if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
     return RtcError::make(RtcError::Type::kInternal, "pipeline does not start");
@@ -340,7 +342,7 @@ std::shared_ptr<DataChannel> PeerConnection::createDataChannel(const std::string
     g_signal_emit_by_name(webrtc_, "create-data-channel", label.c_str(), options, &channel);
     gst_structure_free(options);
     if (!channel) return fail(RtcError::make(RtcError::Type::kInternal, "webrtcbin refused the channel"));
-    auto wrapped = DataChannel::wrap(channel, signaling_);
+    auto wrapped = DataChannel::wrap(channel, signaling_, wire_);
     g_object_unref(channel);
     if (error) *error = {};
     return wrapped;
