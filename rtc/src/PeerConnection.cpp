@@ -504,20 +504,20 @@ void PeerConnection::updateStates() {
 }
 
 SignalingState PeerConnection::signalingState() const {
-  return signaling_->blockingCall([&] { return signalingState_; }).value_or(SignalingState::kClosed);
+  return signalingState_;
 }
 IceConnectionState PeerConnection::iceConnectionState() const {
-  return signaling_->blockingCall([&] { return iceState_; }).value_or(IceConnectionState::kClosed);
+  return iceState_;
 }
 PeerConnectionState PeerConnection::connectionState() const {
-  return signaling_->blockingCall([&] { return connectionState_; }).value_or(PeerConnectionState::kClosed);
+  return connectionState_;
 }
 IceGatheringState PeerConnection::iceGatheringState() const {
-  return signaling_->blockingCall([&] { return gatheringState_; }).value_or(IceGatheringState::kComplete);
+  return gatheringState_;
 }
 
 bool PeerConnection::isClosed() const {
-  return signaling_->blockingCall([&] { return closed_; }).value_or(true);
+  return closed_;
 }
 
 void PeerConnection::close() {
