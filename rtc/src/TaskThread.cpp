@@ -137,8 +137,11 @@ void TaskThread::State::run() {
       continue;
     }
     auto first = tasks.begin();
-    if (first->first.first > Clock::now()) {
-      wake.wait_until(lock, first->first.first);
+    // A copy: the wait reads the time again after waking, when a stop may
+    // already have freed the task's node.
+    const Clock::time_point due = first->first.first;
+    if (due > Clock::now()) {
+      wake.wait_until(lock, due);
       continue;
     }
     Task task = std::move(first->second);

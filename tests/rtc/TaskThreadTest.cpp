@@ -132,6 +132,18 @@ TEST(TaskThread, StopDropsPendingTasksAndRefusesNewOnes) {
   EXPECT_FALSE(thread.start());
 }
 
+// The thread waits for the due time of a delayed task while a stop frees
+// that task: the wait must not read it again.
+TEST(TaskThread, StopWhileWaitingForADelayedTask) {
+  for (int i = 0; i < 300; ++i) {
+    rtc::TaskThread thread("delayed-stop");
+    ASSERT_TRUE(thread.start());
+    ASSERT_TRUE(thread.postDelayed([] {}, 10000));
+    if (i % 2) std::this_thread::yield();
+    thread.stop();
+  }
+}
+
 TEST(TaskThread, StopFromInsideATaskDoesNotDeadlock) {
   auto thread = rtc::TaskThread::create("self-stop");
   thread->start();

@@ -52,7 +52,7 @@ class WebrtcEngineTest : public ::testing::Test {
   }
 
   // A test picture from a peer of its own to a receiver made by the engine.
-  void streamInto(TestPeer& receiver, TestPeer& sender, int width, int height) {
+  void streamInto(TestPeer& receiver, TestPeer& sender, int width, int height, int fps = 30) {
     rtc::RtpCodec vp8;
     vp8.name = "VP8";
     vp8.payloadType = 96;
@@ -61,6 +61,7 @@ class WebrtcEngineTest : public ::testing::Test {
     rtc::VideoSourceConfig source;
     source.width = width;
     source.height = height;
+    source.fps = fps;
     ASSERT_TRUE(sender.pc->attachVideoSource(video, source).ok());
     ASSERT_TRUE(TestPeer::negotiate(sender, receiver));
   }
@@ -187,7 +188,8 @@ TEST_F(WebrtcEngineTest, ShardConnectionsAndDestoryGiveBackEveryThread) {
     leg->receiver->pc->close();
     leg->receiver->pc = engine->createVornPeerConnection({}, leg->receiver.get(), i % WebrtcEngine::kShardCount);
     ASSERT_TRUE(leg->receiver->pc);
-    ASSERT_NO_FATAL_FAILURE(streamInto(*leg->receiver, *leg->sender, 160, 120));
+    // A few frames a second: 64 encoders and decoders at once on a loaded machine.
+    ASSERT_NO_FATAL_FAILURE(streamInto(*leg->receiver, *leg->sender, 160, 120, 5));
     legs.push_back(std::move(leg));
   }
   for (auto& leg : legs) {
