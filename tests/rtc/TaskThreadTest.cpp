@@ -197,9 +197,12 @@ TEST(TaskThread, LastOwnerMayReleaseItInsideItsOwnTask) {
     raw->postDelayed([dropped] { ++*dropped; }, 10000);
     dropped.reset();
     c.release(std::move(thread));
-    EXPECT_TRUE(orvo::test::waitUntil([&] { return orvo::test::ProcessCounters::now().threads == baseline; }))
-        << "the thread ends by itself: " << orvo::test::threadNames();
-    EXPECT_TRUE(droppedAlive.expired());
+    // Released (the queued task dropped), then the thread, named since its
+    // first task, ends by itself.
+    EXPECT_TRUE(orvo::test::waitUntil([&] {
+      return droppedAlive.expired() && orvo::test::threadNames().find("self-release") == std::string::npos;
+    })) << "the thread ends by itself: " << orvo::test::threadNames();
+    EXPECT_LE(orvo::test::ProcessCounters::now().threads, baseline + 1) << "a sanitizer may start a helper";
   }
 }
 
