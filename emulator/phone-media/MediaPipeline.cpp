@@ -1,5 +1,8 @@
 #include "MediaPipeline.h"
 
+#include "CaptureStamp.h"
+#include "PhoneEncoder.h"
+
 #include <nice/agent.h>
 
 #include <cctype>
@@ -41,10 +44,10 @@ std::string MediaPipeline::description() const
     int width = options_.width;
     int height = options_.height;
     for (int tier = 0; tier < options_.tiers; ++tier) {
-        d << "videotestsrc is-live=true pattern=ball ! video/x-raw,width=" << width << ",height=" << height
+        d << "videotestsrc is-live=true pattern=ball ! video/x-raw,format=I420,width=" << width << ",height=" << height
           << ",framerate=30/1 ! textoverlay name=counter" << tier
           << " font-desc=\"Sans 24\" valignment=top halignment=left ! videoconvert"
-          << " ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=30 bitrate=" << (2000 >> tier)
+          << " ! " << phoneVideoEncoder("encoder" + std::to_string(tier), 2000 >> tier)
           << " ! video/x-h264,profile=constrained-baseline ! rtph264pay config-interval=-1 pt=" << (96 + tier)
           << " ! application/x-rtp,media=video,encoding-name=H264,payload=" << (96 + tier) << " ! webrtc. ";
         width = (width / 2) & ~1;
@@ -67,6 +70,8 @@ bool MediaPipeline::build(std::string& error)
     }
     webrtc_ = gst_bin_get_by_name(GST_BIN(pipeline_), "webrtc");
     attachFrameCounters();
+    if (options_.captureStamp)
+        attachCaptureStamps();
     return webrtc_ != nullptr;
 }
 
@@ -82,6 +87,20 @@ void MediaPipeline::attachFrameCounters()
         gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_BUFFER, &MediaPipeline::onFrame, overlay, nullptr);
         gst_object_unref(sink);
         gst_object_unref(overlay);
+    }
+}
+
+void MediaPipeline::attachCaptureStamps()
+{
+    for (int tier = 0; tier < options_.tiers; ++tier) {
+        const std::string name = "encoder" + std::to_string(tier);
+        GstElement* encoder = gst_bin_get_by_name(GST_BIN(pipeline_), name.c_str());
+        if (encoder == nullptr)
+            continue;
+        GstPad* sink = gst_element_get_static_pad(encoder, "sink");
+        CaptureStamp::stampBuffersOn(sink);
+        gst_object_unref(sink);
+        gst_object_unref(encoder);
     }
 }
 

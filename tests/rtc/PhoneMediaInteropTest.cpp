@@ -2,41 +2,15 @@
 #include <signal.h>
 
 #include <cerrno>
-#include <future>
 #include <thread>
 
 #include "FrameCounter.h"
-#include "PhoneMediaProcess.h"
+#include "PhoneCall.h"
 #include "TestPeer.h"
 #include "rtc/VideoReceiveStream.h"
 
 namespace rtc::test {
 namespace {
-
-// Our side of the call: trickles its candidates to the phone.
-class PhonePeer : public TestPeer {
- public:
-  PhonePeer(PeerConnectionFactory& factory, PhoneMediaProcess& phone) : TestPeer(factory), phone_(phone) {}
-  void onIceCandidate(const IceCandidate& candidate) override {
-    TestPeer::onIceCandidate(candidate);
-    Json::Value command;
-    command["cmd"] = "candidate";
-    command["mlineIndex"] = candidate.mlineIndex;
-    command["candidate"] = candidate.candidate;
-    phone_.command(command);
-  }
-
- private:
-  PhoneMediaProcess& phone_;
-};
-
-template <class Step>
-bool await(Step step) {
-  auto done = std::make_shared<std::promise<bool>>();
-  auto result = done->get_future();
-  step(done);
-  return result.wait_for(std::chrono::seconds(10)) == std::future_status::ready && result.get();
-}
 
 Json::Value sendCommand(const std::string& text, bool binary) {
   Json::Value command;
@@ -54,46 +28,14 @@ TEST(PhoneMediaInteropTest, ReceivesThePhonePictureAndTalksOnItsChannel) {
   PhoneMediaProcess phone;
   std::unique_ptr<PhonePeer> peer = std::make_unique<PhonePeer>(*factory, phone);
   ASSERT_TRUE(peer->pc);
-  PhonePeer* ours = peer.get();
   // On any early return the phone's reader stops before the peer it feeds goes.
   std::shared_ptr<void> stopFirst(nullptr, [&phone](void*) { phone.stop(); });
   ASSERT_TRUE(phone.start(PHONE_MEDIA_BINARY, {"--pad-code", "PM-INTEROP", "--width", "640", "--height", "480"},
-                          [ours](const Json::Value& event) {
-                            if (event.get("event", "").asString() != "candidate") return;
-                            IceCandidate candidate;
-                            candidate.mid = event.get("mid", "").asString();
-                            candidate.mlineIndex = event.get("mlineIndex", 0).asInt();
-                            candidate.candidate = event.get("candidate", "").asString();
-                            if (!candidate.candidate.empty()) ours->pc->addIceCandidate(candidate, nullptr);
-                          }));
+                          peer->candidateHandler()));
   ASSERT_TRUE(phone.waitEvent("ready", nullptr)) << "phone-media did not start";
 
   auto started = std::chrono::steady_clock::now();
-  Json::Value offerCommand;
-  offerCommand["cmd"] = "offer";
-  ASSERT_TRUE(phone.command(offerCommand));
-  Json::Value offer;
-  ASSERT_TRUE(phone.waitEvent("sdp", &offer));
-  ASSERT_EQ(offer["type"].asString(), "offer");
-  ASSERT_TRUE(await([&](auto done) {
-    peer->pc->setRemoteDescription({SdpType::kOffer, offer["sdp"].asString()},
-                                   [done](const RtcError& e) { done->set_value(e.ok()); });
-  }));
-  SessionDescription answer;
-  ASSERT_TRUE(await([&](auto done) {
-    peer->pc->createAnswer([done, &answer](const RtcError& e, const SessionDescription& d) {
-      answer = d;
-      done->set_value(e.ok());
-    });
-  }));
-  ASSERT_TRUE(await([&](auto done) {
-    peer->pc->setLocalDescription(answer, [done](const RtcError& e) { done->set_value(e.ok()); });
-  }));
-  Json::Value remote;
-  remote["cmd"] = "remote";
-  remote["type"] = "answer";
-  remote["sdp"] = answer.sdp;
-  ASSERT_TRUE(phone.command(remote));
+  ASSERT_TRUE(answerPhoneOffer(phone, *peer));
   ASSERT_TRUE(peer->waitConnected());
 
   // Picture: H.264 decoded to I420 at the size the phone was given, and it keeps coming.
