@@ -24,4 +24,8 @@ rtc::LogCallback RtcLog::callback() {
   };
 }
 
+rtc::LogCallback RtcLog::taskThreadCallback() {
+  return [](rtc::LogSeverity, const std::string& message) { error("{}", message); };
+}
+
 }  // namespace corvane

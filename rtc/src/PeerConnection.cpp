@@ -5,6 +5,7 @@
 #define GST_USE_UNSTABLE_API
 #include <gst/webrtc/webrtc.h>
 
+#include "DataChannelWire.h"
 #include "GstDescriptions.h"
 #include "GstStates.h"
 #include "IceSetup.h"
@@ -31,6 +32,16 @@ int payloadTypeOf(const RtpTransceiver& transceiver, GstElement* webrtc) {
   auto local = mid ? GstDescriptions::read(webrtc, "current-local-description") : std::nullopt;
   int negotiated = local ? SdpText::payloadTypeFor(local->sdp, *mid, transceiver.sendCodec()) : -1;
   return negotiated >= 0 ? negotiated : transceiver.sendPayloadType();
+}
+
+// What a call reports when the signalling thread did not run it.
+RtcError notRun() { return RtcError::make(RtcError::Type::kInvalidState, "signalling thread stopped"); }
+
+template <class T>
+std::shared_ptr<T> madeOrNotRun(std::optional<std::shared_ptr<T>> made, RtcError* error) {
+  if (made) return *made;
+  if (error) *error = notRun();
+  return nullptr;
 }
 
 SendContinuity continuityOf(const RtpTransceiver& transceiver) {
@@ -80,6 +91,7 @@ RtcError PeerConnection::build(const Configuration& config,
   g_object_set(webrtc_, "latency", static_cast<guint>(std::max(0, config.jitterBufferMs)), nullptr);
   RtcError error = IceSetup::apply(webrtc_, config, localAddresses, *logger_);
   if (!error.ok()) return error;
+  wire_ = DataChannelWire::watch(webrtc_);
   connectSignals();
   if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
     return RtcError::make(RtcError::Type::kInternal, "pipeline does not start");
@@ -91,7 +103,7 @@ void PeerConnection::connectSignals() { PeerConnectionSignals::connectAll(*this)
 std::shared_ptr<RtpTransceiver> PeerConnection::addTransceiver(MediaKind kind,
                                                                const TransceiverInit& init,
                                                                RtcError* error) {
-  return signaling_->blockingCall([&]() -> std::shared_ptr<RtpTransceiver> {
+  return madeOrNotRun(signaling_->blockingCall([&]() -> std::shared_ptr<RtpTransceiver> {
     auto fail = [&](RtcError e) -> std::shared_ptr<RtpTransceiver> {
       if (error) *error = std::move(e);
       return nullptr;
@@ -129,7 +141,7 @@ std::shared_ptr<RtpTransceiver> PeerConnection::addTransceiver(MediaKind kind,
     transceivers_->add(transceiver);
     if (error) *error = {};
     return transceiver;
-  });
+  }), error);
 }
 
 std::vector<std::shared_ptr<RtpTransceiver>> PeerConnection::transceivers() const {
@@ -254,7 +266,7 @@ std::optional<SessionDescription> PeerConnection::localDescription() const {
     desc->sdp = SdpText::spliceCandidates(desc->sdp, localCandidates_,
                                           gatheringState_ == IceGatheringState::kComplete);
     return desc;
-  });
+  }).value_or(std::nullopt);
 }
 
 std::optional<SessionDescription> PeerConnection::remoteDescription() const {
@@ -263,7 +275,7 @@ std::optional<SessionDescription> PeerConnection::remoteDescription() const {
     auto desc = GstDescriptions::read(webrtc_, "current-remote-description");
     if (!desc) desc = GstDescriptions::read(webrtc_, "pending-remote-description");
     return desc;
-  });
+  }).value_or(std::nullopt);
 }
 
 void PeerConnection::addIceCandidate(const IceCandidate& candidate, ResultCallback done) {
@@ -308,7 +320,7 @@ void PeerConnection::addCandidateNow(const IceCandidate& candidate, ResultCallba
 std::shared_ptr<DataChannel> PeerConnection::createDataChannel(const std::string& label,
                                                                const DataChannelInit& init,
                                                                RtcError* error) {
-  return signaling_->blockingCall([&]() -> std::shared_ptr<DataChannel> {
+  return madeOrNotRun(signaling_->blockingCall([&]() -> std::shared_ptr<DataChannel> {
     auto fail = [&](RtcError e) -> std::shared_ptr<DataChannel> {
       if (error) *error = std::move(e);
       return nullptr;
@@ -330,11 +342,11 @@ std::shared_ptr<DataChannel> PeerConnection::createDataChannel(const std::string
     g_signal_emit_by_name(webrtc_, "create-data-channel", label.c_str(), options, &channel);
     gst_structure_free(options);
     if (!channel) return fail(RtcError::make(RtcError::Type::kInternal, "webrtcbin refused the channel"));
-    auto wrapped = DataChannel::wrap(channel, signaling_);
+    auto wrapped = DataChannel::wrap(channel, signaling_, wire_);
     g_object_unref(channel);
     if (error) *error = {};
     return wrapped;
-  });
+  }), error);
 }
 
 void PeerConnection::negotiationNeeded() {
@@ -410,7 +422,7 @@ RtcError PeerConnection::attachVideoSource(const std::shared_ptr<RtpTransceiver>
     if (!error.ok()) logger_->error("attachVideoSource: " + error.message);
     transceiver->setSender(std::move(sender));
     return error;
-  });
+  }).value_or(notRun());
 }
 
 RtcError PeerConnection::attachAudioSource(const std::shared_ptr<RtpTransceiver>& transceiver,
@@ -426,7 +438,7 @@ RtcError PeerConnection::attachAudioSource(const std::shared_ptr<RtpTransceiver>
     if (!error.ok()) logger_->error("attachAudioSource: " + error.message);
     transceiver->setSender(std::move(sender));
     return error;
-  });
+  }).value_or(notRun());
 }
 
 void PeerConnection::detachSource(const std::shared_ptr<RtpTransceiver>& transceiver) {
@@ -492,20 +504,20 @@ void PeerConnection::updateStates() {
 }
 
 SignalingState PeerConnection::signalingState() const {
-  return signaling_->blockingCall([&] { return signalingState_; });
+  return signaling_->blockingCall([&] { return signalingState_; }).value_or(SignalingState::kClosed);
 }
 IceConnectionState PeerConnection::iceConnectionState() const {
-  return signaling_->blockingCall([&] { return iceState_; });
+  return signaling_->blockingCall([&] { return iceState_; }).value_or(IceConnectionState::kClosed);
 }
 PeerConnectionState PeerConnection::connectionState() const {
-  return signaling_->blockingCall([&] { return connectionState_; });
+  return signaling_->blockingCall([&] { return connectionState_; }).value_or(PeerConnectionState::kClosed);
 }
 IceGatheringState PeerConnection::iceGatheringState() const {
-  return signaling_->blockingCall([&] { return gatheringState_; });
+  return signaling_->blockingCall([&] { return gatheringState_; }).value_or(IceGatheringState::kComplete);
 }
 
 bool PeerConnection::isClosed() const {
-  return signaling_->blockingCall([&] { return closed_; });
+  return signaling_->blockingCall([&] { return closed_; }).value_or(true);
 }
 
 void PeerConnection::close() {
@@ -536,8 +548,8 @@ void PeerConnection::close() {
       observer->onConnectionChange(connectionState_);
     }
   };
-  if (signaling_->isRunning()) signaling_->blockingCall(shutdown);
-  else shutdown();
+  // A stopped signalling thread runs nothing more, so the caller shuts down.
+  if (!signaling_->blockingCall(shutdown)) shutdown();
 }
 
 }  // namespace rtc

@@ -74,6 +74,17 @@ TEST(PhoneMediaInteropTest, ReceivesThePhonePictureAndTalksOnItsChannel) {
   };
   EXPECT_TRUE(received("text to phone", false));
   EXPECT_TRUE(received(binaryOut, true));
+  // Empty messages of both kinds reach the phone and leave the channel open.
+  EXPECT_TRUE(channel->send({"", false}));
+  EXPECT_TRUE(channel->send({"", true}));
+  EXPECT_TRUE(channel->send({"after the empty ones", false}));
+  EXPECT_TRUE(received("after the empty ones", false));
+  int empties = 0;
+  for (const Json::Value& e : phone.events())
+    if (e["event"].asString() == "message" && e["label"].asString() == "phone" && e["text"].asString().empty())
+      ++empties;
+  EXPECT_EQ(empties, 2);
+  EXPECT_EQ(channel->state(), DataChannelState::kOpen);
 
   const std::string binaryIn("\x03\x04 from phone \x00 end", 19);
   ASSERT_TRUE(phone.command(sendCommand("text from phone", false)));

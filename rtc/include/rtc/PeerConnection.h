@@ -23,6 +23,7 @@ namespace rtc {
 
 class TaskThread;
 class Logger;
+class DataChannelWire;
 class DecodeQueues;
 class TransceiverList;
 
@@ -120,6 +121,7 @@ class PeerConnection : public std::enable_shared_from_this<PeerConnection> {
   GstElement* pipeline_ = nullptr;
   GstElement* webrtc_ = nullptr;
   std::vector<void*> links_;
+  std::shared_ptr<DataChannelWire> wire_;
 
   // Signalling-thread state.
   std::vector<IceCandidate> localCandidates_;
