@@ -33,8 +33,8 @@ public:
 
 private:
     std::string description() const;
-    void attachFrameCounters();
-    void attachCaptureStamps();
+    // Frame counters on the overlays; capture stamps before the encoders when asked.
+    void attachProbes();
     static GstPadProbeReturn onFrame(GstPad* pad, GstPadProbeInfo* info, gpointer overlay);
 
     MediaOptions options_;

@@ -99,7 +99,9 @@ std::unique_ptr<MediaSender> MediaSender::video(GstElement* pipeline, GstPad* we
     // lookahead, no B-frames. A property set here overrides the tune.
     g_object_set(encoder, "key-int-max", guint(keyInterval), "sliced-threads", TRUE, "threads", kSliceThreads,
                  "rc-lookahead", 0, "sync-lookahead", 0, "bframes", 0u, "b-adapt", FALSE, nullptr);
-    encoded = capsFilter(bin, gst_caps_new_simple("video/x-h264", "profile", G_TYPE_STRING, "constrained-baseline", nullptr));
+    encoded = capsFilter(bin, gst_caps_new_simple("video/x-h264", "profile", G_TYPE_STRING, "constrained-baseline",
+                                                  "stream-format", G_TYPE_STRING, "byte-stream", "alignment",
+                                                  G_TYPE_STRING, "au", nullptr));
   } else if (encoder && sender->encoderName_ == "x265enc") {
     gst_util_set_object_arg(G_OBJECT(encoder), "tune", "zerolatency");
     gst_util_set_object_arg(G_OBJECT(encoder), "speed-preset", "ultrafast");
@@ -111,7 +113,8 @@ std::unique_ptr<MediaSender> MediaSender::video(GstElement* pipeline, GstPad* we
     g_object_set(encoder, "gop-size", guint(keyInterval), "multi-thread", kSliceThreads, "num-slices", kSliceThreads,
                  nullptr);
     gst_util_set_object_arg(G_OBJECT(encoder), "slice-mode", "n-slices");
-    encoded = capsFilter(bin, gst_caps_new_empty_simple("video/x-h264"));
+    encoded = capsFilter(bin, gst_caps_new_simple("video/x-h264", "stream-format", G_TYPE_STRING, "byte-stream",
+                                                  "alignment", G_TYPE_STRING, "au", nullptr));
   } else if (encoder) {
     g_object_set(encoder, "deadline", gint64(1), "cpu-used", 8, "keyframe-max-dist", keyInterval,
                  "lag-in-frames", 0, "threads", 2, nullptr);
@@ -122,7 +125,10 @@ std::unique_ptr<MediaSender> MediaSender::video(GstElement* pipeline, GstPad* we
   if (payloader) {
     configurePayloader(payloader, payloadType, continuity);
     if (codec == "H264" || codec == "H265") {
-      g_object_set(payloader, "config-interval", -1, nullptr);
+      // The H.264 encoders put SPS and PPS before every key frame themselves;
+      // the payloader's own copies would go before each slice of it, and
+      // the receiver would cut the picture into one unit per slice there.
+      g_object_set(payloader, "config-interval", codec == "H264" ? 0 : -1, nullptr);
       gst_util_set_object_arg(G_OBJECT(payloader), "aggregate-mode", "zero-latency");
     }
   }

@@ -1,5 +1,6 @@
 #include <gst/gst.h>
 #include <gst/rtp/rtp.h>
+#include <gst/video/video.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -166,13 +167,106 @@ class PacketSink {
   std::vector<std::pair<uint16_t, uint32_t>> packets_;
 };
 
+// The receiver's way back from packets to access units (rtph264depay, whole
+// units in byte-stream form), recording what each unit holds.
+class AccessUnitSink {
+ public:
+  struct Unit {
+    int pictures = 0;
+    bool parameterSets = false;  // SPS and PPS
+    bool idr = false;
+  };
+  AccessUnitSink() {
+    GError* error = nullptr;
+    pipeline_ = gst_parse_launch(
+        "rtph264depay name=depay ! video/x-h264,stream-format=byte-stream,alignment=au ! fakesink name=out sync=false "
+        "async=false",
+        &error);
+    if (error) g_error_free(error);
+    GstElement* depay = gst_bin_get_by_name(GST_BIN(pipeline_), "depay");
+    pad_ = gst_element_get_static_pad(depay, "sink");
+    gst_object_unref(depay);
+    GstElement* out = gst_bin_get_by_name(GST_BIN(pipeline_), "out");
+    GstPad* units = gst_element_get_static_pad(out, "sink");
+    gst_pad_add_probe(units, GST_PAD_PROBE_TYPE_BUFFER, &AccessUnitSink::onUnit, this, nullptr);
+    gst_object_unref(units);
+    gst_object_unref(out);
+    gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+  }
+  ~AccessUnitSink() {
+    gst_element_set_state(pipeline_, GST_STATE_NULL);
+    gst_object_unref(pad_);
+    gst_object_unref(pipeline_);
+  }
+  GstElement* pipeline() const { return pipeline_; }
+  GstPad* pad() const { return pad_; }
+  bool waitUnits(size_t count) {
+    return waiter_.waitFor([&] { return units_.size() >= count; });
+  }
+  std::vector<Unit> units() {
+    std::lock_guard<std::mutex> lock(waiter_.mutex());
+    return units_;
+  }
+
+ private:
+  static GstPadProbeReturn onUnit(GstPad*, GstPadProbeInfo* info, gpointer self) {
+    GstMapInfo map;
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return GST_PAD_PROBE_OK;
+    Unit unit;
+    unit.pictures = picturesIn(map.data, map.size);
+    bool sps = false, pps = false;
+    for (size_t i = 0; i + 3 < map.size; ++i) {
+      if (map.data[i] != 0 || map.data[i + 1] != 0 || map.data[i + 2] != 1) continue;
+      const int type = map.data[i + 3] & 0x1f;
+      sps = sps || type == 7;
+      pps = pps || type == 8;
+      unit.idr = unit.idr || type == 5;
+    }
+    unit.parameterSets = sps && pps;
+    gst_buffer_unmap(buffer, &map);
+    auto* sink = static_cast<AccessUnitSink*>(self);
+    sink->waiter_.update([&] { sink->units_.push_back(unit); });
+    return GST_PAD_PROBE_OK;
+  }
+
+  GstElement* pipeline_;
+  GstPad* pad_;
+  Waiter waiter_;
+  std::vector<Unit> units_;
+};
+
+// One picture per unit, key frames with their SPS and PPS: the first and
+// the one asked for.
+void expectWholeUnits(const std::vector<AccessUnitSink::Unit>& units) {
+  ASSERT_FALSE(units.empty());
+  EXPECT_TRUE(units[0].idr) << "the stream starts with a key frame";
+  int keyFrames = 0;
+  for (size_t i = 0; i < units.size(); ++i) {
+    // The encoder sends its SPS and PPS on their own ahead of an asked-for
+    // key frame: a unit without a picture, but never a piece of one.
+    if (units[i].pictures == 0) EXPECT_TRUE(units[i].parameterSets && !units[i].idr) << "unit " << i;
+    else EXPECT_EQ(units[i].pictures, 1) << "unit " << i;
+    if (!units[i].idr) continue;
+    ++keyFrames;
+    EXPECT_TRUE(units[i].parameterSets) << "key frame " << i << " carries its SPS and PPS";
+  }
+  EXPECT_GE(keyFrames, 2) << "the first and the one asked for";
+}
+
+// Asks the sender for a key frame, as a receiver's PLI does.
+void askForKeyFrame(AccessUnitSink& sink) {
+  gst_pad_push_event(sink.pad(), gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0));
+}
+
 struct SendCase {
   const char* codec;  // "OPUS" for the audio sender
   const char* encoder;
   const char* profileLevelId;
 };
 
-std::unique_ptr<MediaSender> makeSender(PacketSink& sink, const SendCase& c, const SendContinuity& continuity,
+template <class Sink>
+std::unique_ptr<MediaSender> makeSender(Sink& sink, const SendCase& c, const SendContinuity& continuity,
                                         int width = 640, int height = 480) {
   RtcError error;
   std::unique_ptr<MediaSender> sender;
@@ -215,6 +309,22 @@ TEST_P(SendPathTest, EncoderPassesEachFrameOnAsOneAccessUnit) {
   sender.reset();
 }
 
+// What the receiver's depayloader makes of the packets: one access unit per
+// frame, key frames included (their SPS and PPS with them), however many
+// slices the picture has.
+TEST_P(SendPathTest, ReceiverRebuildsOneAccessUnitPerFrame) {
+  const SendCase c = GetParam();
+  if (std::strcmp(c.codec, "H264") != 0) GTEST_SKIP() << "H.264 only";
+  AccessUnitSink sink;
+  auto sender = makeSender(sink, c, {}, 1280, 720);
+  ASSERT_TRUE(sender);
+  ASSERT_TRUE(sink.waitUnits(10));
+  askForKeyFrame(sink);
+  ASSERT_TRUE(sink.waitUnits(45));
+  sender.reset();
+  expectWholeUnits(sink.units());
+}
+
 // A source replaced on the same m-line goes on with the same SSRC and the
 // next sequence number, whatever the chain after the payloader.
 TEST_P(SendPathTest, ReplacedSourceContinuesTheSequence) {
@@ -251,25 +361,33 @@ INSTANTIATE_TEST_SUITE_P(Senders, SendPathTest,
                            return *info.param.profileLevelId ? name + "_pinned" : name;
                          });
 
-// The emulator's phone sender too: its encoder holds no frame either.
+// The emulator's phone sends the same way: its encoder holds no frame, and
+// the receiver gets one unit per frame from its packets.
 TEST(PhoneEncoderTest, PassesEachFrameOnAsOneAccessUnit) {
   gst_init(nullptr, nullptr);
-  std::string description =
-      "videotestsrc is-live=true ! video/x-raw,format=I420,width=720,height=1280,framerate=30/1 ! " +
-      phoneVideoEncoder("encoder", 2000) + " ! video/x-h264,profile=constrained-baseline ! fakesink sync=false";
+  AccessUnitSink sink;
+  std::string description = "videotestsrc is-live=true ! video/x-raw,format=I420,width=720,height=1280,framerate=30/1 ! " +
+                            phoneVideoSendChain("encoder", 2000, 96);
   GError* error = nullptr;
-  GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
+  GstElement* phone = gst_parse_bin_from_description(description.c_str(), TRUE, &error);
   ASSERT_FALSE(error) << error->message;
-  GstElement* encoder = gst_bin_get_by_name(GST_BIN(pipeline), "encoder");
+  GstElement* encoder = gst_bin_get_by_name(GST_BIN(phone), "encoder");
   ASSERT_TRUE(encoder);
   EncoderWatch watch(encoder, true);
   gst_object_unref(encoder);
-  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  gst_bin_add(GST_BIN(sink.pipeline()), phone);
+  GstPad* out = gst_element_get_static_pad(phone, "src");
+  ASSERT_EQ(gst_pad_link(out, sink.pad()), GST_PAD_LINK_OK);
+  gst_object_unref(out);
+  gst_element_sync_state_with_parent(phone);
+  ASSERT_TRUE(sink.waitUnits(10));
+  askForKeyFrame(sink);
   EXPECT_TRUE(watch.waitOutputs(45));
-  gst_element_set_state(pipeline, GST_STATE_NULL);
-  gst_object_unref(pipeline);
+  EXPECT_TRUE(sink.waitUnits(45));
+  gst_element_set_state(phone, GST_STATE_NULL);
   EXPECT_LE(watch.mostHeld(), 0) << "frames held in the encoder";
   EXPECT_EQ(watch.notOnePicture(), 0) << "outputs that are not one whole picture";
+  expectWholeUnits(sink.units());
 }
 
 }  // namespace
