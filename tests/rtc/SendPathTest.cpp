@@ -98,19 +98,26 @@ class EncoderWatch {
   int notOnePicture_ = 0;
 };
 
-GstElement* findByFactory(GstElement* bin, const std::string& factoryName) {
-  GstElement* found = nullptr;
+// Every element made by that factory anywhere inside the bin.
+std::vector<GstElement*> allByFactory(GstElement* bin, const std::string& factoryName) {
+  std::vector<GstElement*> found;
   GstIterator* elements = gst_bin_iterate_recurse(GST_BIN(bin));
   GValue item = G_VALUE_INIT;
-  while (!found && gst_iterator_next(elements, &item) == GST_ITERATOR_OK) {
+  while (gst_iterator_next(elements, &item) == GST_ITERATOR_OK) {
     auto* element = GST_ELEMENT(g_value_get_object(&item));
     GstElementFactory* factory = gst_element_get_factory(element);
-    if (factory && factoryName == GST_OBJECT_NAME(factory)) found = GST_ELEMENT(gst_object_ref(element));
+    if (factory && factoryName == GST_OBJECT_NAME(factory)) found.push_back(GST_ELEMENT(gst_object_ref(element)));
     g_value_reset(&item);
   }
   g_value_unset(&item);
   gst_iterator_free(elements);
   return found;
+}
+
+GstElement* findByFactory(GstElement* bin, const std::string& factoryName) {
+  auto found = allByFactory(bin, factoryName);
+  for (size_t i = 1; i < found.size(); ++i) gst_object_unref(found[i]);
+  return found.empty() ? nullptr : found[0];
 }
 
 // A pipeline whose fakesink stands in for webrtcbin and records the RTP
@@ -360,6 +367,28 @@ INSTANTIATE_TEST_SUITE_P(Senders, SendPathTest,
                            std::string name = std::string(info.param.codec) + "_" + info.param.encoder;
                            return *info.param.profileLevelId ? name + "_pinned" : name;
                          });
+
+// Nothing in webrtcbin waits for the clock before a packet leaves: in a live
+// pipeline a clock sync there holds each one up to a frame and more.
+TEST(SendClockTest, PacketsLeaveWebrtcbinWithoutWaitingForTheClock) {
+  auto factory = makeTestFactory();
+  TestPeer sender(*factory), receiver(*factory);
+  auto video = sender.pc->addTransceiver(MediaKind::kVideo, {Direction::kSendOnly, {}});
+  ASSERT_TRUE(video);
+  ASSERT_TRUE(sender.pc->attachVideoSource(video, {}).ok());
+  ASSERT_TRUE(TestPeer::negotiate(sender, receiver));
+  ASSERT_TRUE(sender.waitConnected());
+  auto clockSyncs = allByFactory(sender.pc->webrtcbin(), "clocksync");
+  int syncing = 0;
+  for (GstElement* element : clockSyncs) {
+    gboolean sync = FALSE;
+    g_object_get(element, "sync", &sync, nullptr);
+    syncing += sync ? 1 : 0;
+    gst_object_unref(element);
+  }
+  if (clockSyncs.empty()) GTEST_SKIP() << "this webrtcbin has no clock sync";
+  EXPECT_EQ(syncing, 0);
+}
 
 // The emulator's phone sends the same way: its encoder holds no frame, and
 // the receiver gets one unit per frame from its packets.
