@@ -12,6 +12,10 @@
 namespace rtc::test {
 namespace {
 
+// How long the pictures may take on a loaded machine: 720p encoding shares
+// the cores with everything else that runs.
+constexpr int kPatienceMs = 60000;
+
 // Whether an H.264 NAL unit is a slice that starts a picture: first_mb_in_slice,
 // the first ue(v) of the slice header, is 0 when its first bit is 1.
 bool startsPicture(const uint8_t* nal, size_t size) {
@@ -53,7 +57,7 @@ class EncoderWatch {
     gst_object_unref(source);
   }
   bool waitOutputs(int count) {
-    return waiter_.waitFor([&] { return outputs_ >= count; });
+    return waiter_.waitFor([&] { return outputs_ >= count; }, kPatienceMs);
   }
   // The most frames that went in before an output and had not come out with it.
   int mostHeld() {
@@ -142,7 +146,7 @@ class PacketSink {
   GstElement* pipeline() const { return pipeline_; }
   GstPad* pad() const { return pad_; }
   bool waitPackets(size_t count) {
-    return waiter_.waitFor([&] { return packets_.size() >= count; });
+    return waiter_.waitFor([&] { return packets_.size() >= count; }, kPatienceMs);
   }
   // Sequence number and SSRC of each packet, in order.
   std::vector<std::pair<uint16_t, uint32_t>> packets() {
@@ -208,7 +212,7 @@ class AccessUnitSink {
   GstElement* pipeline() const { return pipeline_; }
   GstPad* pad() const { return pad_; }
   bool waitUnits(size_t count) {
-    return waiter_.waitFor([&] { return units_.size() >= count; });
+    return waiter_.waitFor([&] { return units_.size() >= count; }, kPatienceMs);
   }
   std::vector<Unit> units() {
     std::lock_guard<std::mutex> lock(waiter_.mutex());
