@@ -39,6 +39,7 @@ Item {
     TextField {
         id: input
         objectName: "input"
+        maximumLength: root.emailSuggestionEnabled ? EmailSuggestions.addressLength : 32767
         anchors.fill: parent
         readOnly: root.readonly
         echoMode: root.password && !root.passwordVisible ? TextInput.Password : TextInput.Normal

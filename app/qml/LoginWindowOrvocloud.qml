@@ -17,6 +17,8 @@ FluWindow {
     showTitle: false
     backgroundColor: "transparent"
     title: AppConfig.projectTitle
+    // Messages show under the form, not over the logo and title.
+    infoBarTop: height - 100
 
     property int currentPage: 0
     property string currentEmail: ""

@@ -56,7 +56,9 @@ Rectangle {
         visible: bar.bannerVisible
         x: AppConfig.projectName === "orvocloud" ? 180 : 20
         anchors.verticalCenter: parent.verticalCenter
-        width: Math.max(0, Math.min(600, right.x - x - 40))
+        // As wide as the whole message needs, as far as the room before the right-hand row allows.
+        width: Math.max(0, Math.min(message.implicitWidth + bind.implicitWidth + dismiss.implicitWidth + 24 + 32,
+                                    right.x - x - 40))
         height: 32
         radius: 16
         color: Qt.rgba(0, 0, 0, 0.6)
@@ -64,6 +66,7 @@ Rectangle {
             anchors { fill: parent; leftMargin: 16; rightMargin: 16 }
             spacing: 12
             FluText {
+                id: message
                 width: parent.width - bind.width - dismiss.width - 24
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTr("为保障账号安全，建议在【设置】中开启身份验证器，异常登录可进行身份验证。")

@@ -62,7 +62,7 @@ FluWindow {
     readonly property var hotkeys: []
 
     MainWindowRequests { id: requests; win: window }
-    MainAccountActions { id: accountActions; win: window; dialog: dialog }
+    MainAccountActions { id: accountActions; objectName: "accountActions"; win: window; dialog: dialog }
     function reqUserInfo() { requests.reqUserInfo() }
     function reqActivityList() { requests.reqActivityList() }
     function reqActiveBanner() { requests.reqActiveBanner() }
@@ -294,6 +294,8 @@ FluWindow {
     function runCloudRefresh() {
         cloudPage.runJavaScript("onCloudSpaceRefresh()", function (result) { Logger.log("JS 返回值:", result) })
     }
+    // The navigation entry whose page is shown.
+    property string shownMenuName: "device"
     function navigateTo(name) {
         console.debug("选中", name)
         const route = Menus.routeFor(name, {
@@ -305,8 +307,12 @@ FluWindow {
             newUserBenefitsVisible: left.newUserBenefitsVisible
         })
         if (!route) return
-        if (route.action === "team" && bar.teamManager.ensureTeamSelected() === 0)
+        if (route.action === "team" && bar.teamManager.ensureTeamSelected() === 0) {
+            // Refused: the entry of the page still shown keeps the highlight.
+            if (!left.selectByName(shownMenuName)) left.clearSelection()
             return showError(qsTr("请先切换团队"))
+        }
+        shownMenuName = name
         if (route.action === "theme") Logger.log("[MainWindow] 打开主题菜单:", route.title, "URL:", route.url)
         if (route.url) openWebPage(route.url)
         else stack.currentIndex = route.page

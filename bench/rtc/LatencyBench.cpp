@@ -154,7 +154,7 @@ BENCHMARK(BM_RtcSender)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond
 void BM_PhoneMediaSender(benchmark::State& state) {
   for (auto _ : state) {
     auto receiveFactory = test::makeTestFactory("recv");
-    test::PhoneMediaProcess phone;
+    test::JsonLineProcess phone;
     test::PhonePeer receiver(*receiveFactory, phone);
     // The phone's reader feeds the receiver: it stops first, on every path.
     std::shared_ptr<void> stopFirst(nullptr, [&phone](void*) { phone.stop(); });

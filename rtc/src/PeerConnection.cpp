@@ -8,6 +8,7 @@
 #include "DataChannelWire.h"
 #include "GstDescriptions.h"
 #include "GstStates.h"
+#include "HeaderExtensions.h"
 #include "IceSetup.h"
 #include "Logger.h"
 #include "MediaSender.h"
@@ -206,15 +207,20 @@ void PeerConnection::createDescription(SdpType type, DescriptionCallback done) {
     }
     const bool offer = type == SdpType::kOffer;
     const char* action = offer ? "create-offer" : "create-answer";
-    runPromise(action, nullptr, [done, type, action, offer](GstPromise* promise) {
+    runPromise(action, nullptr, [this, done, type, action, offer](GstPromise* promise) {
       RtcError error = GstDescriptions::errorOf(promise, action);
+      // webrtcbin makes the transceivers of a remote offer with the answer.
+      if (error.ok()) learnTransceivers();
       SessionDescription result{type, {}};
       GstWebRTCSessionDescription* made = nullptr;
       if (error.ok())
         gst_structure_get(gst_promise_get_reply(promise), offer ? "offer" : "answer",
                           GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &made, nullptr);
       if (made) {
-        result.sdp = GstDescriptions::textOf(made);
+        if (!offer) answerExtensions(made);
+        result.sdp = SdpText::withMaxMessageSize(GstDescriptions::textOf(made), DataChannelWire::kMaxMessageSize);
+        auto remote = offer ? std::nullopt : GstDescriptions::read(webrtc_, "pending-remote-description");
+        if (remote) result.sdp = SdpText::withOfferedH264Profiles(result.sdp, remote->sdp);
         gst_webrtc_session_description_free(made);
       } else if (error.ok()) {
         error = RtcError::make(RtcError::Type::kInternal, std::string(action) + " gave nothing");
@@ -222,6 +228,24 @@ void PeerConnection::createDescription(SdpType type, DescriptionCallback done) {
       if (done) done(error, result);
     });
   });
+}
+
+void PeerConnection::answerExtensions(GstWebRTCSessionDescription* answer) {
+  GstWebRTCSessionDescription* remote = nullptr;
+  g_object_get(webrtc_, "pending-remote-description", &remote, nullptr);
+  if (!remote) g_object_get(webrtc_, "current-remote-description", &remote, nullptr);
+  if (!remote) return;
+  HeaderExtensions::matchOffer(answer->sdp, remote->sdp);
+  gst_webrtc_session_description_free(remote);
+}
+
+void PeerConnection::configureFeedback() {
+  auto local = GstDescriptions::read(webrtc_, "pending-local-description");
+  if (!local) local = GstDescriptions::read(webrtc_, "current-local-description");
+  auto remote = GstDescriptions::read(webrtc_, "pending-remote-description");
+  if (!remote) remote = GstDescriptions::read(webrtc_, "current-remote-description");
+  size_t sections = std::max(local ? SdpText::mids(local->sdp).size() : 0, remote ? SdpText::mids(remote->sdp).size() : 0);
+  HeaderExtensions::setFeedbackInterval(webrtc_, static_cast<unsigned>(sections));
 }
 
 void PeerConnection::setLocalDescription(const SessionDescription& description, ResultCallback done) {
@@ -237,6 +261,10 @@ void PeerConnection::setLocalDescription(const SessionDescription& description, 
     runPromise("set-local-description", &description, [this, done](GstPromise* promise) {
       RtcError error = GstDescriptions::errorOf(promise, "set-local-description");
       updateStates();
+      if (error.ok()) {
+        configureFeedback();
+        learnTransceivers();
+      }
       if (done) done(error);
     });
   });
@@ -257,8 +285,8 @@ void PeerConnection::setRemoteDescription(const SessionDescription& description,
       RtcError error = GstDescriptions::errorOf(promise, "set-remote-description");
       updateStates();
       if (error.ok()) {
-        transceivers_->sync(webrtc_);
-        learnRemoteSsrcs();
+        configureFeedback();
+        learnTransceivers();
         flushRemoteCandidates();
       }
       if (done) done(error);
@@ -387,7 +415,13 @@ void PeerConnection::getStats(StatsCallback done) {
     runPromise("get-stats", nullptr, [this, done](GstPromise* promise) {
       const GstStructure* reply =
           gst_promise_wait(promise) == GST_PROMISE_RESULT_REPLIED ? gst_promise_get_reply(promise) : nullptr;
-      done(StatsCollector::build(reply, transceivers_->all()));
+      StatsContext context;
+      auto local = GstDescriptions::read(webrtc_, "current-local-description");
+      auto remote = GstDescriptions::read(webrtc_, "current-remote-description");
+      if (local && local->type == SdpType::kAnswer) context.negotiatedSdp = local->sdp;
+      else if (remote && remote->type == SdpType::kAnswer) context.negotiatedSdp = remote->sdp;
+      context.iceState = iceState_;
+      done(StatsCollector::build(reply, transceivers_->all(), context));
     });
   });
 }
@@ -404,6 +438,11 @@ void PeerConnection::pipelineError(const std::string& text) {
 
 void PeerConnection::recalculateLatency() {
   if (!closed_ && pipeline_) gst_bin_recalculate_latency(GST_BIN(pipeline_));
+}
+
+void PeerConnection::learnTransceivers() {
+  transceivers_->sync(webrtc_);
+  learnRemoteSsrcs();
 }
 
 void PeerConnection::learnRemoteSsrcs() {

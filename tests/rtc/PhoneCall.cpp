@@ -24,7 +24,7 @@ void PhonePeer::onIceCandidate(const IceCandidate& candidate) {
   phone_.command(command);
 }
 
-PhoneMediaProcess::EventHandler PhonePeer::candidateHandler() {
+JsonLineProcess::EventHandler PhonePeer::candidateHandler() {
   return [this](const Json::Value& event) {
     if (event.get("event", "").asString() != "candidate") return;
     IceCandidate candidate;
@@ -35,31 +35,35 @@ PhoneMediaProcess::EventHandler PhonePeer::candidateHandler() {
   };
 }
 
-bool answerPhoneOffer(PhoneMediaProcess& phone, TestPeer& peer) {
+bool answerPhoneOffer(JsonLineProcess& phone, TestPeer& peer, SessionDescription* offer,
+                      SessionDescription* answer) {
   Json::Value offerCommand;
   offerCommand["cmd"] = "offer";
-  Json::Value offer;
-  if (!phone.command(offerCommand) || !phone.waitEvent("sdp", &offer) || offer["type"].asString() != "offer")
+  Json::Value offerEvent;
+  if (!phone.command(offerCommand) || !phone.waitEvent("sdp", &offerEvent) ||
+      offerEvent["type"].asString() != "offer")
     return false;
+  const SessionDescription remoteOffer{SdpType::kOffer, offerEvent["sdp"].asString()};
+  if (offer) *offer = remoteOffer;
   bool applied = await([&](auto done) {
-    peer.pc->setRemoteDescription({SdpType::kOffer, offer["sdp"].asString()},
-                                  [done](const RtcError& e) { done->set_value(e.ok()); });
+    peer.pc->setRemoteDescription(remoteOffer, [done](const RtcError& e) { done->set_value(e.ok()); });
   });
-  SessionDescription answer;
+  SessionDescription localAnswer;
   applied = applied && await([&](auto done) {
-    peer.pc->createAnswer([done, &answer](const RtcError& e, const SessionDescription& d) {
-      answer = d;
+    peer.pc->createAnswer([done, &localAnswer](const RtcError& e, const SessionDescription& d) {
+      localAnswer = d;
       done->set_value(e.ok());
     });
   });
   applied = applied && await([&](auto done) {
-    peer.pc->setLocalDescription(answer, [done](const RtcError& e) { done->set_value(e.ok()); });
+    peer.pc->setLocalDescription(localAnswer, [done](const RtcError& e) { done->set_value(e.ok()); });
   });
   if (!applied) return false;
+  if (answer) *answer = localAnswer;
   Json::Value remote;
   remote["cmd"] = "remote";
   remote["type"] = "answer";
-  remote["sdp"] = answer.sdp;
+  remote["sdp"] = localAnswer.sdp;
   return phone.command(remote);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PhoneMediaProcess.h"
+#include "JsonLineProcess.h"
 #include "TestPeer.h"
 
 namespace rtc::test {
@@ -8,16 +8,18 @@ namespace rtc::test {
 // Our side of a call with phone-media: trickles its candidates to the phone.
 class PhonePeer : public TestPeer {
  public:
-  PhonePeer(PeerConnectionFactory& factory, PhoneMediaProcess& phone) : TestPeer(factory), phone_(phone) {}
+  PhonePeer(PeerConnectionFactory& factory, JsonLineProcess& phone) : TestPeer(factory), phone_(phone) {}
   void onIceCandidate(const IceCandidate& candidate) override;
-  // For PhoneMediaProcess::start: hands the phone's candidates to this peer.
-  PhoneMediaProcess::EventHandler candidateHandler();
+  // For JsonLineProcess::start: hands the phone's candidates to this peer.
+  JsonLineProcess::EventHandler candidateHandler();
 
  private:
-  PhoneMediaProcess& phone_;
+  JsonLineProcess& phone_;
 };
 
-// The phone offers, the peer answers, as the clients do; false when a step fails.
-bool answerPhoneOffer(PhoneMediaProcess& phone, TestPeer& peer);
+// The phone offers, the peer answers, as the clients do; false when a step
+// fails. The two descriptions are kept where asked.
+bool answerPhoneOffer(JsonLineProcess& phone, TestPeer& peer, SessionDescription* offer = nullptr,
+                      SessionDescription* answer = nullptr);
 
 }  // namespace rtc::test

@@ -59,3 +59,19 @@ def test_state_changing_requests_are_sent_once(emulator):
     assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
     assert len(emulator.journal(path="/ravcloud/api/user/updateUserLocale")) == 1
     assert len(emulator.journal(path="/ravcloud/api/userTeam/createTeam")) == 1
+
+
+def test_a_refused_team_entry_gives_the_highlight_back(emulator):
+    body = SIGN_IN_AND_WAIT_FOR_DEVICES.replace("            pause(500),\n        ])", r"""            pause(500),
+            function () {
+                const left = FluRouter.getWindows("/main")[0].leftPage
+                result.before = left.menuModel[left.currentIndex].name
+                left.choose(left.menuModel.findIndex(e => e.name === "team"), false, 0)
+                result.after = left.currentIndex >= 0 ? left.menuModel[left.currentIndex].name : ""
+                result.texts = Driver.shownTexts(FluRouter.getWindows("/main")[0])
+            },
+        ])""")
+    result, output = program.run(emulator, body)
+    assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
+    assert "请先切换团队" in result["texts"]
+    assert result["after"] == result["before"] == "device"
