@@ -9,6 +9,7 @@
 
 #include "CodecTable.h"
 #include "GstStates.h"
+#include "HeaderExtensions.h"
 #include "MediaSender.h"
 #include "rtc/AudioReceiveStream.h"
 #include "rtc/VideoReceiveStream.h"
@@ -55,6 +56,7 @@ GstStructure* toStructure(const RtpCodec& codec, MediaKind kind) {
                       nullptr);
   for (const auto& [key, value] : codec.parameters)
     gst_structure_set(s, key.c_str(), G_TYPE_STRING, value.c_str(), nullptr);
+  HeaderExtensions::addToCodec(s);
   return s;
 }
 
@@ -222,6 +224,15 @@ uint32_t RtpTransceiver::localSsrc() const {
 }
 
 void RtpTransceiver::setSender(std::unique_ptr<MediaSender> sender) {
+  MediaSender* leaving = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    leaving = sender_.get();
+  }
+  // Stopped outside the lock (it joins a streaming thread), so that the
+  // next source starts one past the last packet that really left. Only the
+  // owning connection sets senders, one call at a time: it stays ours meanwhile.
+  if (leaving) leaving->detach();
   std::unique_ptr<MediaSender> previous;
   {
     std::lock_guard<std::mutex> lock(mutex_);

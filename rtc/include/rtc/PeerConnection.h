@@ -19,6 +19,7 @@
 
 typedef struct _GstElement GstElement;
 typedef struct _GstPromise GstPromise;
+typedef struct _GstWebRTCSessionDescription GstWebRTCSessionDescription;
 
 namespace rtc {
 
@@ -116,6 +117,7 @@ class PeerConnection : public std::enable_shared_from_this<PeerConnection> {
   void trackAdded(std::shared_ptr<RtpTransceiver> transceiver);
   void pipelineError(const std::string& text);
   void recalculateLatency();
+  void learnTransceivers();
   void learnRemoteSsrcs();
   void negotiationNeeded();
   void runPromise(const char* action, const SessionDescription* description,
@@ -123,6 +125,8 @@ class PeerConnection : public std::enable_shared_from_this<PeerConnection> {
   void flushRemoteCandidates();
   void postTask(std::function<void()> task);
   void createDescription(SdpType type, DescriptionCallback done);
+  void answerExtensions(GstWebRTCSessionDescription* answer);
+  void configureFeedback();
   void addCandidateNow(const IceCandidate& candidate, ResultCallback done);
 
   std::shared_ptr<TaskThread> signaling_;

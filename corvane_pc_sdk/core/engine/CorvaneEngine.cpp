@@ -1,0 +1,177 @@
+#include "corvane/CorvaneEngine.h"
+
+#include <bytertc/LogConfig.h>
+#include <fmt/chrono.h>
+#include <fmt/xchar.h>
+#include <spdlog/sinks/rotating_file_sink.h>
+#include <velk/velk_log.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "client/PhoneClientImpl.h"
+#include "client/SessionBackends.h"
+#include "core/engine/ConfigUtil.h"
+#include "core/engine/LaterEngines.h"
+#include "core/engine/Log.h"
+#include "core/engine/PendingBatchControlVideo.h"
+#include "core/engine/RtcLog.h"
+#include "core/media/SignalingLagProbe.h"
+#include "core/engine/Timer.h"
+#include "core/media/WebrtcEngine.h"
+#include "core/engine/utils.h"
+
+namespace corvane {
+namespace {
+
+constexpr size_t kLogFileBytes = 104857600;
+constexpr size_t kLogFiles = 5;
+constexpr int kVelkInfo = 2;
+constexpr int kVelkWarn = 3;
+
+bool debugLevelRequested() {
+  const char* level = std::getenv("CRVLOG_LEVEL");
+  return level && std::strcmp(level, "debug") == 0;
+}
+
+}  // namespace
+
+CorvaneEngine* CorvaneEngine::instance() {
+  static CorvaneEngine* engine = new CorvaneEngine();
+  return engine;
+}
+
+bool CorvaneEngine::init(const std::string& appId, const std::wstring& logDir, bool startRtcEngines,
+                         bool fourthFlag) {
+  if (initialized_) return false;
+  fourthFlag_ = fourthFlag;
+  appId_ = appId;
+  if (!logDir.empty()) setUpLogFile(logDir);
+
+  bytertc::LogConfig logConfig;
+  logConfig.log_path = nullptr;
+  logConfig.log_level = 3;
+  logConfig.log_file_size = 10;
+  logConfig.log_filename_prefix = nullptr;
+  bytertc::setLogConfig(logConfig);
+
+  RtcLog::setSeverity(debugLevelRequested() ? static_cast<int>(rtc::LogSeverity::kInfo) : RtcLog::kNone);
+  if (startRtcEngines && !appId_.empty()) later_engines::startByteRtcEngines(appId_);
+
+  WebrtcEngine* webrtc = WebrtcEngine::getInstance();
+  if (SignalingLagProbe::enabled(std::getenv("VORN_LINK_PROBE")))
+    SignalingLagProbe::start(*Timer::instance(), *webrtc->signaling_thread());
+
+  velk_set_log_level(kVelkInfo);
+  info("[CorvaneEngine] VelkSDK Manager initialized");
+
+  initialized_ = true;
+  return true;
+}
+
+void CorvaneEngine::setUpLogFile(const std::wstring& logDir) {
+  utils::createDirectory(logDir);  // a failure shows when the file is opened
+  const std::string date = fmt::format("{:%Y-%m-%d}", fmt::gmtime(std::time(nullptr)));
+  const int suffix = utils::randomInt(100000, 999999);
+  const std::wstring filePart = fmt::format(L"/corvane[{}]-{}.log", utils::U2W(date), suffix);
+  const std::string path = utils::W2U(logDir + filePart);
+  std::shared_ptr<spdlog::logger> logger;
+  try {
+    auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(path, kLogFileBytes, kLogFiles);
+    logger = std::make_shared<spdlog::logger>("corvane", sink);
+  } catch (const spdlog::spdlog_ex& failure) {
+    error("corvane sdk init: cannot open log file {}: {}", path, failure.what());
+    return;
+  }
+  logger->info("corvane sdk init");
+  logger->info("log path {}{}", utils::W2U(logDir), utils::W2U(filePart));
+  logger->flush();
+  spdlog::set_default_logger(logger);
+  sealDefaultLogger();
+  if (debugLevelRequested()) {
+    spdlog::set_level(spdlog::level::debug);
+    info("log level forced to debug via CRVLOG_LEVEL");
+  } else {
+    spdlog::set_level(spdlog::level::info);
+  }
+}
+
+void CorvaneEngine::setSdkHost(const std::string& host) { ConfigUtil::instance()->setSdkHost(host); }
+
+void CorvaneEngine::setVornClientChannel(const std::string& channel) {
+  ConfigUtil::instance()->setVornClientChannel(channel);
+}
+
+void CorvaneEngine::setVornAccessNetwork(VornAccessNetwork network) {
+  std::lock_guard<std::mutex> lock(settingsMutex_);
+  vornAccessNetwork_ = network;
+}
+
+void CorvaneEngine::setVornClientEnvironment(const VornClientEnvironment& environment) {
+  std::lock_guard<std::mutex> lock(settingsMutex_);
+  vornClientEnvironment_ = environment;
+}
+
+void CorvaneEngine::setTrafficEventReportMeta(const std::string& versionName, int versionCode) {
+  ConfigUtil::instance()->set_app_version_meta(versionName, versionCode);
+}
+
+void CorvaneEngine::setPublicStreamReportEnabled(bool enabled) {
+  ConfigUtil::instance()->set_public_stream_report_enabled(enabled);
+}
+
+void CorvaneEngine::setVelkSdkLogLevel(int level) {
+  int applied = level;
+  if (level < 0 || level > 4) {
+    warn("[CorvaneEngine] Invalid VelkSDK log level: {}, using WARN", level);
+    applied = kVelkWarn;
+  }
+  velk_set_log_level(applied);
+  info("[CorvaneEngine] VelkSDK log level request: {}", level);
+}
+
+void CorvaneEngine::prepareShutdown() { Timer::instance()->stop(); }
+
+void CorvaneEngine::destory() {
+  Timer::instance()->stop();
+  later_engines::destroyByteRtcEngines();
+  later_engines::destroyGroupControl();
+  WebrtcEngine::getInstance()->destory();
+  later_engines::uninitializeVelkBridge();
+  info("[CorvaneEngine] All engines destroyed");
+}
+
+PhoneClient* CorvaneEngine::createPhoneClient() {
+  PhoneClientDeps deps;
+  deps.sessions = sessionBackends();
+  return new PhoneClientImpl(std::move(deps));
+}
+
+BatchControlVideo* CorvaneEngine::createBatchControlVideo(int streamType) {
+  switch (streamType) {
+    case 4: return new PendingBatchControlVideo("vorn", std::string(), 4);
+    case 3: return new PendingBatchControlVideo("mixed", appId_, 3);
+    case 1: return new PendingBatchControlVideo("mixed", appId_, 1);
+    default: return new PendingBatchControlVideo("webrtc", std::string(), streamType);
+  }
+}
+
+BatchControlVideo* CorvaneEngine::createBatchControlVideo() {
+  return new PendingBatchControlVideo("mixed", appId_, 0);
+}
+
+std::vector<DeviceInfo> CorvaneEngine::getVideoDeviceList() {
+  auto devices = WebrtcEngine::getInstance()->GetVideoDeviceList();
+  debug("CorvaneEngine::getVideoDeviceList: {} devices\n", devices.size());
+  return devices;
+}
+
+std::vector<DeviceInfo> CorvaneEngine::getAudioDeviceList() { return WebrtcEngine::getInstance()->GetAudioDeviceList(); }
+
+std::vector<DeviceInfo> CorvaneEngine::enumerateAudioInputDevices() {
+  return WebrtcEngine::EnumerateAudioInputDevices();
+}
+
+}  // namespace corvane
