@@ -1,5 +1,5 @@
-#include "core/AsyncCurlClient.h"
-#include "core/ConfigUtil.h"
+#include "core/http/AsyncCurlClient.h"
+#include "core/engine/ConfigUtil.h"
 #include "rtc/TaskThread.h"
 #include "TestCertificates.h"
 #include "TestHttpsServer.h"

@@ -6,7 +6,7 @@
 #include <regex>
 #include <set>
 
-#include "core/WebrtcEngine.h"
+#include "core/media/WebrtcEngine.h"
 
 using namespace corvane;
 

@@ -13,8 +13,8 @@
 
 #include "ProcessFigures.h"
 #include "TestPeer.h"
-#include "core/VideoSinkWebrtc.h"
-#include "core/WebrtcEngine.h"
+#include "core/media/VideoSinkWebrtc.h"
+#include "core/media/WebrtcEngine.h"
 #include "rtc/VideoReceiveStream.h"
 
 using namespace corvane;

@@ -1,7 +1,7 @@
 #include "core/http/Websocket.h"
 
-#include "core/ConfigUtil.h"
-#include "core/Log.h"
+#include "core/engine/ConfigUtil.h"
+#include "core/engine/Log.h"
 
 #include <utility>
 

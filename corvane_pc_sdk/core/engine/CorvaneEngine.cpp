@@ -1,0 +1,163 @@
+#include "corvane/CorvaneEngine.h"
+
+#include <bytertc/LogConfig.h>
+#include <fmt/chrono.h>
+#include <fmt/xchar.h>
+#include <spdlog/sinks/rotating_file_sink.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "core/engine/ConfigUtil.h"
+#include "core/engine/Log.h"
+#include "core/engine/PendingBatchControlVideo.h"
+#include "core/engine/PendingPhoneClient.h"
+#include "core/media/RtcLog.h"
+#include "core/media/SignalingLagProbe.h"
+#include "core/engine/Timer.h"
+#include "core/media/WebrtcEngine.h"
+#include "core/engine/utils.h"
+
+namespace corvane {
+namespace {
+
+constexpr size_t kLogFileBytes = 104857600;
+constexpr size_t kLogFiles = 5;
+
+bool debugLevelRequested() {
+  const char* level = std::getenv("CRVLOG_LEVEL");
+  return level && std::strcmp(level, "debug") == 0;
+}
+
+}  // namespace
+
+CorvaneEngine* CorvaneEngine::instance() {
+  static CorvaneEngine* engine = new CorvaneEngine();
+  return engine;
+}
+
+bool CorvaneEngine::init(const std::string& appId, const std::wstring& logDir, bool startRtcEngines,
+                         bool fourthFlag) {
+  if (initialized_) return false;
+  fourthFlag_ = fourthFlag;
+  appId_ = appId;
+  if (!logDir.empty()) setUpLogFile(logDir);
+
+  bytertc::LogConfig logConfig;
+  logConfig.log_path = nullptr;
+  logConfig.log_level = 3;
+  logConfig.log_file_size = 10;
+  logConfig.log_filename_prefix = nullptr;
+  bytertc::setLogConfig(logConfig);
+
+  RtcLog::setSeverity(debugLevelRequested() ? static_cast<int>(rtc::LogSeverity::kInfo) : RtcLog::kNone);
+  // The vendor's engines come with the ByteRTC back-end; until then there is nothing to start.
+  (void)startRtcEngines;
+
+  WebrtcEngine* webrtc = WebrtcEngine::getInstance();
+  if (SignalingLagProbe::enabled(std::getenv("VORN_LINK_PROBE")))
+    SignalingLagProbe::start(*Timer::instance(), *webrtc->signaling_thread());
+
+  initialized_ = true;
+  return true;
+}
+
+void CorvaneEngine::setUpLogFile(const std::wstring& logDir) {
+  utils::createDirectory(logDir);  // a failure shows when the file is opened
+  const std::string date = fmt::format("{:%Y-%m-%d}", fmt::gmtime(std::time(nullptr)));
+  const int suffix = utils::randomInt(100000, 999999);
+  const std::wstring filePart = fmt::format(L"/corvane[{}]-{}.log", utils::U2W(date), suffix);
+  const std::string path = utils::W2U(logDir + filePart);
+  std::shared_ptr<spdlog::logger> logger;
+  try {
+    auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(path, kLogFileBytes, kLogFiles);
+    logger = std::make_shared<spdlog::logger>("corvane", sink);
+  } catch (const spdlog::spdlog_ex& failure) {
+    error("corvane sdk init: cannot open log file {}: {}", path, failure.what());
+    return;
+  }
+  logger->info("corvane sdk init");
+  logger->info("log path {}{}", utils::W2U(logDir), utils::W2U(filePart));
+  logger->flush();
+  spdlog::set_default_logger(logger);
+  sealDefaultLogger();
+  if (debugLevelRequested()) {
+    spdlog::set_level(spdlog::level::debug);
+    info("log level forced to debug via CRVLOG_LEVEL");
+  } else {
+    spdlog::set_level(spdlog::level::info);
+  }
+}
+
+void CorvaneEngine::setSdkHost(const std::string& host) { ConfigUtil::instance()->setSdkHost(host); }
+
+void CorvaneEngine::setVornClientChannel(const std::string& channel) {
+  ConfigUtil::instance()->setVornClientChannel(channel);
+}
+
+void CorvaneEngine::setVornAccessNetwork(VornAccessNetwork network) {
+  std::lock_guard<std::mutex> lock(settingsMutex_);
+  vornAccessNetwork_ = network;
+}
+
+void CorvaneEngine::setVornClientEnvironment(const VornClientEnvironment& environment) {
+  std::lock_guard<std::mutex> lock(settingsMutex_);
+  vornClientEnvironment_ = environment;
+}
+
+void CorvaneEngine::setTrafficEventReportMeta(const std::string& versionName, int versionCode) {
+  ConfigUtil::instance()->set_app_version_meta(versionName, versionCode);
+}
+
+void CorvaneEngine::setPublicStreamReportEnabled(bool enabled) {
+  ConfigUtil::instance()->set_public_stream_report_enabled(enabled);
+}
+
+void CorvaneEngine::setVelkSdkLogLevel(int level) {
+  int applied = level;
+  if (level < 0 || level > 4) {
+    warn("[CorvaneEngine] Invalid VelkSDK log level: {}, using WARN", level);
+    applied = 3;
+  }
+  (void)applied;  // handed to the cloud-rendering bridge once it is part of the library
+  info("[CorvaneEngine] VelkSDK log level request: {}", level);
+}
+
+void CorvaneEngine::prepareShutdown() { Timer::instance()->stop(); }
+
+void CorvaneEngine::destory() {
+  Timer::instance()->stop();
+  WebrtcEngine::getInstance()->destory();
+  info("[CorvaneEngine] All engines destroyed");
+}
+
+PhoneClient* CorvaneEngine::createPhoneClient() { return new PendingPhoneClient(); }
+
+BatchControlVideo* CorvaneEngine::createBatchControlVideo(int streamType) {
+  switch (streamType) {
+    case 4: return new PendingBatchControlVideo("vorn", std::string(), 4);
+    case 3: return new PendingBatchControlVideo("mixed", appId_, 3);
+    case 1: return new PendingBatchControlVideo("mixed", appId_, 1);
+    default: return new PendingBatchControlVideo("webrtc", std::string(), streamType);
+  }
+}
+
+BatchControlVideo* CorvaneEngine::createBatchControlVideo() {
+  return new PendingBatchControlVideo("mixed", appId_, 0);
+}
+
+std::vector<DeviceInfo> CorvaneEngine::getVideoDeviceList() {
+  auto devices = WebrtcEngine::getInstance()->GetVideoDeviceList();
+  debug("CorvaneEngine::getVideoDeviceList: {} devices\n", devices.size());
+  return devices;
+}
+
+std::vector<DeviceInfo> CorvaneEngine::getAudioDeviceList() { return WebrtcEngine::getInstance()->GetAudioDeviceList(); }
+
+std::vector<DeviceInfo> CorvaneEngine::enumerateAudioInputDevices() {
+  return WebrtcEngine::EnumerateAudioInputDevices();
+}
+
+}  // namespace corvane
