@@ -3,14 +3,54 @@
 #include "core/engine/Log.h"
 #include "core/media/WebrtcEngine.h"
 
+#include <algorithm>
+#include <set>
+#include <sstream>
+
 namespace corvane::p2p {
 
 namespace {
 
-// A track is sent on a send-only m-line of its own, fed by the track's source.
+// The payload types the m-lines of a description use.
+std::set<int> usedPayloadTypes(const std::string& sdp) {
+  std::set<int> used;
+  std::istringstream lines(sdp);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("m=", 0) != 0) continue;
+    std::istringstream fields(line);
+    std::string field;
+    for (int i = 0; fields >> field; ++i)
+      if (i >= 3 && std::all_of(field.begin(), field.end(), ::isdigit)) used.insert(std::stoi(field));
+  }
+  return used;
+}
+
+// A track is sent on a send-only m-line of its own. In one bundle the phone tells
+// the streams apart by payload type, so the new line takes a type no line uses yet.
 std::shared_ptr<rtc::RtpTransceiver> addSender(rtc::PeerConnection& connection, rtc::MediaKind kind) {
+  std::set<int> used;
+  if (auto remote = connection.remoteDescription()) used = usedPayloadTypes(remote->sdp);
+  if (auto local = connection.localDescription()) {
+    const auto more = usedPayloadTypes(local->sdp);
+    used.insert(more.begin(), more.end());
+  }
+  int payloadType = 96;
+  while (payloadType < 127 && used.count(payloadType)) ++payloadType;
+  rtc::RtpCodec codec;
+  codec.kind = kind;
+  codec.payloadType = payloadType;
+  if (kind == rtc::MediaKind::kVideo) {
+    codec.name = "H264";
+    codec.parameters = {{"packetization-mode", "1"}, {"profile-level-id", "42e01f"}};
+  } else {
+    codec.name = "opus";
+    codec.clockRate = 48000;
+    codec.channels = 2;
+  }
   rtc::TransceiverInit init;
   init.direction = rtc::Direction::kSendOnly;
+  init.codecs = {codec};
   return connection.addTransceiver(kind, init);
 }
 

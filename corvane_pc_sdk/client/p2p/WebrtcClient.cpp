@@ -212,12 +212,13 @@ void WebrtcClient::setRemoteSdp(const std::string& type, const std::string& valu
     error("CreateSessionDescription faild {}", "not a session description");
     return;
   }
-  peerConnection_->setRemoteDescription(description, [this](const rtc::RtcError& result) {
-    post([result](WebrtcClient& self) { self.OnSetRemoteDescriptionComplete(result); });
+  const bool offer = description.type == rtc::SdpType::kOffer;
+  peerConnection_->setRemoteDescription(description, [this, offer](const rtc::RtcError& result) {
+    post([result, offer](WebrtcClient& self) { self.OnSetRemoteDescriptionComplete(result, offer); });
   });
 }
 
-void WebrtcClient::OnSetRemoteDescriptionComplete(const rtc::RtcError& result) {
+void WebrtcClient::OnSetRemoteDescriptionComplete(const rtc::RtcError& result, bool offer) {
   if (!peerConnection_) return;
   if (!result.ok()) {
     error("SetRemoteDescription faild {}", result.message);
@@ -227,8 +228,8 @@ void WebrtcClient::OnSetRemoteDescriptionComplete(const rtc::RtcError& result) {
   auto held = std::move(pendingRemoteCandidates_);
   pendingRemoteCandidates_.clear();
   for (const auto& candidate : held) addRemoteCandidate(candidate);
-  auto remote = peerConnection_->remoteDescription();
-  if (remote && remote->type == rtc::SdpType::kOffer) {
+  // The description just set (the current one may still be the last answer).
+  if (offer) {
     debug("remote description is offer, creating answer");
     createDescription(false);
   }

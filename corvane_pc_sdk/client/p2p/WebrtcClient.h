@@ -77,6 +77,7 @@ class WebrtcClient : public PhoneSession,
   bool renegotiating() const { return renegotiating_; }
   bool recordingHeld() const { return localMedia_.recordingHeld(); }
   std::shared_ptr<rtc::PeerConnection> peerConnection() const { return peerConnection_; }
+  bool chatChannelOpen() const { return chatChannel_ && chatChannel_->state() == rtc::DataChannelState::kOpen; }
   VideoSinkWebrtc& frameSink() { return *frameSink_; }
 
  private:
@@ -93,7 +94,7 @@ class WebrtcClient : public PhoneSession,
   // Offer and answer.
   void createPeerConnection();
   void setRemoteSdp(const std::string& type, const std::string& valueText);
-  void OnSetRemoteDescriptionComplete(const rtc::RtcError& error);
+  void OnSetRemoteDescriptionComplete(const rtc::RtcError& error, bool offer);
   void setRemoteIce(const std::string& valueText);
   void addRemoteCandidate(const rtc::IceCandidate& candidate);
   void createOffor();

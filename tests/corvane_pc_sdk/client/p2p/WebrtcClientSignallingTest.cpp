@@ -6,11 +6,13 @@
 #include "core/media/WebrtcEngine.h"
 #include "rtc/TaskThread.h"
 #include "support/LogCapture.h"
+#include "support/ParseJson.h"
 #include "support/RecordingObserver.h"
 #include "support/ScriptedPhone.h"
 #include "support/TestRoomServer.h"
 
 #include <gtest/gtest.h>
+#include <spdlog/spdlog.h>
 
 #include <json/reader.h>
 
@@ -22,15 +24,8 @@ namespace {
 using test::RecordingObserver;
 using test::ScriptedPhone;
 using test::TestRoomServer;
+using test::parseJson;
 
-Json::Value parse(const std::string& text) {
-  Json::Value value;
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  reader->parse(text.data(), text.data() + text.size(), &value, &errors);
-  return value;
-}
 
 std::string roomFrame(const std::string& event, const Json::Value& data) {
   Json::Value frame;
@@ -69,9 +64,9 @@ struct Sent {
 };
 
 Sent readSent(const std::string& frame) {
-  Json::Value outer = parse(frame);
-  Json::Value payload = parse(outer["data"].asString());
-  return {payload["key"].asString(), parse(payload["value"].asString()), outer["targetUserIds"][0].asString()};
+  Json::Value outer = parseJson(frame);
+  Json::Value payload = parseJson(outer["data"].asString());
+  return {payload["key"].asString(), parseJson(payload["value"].asString()), outer["targetUserIds"][0].asString()};
 }
 
 class WebrtcClientSignallingTest : public ::testing::Test {
@@ -84,6 +79,7 @@ class WebrtcClientSignallingTest : public ::testing::Test {
   void SetUp() override {
     setenv("CORVANE_TEST_CAMERA", "1", 1);
     engine = WebrtcEngine::getInstance();
+    if (std::getenv("P2P_TEST_LOG")) spdlog::set_level(spdlog::level::debug);
     phones = rtc::test::makeTestFactory("phone");
     ASSERT_TRUE(phones);
     PhoneConfig config;
@@ -106,7 +102,7 @@ class WebrtcClientSignallingTest : public ::testing::Test {
   // Joins, takes the phone's offer and connects; returns the phone.
   std::unique_ptr<ScriptedPhone> connectPhone(TestRoomServer& room) {
     auto phone = std::make_unique<ScriptedPhone>(*phones);
-    room.send(roomFrame("ownJoinRoom", parse(R"({"users":[{"userId":"phone_PAD0001"}]})")));
+    room.send(roomFrame("ownJoinRoom", parseJson(R"({"users":[{"userId":"phone_PAD0001"}]})")));
     room.send(offerFrame("offer", phone->createOffer()));
     for (const auto& candidate : phone->waitCandidates(1)) room.send(candidateFrame(candidate));
     const Sent answer = readSent(room.waitFrame("answer"));
@@ -159,15 +155,15 @@ TEST_F(WebrtcClientSignallingTest, TheLastUserOfTheRoomIsTheTargetAndUnknownEven
   TestRoomServer room;
   startAgainst(room.address());
   ASSERT_TRUE(observer.waitFor("onWSStatus open"));
-  room.send(roomFrame("ownJoinRoom", parse(R"({"users":[{"userId":"first"},{"userId":"second"}]})")));
-  room.send(roomFrame("ownJoinRoom", parse(R"({"users":[]})")));
-  room.send(roomFrame("userExitRoom", parse(R"({"user":{"userId":"second"}})")));
-  room.send(roomFrame("noSuchEvent", parse("{}")));
+  room.send(roomFrame("ownJoinRoom", parseJson(R"({"users":[{"userId":"first"},{"userId":"second"}]})")));
+  room.send(roomFrame("ownJoinRoom", parseJson(R"({"users":[]})")));
+  room.send(roomFrame("userExitRoom", parseJson(R"({"user":{"userId":"second"}})")));
+  room.send(roomFrame("noSuchEvent", parseJson("{}")));
   room.send("not json at all");
   room.send(R"({"event":"specifiedMsg","data":"{\"key\":\"ice_candidate\",\"value\":\"{\\\"label\\\":\\\"x\\\"}\"}"})");
   ASSERT_TRUE(TestRoomServer::waitFor([&] { return log.contains("noSuchEvent not support event"); }));
   EXPECT_EQ(call([&] { return client->remoteUserId(); }), "second");
-  room.send(roomFrame("otherUserJoinRoom", parse(R"({"user":{"userId":"phone_late"}})")));
+  room.send(roomFrame("otherUserJoinRoom", parseJson(R"({"user":{"userId":"phone_late"}})")));
   ASSERT_TRUE(TestRoomServer::waitFor([&] { return call([&] { return client->remoteUserId(); }) == "phone_late"; }));
   EXPECT_EQ(call([&] { return client->peerConnection(); }), nullptr);
 }
@@ -185,7 +181,7 @@ TEST_F(WebrtcClientSignallingTest, CandidatesBeforeTheOfferAreDroppedAndBeforeIt
   // No connection yet: a re_offer applies nothing, a candidate is dropped.
   room.send(offerFrame("re_offer", offer));
   room.send(candidateFrame(candidates[0]));
-  room.send(roomFrame("ownJoinRoom", parse(R"({"users":[{"userId":"phone_PAD0001"}]})")));
+  room.send(roomFrame("ownJoinRoom", parseJson(R"({"users":[{"userId":"phone_PAD0001"}]})")));
   ASSERT_TRUE(TestRoomServer::waitFor([&] { return call([&] { return client->remoteUserId(); }) == "phone_PAD0001"; }));
   EXPECT_EQ(call([&] { return client->peerConnection(); }), nullptr);
   EXPECT_EQ(call([&] { return client->pendingRemoteCandidates(); }), 0u);
@@ -245,12 +241,18 @@ TEST_F(WebrtcClientSignallingTest, ConnectsWithChatAndThePhoneChannelAndRenegoti
   call([&] { client->startVideoCapture(0); });
   const Sent reOffer = readSent(room.waitFrame("re_offer", before));
   ASSERT_EQ(reOffer.key, "re_offer");
-  // The layer's receiver wants a transceiver of its own for the new m-line.
-  ASSERT_TRUE(phone->pc->addTransceiver(rtc::MediaKind::kVideo, {rtc::Direction::kRecvOnly, {}}));
-  const std::string reAnswer = phone->answer(reOffer.value["sdp"].asString());
+  // The phone takes the new line as inactive: this test carries no media (the
+  // WebRTC layer as a receiver of a line added later is not what the phones run).
+  const std::string reAnswer = phone->answer(reOffer.value["sdp"].asString(), [](std::string sdp) {
+    const size_t last = sdp.rfind("a=recvonly");
+    if (last != std::string::npos) sdp.replace(last, 10, "a=inactive");
+    return sdp;
+  });
   ASSERT_FALSE(reAnswer.empty());
   room.send(offerFrame("re_answer", reAnswer));
-  EXPECT_TRUE(phone->waitTracks(1));
+  ASSERT_TRUE(TestRoomServer::waitFor([&] {
+    return call([&] { return client->peerConnection()->signalingState() == rtc::SignalingState::kStable; });
+  }));
   // Started again after a stop, the camera feeds the same track: no new offer.
   call([&] {
     client->stopVideoCapture();

@@ -31,7 +31,8 @@ void ScriptedPhone::onConnectionChange(rtc::PeerConnectionState state) {
 
 namespace {
 
-std::string describe(rtc::PeerConnection& pc, bool offer) {
+std::string describe(rtc::PeerConnection& pc, bool offer,
+                     const std::function<std::string(std::string)>& munge = nullptr) {
   std::promise<rtc::SessionDescription> made;
   auto done = [&](const rtc::RtcError&, const rtc::SessionDescription& description) { made.set_value(description); };
   if (offer)
@@ -39,6 +40,7 @@ std::string describe(rtc::PeerConnection& pc, bool offer) {
   else
     pc.createAnswer(done);
   rtc::SessionDescription description = made.get_future().get();
+  if (munge) description.sdp = munge(description.sdp);
   std::promise<void> set;
   pc.setLocalDescription(description, [&](const rtc::RtcError&) { set.set_value(); });
   set.get_future().get();
@@ -49,12 +51,13 @@ std::string describe(rtc::PeerConnection& pc, bool offer) {
 
 std::string ScriptedPhone::createOffer() { return describe(*pc, true); }
 
-std::string ScriptedPhone::answer(const std::string& remoteOfferSdp) {
+std::string ScriptedPhone::answer(const std::string& remoteOfferSdp,
+                                  const std::function<std::string(std::string)>& munge) {
   std::promise<bool> set;
   pc->setRemoteDescription({rtc::SdpType::kOffer, remoteOfferSdp},
                            [&](const rtc::RtcError& error) { set.set_value(error.ok()); });
   if (!set.get_future().get()) return {};
-  return describe(*pc, false);
+  return describe(*pc, false, munge);
 }
 
 bool ScriptedPhone::applyAnswer(const std::string& sdp) {

@@ -3,6 +3,7 @@
 #include "TestPeer.h"
 #include "rtc/PeerConnectionFactory.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +25,9 @@ class ScriptedPhone : public rtc::PeerConnectionObserver {
 
   // The phone's own offer (or answer to a remote offer), set as its local description.
   std::string createOffer();
-  std::string answer(const std::string& remoteOfferSdp);
+  // The answer text may be changed (by munge) before the phone sets it.
+  std::string answer(const std::string& remoteOfferSdp,
+                     const std::function<std::string(std::string)>& munge = nullptr);
   bool applyAnswer(const std::string& sdp);
   void addCandidate(const rtc::IceCandidate& candidate);
 
