@@ -3,6 +3,8 @@
 #include "core/engine/Log.h"
 #include "core/media/WebrtcEngine.h"
 
+#include <gst/gst.h>
+
 #include <algorithm>
 #include <set>
 #include <sstream>
@@ -51,7 +53,11 @@ std::shared_ptr<rtc::RtpTransceiver> addSender(rtc::PeerConnection& connection, 
   rtc::TransceiverInit init;
   init.direction = rtc::Direction::kSendOnly;
   init.codecs = {codec};
-  return connection.addTransceiver(kind, init);
+  auto sender = connection.addTransceiver(kind, init);
+  // The line's media stream: webrtcbin writes it into the a=msid of the offer.
+  if (sender && sender->sinkPad() && g_object_class_find_property(G_OBJECT_GET_CLASS(sender->sinkPad()), "msid"))
+    g_object_set(sender->sinkPad(), "msid", LocalMedia::kStreamId, nullptr);
+  return sender;
 }
 
 }  // namespace

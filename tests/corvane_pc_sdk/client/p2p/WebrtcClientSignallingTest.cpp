@@ -2,6 +2,7 @@
 // the signalling protocol, the offer and answer, held candidates and the words
 // the observer hears. The phone sends no media here.
 #include "client/p2p/WebrtcClient.h"
+#include "core/engine/ConfigUtil.h"
 #include "core/engine/utils.h"
 #include "core/media/WebrtcEngine.h"
 #include "rtc/TaskThread.h"
@@ -10,6 +11,8 @@
 #include "support/RecordingObserver.h"
 #include "support/ScriptedPhone.h"
 #include "support/TestRoomServer.h"
+#include "TestCertificates.h"
+#include "TestWebsocketServer.h"
 
 #include <gtest/gtest.h>
 #include <spdlog/spdlog.h>
@@ -288,6 +291,17 @@ TEST_F(WebrtcClientSignallingTest, OutOfRangeCamerasAreSkipped) {
   EXPECT_TRUE(log.contains("WebrtcClient::startVideoCapture: skip (empty list or cameraId out of range)"));
   EXPECT_FALSE(call([&] { return client->renegotiating(); }));
   EXPECT_EQ(room.frames().size(), before + 0) << "no offer for a camera that is not there";
+}
+
+TEST_F(WebrtcClientSignallingTest, AnAddressWithTheSecureSchemeJoinsOverTls) {
+  test::TestCertificates certificates;
+  ASSERT_TRUE(certificates.ok());
+  ConfigUtil::instance()->setCaFile(certificates.caFile());
+  test::TestWebsocketServer room(certificates.serverCert(), certificates.serverKey());
+  startAgainst("wss://127.0.0.1:" + std::to_string(room.port()));
+  ASSERT_TRUE(observer.waitFor("onWSStatus open"));
+  EXPECT_EQ(room.targets(), std::vector<std::string>{"/room-token-secret"});
+  ConfigUtil::instance()->setCaFile("");
 }
 
 TEST_F(WebrtcClientSignallingTest, ASocketClosedByTheServerReportsFail) {
