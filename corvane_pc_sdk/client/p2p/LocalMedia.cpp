@@ -38,13 +38,16 @@ std::shared_ptr<rtc::RtpTransceiver> addSender(rtc::PeerConnection& connection, 
     used.insert(more.begin(), more.end());
   }
   int payloadType = 96;
-  while (payloadType < 127 && used.count(payloadType)) ++payloadType;
+  while (payloadType <= 127 && used.count(payloadType)) ++payloadType;
+  if (payloadType > 127) {  // the upper dynamic range is full: the lower one
+    payloadType = 35;
+    while (payloadType < 64 && used.count(payloadType)) ++payloadType;
+  }
   rtc::RtpCodec codec;
   codec.kind = kind;
   codec.payloadType = payloadType;
   if (kind == rtc::MediaKind::kVideo) {
-    codec.name = "H264";
-    codec.parameters = {{"packetization-mode", "1"}, {"profile-level-id", "42e01f"}};
+    codec.name = "VP8";  // what every phone's WebRTC stack decodes
   } else {
     codec.name = "opus";
     codec.clockRate = 48000;

@@ -1,5 +1,6 @@
-// End to end against the emulator: its token reply, its signalling room and a
-// phone-media process as the phone (webrtcbin of its own, not our WebRTC layer).
+// End to end against the emulator: its token reply, its signalling room and, as
+// the phone, either a phone-media process (webrtcbin of its own, not our WebRTC
+// layer) or a page in headless Chromium (Google's WebRTC stack, as on the phones).
 #include "client/p2p/WebrtcClient.h"
 #include "core/engine/utils.h"
 #include "core/media/WebrtcEngine.h"
@@ -42,7 +43,12 @@ std::string phoneLog(test::Emulator& emulator, const std::string& pad) {
   return out;
 }
 
-class WebrtcClientPhoneMediaTest : public ::testing::Test {
+struct PhoneKind {
+  const char* name;
+  const char* engine;  // the device's phoneMedia engine; "" for phone-media
+};
+
+class WebrtcClientPhoneMediaTest : public ::testing::TestWithParam<PhoneKind> {
  protected:
   template <class F>
   auto call(F&& f) {
@@ -93,8 +99,11 @@ class WebrtcClientPhoneMediaTest : public ::testing::Test {
   WebrtcEngine* engine = nullptr;
 };
 
-TEST_F(WebrtcClientPhoneMediaTest, StreamsCarriesInputAndSendsCameraAndMicrophone) {
-  test::Emulator emulator({"P2P0001"});
+TEST_P(WebrtcClientPhoneMediaTest, StreamsCarriesInputAndSendsCameraAndMicrophone) {
+  const bool browser = *GetParam().engine != '\0';
+  Json::Value phoneMedia;
+  if (browser) phoneMedia["engine"] = GetParam().engine;
+  test::Emulator emulator({"P2P0001"}, phoneMedia);
   ASSERT_TRUE(emulator.ok());
   test::RecordingObserver observer;
   test::CountingSink sink;
@@ -106,10 +115,14 @@ TEST_F(WebrtcClientPhoneMediaTest, StreamsCarriesInputAndSendsCameraAndMicrophon
   std::cout << "first frame after " << duration_cast<milliseconds>(steady_clock::now() - started).count()
             << " ms\n";
   EXPECT_GT(client->frameSink().framesReceived(), 0u);
-  EXPECT_EQ(sink.width, 720);
-  EXPECT_EQ(sink.height, 1280);
   ASSERT_TRUE(observer.waitFor("onFirstVideoFrame"));
-  ASSERT_TRUE(observer.waitFor("onScreenChange 720 1280 0"));
+  if (browser) {
+    EXPECT_FALSE(observer.waitForPrefix("onScreenChange ").empty());  // the fake camera's own size
+  } else {
+    EXPECT_EQ(sink.width, 720);
+    EXPECT_EQ(sink.height, 1280);
+    ASSERT_TRUE(observer.waitFor("onScreenChange 720 1280 0"));
+  }
   EXPECT_EQ(observer.calls().front(), "onWSStatus open");
 
   // A tap reaches the phone byte for byte; an ADB command is answered.
@@ -144,6 +157,10 @@ TEST_F(WebrtcClientPhoneMediaTest, StreamsCarriesInputAndSendsCameraAndMicrophon
   stopSession(client);
   EXPECT_EQ(observer.count("onFirstVideoFrame"), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Phones, WebrtcClientPhoneMediaTest,
+                         ::testing::Values(PhoneKind{"PhoneMedia", ""}, PhoneKind{"Chromium", "browser"}),
+                         [](const ::testing::TestParamInfo<PhoneKind>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace corvane

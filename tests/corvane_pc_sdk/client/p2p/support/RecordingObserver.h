@@ -64,6 +64,20 @@ class RecordingObserver : public SessionObserver {
     return changed_.wait_for(lock, limit,
                              [&] { return std::find(calls_.begin(), calls_.end(), call) != calls_.end(); });
   }
+  // The first call that begins with prefix ("" on time-out).
+  std::string waitForPrefix(const std::string& prefix, std::chrono::milliseconds limit = std::chrono::seconds(20)) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    std::string found;
+    changed_.wait_for(lock, limit, [&] {
+      for (const auto& call : calls_)
+        if (call.rfind(prefix, 0) == 0) {
+          found = call;
+          return true;
+        }
+      return false;
+    });
+    return found;
+  }
   void clear() {
     std::lock_guard<std::mutex> lock(mutex_);
     calls_.clear();
