@@ -42,7 +42,7 @@ class BrowserPhone(PhoneMedia):
         args = [chromium_binary(), "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
                 f"--user-data-dir={self.profile}", "--use-fake-device-for-media-stream=fps=30",
                 "--use-fake-ui-for-media-stream", "--allow-loopback-in-peer-connection",
-                "--disable-features=WebRtcHideLocalIpsWithMdns", url]
+                "--disable-features=WebRtcHideLocalIpsWithMdns", "--password-store=basic", url]
         self.process = await asyncio.create_subprocess_exec(
             *args, stdin=asyncio.subprocess.DEVNULL, stdout=asyncio.subprocess.DEVNULL,
             stderr=asyncio.subprocess.DEVNULL, start_new_session=True)
