@@ -128,4 +128,8 @@ void LogUtils::i(const std::string& tag, const std::string& message) { i(tag.c_s
 void LogUtils::w(const std::string& tag, const std::string& message) { w(tag.c_str(), message.c_str()); }
 void LogUtils::e(const std::string& tag, const std::string& message) { e(tag.c_str(), message.c_str()); }
 
+rtc::LogCallback LogUtils::TaskThreadLog(const std::string& tag) {
+  return [tag](rtc::LogSeverity, const std::string& message) { e(tag, message); };
+}
+
 }  // namespace velksdk

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "logger/velk_logger.h"
+#include "rtc/Configuration.h"
 
 namespace velksdk {
 
@@ -25,6 +26,9 @@ class LogUtils {
   static void i(const std::string& tag, const std::string& message);
   static void w(const std::string& tag, const std::string& message);
   static void e(const std::string& tag, const std::string& message);
+
+  // Where a task thread of the WebRTC layer reports what escaped its tasks.
+  static rtc::LogCallback TaskThreadLog(const std::string& tag);
 
   static void LogMessage(int level, const char* tag, const char* message, Operation operation);
 

@@ -1,28 +1,20 @@
 #include "AuthTreeModel.h"
 
+AuthTreeModel::AuthTreeModel(QObject* parent) : TreeModel(parent) {}
 
-AuthTreeModel::AuthTreeModel(QObject *parent) : TreeModel(parent) {}
+void AuthTreeModel::setUserIdSource(UserIdSource source) { userIdSource_ = std::move(source); }
 
-void AuthTreeModel::setUserIdSource(UserIdSource source) {
-  m_userIdSource = std::move(source);
-}
+void AuthTreeModel::applyChanges(const QByteArray& text) { TreeModel::applyChanges(text); }
 
-void AuthTreeModel::applyChanges(const QByteArray &text) {
-  TreeModel::applyChanges(text);
-}
-
-void AuthTreeModel::parseData(const QByteArray &text, QList<GroupData> &groups,
-                              DevicesByGroup &devicesByGroup) {
+void AuthTreeModel::parseData(const QByteArray& text, QList<GroupData>& groups, DevicesByGroup& devicesByGroup) {
   const std::optional<QJsonArray> array = replyArray(text);
-  if (!array)
-    return;
-  const int userId = userIdFrom(m_userIdSource);
-  for (const QJsonValue &element : *array) {
+  if (!array) return;
+  const int userId = userIdFrom(userIdSource_);
+  for (const QJsonValue& element : *array) {
     const QJsonObject object = element.toObject();
     DeviceData device;
     parseDevice(object, device);
-    if (device.authorizedUserId <= 0 || device.authorizedUserId == userId)
-      continue;
+    if (device.authorizedUserId <= 0 || device.authorizedUserId == userId) continue;
     // The record's conversion also takes an id sent as numeric text, so the
     // grantee id and the listing test agree.
     const qint64 granteeId = device.authorizedUserId;
@@ -35,6 +27,5 @@ void AuthTreeModel::parseData(const QByteArray &text, QList<GroupData> &groups,
     device.groupId = granteeId;
     devicesByGroup[granteeId].append(device);
   }
-  for (GroupData &group : groups)
-    group.groupPadCount = int(devicesByGroup.value(group.groupId).size());
+  for (GroupData& group : groups) group.groupPadCount = int(devicesByGroup.value(group.groupId).size());
 }

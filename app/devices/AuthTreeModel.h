@@ -7,17 +7,16 @@
 class AuthTreeModel : public TreeModel {
   Q_OBJECT
 
-public:
-  explicit AuthTreeModel(QObject *parent = nullptr);
+ public:
+  explicit AuthTreeModel(QObject* parent = nullptr);
 
   void setUserIdSource(UserIdSource source);
 
-  Q_INVOKABLE void applyChanges(const QByteArray &text) override;
+  Q_INVOKABLE void applyChanges(const QByteArray& text) override;
 
-protected:
-  void parseData(const QByteArray &text, QList<GroupData> &groups,
-                 DevicesByGroup &devicesByGroup) override;
+ protected:
+  void parseData(const QByteArray& text, QList<GroupData>& groups, DevicesByGroup& devicesByGroup) override;
 
-private:
-  UserIdSource m_userIdSource;
+ private:
+  UserIdSource userIdSource_;
 };

@@ -5,13 +5,12 @@
 
 namespace {
 
-using FieldMember = std::variant<QString DeviceData::*, qint32 DeviceData::*,
-                                 qint64 DeviceData::*, bool DeviceData::*>;
+using FieldMember = std::variant<QString DeviceData::*, qint32 DeviceData::*, qint64 DeviceData::*, bool DeviceData::*>;
 
 struct DeviceField {
   int role;
-  const char *roleName;
-  const char *key;  // nullptr: the service never sends the field
+  const char* roleName;
+  const char* key;  // nullptr: the service never sends the field
   FieldMember member;
 };
 
@@ -37,8 +36,7 @@ const std::array<DeviceField, 50> kFields = {{
     {DeviceRole::PodStatus, "podStatus", "podStatus", &DeviceData::podStatus},
     {DeviceRole::ProxyIp, "proxyIp", "proxyIp", &DeviceData::proxyIp},
     {DeviceRole::ScreenshotLink, "screenshotLink", "screenshotLink", &DeviceData::screenshotLink},
-    {DeviceRole::MonthTransferSwitch, "monthTransferSwitch", "monthTransferSwitch",
-     &DeviceData::monthTransferSwitch},
+    {DeviceRole::MonthTransferSwitch, "monthTransferSwitch", "monthTransferSwitch", &DeviceData::monthTransferSwitch},
     {DeviceRole::IpAddress, "ipAddress", "ipAddress", &DeviceData::ipAddress},
     {DeviceRole::StartupTime, "startupTime", "startupTime", &DeviceData::startupTime},
     {DeviceRole::PublicIp, "publicIp", "publicIp", &DeviceData::publicIp},
@@ -52,10 +50,9 @@ const std::array<DeviceField, 50> kFields = {{
      &DeviceData::androidVersionAvatar3},
     {DeviceRole::ChangeConfig, "changeConfig", "changeConfig", &DeviceData::changeConfig},
     {DeviceRole::SupplierType, "supplierType", "supplierType", &DeviceData::supplierType},
-    {DeviceRole::AuthorizedUserId, "authorizedUserId", "authorizedUserId",
-     &DeviceData::authorizedUserId},
-    {DeviceRole::AuthorizedExpirationTimeTamp, "authorizedExpirationTimeTamp",
-     "authorizedExpirationTimeTamp", &DeviceData::authorizedExpirationTimeTamp},
+    {DeviceRole::AuthorizedUserId, "authorizedUserId", "authorizedUserId", &DeviceData::authorizedUserId},
+    {DeviceRole::AuthorizedExpirationTimeTamp, "authorizedExpirationTimeTamp", "authorizedExpirationTimeTamp",
+     &DeviceData::authorizedExpirationTimeTamp},
     {DeviceRole::AuthorizedMobilePhone, "authorizedMobilePhone", "authorizedMobilePhone",
      &DeviceData::authorizedMobilePhone},
     {DeviceRole::AuthorizedCreateTime, "authorizedCreateTime", "authorizedCreateTime",
@@ -74,8 +71,7 @@ const std::array<DeviceField, 50> kFields = {{
     {DeviceRole::ShortId, "shortId", "shortId", &DeviceData::shortId},
     {DeviceRole::ConfigCode, "configCode", "configCode", &DeviceData::configCode},
     {DeviceRole::ShareStatus, "shareStatus", "shareStatus", &DeviceData::shareStatus},
-    {DeviceRole::AuthorizeStatus, "authorizeStatus", "authorizeStatus",
-     &DeviceData::authorizeStatus},
+    {DeviceRole::AuthorizeStatus, "authorizeStatus", "authorizeStatus", &DeviceData::authorizeStatus},
     {DeviceRole::ImageId, "imageId", "imageId", &DeviceData::imageId},
     {DeviceRole::ImageVersion, "imageVersion", "imageVersion", &DeviceData::imageVersion},
     {DeviceRole::Custom, "custom", "custom", &DeviceData::custom},
@@ -94,7 +90,7 @@ struct FieldIndex {
   FieldIndex() {
     byRole.fill(-1);
     for (int i = 0; i < int(kFields.size()); ++i) {
-      const DeviceField &field = kFields[size_t(i)];
+      const DeviceField& field = kFields[size_t(i)];
       byRole[size_t(field.role - DeviceRole::FirstDeviceRole)] = i;
       roleNames.insert(field.role, QByteArray(field.roleName));
       if (field.key) {
@@ -105,12 +101,12 @@ struct FieldIndex {
   }
 };
 
-const FieldIndex &fieldIndex() {
+const FieldIndex& fieldIndex() {
   static const FieldIndex index;
   return index;
 }
 
-void assignField(DeviceData &data, const DeviceField &field, const QVariant &value) {
+void assignField(DeviceData& data, const DeviceField& field, const QVariant& value) {
   std::visit(
       [&](auto member) {
         using T = std::remove_reference_t<decltype(data.*member)>;
@@ -126,29 +122,27 @@ void assignField(DeviceData &data, const DeviceField &field, const QVariant &val
       field.member);
 }
 
-QVariant fieldValue(const DeviceData &data, const DeviceField &field) {
+QVariant fieldValue(const DeviceData& data, const DeviceField& field) {
   return std::visit([&](auto member) { return QVariant::fromValue(data.*member); }, field.member);
 }
 
-bool fieldDiffers(const DeviceData &a, const DeviceData &b, const DeviceField &field) {
+bool fieldDiffers(const DeviceData& a, const DeviceData& b, const DeviceField& field) {
   return std::visit([&](auto member) { return a.*member != b.*member; }, field.member);
 }
 
 }  // namespace
 
-DeviceData deviceDataFromMap(const QVariantMap &map) {
+DeviceData deviceDataFromMap(const QVariantMap& map) {
   // A fresh record already holds what a missing key converts to (groupId -1,
   // streamType 1), so only the keys present need converting.
   DeviceData data;
-  const FieldIndex &index = fieldIndex();
+  const FieldIndex& index = fieldIndex();
   for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
     const auto found = index.byKey.constFind(it.key());
-    if (found == index.byKey.constEnd())
-      continue;
-    const DeviceField &field = kFields[size_t(*found)];
+    if (found == index.byKey.constEnd()) continue;
+    const DeviceField& field = kFields[size_t(*found)];
     assignField(data, field, it.value());
-    if (field.role == DeviceRole::StreamType && data.streamType == 0)
-      data.streamType = 3;
+    if (field.role == DeviceRole::StreamType && data.streamType == 0) data.streamType = 3;
   }
   data.checked = false;
   data.selected = false;
@@ -156,23 +150,21 @@ DeviceData deviceDataFromMap(const QVariantMap &map) {
   return data;
 }
 
-QVariantMap deviceDataToMap(const DeviceData &data) {
+QVariantMap deviceDataToMap(const DeviceData& data) {
   QVariantMap map;
-  for (const auto &[key, i] : fieldIndex().keyed)
-    map.insert(key, fieldValue(data, kFields[size_t(i)]));
+  for (const auto& [key, i] : fieldIndex().keyed) map.insert(key, fieldValue(data, kFields[size_t(i)]));
   return map;
 }
 
-QList<int> diffDeviceData(const DeviceData &oldData, const DeviceData &newData) {
+QList<int> diffDeviceData(const DeviceData& oldData, const DeviceData& newData) {
   QList<int> roles;
-  for (const DeviceField &field : kFields) {
-    if (fieldDiffers(oldData, newData, field))
-      roles.append(field.role);
+  for (const DeviceField& field : kFields) {
+    if (fieldDiffers(oldData, newData, field)) roles.append(field.role);
   }
   return roles;
 }
 
-bool isDeviceRunning(const DeviceData &device) {
+bool isDeviceRunning(const DeviceData& device) {
   return device.status == 1 && (device.cvmStatus == 100 || device.cvmStatus == 101);
 }
 
@@ -181,12 +173,9 @@ bool isDeviceRole(int role) {
          fieldIndex().byRole[size_t(role - DeviceRole::FirstDeviceRole)] >= 0;
 }
 
-QVariant deviceDataValue(const DeviceData &data, int role) {
-  if (!isDeviceRole(role))
-    return {};
+QVariant deviceDataValue(const DeviceData& data, int role) {
+  if (!isDeviceRole(role)) return {};
   return fieldValue(data, kFields[size_t(fieldIndex().byRole[size_t(role - DeviceRole::FirstDeviceRole)])]);
 }
 
-const QHash<int, QByteArray> &deviceRoleNames() {
-  return fieldIndex().roleNames;
-}
+const QHash<int, QByteArray>& deviceRoleNames() { return fieldIndex().roleNames; }

@@ -128,16 +128,16 @@ struct DeviceData {
 Q_DECLARE_TYPEINFO(DeviceData, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(DeviceData)
 
-DeviceData deviceDataFromMap(const QVariantMap &map);
-QVariantMap deviceDataToMap(const DeviceData &data);
-QList<int> diffDeviceData(const DeviceData &oldData, const DeviceData &newData);
+DeviceData deviceDataFromMap(const QVariantMap& map);
+QVariantMap deviceDataToMap(const DeviceData& data);
+QList<int> diffDeviceData(const DeviceData& oldData, const DeviceData& newData);
 
 // status 1 (on) and cvmStatus 100 or 101 (normal, taking a screenshot).
-bool isDeviceRunning(const DeviceData &device);
+bool isDeviceRunning(const DeviceData& device);
 
 // The field behind a device role (260, 262-310) as a variant of the field's
 // type; an invalid variant for any other role.
-QVariant deviceDataValue(const DeviceData &data, int role);
+QVariant deviceDataValue(const DeviceData& data, int role);
 bool isDeviceRole(int role);
 // The 50 role ids and names of the record ("color" and "remark" for the marks).
-const QHash<int, QByteArray> &deviceRoleNames();
+const QHash<int, QByteArray>& deviceRoleNames();

@@ -12,31 +12,31 @@
 // entry per distinct value, whole-number keys first in numeric order, then the
 // rest in order of first appearance.
 class DeviceFilterChoices {
-public:
-  void addGroup(const QJsonObject &group, bool hasDevices);
-  void addDevice(const QJsonObject &pad, const DeviceData &record);
+ public:
+  void addGroup(const QJsonObject& group, bool hasDevices);
+  void addDevice(const QJsonObject& pad, const DeviceData& record);
   QVariantMap toMap() const;
 
   // A choice set keyed by the entry's value as text; a later entry with the same
   // key replaces the stored one but keeps its place.
   class ChoiceSet {
-  public:
-    void add(const QString &key, const QVariantMap &entry);
+   public:
+    void add(const QString& key, const QVariantMap& entry);
     QVariantList toList() const;
 
-  private:
-    QHash<QString, int> m_positions;
-    QList<QPair<QString, QVariantMap>> m_entries;
+   private:
+    QHash<QString, int> positions_;
+    QList<QPair<QString, QVariantMap>> entries_;
   };
 
-private:
-  QVariantList m_groups;
-  ChoiceSet m_countries;
-  ChoiceSet m_models;
-  ChoiceSet m_androidVersions;
-  ChoiceSet m_types;
-  ChoiceSet m_cvmStatuses;
-  ChoiceSet m_authStatuses;
-  ChoiceSet m_imageVersions;
-  bool m_hasTimed = false;
+ private:
+  QVariantList groups_;
+  ChoiceSet countries_;
+  ChoiceSet models_;
+  ChoiceSet androidVersions_;
+  ChoiceSet types_;
+  ChoiceSet cvmStatuses_;
+  ChoiceSet authStatuses_;
+  ChoiceSet imageVersions_;
+  bool hasTimed_ = false;
 };

@@ -4,16 +4,16 @@
 #include "TreeItem.h"
 
 class DeviceItem : public TreeItem {
-public:
-  explicit DeviceItem(const DeviceData &device);
+ public:
+  explicit DeviceItem(const DeviceData& device);
 
   QVariant data(int role) const override;
-  bool setData(int role, const QVariant &value) override;
+  bool setData(int role, const QVariant& value) override;
   int type() const override;
 
-  DeviceData &deviceData();
-  const DeviceData &deviceData() const;
+  DeviceData& deviceData();
+  const DeviceData& deviceData() const;
 
-private:
-  DeviceData m_device;
+ private:
+  DeviceData device_;
 };

@@ -14,60 +14,59 @@
 class DeviceListModel : public QAbstractListModel {
   Q_OBJECT
 
-public:
-  explicit DeviceListModel(QObject *parent = nullptr);
+ public:
+  explicit DeviceListModel(QObject* parent = nullptr);
 
-  int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-  int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-  QVariant data(const QModelIndex &index, int role) const override;
-  bool setData(const QModelIndex &index, const QVariant &value, int role) override;
-  Qt::ItemFlags flags(const QModelIndex &index) const override;
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
   QHash<int, QByteArray> roleNames() const override;
 
-  Q_INVOKABLE QVariant get(const QString &padCode, const QString &role);
-  Q_INVOKABLE QVariantMap getDeviceMap(const QString &padCode) const;
-  Q_INVOKABLE bool set(const QString &padCode, const QString &roleName, const QVariant &value);
-  Q_INVOKABLE void populateData(const QVariantList &dataList);
+  Q_INVOKABLE QVariant get(const QString& padCode, const QString& role);
+  Q_INVOKABLE QVariantMap getDeviceMap(const QString& padCode) const;
+  Q_INVOKABLE bool set(const QString& padCode, const QString& roleName, const QVariant& value);
+  Q_INVOKABLE void populateData(const QVariantList& dataList);
   Q_INVOKABLE void clearAllData();
-  Q_INVOKABLE bool updateDeviceData(const QString &padCode, const QVariantMap &dataMap);
+  Q_INVOKABLE bool updateDeviceData(const QString& padCode, const QVariantMap& dataMap);
   Q_INVOKABLE int size() const;
   Q_INVOKABLE bool hasSessionTokenScopedDevices() const;
 
   // records[i] is the prepared conversion of dataList[i].
-  void populatePreparedData(const QVariantList &dataList, const QList<DeviceData> &records);
+  void populatePreparedData(const QVariantList& dataList, const QList<DeviceData>& records);
   // The same as populatePreparedData for a list of the same phones as the
   // last one applied, when only rows[changed] can differ from it.
-  void applyChangedRows(const QVariantList &dataList, const QList<DeviceData> &records,
-                        const QList<int> &changed);
+  void applyChangedRows(const QVariantList& dataList, const QList<DeviceData>& records, const QList<int>& changed);
   // Moves on with every change of the records other than the ticks and
   // flags; equal revisions mean the rows still hold the last list applied.
-  quint64 revision() const { return m_revision; }
+  quint64 revision() const { return revision_; }
 
-signals:
-  void devicesAdded(int count, const QStringList &padCodes);
-  void newDevicesPurchased(int netCount, const QStringList &newPadCodes);
-  void devicesRemoved(int count, const QStringList &removedPadCodes);
-  void devicesPopulated(int count, const QStringList &padCodes);
-  void sessionTokenScopeChanged(const QStringList &enteredPadCodes, const QStringList &leftPadCodes);
-  void rtcRoutesChanged(const QStringList &padCodes);
+ signals:
+  void devicesAdded(int count, const QStringList& padCodes);
+  void newDevicesPurchased(int netCount, const QStringList& newPadCodes);
+  void devicesRemoved(int count, const QStringList& removedPadCodes);
+  void devicesPopulated(int count, const QStringList& padCodes);
+  void sessionTokenScopeChanged(const QStringList& enteredPadCodes, const QStringList& leftPadCodes);
+  void rtcRoutesChanged(const QStringList& padCodes);
 
-private:
-  void fill(const QVariantList &dataList, const QList<DeviceData> *records);
-  void firstFill(const QVariantList &dataList, const QList<DeviceData> *records);
-  void updateListModel(const QVariantList &dataList, const QList<DeviceData> *records);
+ private:
+  void fill(const QVariantList& dataList, const QList<DeviceData>* records);
+  void firstFill(const QVariantList& dataList, const QList<DeviceData>* records);
+  void updateListModel(const QVariantList& dataList, const QList<DeviceData>* records);
   struct ScopeChanges {
     QStringList entered, left, routes;
   };
-  void updateRow(int row, const QVariantMap &map, const DeviceData &record, ScopeChanges &changes);
-  void emitScopeChanges(const ScopeChanges &changes);
-  bool applyFullUpdate(int row, const DeviceData &incoming, bool keepStatus, bool keepStreamType);
+  void updateRow(int row, const QVariantMap& map, const DeviceData& record, ScopeChanges& changes);
+  void emitScopeChanges(const ScopeChanges& changes);
+  bool applyFullUpdate(int row, const DeviceData& incoming, bool keepStatus, bool keepStreamType);
   bool replaceRow(int row, DeviceData next);
   void removeAllRows();
   void rebuildIndex();
-  int rowOf(const QString &padCode) const;
+  int rowOf(const QString& padCode) const;
 
-  QList<DeviceData> m_devices;
-  QHash<QString, int> m_padCodeIndex;
-  QHash<QByteArray, int> m_roleLookup;
-  quint64 m_revision = 0;
+  QList<DeviceData> devices_;
+  QHash<QString, int> padCodeIndex_;
+  QHash<QByteArray, int> roleLookup_;
+  quint64 revision_ = 0;
 };

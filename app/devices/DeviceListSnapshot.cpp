@@ -20,46 +20,37 @@ using SnapshotPtr = std::shared_ptr<DeviceListSnapshot::Snapshot>;
 const QString kGroupId = QStringLiteral("groupId");
 const QString kUserPads = QStringLiteral("userPads");
 
-SnapshotPtr failedSnapshot() {
-  return std::make_shared<DeviceListSnapshot::Snapshot>();
-}
+SnapshotPtr failedSnapshot() { return std::make_shared<DeviceListSnapshot::Snapshot>(); }
 
 }  // namespace
 
-void DeviceListSnapshot::collectChanges(Snapshot &next, const SnapshotDiff::Layout &base) {
+void DeviceListSnapshot::collectChanges(Snapshot& next, const SnapshotDiff::Layout& base) {
   next.diff = SnapshotDiff::compute(*next.layout, base);
-  if (!next.diff.valid)
-    return;
+  if (!next.diff.valid) return;
   for (int i : std::as_const(next.diff.changedDevices)) {
     const SnapshotDiff::Place tree = next.layout->groupPlaces.at(i);
     next.changedTreePlaces.append(tree);
-    next.changedTreeDevices.append(
-        next.groupDevices.value(next.groups.at(tree.first).groupId).at(tree.second));
+    next.changedTreeDevices.append(next.groupDevices.value(next.groups.at(tree.first).groupId).at(tree.second));
     const SnapshotDiff::Place auth = next.layout->granteePlaces.at(i);
-    if (auth.first < 0)
-      continue;
+    if (auth.first < 0) continue;
     next.changedAuthPlaces.append(auth);
-    next.changedAuthDevices.append(
-        next.authDevices.value(next.authGroups.at(auth.first).groupId).at(auth.second));
+    next.changedAuthDevices.append(next.authDevices.value(next.authGroups.at(auth.first).groupId).at(auth.second));
   }
 }
 
-DeviceListSnapshot::DeviceListSnapshot(DeviceListModel *listModel, TreeModel *treeModel,
-                                       TreeModel *authTreeModel, QObject *parent)
-    : QObject(parent), m_listModel(listModel), m_treeModel(treeModel),
-      m_authTreeModel(authTreeModel) {
-  m_pool.setMaxThreadCount(1);
+DeviceListSnapshot::DeviceListSnapshot(DeviceListModel* listModel, TreeModel* treeModel, TreeModel* authTreeModel,
+                                       QObject* parent)
+    : QObject(parent), listModel_(listModel), treeModel_(treeModel), authTreeModel_(authTreeModel) {
+  pool_.setMaxThreadCount(1);
 }
 
 DeviceListSnapshot::~DeviceListSnapshot() {
   // Parses touch nothing of ours, but the pool must be idle before the
   // watchers (our children) go, so no completion is left half-delivered.
-  m_pool.waitForDone();
+  pool_.waitForDone();
 }
 
-void DeviceListSnapshot::setUserIdSource(UserIdSource source) {
-  m_userIdSource = std::move(source);
-}
+void DeviceListSnapshot::setUserIdSource(UserIdSource source) { userIdSource_ = std::move(source); }
 
 QString DeviceListSnapshot::defaultMessage() {
   return QCoreApplication::translate("DeviceListSnapshot", "Unable to load cloud devices");
@@ -68,34 +59,31 @@ QString DeviceListSnapshot::defaultMessage() {
 // A snapshot of a large list holds hundreds of thousands of small allocations;
 // freeing them would stall the user-interface thread, so the worker does it.
 void DeviceListSnapshot::releaseOnWorker(std::shared_ptr<const Snapshot> snapshot) {
-  if (snapshot)
-    m_pool.start([snapshot = std::move(snapshot)]() mutable { snapshot.reset(); });
+  if (snapshot) pool_.start([snapshot = std::move(snapshot)]() mutable { snapshot.reset(); });
 }
 
 void DeviceListSnapshot::releaseOnWorker(std::shared_ptr<const SnapshotDiff::Layout> layout) {
-  if (layout)
-    m_pool.start([layout = std::move(layout)]() mutable { layout.reset(); });
+  if (layout) pool_.start([layout = std::move(layout)]() mutable { layout.reset(); });
 }
 
 void DeviceListSnapshot::dropHeld() {
-  releaseOnWorker(std::move(m_heldSnapshot));
-  m_heldSnapshot.reset();
-  m_heldTicket = 0;
+  releaseOnWorker(std::move(heldSnapshot_));
+  heldSnapshot_.reset();
+  heldTicket_ = 0;
 }
 
-quint64 DeviceListSnapshot::prepare(const QString &response) {
-  const quint64 ticket = ++m_currentTicket;
+quint64 DeviceListSnapshot::prepare(const QString& response) {
+  const quint64 ticket = ++currentTicket_;
   dropHeld();
 
-  auto *watcher = new QFutureWatcher<SnapshotPtr>(this);
+  auto* watcher = new QFutureWatcher<SnapshotPtr>(this);
   connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket] {
     SnapshotPtr result;
     try {
       // Taken, not copied: the future's own copy would otherwise free the
       // snapshot on this thread when the watcher goes.
       QFuture<SnapshotPtr> future = watcher->future();
-      if (future.isValid() && future.resultCount() > 0)
-        result = future.takeResult();
+      if (future.isValid() && future.resultCount() > 0) result = future.takeResult();
     } catch (...) {
       result.reset();
     }
@@ -105,72 +93,71 @@ quint64 DeviceListSnapshot::prepare(const QString &response) {
     complete(ticket, std::move(result));
   });
 
-  const int userId = userIdFrom(m_userIdSource);
-  QThread *owner = thread();
+  const int userId = userIdFrom(userIdSource_);
+  QThread* owner = thread();
   // The base is never written again, so the worker may read it while it is shared.
-  std::shared_ptr<const SnapshotDiff::Layout> base = m_lastApplied;
-  const quint64 generation = m_appliedGeneration;
-  watcher->setFuture(QtConcurrent::run(&m_pool, [response, owner, userId, base = std::move(base),
-                                                 generation]() mutable -> SnapshotPtr {
-    try {
-      SnapshotPtr result = parse(response, owner, userId, base.get());
-      result->baseGeneration = generation;
-      base.reset();
-      return result;
-    } catch (...) {
-      return failedSnapshot();
-    }
-  }));
+  std::shared_ptr<const SnapshotDiff::Layout> base = lastApplied_;
+  const quint64 generation = appliedGeneration_;
+  watcher->setFuture(
+      QtConcurrent::run(&pool_, [response, owner, userId, base = std::move(base), generation]() mutable -> SnapshotPtr {
+        try {
+          SnapshotPtr result = parse(response, owner, userId, base.get());
+          result->baseGeneration = generation;
+          base.reset();
+          return result;
+        } catch (...) {
+          return failedSnapshot();
+        }
+      }));
   return ticket;
 }
 
 void DeviceListSnapshot::complete(quint64 ticket, std::shared_ptr<Snapshot> result) {
-  if (ticket != m_currentTicket) {
+  if (ticket != currentTicket_) {
     releaseOnWorker(std::move(result));
     return;
   }
-  m_heldSnapshot = std::move(result);
-  m_heldTicket = ticket;
-  emit prepared(ticket, m_heldSnapshot->code, m_heldSnapshot->message);
+  heldSnapshot_ = std::move(result);
+  heldTicket_ = ticket;
+  emit prepared(ticket, heldSnapshot_->code, heldSnapshot_->message);
 }
 
 QVariantMap DeviceListSnapshot::apply(quint64 ticket) {
-  if (!m_heldSnapshot || ticket != m_currentTicket || ticket != m_heldTicket ||
-      m_heldSnapshot->code != 200 || !m_listModel || !m_treeModel || !m_authTreeModel)
+  if (!heldSnapshot_ || ticket != currentTicket_ || ticket != heldTicket_ || heldSnapshot_->code != 200 ||
+      !listModel_ || !treeModel_ || !authTreeModel_)
     return {{QStringLiteral("applied"), false}};
 
-  SnapshotPtr snapshot = std::move(m_heldSnapshot);
-  m_heldSnapshot.reset();
-  m_heldTicket = 0;
+  SnapshotPtr snapshot = std::move(heldSnapshot_);
+  heldSnapshot_.reset();
+  heldTicket_ = 0;
   QElapsedTimer timer;
   timer.start();
-  const bool incremental = snapshot->diff.valid && m_lastApplied &&
-                           snapshot->baseGeneration == m_appliedGeneration &&
-                           modelsHoldLastApplied();
+  const bool incremental =
+      snapshot->diff.valid && lastApplied_ && snapshot->baseGeneration == appliedGeneration_ && modelsHoldLastApplied();
   if (incremental)
     applyChanges(*snapshot);
   else
     applyAll(*snapshot);
-  ++m_appliedGeneration;
-  m_listRevision = m_listModel->revision();
-  m_treeRevision = m_treeModel->revision();
-  m_authRevision = m_authTreeModel->revision();
+  ++appliedGeneration_;
+  listRevision_ = listModel_->revision();
+  treeRevision_ = treeModel_->revision();
+  authRevision_ = authTreeModel_->revision();
   const qint64 applyMs = timer.elapsed();
   const qint64 count = snapshot->deviceMaps.size();
 
   qInfo().noquote() << "Device snapshot applied" << ticket << "count" << count << "prepare_ms"
                     << snapshot->preparationMs << "model_ms" << applyMs;
   const QVariantMap result{{QStringLiteral("applied"), true},
-          {QStringLiteral("groups"), snapshot->groupMaps},
-          {QStringLiteral("choices"), snapshot->choices},
-          {QStringLiteral("runningPods"), snapshot->runningPods},
-          {QStringLiteral("count"), count},
-          {QStringLiteral("initializingCount"), snapshot->initializingCount},
-          {QStringLiteral("preparationMs"), snapshot->preparationMs},
-          {QStringLiteral("applyMs"), applyMs},
-          {QStringLiteral("workerPreparation"), snapshot->workerPreparation}};
-  releaseOnWorker(std::move(m_lastApplied));
-  m_lastApplied = snapshot->layout;
+                           {QStringLiteral("groups"), snapshot->groupMaps},
+                           {QStringLiteral("choices"), snapshot->choices},
+                           {QStringLiteral("runningPods"), snapshot->runningPods},
+                           {QStringLiteral("count"), count},
+                           {QStringLiteral("initializingCount"), snapshot->initializingCount},
+                           {QStringLiteral("preparationMs"), snapshot->preparationMs},
+                           {QStringLiteral("applyMs"), applyMs},
+                           {QStringLiteral("workerPreparation"), snapshot->workerPreparation}};
+  releaseOnWorker(std::move(lastApplied_));
+  lastApplied_ = snapshot->layout;
   releaseOnWorker(std::move(snapshot));
   return result;
 }
@@ -178,38 +165,36 @@ QVariantMap DeviceListSnapshot::apply(quint64 ticket) {
 // Rows changed behind the last list's back (a rename, a cleared model) are
 // only put right by the full way.
 bool DeviceListSnapshot::modelsHoldLastApplied() const {
-  return m_listModel->revision() == m_listRevision && m_treeModel->revision() == m_treeRevision &&
-         m_authTreeModel->revision() == m_authRevision;
+  return listModel_->revision() == listRevision_ && treeModel_->revision() == treeRevision_ &&
+         authTreeModel_->revision() == authRevision_;
 }
 
-void DeviceListSnapshot::applyAll(const Snapshot &snapshot) {
-  m_treeModel->applyParsedChanges(snapshot.groups, snapshot.groupDevices);
-  m_listModel->populatePreparedData(snapshot.deviceMaps, snapshot.devices);
-  m_authTreeModel->applyParsedChanges(snapshot.authGroups, snapshot.authDevices);
+void DeviceListSnapshot::applyAll(const Snapshot& snapshot) {
+  treeModel_->applyParsedChanges(snapshot.groups, snapshot.groupDevices);
+  listModel_->populatePreparedData(snapshot.deviceMaps, snapshot.devices);
+  authTreeModel_->applyParsedChanges(snapshot.authGroups, snapshot.authDevices);
 }
 
 // Same order and signals as applyAll, for the changed rows only.
-void DeviceListSnapshot::applyChanges(const Snapshot &snapshot) {
-  m_treeModel->updateDevicesAt(snapshot.changedTreePlaces, snapshot.changedTreeDevices);
-  m_listModel->applyChangedRows(snapshot.deviceMaps, snapshot.devices, snapshot.diff.changedDevices);
-  m_authTreeModel->updateDevicesAt(snapshot.changedAuthPlaces, snapshot.changedAuthDevices);
+void DeviceListSnapshot::applyChanges(const Snapshot& snapshot) {
+  treeModel_->updateDevicesAt(snapshot.changedTreePlaces, snapshot.changedTreeDevices);
+  listModel_->applyChangedRows(snapshot.deviceMaps, snapshot.devices, snapshot.diff.changedDevices);
+  authTreeModel_->updateDevicesAt(snapshot.changedAuthPlaces, snapshot.changedAuthDevices);
 }
 
 void DeviceListSnapshot::discard(quint64 ticket) {
-  if (ticket == m_heldTicket)
-    dropHeld();
+  if (ticket == heldTicket_) dropHeld();
 }
 
 void DeviceListSnapshot::invalidate() {
-  ++m_currentTicket;
+  ++currentTicket_;
   dropHeld();
-  releaseOnWorker(std::move(m_lastApplied));
-  m_lastApplied.reset();
+  releaseOnWorker(std::move(lastApplied_));
+  lastApplied_.reset();
 }
 
-std::shared_ptr<DeviceListSnapshot::Snapshot>
-DeviceListSnapshot::parse(const QString &response, QThread *ownerThread, int userId,
-                          const SnapshotDiff::Layout *base) {
+std::shared_ptr<DeviceListSnapshot::Snapshot> DeviceListSnapshot::parse(const QString& response, QThread* ownerThread,
+                                                                        int userId, const SnapshotDiff::Layout* base) {
   QElapsedTimer timer;
   timer.start();
   auto snapshot = std::make_shared<Snapshot>();
@@ -217,15 +202,12 @@ DeviceListSnapshot::parse(const QString &response, QThread *ownerThread, int use
 
   QJsonParseError error;
   const QJsonDocument document = QJsonDocument::fromJson(response.toUtf8(), &error);
-  if (error.error != QJsonParseError::NoError || !document.isObject())
-    return snapshot;
+  if (error.error != QJsonParseError::NoError || !document.isObject()) return snapshot;
   const QJsonObject reply = document.object();
   snapshot->code = reply.value(QLatin1String("code")).toInt(-1);
   const QJsonValue msg = reply.value(QLatin1String("msg"));
-  if (msg.isString())
-    snapshot->message = msg.toString();
-  if (snapshot->code != 200)
-    return snapshot;
+  if (msg.isString()) snapshot->message = msg.toString();
+  if (snapshot->code != 200) return snapshot;
   const QJsonValue data = reply.value(QLatin1String("data"));
   if (!data.isArray()) {
     snapshot->code = -1;
@@ -235,10 +217,10 @@ DeviceListSnapshot::parse(const QString &response, QThread *ownerThread, int use
   DeviceFilterChoices choices;
   QHash<qint64, int> grantees;
   QSet<QString> padCodes;
-  SnapshotDiff::Layout &layout = *snapshot->layout;
+  SnapshotDiff::Layout& layout = *snapshot->layout;
   layout.userId = userId;
   const QJsonArray groups = data.toArray();
-  for (const QJsonValue &groupValue : groups) {
+  for (const QJsonValue& groupValue : groups) {
     if (!groupValue.isObject()) {
       snapshot->code = -1;
       return snapshot;
@@ -258,12 +240,11 @@ DeviceListSnapshot::parse(const QString &response, QThread *ownerThread, int use
     group.groupPadCount = groupObject.value(QLatin1String("groupPadCount")).toInt(0);
     const int groupRow = int(snapshot->groups.size());
     snapshot->groups.append(group);
-    if (snapshot->groupDevices.contains(group.groupId))
-      layout.unique = false;
+    if (snapshot->groupDevices.contains(group.groupId)) layout.unique = false;
 
     QList<DeviceData> groupList;
     groupList.reserve(pads.size());
-    for (const QJsonValue &padValue : pads) {
+    for (const QJsonValue& padValue : pads) {
       if (!padValue.isObject()) {
         snapshot->code = -1;
         return snapshot;
@@ -281,8 +262,7 @@ DeviceListSnapshot::parse(const QString &response, QThread *ownerThread, int use
       layout.groupPlaces.append({groupRow, int(groupList.size())});
       layout.padCodes.append(record.padCode);
       layout.equipmentIds.append(record.equipmentId);
-      if (padCodes.contains(record.padCode))
-        layout.unique = false;
+      if (padCodes.contains(record.padCode)) layout.unique = false;
       padCodes.insert(record.padCode);
       record.refresh = false;
       groupList.append(record);
@@ -297,28 +277,25 @@ DeviceListSnapshot::parse(const QString &response, QThread *ownerThread, int use
         }
         DeviceData granted = record;
         granted.groupId = grantee;
-        QList<DeviceData> &granteeList = snapshot->authDevices[grantee];
+        QList<DeviceData>& granteeList = snapshot->authDevices[grantee];
         granteePlace = {grantees.value(grantee), int(granteeList.size())};
         granteeList.append(granted);
       }
       layout.granteePlaces.append(granteePlace);
 
       choices.addDevice(pad, record);
-      if (record.cvmStatus == 119)
-        ++snapshot->initializingCount;
-      if (isDeviceRunning(record))
-        snapshot->runningPods.append(pad.value(QLatin1String("padCode")).toString());
+      if (record.cvmStatus == 119) ++snapshot->initializingCount;
+      if (isDeviceRunning(record)) snapshot->runningPods.append(pad.value(QLatin1String("padCode")).toString());
     }
     snapshot->groupDevices.insert(group.groupId, groupList);
   }
 
-  for (GroupData &grantee : snapshot->authGroups)
+  for (GroupData& grantee : snapshot->authGroups)
     grantee.groupPadCount = int(snapshot->authDevices.value(grantee.groupId).size());
   snapshot->choices = choices.toMap();
   layout.groups = snapshot->groups;
   layout.grantees = snapshot->authGroups;
-  if (base)
-    collectChanges(*snapshot, *base);
+  if (base) collectChanges(*snapshot, *base);
   snapshot->preparationMs = timer.elapsed();
   return snapshot;
 }

@@ -22,7 +22,7 @@ class QThread;
 class DeviceListSnapshot : public QObject {
   Q_OBJECT
 
-public:
+ public:
   struct Snapshot {
     int code = -1;
     QString message = defaultMessage();
@@ -49,48 +49,48 @@ public:
     QList<DeviceData> changedAuthDevices;
   };
 
-  DeviceListSnapshot(DeviceListModel *listModel, TreeModel *treeModel, TreeModel *authTreeModel,
-                     QObject *parent = nullptr);
+  DeviceListSnapshot(DeviceListModel* listModel, TreeModel* treeModel, TreeModel* authTreeModel,
+                     QObject* parent = nullptr);
   ~DeviceListSnapshot() override;
 
   void setUserIdSource(UserIdSource source);
 
-  Q_INVOKABLE quint64 prepare(const QString &response);
+  Q_INVOKABLE quint64 prepare(const QString& response);
   Q_INVOKABLE QVariantMap apply(quint64 ticket);
   Q_INVOKABLE void discard(quint64 ticket);
   Q_INVOKABLE void invalidate();
 
   // With a base, also works out the changes against it.
-  static std::shared_ptr<Snapshot> parse(const QString &response, QThread *ownerThread, int userId,
-                                         const SnapshotDiff::Layout *base = nullptr);
+  static std::shared_ptr<Snapshot> parse(const QString& response, QThread* ownerThread, int userId,
+                                         const SnapshotDiff::Layout* base = nullptr);
   static QString defaultMessage();
 
-signals:
-  void prepared(quint64 ticket, int code, const QString &message);
+ signals:
+  void prepared(quint64 ticket, int code, const QString& message);
 
-private:
+ private:
   void complete(quint64 ticket, std::shared_ptr<Snapshot> result);
   void releaseOnWorker(std::shared_ptr<const Snapshot> snapshot);
   void releaseOnWorker(std::shared_ptr<const SnapshotDiff::Layout> layout);
-  static void collectChanges(Snapshot &next, const SnapshotDiff::Layout &base);
+  static void collectChanges(Snapshot& next, const SnapshotDiff::Layout& base);
   void dropHeld();
   bool modelsHoldLastApplied() const;
-  void applyAll(const Snapshot &snapshot);
-  void applyChanges(const Snapshot &snapshot);
+  void applyAll(const Snapshot& snapshot);
+  void applyChanges(const Snapshot& snapshot);
 
-  QPointer<DeviceListModel> m_listModel;
-  QPointer<TreeModel> m_treeModel;
-  QPointer<TreeModel> m_authTreeModel;
-  QThreadPool m_pool;
-  quint64 m_currentTicket = 0;
-  quint64 m_heldTicket = 0;
-  std::shared_ptr<Snapshot> m_heldSnapshot;
+  QPointer<DeviceListModel> listModel_;
+  QPointer<TreeModel> treeModel_;
+  QPointer<TreeModel> authTreeModel_;
+  QThreadPool pool_;
+  quint64 currentTicket_ = 0;
+  quint64 heldTicket_ = 0;
+  std::shared_ptr<Snapshot> heldSnapshot_;
   // The shape of the list last applied, read by the worker as the base of the
   // next diff, and the model revisions right after it went in.
-  std::shared_ptr<const SnapshotDiff::Layout> m_lastApplied;
-  quint64 m_appliedGeneration = 0;
-  quint64 m_listRevision = 0;
-  quint64 m_treeRevision = 0;
-  quint64 m_authRevision = 0;
-  UserIdSource m_userIdSource;
+  std::shared_ptr<const SnapshotDiff::Layout> lastApplied_;
+  quint64 appliedGeneration_ = 0;
+  quint64 listRevision_ = 0;
+  quint64 treeRevision_ = 0;
+  quint64 authRevision_ = 0;
+  UserIdSource userIdSource_;
 };

@@ -2,24 +2,21 @@
 
 #include "DeviceData.h"
 
-GroupItem::GroupItem(const GroupData &group) : m_group(group) {}
+GroupItem::GroupItem(const GroupData& group) : group_(group) {}
 
 QVariant GroupItem::data(int role) const {
   switch (role) {
-  case DeviceRole::GroupId: return QVariant::fromValue(m_group.groupId);
-  case DeviceRole::GroupName: return m_group.groupName;
-  default: return {};
+    case DeviceRole::GroupId:
+      return QVariant::fromValue(group_.groupId);
+    case DeviceRole::GroupName:
+      return group_.groupName;
+    default:
+      return {};
   }
 }
 
-int GroupItem::type() const {
-  return 0;
-}
+int GroupItem::type() const { return 0; }
 
-GroupData &GroupItem::groupData() {
-  return m_group;
-}
+GroupData& GroupItem::groupData() { return group_; }
 
-const GroupData &GroupItem::groupData() const {
-  return m_group;
-}
+const GroupData& GroupItem::groupData() const { return group_; }

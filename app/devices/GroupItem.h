@@ -4,15 +4,15 @@
 #include "TreeItem.h"
 
 class GroupItem : public TreeItem {
-public:
-  explicit GroupItem(const GroupData &group);
+ public:
+  explicit GroupItem(const GroupData& group);
 
   QVariant data(int role) const override;
   int type() const override;
 
-  GroupData &groupData();
-  const GroupData &groupData() const;
+  GroupData& groupData();
+  const GroupData& groupData() const;
 
-private:
-  GroupData m_group;
+ private:
+  GroupData group_;
 };

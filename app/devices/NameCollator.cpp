@@ -17,22 +17,20 @@ QLocale collationLocale() {
 
 }  // namespace
 
-NameCollator::NameCollator() : m_collator(collationLocale()) {
-  m_collator.setNumericMode(true);
-  m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+NameCollator::NameCollator() : collator_(collationLocale()) {
+  collator_.setNumericMode(true);
+  collator_.setCaseSensitivity(Qt::CaseInsensitive);
 }
 
-int NameCollator::compare(const QString &left, const QString &right) const {
+int NameCollator::compare(const QString& left, const QString& right) const {
   // Copies (shared, cheap): looking up the second key may grow the cache.
   const QCollatorSortKey leftKey = keyOf(left);
   return leftKey.compare(keyOf(right));
 }
 
-QCollatorSortKey NameCollator::keyOf(const QString &name) const {
-  auto found = m_keys.constFind(name);
-  if (found != m_keys.constEnd())
-    return *found;
-  if (m_keys.size() >= kMaxCachedKeys)
-    m_keys.clear();
-  return *m_keys.insert(name, m_collator.sortKey(name));
+QCollatorSortKey NameCollator::keyOf(const QString& name) const {
+  auto found = keys_.constFind(name);
+  if (found != keys_.constEnd()) return *found;
+  if (keys_.size() >= kMaxCachedKeys) keys_.clear();
+  return *keys_.insert(name, collator_.sortKey(name));
 }

@@ -9,14 +9,14 @@
 // letter case ignored, in the system locale's collation. Sorting thousands of
 // rows compares each name many times, so sort keys are cached per name.
 class NameCollator {
-public:
+ public:
   NameCollator();
 
-  int compare(const QString &left, const QString &right) const;
+  int compare(const QString& left, const QString& right) const;
 
-private:
-  QCollatorSortKey keyOf(const QString &name) const;
+ private:
+  QCollatorSortKey keyOf(const QString& name) const;
 
-  QCollator m_collator;
-  mutable QHash<QString, QCollatorSortKey> m_keys;
+  QCollator collator_;
+  mutable QHash<QString, QCollatorSortKey> keys_;
 };

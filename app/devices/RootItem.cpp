@@ -1,9 +1,5 @@
 #include "RootItem.h"
 
-QVariant RootItem::data(int) const {
-  return {};
-}
+QVariant RootItem::data(int) const { return {}; }
 
-int RootItem::type() const {
-  return -1;
-}
+int RootItem::type() const { return -1; }

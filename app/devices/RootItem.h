@@ -4,7 +4,7 @@
 
 // The invisible top of the tree; its children are the groups.
 class RootItem : public TreeItem {
-public:
+ public:
   QVariant data(int role) const override;
   int type() const override;
 };

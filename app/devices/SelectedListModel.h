@@ -13,30 +13,29 @@ class TreeModel;
 class SelectedListModel : public QAbstractListModel {
   Q_OBJECT
 
-public:
-  explicit SelectedListModel(QObject *parent = nullptr);
+ public:
+  explicit SelectedListModel(QObject* parent = nullptr);
 
-  Q_INVOKABLE void setSourceModel(TreeModel *tree);
+  Q_INVOKABLE void setSourceModel(TreeModel* tree);
   Q_INVOKABLE void clearAllData();
 
-  int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-  QVariant data(const QModelIndex &index, int role) const override;
-  bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
   QHash<int, QByteArray> roleNames() const override;
 
-private slots:
+ private slots:
   void onSourceReset();
-  void onSourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
-                           const QList<int> &roles);
-  void onSourceRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last);
+  void onSourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles);
+  void onSourceRowsAboutToBeRemoved(const QModelIndex& parent, int first, int last);
 
-private:
-  void reconcile(const DeviceData &device, bool wanted);
+ private:
+  void reconcile(const DeviceData& device, bool wanted);
   int rowOfId(qint32 equipmentId) const;
   void removeRow(int row);
-  void appendRecord(const DeviceData &device);
+  void appendRecord(const DeviceData& device);
 
-  QPointer<TreeModel> m_source;
-  QList<DeviceData> m_rows;
-  QList<QMetaObject::Connection> m_connections;
+  QPointer<TreeModel> source_;
+  QList<DeviceData> rows_;
+  QList<QMetaObject::Connection> connections_;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QPair>
-#include <QByteArray>
 #include <QStringList>
 
 #include "GroupData.h"
@@ -35,6 +35,6 @@ struct SnapshotDiff {
   bool valid = false;
   QList<int> changedDevices;  // indices into the reply's phones
 
-  static SnapshotDiff compute(const Layout &next, const Layout &base);
-  static bool sameGroups(const QList<GroupData> &a, const QList<GroupData> &b);
+  static SnapshotDiff compute(const Layout& next, const Layout& base);
+  static bool sameGroups(const QList<GroupData>& a, const QList<GroupData>& b);
 };

@@ -1,60 +1,43 @@
 #include "TreeItem.h"
 
-TreeItem::~TreeItem() {
-  qDeleteAll(m_children);
-}
+TreeItem::~TreeItem() { qDeleteAll(children_); }
 
-bool TreeItem::setData(int, const QVariant &) {
-  return false;
-}
+bool TreeItem::setData(int, const QVariant&) { return false; }
 
-void TreeItem::appendChild(TreeItem *item) {
+void TreeItem::appendChild(TreeItem* item) {
   item->setParentItem(this);
-  m_children.append(item);
+  children_.append(item);
 }
 
-bool TreeItem::insertChild(int row, TreeItem *item) {
-  if (row < 0 || row > m_children.size())
-    return false;
+bool TreeItem::insertChild(int row, TreeItem* item) {
+  if (row < 0 || row > children_.size()) return false;
   item->setParentItem(this);
-  m_children.insert(row, item);
+  children_.insert(row, item);
   return true;
 }
 
-TreeItem *TreeItem::takeChild(int row) {
-  if (row < 0 || row >= m_children.size())
-    return nullptr;
-  return m_children.takeAt(row);
+TreeItem* TreeItem::takeChild(int row) {
+  if (row < 0 || row >= children_.size()) return nullptr;
+  return children_.takeAt(row);
 }
 
 bool TreeItem::removeChild(int row) {
-  TreeItem *item = takeChild(row);
+  TreeItem* item = takeChild(row);
   delete item;
   return item != nullptr;
 }
 
-TreeItem *TreeItem::child(int row) const {
-  return row >= 0 && row < m_children.size() ? m_children.at(row) : nullptr;
-}
+TreeItem* TreeItem::child(int row) const { return row >= 0 && row < children_.size() ? children_.at(row) : nullptr; }
 
-int TreeItem::childCount() const {
-  return int(m_children.size());
-}
+int TreeItem::childCount() const { return int(children_.size()); }
 
-int TreeItem::columnCount() const {
-  return 1;
-}
+int TreeItem::columnCount() const { return 1; }
 
 int TreeItem::row() const {
-  if (!m_parent)
-    return 0;
-  return int(m_parent->m_children.indexOf(const_cast<TreeItem *>(this)));
+  if (!parent_) return 0;
+  return int(parent_->children_.indexOf(const_cast<TreeItem*>(this)));
 }
 
-TreeItem *TreeItem::parentItem() const {
-  return m_parent;
-}
+TreeItem* TreeItem::parentItem() const { return parent_; }
 
-void TreeItem::setParentItem(TreeItem *item) {
-  m_parent = item;
-}
+void TreeItem::setParentItem(TreeItem* item) { parent_ = item; }

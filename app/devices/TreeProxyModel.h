@@ -10,23 +10,23 @@ class TreeProxyModel : public QSortFilterProxyModel {
   Q_OBJECT
   Q_PROPERTY(QString filterString READ filterString WRITE setFilterString NOTIFY filterStringChanged)
 
-public:
-  explicit TreeProxyModel(QObject *parent = nullptr);
+ public:
+  explicit TreeProxyModel(QObject* parent = nullptr);
 
-  QString filterString() const { return m_filterString; }
-  Q_INVOKABLE void setFilterString(const QString &name);
+  QString filterString() const { return filterString_; }
+  Q_INVOKABLE void setFilterString(const QString& name);
   Q_INVOKABLE QVariantList rootGroupIds() const;
 
-signals:
+ signals:
   void filterStringChanged();
 
-protected:
-  bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
-  bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
+ protected:
+  bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+  bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
-private:
-  bool acceptsIndex(const QModelIndex &index) const;
+ private:
+  bool acceptsIndex(const QModelIndex& index) const;
 
-  QString m_filterString;
-  NameCollator m_collator;
+  QString filterString_;
+  NameCollator collator_;
 };

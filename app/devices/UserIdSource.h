@@ -9,6 +9,4 @@
 using UserIdSource = std::function<QVariant()>;
 
 // 0 when there is no source, the value is absent or it is not numeric.
-inline int userIdFrom(const UserIdSource &source) {
-  return source ? source().toInt() : 0;
-}
+inline int userIdFrom(const UserIdSource& source) { return source ? source().toInt() : 0; }

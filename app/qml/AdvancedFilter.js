@@ -16,7 +16,8 @@ function categories(options) {
           options: [{ value: "none", label: qsTr("未配置代理") }, { value: "has", label: qsTr("已配置代理") }] },
         { key: "authorizeStatus", label: qsTr("授权状态"), options: o.authStatuses || [] },
         { key: "shareStatus", label: qsTr("分享状态"),
-          options: [{ value: "sharing", label: qsTr("分享中") }, { value: "not_sharing", label: qsTr("未分享") }] },
+          // the values devices carry in shareStatus
+          options: [{ value: "SHARED", label: qsTr("分享中") }, { value: "UNSHARED", label: qsTr("未分享") }] },
         { key: "imageVersion", label: qsTr("使用镜像"), options: o.imageVersions || [] }
     ]
     if (o.hasTimed === true) {

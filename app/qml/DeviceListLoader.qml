@@ -251,11 +251,11 @@ Item {
     // ---- Labels and filter choices ----
 
     readonly property var cvmStatusLabels: ({
-        "100": "正常", "99": "加载中", "101": "截图中", "102": "重启中", "103": "重置中",
-        "104": "重启失败", "105": "重置失败", "106": "维护中", "107": "镜像升级中",
-        "108": "迁移失败", "109": "迁移中", "110": "离线", "111": "更配中", "112": "禁用中",
-        "113": "换配中", "114": "异常", "119": "初始化", "120": "一键新机中",
-        "121": "执行任务中", "122": "待机中", "201": "数据备份中", "202": "数据还原中"
+        "100": qsTr("正常"), "99": qsTr("加载中"), "101": qsTr("截图中"), "102": qsTr("重启中"), "103": qsTr("重置中"),
+        "104": qsTr("重启失败"), "105": qsTr("重置失败"), "106": qsTr("维护中"), "107": qsTr("镜像升级中"),
+        "108": qsTr("迁移失败"), "109": qsTr("迁移中"), "110": qsTr("离线"), "111": qsTr("更配中"), "112": qsTr("禁用中"),
+        "113": qsTr("换配中"), "114": qsTr("异常"), "119": qsTr("初始化"), "120": qsTr("一键新机中"),
+        "121": qsTr("执行任务中"), "122": qsTr("待机中"), "201": qsTr("数据备份中"), "202": qsTr("数据还原中")
     })
 
     function getCvmStatusLabel(cvmStatus) {
@@ -441,6 +441,10 @@ Item {
     // Starts (or extends) a cycle: one request per burst of changes, one at a time.
     function requestRtcCredentials(padCodes) {
         if (isShuttingDown) return
+        // Their small streams start again with the next token.
+        const restart = batchRestartRequiredPods
+        for (const code of padCodes || []) if (code) restart.add(String(code))
+        batchRestartRequiredPods = restart
         tokenRefreshPending = true
         rtcCredentialsRequested(padCodes || [])
         if (tokenRefreshInFlight) tokenRefreshQueued = true
@@ -538,6 +542,17 @@ Item {
         rejectedCorvaneToken = ""
         batchStartPendingPods = new Set()
         batchRestartRequiredPods = new Set()
+    }
+
+    // A new team: nothing of the old one stays, and its list is asked for with the indicator.
+    function resetForTeamChange() {
+        if (isShuttingDown) return
+        groupList = []
+        groupListTeamId = -1
+        for (const model of [listModel, selectedList, tree, authTree]) {
+            if (model) model.clearAllData()
+        }
+        reqRefreshList(true)
     }
 
     Component.onDestruction: prepareForShutdown()

@@ -14,11 +14,15 @@ Item {
     property var loader: null
     property int teamId: 0
     property bool eventSync: false
+    // Devices are being prepared for event sync: the event-sync button cancels that.
+    property bool eventSyncPreparing: false
     property bool groupChangeRunning: false
     property int timeTick: 0
     property var settings: typeof SettingsHelper !== "undefined" ? SettingsHelper : null
     property var proxy: typeof proxyModel !== "undefined" ? proxyModel : null
     property var exitProgram: function (code) { FluRouter.exit(code) }
+    // The window's shutdown preparation (timers, streams, popups), run before a restart.
+    property var prepareShutdown: function () { if (loader) loader.prepareForShutdown() }
     property var report: function (eventId, params) {
         if (typeof ReportHelper !== "undefined") ReportHelper.reportLog(eventId, params)
     }
@@ -105,7 +109,7 @@ Item {
         restartDialog.onPositiveClickListener = () => {
             restartDialog.close()
             apply()
-            if (page.loader) page.loader.prepareForShutdown()
+            page.prepareShutdown()
             page.exitProgram(931)
         }
         restartDialog.open()
@@ -281,7 +285,9 @@ Item {
                 onClicked: windowMenu.popup(windowButton, 0, windowButton.height)
             }
             FluTextButton {
-                text: page.eventSync ? "☑ " + qsTr("同步操作") : qsTr("同步操作")
+                objectName: "eventSyncButton"
+                text: page.eventSyncPreparing ? qsTr("取消")
+                                              : (page.eventSync ? "☑ " : "") + qsTr("同步操作")
                 onClicked: page.eventSyncButtonClicked()
             }
             FluTextButton {

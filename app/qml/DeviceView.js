@@ -31,6 +31,12 @@ function directionWord(direction) {
     return Number(direction) === 0 ? "vertical" : "horizontal"
 }
 
+// The start-up "home_style" report from the stored view settings (`get(key, default)`).
+function homeStyleReport(get) {
+    return { label: "stream", str1: directionWord(get("viewDirection", 0)),
+             str2: viewSizeReportValue(get("viewSize", 2)) }
+}
+
 // Card size handed to the grid; the custom size never exceeds the grid's width.
 function cardSize(viewSize, customScale, direction, gridWidth, gridSpacing) {
     const base = getViewSize(viewSize, customScale)

@@ -1,5 +1,6 @@
 import QtQuick
 import FluentUI
+import "SessionCookies.js" as Cookies
 
 // The sign-in contract every sign-in window shares: the requests, the
 // browser sign-in with its polling, and what a success leaves behind.
@@ -60,21 +61,9 @@ QtObject {
              .add("mobilePhone", email).add("newPassword", FluTools.md5(password)).add("verifyCode", code), handlers)
     }
 
-    function cookieDomain() {
-        const m = /^[a-z]+:\/\/([^\/:?#]+)/i.exec(AppConfig.webHost)
-        const host = m ? m[1] : ""
-        if (/^[0-9.]+$/.test(host) || host.indexOf(".") < 0) return host
-        const labels = host.split(".")
-        return "." + labels.slice(-2).join(".")
-    }
-
     function setCookies(userId, token) {
-        const domain = cookieDomain()
-        Utils.setCookie(domain, "lang", SettingsHelper.getLanguage())
-        Utils.setCookie(domain, "userId", String(userId))
-        Utils.setCookie(domain, "token", String(token))
-        Utils.setCookie(domain, "deviceKey", Utils.getMachineId())
-        Utils.setCookie(domain, "client", AppConfig.client)
+        Cookies.setAll(Utils, AppConfig.webHost, { lang: SettingsHelper.getLanguage(), userId: userId, token: token,
+                                                   deviceKey: Utils.getMachineId(), client: AppConfig.client })
     }
 
     function setReportParams(userId, userType) {

@@ -7,6 +7,8 @@ import FluentUI
 import Utils 1.0
 import "MainWindowRules.js" as Rules
 import "NavigationMenus.js" as Menus
+import "SessionCookies.js" as Cookies
+import "DeviceView.js" as View
 
 // Route "/main": the window of the signed-in user. Own title bar, left
 // navigation, the stack of pages, the tray icon and the exit rules.
@@ -24,22 +26,12 @@ FluWindow {
     showClose: false
     stayTop: Rules.asBool(SettingsHelper.get("stayOnTop", false))
 
-    // Shared state (the device page's parts use most of it).
-    property var groupList: []
-    property int listRequestTeamId: 0
-    property int groupListTeamId: -1
-    property int refreshCount: 0
-    property bool listRefreshInFlight: false
-    property bool listRefreshPending: false
-    property bool listRefreshPendingLoading: false
-    property bool listPreparationPending: false
-    property bool listRefreshLoading: false
-    property int listPrepareTicket: 0
-    property bool tokenRefreshPending: false
-    property bool tokenRefreshInFlight: false
-    property bool tokenRefreshQueued: false
-    property string rejectedCorvaneToken: ""
+    // Shared state; the device list's own state lives in the loader (`deviceLoader`).
+    readonly property alias deviceLoader: deviceLoader
+    readonly property alias devicePageRoutes: routes
+    readonly property alias listTimers: listTimers
     readonly property bool initialDeviceLoadDone: deviceLoader.initialDeviceLoadDone
+    property alias displayTimeTick: listTimers.displayTimeTick
     property double startupStartedAt: 0
     property var batchControlVideo: null
     property var activeBannerList: []
@@ -96,14 +88,11 @@ FluWindow {
     }
 
     function setCookies() {
-        const domain = Rules.cookieDomain(AppConfig.webHost)
         const userId = String(SettingsHelper.get("userId", ""))
-        Logger.log("mainwidnow domain", domain, userId)
-        Utils.setCookie(domain, "lang", SettingsHelper.getLanguage())
-        Utils.setCookie(domain, "userId", userId)
-        Utils.setCookie(domain, "token", String(SettingsHelper.get("token", "")))
-        Utils.setCookie(domain, "deviceKey", Utils.getMachineId())
-        Utils.setCookie(domain, "client", AppConfig.client)
+        Logger.log("mainwidnow domain", Cookies.cookieDomain(AppConfig.webHost), userId)
+        Cookies.setAll(Utils, AppConfig.webHost, { lang: SettingsHelper.getLanguage(), userId: userId,
+                                                   token: SettingsHelper.get("token", ""),
+                                                   deviceKey: Utils.getMachineId(), client: AppConfig.client })
     }
 
     function fitToScreen() {
@@ -141,7 +130,7 @@ FluWindow {
         }
     }
     // The phone windows and the device grid provide these.
-    function oneKeyProjection() { Logger.log("oneKeyProjection") }
+    function oneKeyProjection() { return routes.oneKeyProjection() }
     function handlePrevNextHotkey(offset) { Logger.log("handlePrevNextHotkey", offset) }
     function screenshotAllWindows() {
         for (const w of FluRouter.getWindows("/pad")) if (typeof w.screenshot === "function") w.screenshot()
@@ -234,47 +223,28 @@ FluWindow {
     function prepareForShutdown() {
         if (isShuttingDown) return
         isShuttingDown = true
+        routes.prepareForShutdown()
+        changeGroupPopup.cancel()
+        changeGroupPopup.close()
+        listTimers.stop()
         delayTimer.stop()
         deviceLoader.prepareForShutdown()
-        if (typeof deviceSnapshots !== "undefined" && deviceSnapshots) deviceSnapshots.invalidate()
         if (batchControlVideo) {
             batchControlVideo.setBatchControlObserver(null)
             batchControlVideo.stopAll()
         }
     }
-    function clearDeviceModels() {
-        if (typeof proxyModel !== "undefined" && proxyModel) proxyModel.sourceModel = null
-        for (const name of ["baseModel", "selectedListModel", "treeModel", "authTreeModel"]) {
-            const m = globalModel(name)
-            if (m) m.clearAllData()
-        }
-    }
-    function globalModel(name) {
-        switch (name) {
-        case "baseModel": return typeof baseModel !== "undefined" ? baseModel : null
-        case "selectedListModel": return typeof selectedListModel !== "undefined" ? selectedListModel : null
-        case "treeModel": return typeof treeModel !== "undefined" ? treeModel : null
-        case "authTreeModel": return typeof authTreeModel !== "undefined" ? authTreeModel : null
-        }
-        return null
-    }
     function resetForAccountSwitch() {
         if (groupControl.isEventSync()) groupControl.stopEventSync()
         FluRouter.closeAllWindowsSync("/pad")
         prepareForShutdown()
-        clearDeviceModels()
-        groupList = []
+        deviceLoader.resetForAccountSwitch()
+        listTimers.reset()
         activeBannerList = []
         activityListModel = []
         proxyCountryModel = []
         existCountrySet = new Set()
         cloudUsedPercent = 0
-        refreshCount = 0
-        listRefreshInFlight = listRefreshPending = listRefreshPendingLoading = false
-        listPreparationPending = listRefreshLoading = false
-        tokenRefreshPending = tokenRefreshInFlight = tokenRefreshQueued = false
-        listPrepareTicket = 0
-        rejectedCorvaneToken = ""
     }
     function signInExpired() {
         SettingsHelper.save("token", "")
@@ -296,11 +266,8 @@ FluWindow {
     function resetForTeamChange() {
         if (isShuttingDown) return
         Logger.log("team changed, reset", bar.teamManager.teamId)
-        groupList = []
-        groupListTeamId = -1
-        clearDeviceModels()
-        if (typeof proxyModel !== "undefined" && proxyModel && typeof baseModel !== "undefined") proxyModel.sourceModel = baseModel
-        reqRefreshList(true)
+        renameDialog.close()
+        deviceLoader.resetForTeamChange()
     }
     function reqRefreshList(loading) { deviceLoader.reqRefreshList(loading) }
     function askCreateTeam() {
@@ -400,6 +367,37 @@ FluWindow {
         languageDialog.open()
     }
 
+    // The streaming side of the device grid (small streams, session token) comes with the
+    // device grid; until then a token cycle ends at once, so its flags never stay set.
+    function performCorvaneTokenRequest() {
+        Logger.log("session token request: no streaming side yet")
+        deviceLoader.finishCorvaneTokenFailure()
+    }
+    function processManualVisibleStreamRefresh(allPhones, preparedRunningPods) { return false }
+    // Queues the grid's visible devices for a manual stream refresh.
+    function queueManualVisibleStreamRefresh() {}
+    function startVisibleStreams() {}
+    function updateScreenshotImages() {}
+    // The purchase-success state comes with the shop windows.
+    function beginPurchaseWatch(netCount, padCodes) { Logger.log("new devices purchased", netCount) }
+    function restartChangedRtcRoutes(padCodes) {
+        if (!batchControlVideo || isShuttingDown) return
+        const pending = deviceLoader.batchStartPendingPods
+        const restart = deviceLoader.batchRestartRequiredPods
+        for (const code of padCodes) {
+            pending.delete(code)
+            restart.add(code)
+            baseModel.set(code, "refresh", true)
+            batchControlVideo.setVideoSink(code, null)
+            batchControlVideo.unsubscribe(code)
+            batchControlVideo.stop(code)
+        }
+        deviceLoader.batchStartPendingPods = pending
+        deviceLoader.batchRestartRequiredPods = restart
+        listTimers.streamTimer.restart()
+        devicePage.handleViewChange()
+    }
+
     // A second start of the program asked for a phone window.
     function handleOpenPadRequest(padCode) {
         if (isShuttingDown || !initialDeviceLoadDone || !padCode || typeof baseModel === "undefined" || !baseModel) return
@@ -414,7 +412,7 @@ FluWindow {
         ReportHelper.reportLog("phone_play_action", padCode, { label: "cliOpenPad" })
     }
 
-    onActiveChanged: if (active && typeof TaskProgress !== "undefined") TaskProgress.ping()
+    onActiveChanged: if (active) TaskProgress.ping()
     onVisibilityChanged: function (visibility) {
         if (visibility === Window.Maximized) Logger.log("窗口最大化")
         else if (visibility === Window.Windowed) Logger.log("窗口从最大化状态还原了")
@@ -430,7 +428,7 @@ FluWindow {
         if (AppConfig.projectName === "orvocloud") fitToScreen()
         else moveWindowToDesktopCenter()
         setCookies()
-        if (typeof TaskProgress !== "undefined") TaskProgress.init()
+        TaskProgress.init()
         batchControlVideo = CorvaneEngine.createBatchControlVideo()
         if (batchControlVideo) batchControlVideo.setBatchControlObserver(batchControlObserver)
         reqUserInfo()
@@ -441,9 +439,7 @@ FluWindow {
         checkShowCheckinDialog()
         delayTimer.start()
         ReportHelper.reportLog("active")
-        ReportHelper.reportLog("home_style", { label: "stream",
-                                               str1: Number(SettingsHelper.get("viewDirection", 0)) === 0 ? "vertical" : "horizontal",
-                                               str2: String(SettingsHelper.get("tileSize", "")) })
+        ReportHelper.reportLog("home_style", View.homeStyleReport((key, def) => SettingsHelper.get(key, def)))
         for (const s of Rules.shortcuts) {
             const action = s.action
             createHotkey(s.key, s.sequence, () => shortcutAction(action))
@@ -468,7 +464,44 @@ FluWindow {
         onHideLoadingRequested: window.hideLoading()
         onErrorShown: function (message) { window.showError(message) }
         onSignInExpired: window.signInExpired()
+        onCorvaneTokenRequestDue: window.performCorvaneTokenRequest()
+        onStreamsResumeRequested: function (allPhones, runningPods) {
+            window.processManualVisibleStreamRefresh(allPhones, runningPods)
+        }
+        onStreamTimerRestartRequested: listTimers.streamTimer.restart()
+        onRtcRoutesRestartRequested: function (padCodes) { window.restartChangedRtcRoutes(padCodes) }
+        onNewDevicesPurchased: function (netCount, padCodes) { window.beginPurchaseWatch(netCount, padCodes) }
+        onTokenCycleFailed: if (routes.eventSyncPreparing) routes.resetEventSyncPreparation()
     }
+
+    MainListTimers {
+        id: listTimers
+        loader: deviceLoader
+        active: window.visible
+        screenshotMode: window.currentViewModeType === "screenshot"
+        refreshInterval: devicePage.refreshInterval
+        onScreenshotsDue: window.updateScreenshotImages()
+        onStreamsDue: window.startVisibleStreams()
+    }
+
+    DevicePageRoutes {
+        id: routes
+        win: window
+        teamId: bar.teamManager.teamId
+        groupList: deviceLoader.groupList
+        groupListTeamId: deviceLoader.groupListTeamId
+        isShuttingDown: window.isShuttingDown
+        groupChangePopup: changeGroupPopup
+        onRefreshList: deviceLoader.reqRefreshList()
+        onErrorShown: function (message) { window.showError(message) }
+        onWebPageRequested: function (entry, url) {
+            if (entry) left.selectByName(entry)
+            window.openWebPage(url)
+        }
+        onEventSyncStartRequested: window.startEventSyncAfterClose()
+    }
+    // Event sync itself comes with group control.
+    function startEventSyncAfterClose() { Logger.log("startEventSyncAfterClose: no event sync yet") }
 
     Timer {
         id: delayTimer
@@ -564,13 +597,27 @@ FluWindow {
                     objectName: "devicePage"
                     loader: deviceLoader
                     teamId: bar.teamManager.teamId
-                    timeTick: Math.floor(window.startupStartedAt / 1000)
+                    timeTick: window.displayTimeTick
+                    eventSync: groupControl.eventSync
+                    eventSyncPreparing: routes.eventSyncPreparing
+                    groupChangeRunning: routes.groupMutationBusy || changeGroupPopup.busy
+                    prepareShutdown: window.prepareForShutdown
                     onErrorShown: function (message) { window.showError(message) }
                     onNoticeShown: function (message) { window.showSuccess(message) }
+                    // The page asks for the list itself.
                     onRefreshClicked: function (gridStreams) {
+                        if (gridStreams) window.queueManualVisibleStreamRefresh()
                         window.reqUserInfo()
-                        deviceLoader.reqRefreshList(true)
                     }
+                    onGroupRequest: function (pads, name, groupId, operation) {
+                        routes.reqBatchUpdateGroup(pads, name, groupId, operation)
+                    }
+                    onRenewRequested: function (path, query) { routes.renew(path, query) }
+                    onBatchMenuRequested: function (button) { routes.openBatchMenu(button) }
+                    onDeviceContextMenuRequested: function (device) { routes.openContextMenu(device) }
+                    onOpenWindowRequested: function (device) { routes.openWindow(device) }
+                    onOneKeyProjectionRequested: routes.oneKeyProjection()
+                    onEventSyncButtonClicked: routes.eventSyncButtonClicked()
                     onRenameDialogRequested: function (title, numberMode, confirm) {
                         renameDialog.title = title
                         renameDialog.number = numberMode
@@ -622,6 +669,16 @@ FluWindow {
 
     MainCommonDialog { id: dialog; z: 100 }
     MainRenameDialog { id: renameDialog }
+    ChangeGroupPopup {
+        id: changeGroupPopup
+        teamId: bar.teamManager.teamId
+        onCompleted: {
+            deviceLoader.reqRefreshList()
+            window.showSuccess(qsTr("修改分组成功"))
+            ReportHelper.reportLog("phone_action_click", { label: "changePadGroup", fromx: "batch" })
+        }
+        onFailed: function (message) { window.showError(message) }
+    }
     MainLanguageDialog { id: languageDialog; win: window }
     ActivityPopup { id: activityPopup; model: window.activityListModel }
     ModifyEmailPopup { id: emailPopup }

@@ -25,7 +25,8 @@ QtObject {
             toast(text)
         })
         callable.finish.connect(function () { callable.destroy() })
-        builder.bind(win).go(callable)
+        // Sent once: a repeat of a team creation or a locale change is not harmless.
+        builder.setRetry(1).bind(win).go(callable)
     }
     function api(path, params) { return Rules.query(AppConfig.apiHost + path, params || {}) }
 

@@ -1,4 +1,5 @@
 .pragma library
+.import "SessionCookies.js" as Cookies
 
 // Decisions of the main window that need nothing but their inputs.
 
@@ -18,14 +19,7 @@ function asBool(v) {
 }
 
 function hostOf(url) {
-    const m = /^[a-z][a-z0-9+.-]*:\/\/(?:[^@\/?#]*@)?([^:\/?#]+)/i.exec(String(url))
-    return m ? m[1].toLowerCase() : ""
-}
-
-// "." and the last two dot-separated labels of the web host.
-function cookieDomain(webHost) {
-    const labels = hostOf(webHost).split(".").filter(l => l !== "")
-    return "." + labels.slice(-2).join(".")
+    return Cookies.hostOf(url)
 }
 
 // Main edition, the product (not the channel, which is never "orvocloud"),

@@ -40,44 +40,44 @@ function pushIf(list, e) { if (e) list.push(e) }
 
 function plainMenu(channel, theme) {
     if (channel === "a001") {
-        return [entry("device", "云机", "qrc:/res/main/btn_halvocloud_normal.png"),
-                entry("sapce", "云空间", "qrc:/res/main/btn_space_normal.png"),
-                entry("proxy", "代理IP", "qrc:/res/main/btn_proxy.png")]
+        return [entry("device", qsTr("云机"), "qrc:/res/main/btn_halvocloud_normal.png"),
+                entry("sapce", qsTr("云空间"), "qrc:/res/main/btn_space_normal.png"),
+                entry("proxy", qsTr("代理IP"), "qrc:/res/main/btn_proxy.png")]
     }
-    const list = [entry("device", "云机", "qrc:/res/main/btn_cloud_normal.svg"),
-                  entry("proxy", "代理IP", "qrc:/res/main/btn_proxy.svg"),
-                  entry("sapce", "云空间", "qrc:/res/main/btn_space_normal.svg"),
-                  entry("activation", "激活码", "qrc:/res/main/btn_activation_normal.svg"),
-                  entry("automation", "自动化", "qrc:/res/main/btn_auto.png")]
+    const list = [entry("device", qsTr("云机"), "qrc:/res/main/btn_cloud_normal.svg"),
+                  entry("proxy", qsTr("代理IP"), "qrc:/res/main/btn_proxy.svg"),
+                  entry("sapce", qsTr("云空间"), "qrc:/res/main/btn_space_normal.svg"),
+                  entry("activation", qsTr("激活码"), "qrc:/res/main/btn_activation_normal.svg"),
+                  entry("automation", qsTr("自动化"), "qrc:/res/main/btn_auto.png")]
     if (channel === "tarncloud") {
         pushIf(list, themeMenuEntry(theme))
         pushIf(list, lotteryMenuEntry(theme))
     }
-    list.push(entry("wallet", "钱包", "qrc:/res/main/btn_wallet.svg"))
-    list.push(entry("appstore", "应用市场", "qrc:/res/main/btn_appstore.svg"))
+    list.push(entry("wallet", qsTr("钱包"), "qrc:/res/main/btn_wallet.svg"))
+    list.push(entry("appstore", qsTr("应用市场"), "qrc:/res/main/btn_appstore.svg"))
     return list
 }
 
 function sisterMenu(theme) {
     const nav = "qrc:/res/quillphone/navigation/"
-    const list = [entry("add", "购买/续费", themedIcon(theme, "buyIcon", nav + "nav_add.svg")),
-                  entry("device", "我的云机", nav + "nav_device.svg")]
+    const list = [entry("add", qsTr("购买/续费"), themedIcon(theme, "buyIcon", nav + "nav_add.svg")),
+                  entry("device", qsTr("我的云机"), nav + "nav_device.svg")]
     pushIf(list, lotteryMenuEntry(theme))
     list.push(entry("quillphone_shop", "QPShop", nav + "nav_shop.svg", {
         badge: "New", emphasized: true, gradientText: true,
-        children: [{ name: "activation_store", text: "激活码商城" }, { name: "robux_market", text: "Robux 市场" },
-                   { name: "script_market", text: "自动化市场" }, { name: "store", text: "QP魔盒" }]
+        children: [{ name: "activation_store", text: qsTr("激活码商城") }, { name: "robux_market", text: qsTr("Robux 市场") },
+                   { name: "script_market", text: qsTr("自动化市场") }, { name: "store", text: qsTr("QP魔盒") }]
     }))
-    list.push(entry("invite", "福利中心", themedIcon(theme, "shareIcon", "qrc:/res/main/btn_invite.svg")))
+    list.push(entry("invite", qsTr("福利中心"), themedIcon(theme, "shareIcon", "qrc:/res/main/btn_invite.svg")))
     pushIf(list, themeMenuEntry(theme))
-    list.push(entry("wallet", "钱包", nav + "nav_wallet.svg", { separatorBefore: true }))
-    list.push(entry("sapce", "云盘", nav + "nav_cloud.svg"))
-    list.push(entry("appstore", "APP市场", nav + "nav_app.svg"))
-    list.push(entry("proxy", "代理IP", nav + "nav_proxy.svg"))
-    list.push(entry("team", "团队", nav + "nav_team.svg", { separatorBefore: true }))
-    list.push(entry("tools", "平台工具", nav + "nav_tools.svg", {
+    list.push(entry("wallet", qsTr("钱包"), nav + "nav_wallet.svg", { separatorBefore: true }))
+    list.push(entry("sapce", qsTr("云盘"), nav + "nav_cloud.svg"))
+    list.push(entry("appstore", qsTr("APP市场"), nav + "nav_app.svg"))
+    list.push(entry("proxy", qsTr("代理IP"), nav + "nav_proxy.svg"))
+    list.push(entry("team", qsTr("团队"), nav + "nav_team.svg", { separatorBefore: true }))
+    list.push(entry("tools", qsTr("平台工具"), nav + "nav_tools.svg", {
         separatorBefore: true,
-        children: [{ name: "quillphone_ai", text: "Quillphone Agent" }, { name: "activation", text: "激活码" },
+        children: [{ name: "quillphone_ai", text: "Quillphone Agent" }, { name: "activation", text: qsTr("激活码") },
                    { name: "api", text: "API" }]
     }))
     return list
@@ -86,33 +86,33 @@ function sisterMenu(theme) {
 function mainMenu(theme) {
     const nav = "qrc:/res/navigation/"
     const list = [
-        entry("add", "购买/续费", themedIcon(theme, "buyIcon", nav + "nav_add.svg"), { badge: "75折" }),
-        entry("device", "我的云机", nav + "nav_cloud_phone.svg"),
-        entry("proxy", "代理IP", nav + "nav_proxy.svg"),
-        entry("store", "ORVO魔盒", nav + "nav_orvo_box.svg", { badge: "永久" }),
-        entry("plugin_market", "插件市场", nav + "nav_plugin_market.svg", {
+        entry("add", qsTr("购买/续费"), themedIcon(theme, "buyIcon", nav + "nav_add.svg"), { badge: qsTr("75折") }),
+        entry("device", qsTr("我的云机"), nav + "nav_cloud_phone.svg"),
+        entry("proxy", qsTr("代理IP"), nav + "nav_proxy.svg"),
+        entry("store", qsTr("ORVO魔盒"), nav + "nav_orvo_box.svg", { badge: qsTr("永久") }),
+        entry("plugin_market", qsTr("插件市场"), nav + "nav_plugin_market.svg", {
             parentNavigable: true, showChevron: true,
-            children: [{ name: "code_sms", text: "短信接码" }, { name: "code_email", text: "邮箱接码" },
-                       { name: "cloud_number", text: "云号码", showNewBadge: true },
-                       { name: "social_account", text: "社媒账号" },
-                       { name: "contact_center", text: "通讯录中心", showNewBadge: true },
-                       { name: "cloud_test", text: "真机测试" }]
+            children: [{ name: "code_sms", text: qsTr("短信接码") }, { name: "code_email", text: qsTr("邮箱接码") },
+                       { name: "cloud_number", text: qsTr("云号码"), showNewBadge: true },
+                       { name: "social_account", text: qsTr("社媒账号") },
+                       { name: "contact_center", text: qsTr("通讯录中心"), showNewBadge: true },
+                       { name: "cloud_test", text: qsTr("真机测试") }]
         }),
-        entry("wallet", "钱包", nav + "nav_wallet.svg", { separatorBefore: true }),
-        entry("sapce", "云盘", nav + "nav_cloud_disk.svg"),
-        entry("", "自动化 + AI", nav + "nav_automation_ai.svg", {
+        entry("wallet", qsTr("钱包"), nav + "nav_wallet.svg", { separatorBefore: true }),
+        entry("sapce", qsTr("云盘"), nav + "nav_cloud_disk.svg"),
+        entry("", qsTr("自动化 + AI"), nav + "nav_automation_ai.svg", {
             preserveIconColor: true,
-            children: [{ name: "automation", text: "自动化" }, { name: "automation_pro", text: "自动化Pro" },
-                       { name: "mcp_connection", text: "MCP连接" },
-                       { name: "aigc", text: "AI创作中心", showNewBadge: true }]
+            children: [{ name: "automation", text: qsTr("自动化") }, { name: "automation_pro", text: qsTr("自动化Pro") },
+                       { name: "mcp_connection", text: qsTr("MCP连接") },
+                       { name: "aigc", text: qsTr("AI创作中心"), showNewBadge: true }]
         }),
-        entry("appstore", "APP市场", nav + "nav_app_market.svg"),
-        entry("rom_store", "镜像市场", nav + "nav_rom_market.svg"),
-        entry("team", "团队", nav + "nav_team.svg", { separatorBefore: true }),
-        entry("invite", "推荐奖励", themedIcon(theme, "shareIcon", nav + "nav_reward.svg"), { separatorBefore: true }),
-        entry("activation", "激活码", nav + "nav_activation.svg"),
-        entry("develop", "开发者", nav + "nav_developer.svg", {
-            children: [{ name: "model_collection", text: "机型采集" }, { name: "rom", text: "ROM社区" },
+        entry("appstore", qsTr("APP市场"), nav + "nav_app_market.svg"),
+        entry("rom_store", qsTr("镜像市场"), nav + "nav_rom_market.svg"),
+        entry("team", qsTr("团队"), nav + "nav_team.svg", { separatorBefore: true }),
+        entry("invite", qsTr("推荐奖励"), themedIcon(theme, "shareIcon", nav + "nav_reward.svg"), { separatorBefore: true }),
+        entry("activation", qsTr("激活码"), nav + "nav_activation.svg"),
+        entry("develop", qsTr("开发者"), nav + "nav_developer.svg", {
+            children: [{ name: "model_collection", text: qsTr("机型采集") }, { name: "rom", text: qsTr("ROM社区") },
                        { name: "api", text: "API" }]
         })
     ]
@@ -126,7 +126,7 @@ function editionMenu(projectName, channel, theme) {
     const design = designOf(projectName, channel)
     const list = design === "sister" ? sisterMenu(theme) : design === "main" ? mainMenu(theme) : plainMenu(channel, theme)
     if (design !== "plain")
-        list.splice(1, 0, entry("new_user_benefits", "新手福利", "qrc:/res/navigation/nav_reward.svg"))
+        list.splice(1, 0, entry("new_user_benefits", qsTr("新手福利"), "qrc:/res/navigation/nav_reward.svg"))
     return list
 }
 

@@ -52,6 +52,7 @@ Rectangle {
     }
     MultiLanguage {
         id: picker
+        objectName: "languagePicker"
         width: 104; height: 28
         anchors { right: closeBtn.left; rightMargin: 8; verticalCenter: closeBtn.verticalCenter }
         popupHeight: 360

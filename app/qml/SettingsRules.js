@@ -4,10 +4,10 @@
 
 // Navigation keys of the page; the version card is not built for "a001".
 function sections(channel) {
-    const all = [{ key: "account", text: "账户" }, { key: "version", text: "版本信息" },
-                 { key: "global", text: "全局设置" }, { key: "perm", text: "云机权限管理" },
-                 { key: "ui", text: "云机界面" }, { key: "sync", text: "同步操作设置" },
-                 { key: "shortcuts", text: "快捷键" }]
+    const all = [{ key: "account", text: qsTr("账户") }, { key: "version", text: qsTr("版本信息") },
+                 { key: "global", text: qsTr("全局设置") }, { key: "perm", text: qsTr("云机权限管理") },
+                 { key: "ui", text: qsTr("云机界面") }, { key: "sync", text: qsTr("同步操作设置") },
+                 { key: "shortcuts", text: qsTr("快捷键") }]
     return channel === "a001" ? all.filter(s => s.key !== "version") : all
 }
 

@@ -325,9 +325,9 @@ Item {
                 Card {
                     id: shortcutCard
                     title: qsTr("快捷键"); key: "shortcuts"
-                    readonly property var shortcutRows: [["shortcutProjection", "一键投屏", "shortcutPrev", "上一台"],
-                                                 ["shortcutSort", "一键排序", "shortcutNext", "下一台"],
-                                                 ["shortcutClose", "一键关闭", "shortcutScreenshot", "云机截图"]]
+                    readonly property var shortcutRows: [["shortcutProjection", qsTr("一键投屏"), "shortcutPrev", qsTr("上一台")],
+                                                 ["shortcutSort", qsTr("一键排序"), "shortcutNext", qsTr("下一台")],
+                                                 ["shortcutClose", qsTr("一键关闭"), "shortcutScreenshot", qsTr("云机截图")]]
                     Line {
                         label: qsTr("快捷键设置:")
                         GridLayout {

@@ -11,7 +11,7 @@ class CorvaneEngineWrapper : public QObject {
   Q_OBJECT
   Q_PROPERTY(bool initialized READ initialized NOTIFY initializedChanged)
 
-public:
+ public:
   explicit CorvaneEngineWrapper(QObject* parent = nullptr)
       : QObject(parent), engine_(corvane::CorvaneEngine::instance()) {}
 
@@ -49,10 +49,10 @@ public:
     emit initializedChanged();
   }
 
-signals:
+ signals:
   void initializedChanged();
 
-private:
+ private:
   corvane::CorvaneEngine* engine_;
   bool initialized_ = false;
   bool cleanedUp_ = false;

@@ -7,12 +7,12 @@ class GroupControlWrapper : public QObject {
   Q_OBJECT
   Q_PROPERTY(bool eventSync READ isEventSync NOTIFY eventSyncChanged)
 
-public:
+ public:
   using QObject::QObject;
 
   Q_INVOKABLE bool isEventSync() const { return false; }
   Q_INVOKABLE void stopEventSync() {}
 
-signals:
+ signals:
   void eventSyncChanged();
 };

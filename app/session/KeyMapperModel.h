@@ -6,7 +6,7 @@
 class KeyMapperModel : public QAbstractListModel {
   Q_OBJECT
 
-public:
+ public:
   using QAbstractListModel::QAbstractListModel;
 
   int rowCount(const QModelIndex& = QModelIndex()) const override { return 0; }

@@ -7,50 +7,50 @@
 // QML types of the session bridge that the user interface creates with a parent.
 class VideoRenderItem : public QQuickItem {
   Q_OBJECT
-public:
+ public:
   using QQuickItem::QQuickItem;
 };
 
 class VideoRenderItemEx : public QQuickItem {
   Q_OBJECT
-public:
+ public:
   using QQuickItem::QQuickItem;
 };
 
 class VideoRenderItemNew : public QQuickItem {
   Q_OBJECT
-public:
+ public:
   using QQuickItem::QQuickItem;
 };
 
 class ScreenshotRenderItem : public QQuickItem {
   Q_OBJECT
-public:
+ public:
   using QQuickItem::QQuickItem;
 };
 
 class SessionObserverWrapper : public QObject {
   Q_OBJECT
-public:
+ public:
   using QObject::QObject;
 };
 
 class OperationScript : public QObject {
   Q_OBJECT
-public:
+ public:
   using QObject::QObject;
 };
 
 class OperationScriptStore : public QObject {
   Q_OBJECT
-public:
+ public:
   using QObject::QObject;
 };
 
 // The grid's batch video; until the SDK's batch preview is bridged its calls are only logged.
 class BatchControlVideoWrapper : public QObject {
   Q_OBJECT
-public:
+ public:
   using QObject::QObject;
 
   Q_INVOKABLE void setBatchControlObserver(QObject* observer) {
@@ -61,6 +61,6 @@ public:
 
 class BatchControlObserverWrapper : public QObject {
   Q_OBJECT
-public:
+ public:
   using QObject::QObject;
 };

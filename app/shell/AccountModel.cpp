@@ -24,7 +24,8 @@ AccountModel::~AccountModel() { saveConfig(); }
 QString AccountModel::secretKey(const QString& account) { return QStringLiteral("account/") + account; }
 
 void AccountModel::storeToken(const QString& account, const QString& token) {
-  const bool stored = token.isEmpty() ? secrets_->remove(secretKey(account)) : secrets_->write(secretKey(account), token);
+  const bool stored =
+      token.isEmpty() ? secrets_->remove(secretKey(account)) : secrets_->write(secretKey(account), token);
   // Never fall back to the file: without the store the token lasts for this run only.
   if (!stored) qWarning() << "Credential store unavailable; account token kept for this run only";
 }
@@ -93,11 +94,16 @@ QVariant AccountModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rows_.size()) return {};
   const Account& row = rows_.at(index.row());
   switch (role) {
-    case AccountRole: return row.account;
-    case TokenRole: return row.token;
-    case NameRole: return row.name;
-    case UserIdRole: return row.userId;
-    default: return {};
+    case AccountRole:
+      return row.account;
+    case TokenRole:
+      return row.token;
+    case NameRole:
+      return row.name;
+    case UserIdRole:
+      return row.userId;
+    default:
+      return {};
   }
 }
 
@@ -116,9 +122,14 @@ bool AccountModel::setData(const QModelIndex& index, const QVariant& value, int 
       row.token = value.toString();
       storeToken(row.account, row.token);
       break;
-    case NameRole: row.name = value.toString(); break;
-    case UserIdRole: row.userId = value.toInt(); break;
-    default: return false;
+    case NameRole:
+      row.name = value.toString();
+      break;
+    case UserIdRole:
+      row.userId = value.toInt();
+      break;
+    default:
+      return false;
   }
   emit dataChanged(index, index, {role});
   saveConfig();

@@ -12,7 +12,7 @@
 class AccountModel : public QAbstractListModel {
   Q_OBJECT
 
-public:
+ public:
   enum Role { AccountRole = Qt::UserRole + 1, TokenRole, NameRole, UserIdRole };
 
   struct Account {
@@ -24,8 +24,7 @@ public:
 
   // Empty arguments mean "account.json" in the per-user data folder and the
   // credential-store service named after the executable.
-  explicit AccountModel(const QString& path = QString(), const QString& service = QString(),
-                        QObject* parent = nullptr);
+  explicit AccountModel(const QString& path = QString(), const QString& service = QString(), QObject* parent = nullptr);
   ~AccountModel() override;
 
   Q_INVOKABLE void addItem(const QString& account, const QString& token, const QString& name, int userId = 0);
@@ -38,7 +37,7 @@ public:
   QHash<int, QByteArray> roleNames() const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-private:
+ private:
   void load();
   void storeToken(const QString& account, const QString& token);
   static QString secretKey(const QString& account);

@@ -1,5 +1,7 @@
 #include "AppInstanceMessenger.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
@@ -7,8 +9,6 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <memory>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -32,8 +32,7 @@ bool peerIsSameUser(QLocalSocket* socket) {
 
 }  // namespace
 
-AppInstanceMessenger::AppInstanceMessenger(QObject* parent)
-    : AppInstanceMessenger(defaultServerName(), parent) {}
+AppInstanceMessenger::AppInstanceMessenger(QObject* parent) : AppInstanceMessenger(defaultServerName(), parent) {}
 
 AppInstanceMessenger::AppInstanceMessenger(const QString& serverName, QObject* parent)
     : QObject(parent), serverName_(serverName) {
@@ -43,8 +42,7 @@ AppInstanceMessenger::AppInstanceMessenger(const QString& serverName, QObject* p
 AppInstanceMessenger::~AppInstanceMessenger() { server_.close(); }
 
 QString AppInstanceMessenger::defaultServerName() {
-  return QStringLiteral("orvocloud_ipc_%1")
-      .arg(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+  return QStringLiteral("orvocloud_ipc_%1").arg(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
 }
 
 QString AppInstanceMessenger::serverPath() const {
@@ -93,8 +91,7 @@ bool AppInstanceMessenger::startPrimaryServer() {
     qWarning() << "AppInstanceMessenger listen failed:" << server_.errorString();
     return false;
   }
-  connect(&server_, &QLocalServer::newConnection, this, &AppInstanceMessenger::onNewConnection,
-          Qt::UniqueConnection);
+  connect(&server_, &QLocalServer::newConnection, this, &AppInstanceMessenger::onNewConnection, Qt::UniqueConnection);
   return true;
 }
 

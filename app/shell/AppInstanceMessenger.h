@@ -11,7 +11,7 @@ class QLocalSocket;
 class AppInstanceMessenger : public QObject {
   Q_OBJECT
 
-public:
+ public:
   // The server name is "orvocloud_ipc_" + the executable's base name.
   explicit AppInstanceMessenger(QObject* parent = nullptr);
   AppInstanceMessenger(const QString& serverName, QObject* parent);
@@ -25,14 +25,14 @@ public:
   // The socket lives in the user's runtime folder, which only this user can enter.
   QString serverPath() const;
 
-signals:
+ signals:
   void openPadRequested(const QString& padCode);
   void activateMainRequested();
 
-private slots:
+ private slots:
   void onNewConnection();
 
-private:
+ private:
   void handleLine(const QByteArray& line);
 
   QString serverName_;

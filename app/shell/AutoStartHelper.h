@@ -7,7 +7,7 @@
 class AutoStartHelper : public QObject {
   Q_OBJECT
 
-public:
+ public:
   using QObject::QObject;
 
   Q_INVOKABLE bool isAutoStartEnabled() const { return false; }

@@ -5,7 +5,7 @@
 
 // The build constants: version, build time (YYYY-MM-DD HH:MM) and commit.
 class BuildInfo {
-public:
+ public:
   static QString version();
   static QString buildTime();
   static QString commit();

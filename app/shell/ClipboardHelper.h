@@ -9,15 +9,15 @@ class ClipboardHelper : public QObject {
   Q_OBJECT
   Q_PROPERTY(QString text READ text NOTIFY textChanged)
 
-public:
+ public:
   explicit ClipboardHelper(QObject* parent = nullptr);
 
   QString text() const;
 
-signals:
+ signals:
   void textChanged();
 
-private:
+ private:
   void onClipboardChanged();
 
   bool pending_ = false;

@@ -24,7 +24,8 @@ void ClipboardModel::load() {
   rows_.clear();
   for (const QJsonValue& value : array) {
     const QJsonObject item = value.toObject();
-    rows_.append(Entry{item.value(QStringLiteral("content")).toString(), item.value(QStringLiteral("isLock")).toBool()});
+    rows_.append(
+        Entry{item.value(QStringLiteral("content")).toString(), item.value(QStringLiteral("isLock")).toBool()});
   }
   endResetModel();
 }

@@ -9,7 +9,7 @@
 class ClipboardModel : public QAbstractListModel {
   Q_OBJECT
 
-public:
+ public:
   static constexpr int kMaxRows = 10;
   enum Role { ContentRole = Qt::UserRole + 1, IsLockRole };
 
@@ -32,7 +32,7 @@ public:
   QHash<int, QByteArray> roleNames() const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-private:
+ private:
   void load();
 
   QString path_;

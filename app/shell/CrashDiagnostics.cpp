@@ -49,21 +49,26 @@ void CrashDiagnostics::hook(QQuickWindow* window) {
   window->setProperty(kObservedProperty, true);
   record_("window_observe", window, 0, 0);
   const auto record = record_;
-  connect(window, &QQuickWindow::sceneGraphInitialized, this, [record, window] {
-    const quint64 api = graphicsApi(window);
-    record("sg_initialized", window, api, 0);
-    record("render_backend", window, api, 0);
-  }, Qt::DirectConnection);
-  connect(window, &QQuickWindow::sceneGraphInvalidated, this,
-          [record, window] { record("sg_invalidated", window, 0, 0); }, Qt::DirectConnection);
-  connect(window, &QQuickWindow::sceneGraphError, this,
-          [record, window](QQuickWindow::SceneGraphError error, const QString&) {
-            record("sg_error", window, quint64(error), 0);
-          }, Qt::DirectConnection);
-  connect(window, &QWindow::visibilityChanged, this,
-          [record, window](QWindow::Visibility visibility) {
-            record("window_visibility", window, quint64(visibility), 0);
-          });
+  connect(
+      window, &QQuickWindow::sceneGraphInitialized, this,
+      [record, window] {
+        const quint64 api = graphicsApi(window);
+        record("sg_initialized", window, api, 0);
+        record("render_backend", window, api, 0);
+      },
+      Qt::DirectConnection);
+  connect(
+      window, &QQuickWindow::sceneGraphInvalidated, this, [record, window] { record("sg_invalidated", window, 0, 0); },
+      Qt::DirectConnection);
+  connect(
+      window, &QQuickWindow::sceneGraphError, this,
+      [record, window](QQuickWindow::SceneGraphError error, const QString&) {
+        record("sg_error", window, quint64(error), 0);
+      },
+      Qt::DirectConnection);
+  connect(window, &QWindow::visibilityChanged, this, [record, window](QWindow::Visibility visibility) {
+    record("window_visibility", window, quint64(visibility), 0);
+  });
   connect(window, &QObject::destroyed, this, [record, window] { record("window_destroyed", window, 0, 0); });
 }
 

@@ -13,19 +13,18 @@ class QWindow;
 class CrashDiagnostics : public QObject {
   Q_OBJECT
 
-public:
+ public:
   static constexpr int kSampleIntervalMs = 30000;
   static constexpr int kSampledWindows = 8;
 
-  CrashDiagnostics(QObject* watched, QObject* parent,
-                   CrashBreadcrumbs::Recorder recorder = &CrashBreadcrumbs::record);
+  CrashDiagnostics(QObject* watched, QObject* parent, CrashBreadcrumbs::Recorder recorder = &CrashBreadcrumbs::record);
 
   void sample();
 
-protected:
+ protected:
   bool eventFilter(QObject* receiver, QEvent* event) override;
 
-private:
+ private:
   void hook(QQuickWindow* window);
   static quint64 graphicsApi(QWindow* window);
 

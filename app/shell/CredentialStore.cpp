@@ -1,10 +1,10 @@
 #include "CredentialStore.h"
 
+#include <qt6keychain/keychain.h>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QEventLoop>
 #include <QTimer>
-#include <qt6keychain/keychain.h>
 
 namespace {
 

@@ -6,7 +6,7 @@
 // through QtKeychain (Secret Service on Linux). Calls block on a local event
 // loop until the store answers, so callers keep a synchronous get/save shape.
 class CredentialStore {
-public:
+ public:
   enum class Status { Ok, NotFound, Unavailable };
 
   explicit CredentialStore(QString service);
@@ -15,6 +15,6 @@ public:
   bool write(const QString& key, const QString& value) const;
   bool remove(const QString& key) const;
 
-private:
+ private:
   QString service_;
 };

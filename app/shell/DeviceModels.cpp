@@ -11,16 +11,16 @@ constexpr int kSortRole = 271;
 
 }  // namespace
 
-DeviceModels::DeviceModels(UserIdSource userId) : m_snapshots(&m_list, &m_tree, &m_authTree) {
-  m_proxy.setSourceModel(&m_list);
-  m_proxy.setSortRole(kSortRole);
-  m_proxy.sort(0, Qt::AscendingOrder);
-  m_authTree.setUserIdSource(userId);
-  m_snapshots.setUserIdSource(userId);
-  m_selected.setSourceModel(&m_tree);
-  m_treeProxy.setSourceModel(&m_tree);
-  m_treeProxy.setSortRole(kSortRole);
-  m_treeProxy.sort(0, Qt::AscendingOrder);
+DeviceModels::DeviceModels(UserIdSource userId) : snapshots_(&list_, &tree_, &authTree_) {
+  proxy_.setSourceModel(&list_);
+  proxy_.setSortRole(kSortRole);
+  proxy_.sort(0, Qt::AscendingOrder);
+  authTree_.setUserIdSource(userId);
+  snapshots_.setUserIdSource(userId);
+  selected_.setSourceModel(&tree_);
+  treeProxy_.setSourceModel(&tree_);
+  treeProxy_.setSortRole(kSortRole);
+  treeProxy_.sort(0, Qt::AscendingOrder);
 }
 
 DeviceModels::~DeviceModels() = default;
@@ -33,14 +33,14 @@ void DeviceModels::registerListTypes() {
 void DeviceModels::registerTreeType() { qmlRegisterType<TreeModel>(kUiModule, 1, 0, "TreeModel"); }
 
 void DeviceModels::publishList(QQmlContext* context) {
-  context->setContextProperty(QStringLiteral("baseModel"), &m_list);
-  context->setContextProperty(QStringLiteral("deviceSnapshots"), &m_snapshots);
-  context->setContextProperty(QStringLiteral("proxyModel"), &m_proxy);
+  context->setContextProperty(QStringLiteral("baseModel"), &list_);
+  context->setContextProperty(QStringLiteral("deviceSnapshots"), &snapshots_);
+  context->setContextProperty(QStringLiteral("proxyModel"), &proxy_);
 }
 
 void DeviceModels::publishTrees(QQmlContext* context) {
-  context->setContextProperty(QStringLiteral("treeModel"), &m_tree);
-  context->setContextProperty(QStringLiteral("treeProxyModel"), &m_treeProxy);
-  context->setContextProperty(QStringLiteral("selectedListModel"), &m_selected);
-  context->setContextProperty(QStringLiteral("authTreeModel"), &m_authTree);
+  context->setContextProperty(QStringLiteral("treeModel"), &tree_);
+  context->setContextProperty(QStringLiteral("treeProxyModel"), &treeProxy_);
+  context->setContextProperty(QStringLiteral("selectedListModel"), &selected_);
+  context->setContextProperty(QStringLiteral("authTreeModel"), &authTree_);
 }

@@ -14,7 +14,7 @@ class QQmlContext;
 // created together in start-up order, destroyed in reverse, published under their
 // root-context names.
 class DeviceModels {
-public:
+ public:
   explicit DeviceModels(UserIdSource userId = {});
   ~DeviceModels();
   DeviceModels(const DeviceModels&) = delete;
@@ -30,13 +30,13 @@ public:
   // `treeModel`, `treeProxyModel`, `selectedListModel`, `authTreeModel`.
   void publishTrees(QQmlContext* context);
 
-private:
+ private:
   // Member order is creation order; members go in reverse.
-  DeviceListModel m_list;
-  DeviceProxyModel m_proxy;
-  AuthTreeModel m_authTree;
-  TreeModel m_tree;
-  DeviceListSnapshot m_snapshots;
-  TreeProxyModel m_treeProxy;
-  SelectedListModel m_selected;
+  DeviceListModel list_;
+  DeviceProxyModel proxy_;
+  AuthTreeModel authTree_;
+  TreeModel tree_;
+  DeviceListSnapshot snapshots_;
+  TreeProxyModel treeProxy_;
+  SelectedListModel selected_;
 };

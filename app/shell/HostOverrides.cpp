@@ -7,9 +7,12 @@
 namespace {
 
 const std::pair<const char*, const char*> kVariables[] = {
-    {"api", "ORVO_API_HOST"},           {"web", "ORVO_WEB_HOST"},
-    {"website", "ORVO_WEBSITE_HOST"},   {"automation", "ORVO_AUTOMATION_HOST"},
-    {"analytics", "ORVO_ANALYTICS_HOST"}, {"sdk", "ORVO_SDK_HOST"},
+    {"api", "ORVO_API_HOST"},
+    {"web", "ORVO_WEB_HOST"},
+    {"website", "ORVO_WEBSITE_HOST"},
+    {"automation", "ORVO_AUTOMATION_HOST"},
+    {"analytics", "ORVO_ANALYTICS_HOST"},
+    {"sdk", "ORVO_SDK_HOST"},
 };
 
 }  // namespace

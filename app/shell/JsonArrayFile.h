@@ -5,7 +5,7 @@
 
 // The program's small JSON list files: read whole, written whole and indented.
 class JsonArrayFile {
-public:
+ public:
   // A missing, unreadable or malformed file, or one that is not an array, gives false.
   static bool load(const QString& path, QJsonArray* out);
   // Replaces the file only once the new content is complete, so a crash never

@@ -1,5 +1,9 @@
 #include "Logger.h"
 
+#include <spdlog/async.h>
+#include <spdlog/async_logger.h>
+#include <spdlog/sinks/daily_file_sink.h>
+#include <spdlog/spdlog.h>
 #include <QDate>
 #include <QDir>
 #include <QMutexLocker>
@@ -7,10 +11,6 @@
 #include <QQmlEngine>
 #include <QRegularExpression>
 #include <cstdio>
-#include <spdlog/async.h>
-#include <spdlog/async_logger.h>
-#include <spdlog/sinks/daily_file_sink.h>
-#include <spdlog/spdlog.h>
 
 namespace {
 
@@ -47,8 +47,8 @@ const char* const kBindingScript = R"JS(
 )JS";
 
 bool mapLevel(int level, spdlog::level::level_enum* out) {
-  static const spdlog::level::level_enum levels[] = {spdlog::level::debug, spdlog::level::info,
-                                                     spdlog::level::warn, spdlog::level::err};
+  static const spdlog::level::level_enum levels[] = {spdlog::level::debug, spdlog::level::info, spdlog::level::warn,
+                                                     spdlog::level::err};
   if (level < 0 || level > 3) return false;
   *out = levels[level];
   return true;
@@ -168,19 +168,25 @@ void Logger::flush() { writer_->flush(); }
 
 QString Logger::level() const {
   switch (writer_->level()) {
-    case spdlog::level::debug: return QStringLiteral("debug");
-    case spdlog::level::info: return QStringLiteral("info");
-    case spdlog::level::warn: return QStringLiteral("warn");
-    case spdlog::level::err: return QStringLiteral("error");
-    default: return QStringLiteral("off");
+    case spdlog::level::debug:
+      return QStringLiteral("debug");
+    case spdlog::level::info:
+      return QStringLiteral("info");
+    case spdlog::level::warn:
+      return QStringLiteral("warn");
+    case spdlog::level::err:
+      return QStringLiteral("error");
+    default:
+      return QStringLiteral("off");
   }
 }
 
 void Logger::setLevel(const QString& level) {
-  static const QHash<QString, spdlog::level::level_enum> levels = {
-      {QStringLiteral("debug"), spdlog::level::debug}, {QStringLiteral("info"), spdlog::level::info},
-      {QStringLiteral("warn"), spdlog::level::warn},   {QStringLiteral("error"), spdlog::level::err},
-      {QStringLiteral("off"), spdlog::level::off}};
+  static const QHash<QString, spdlog::level::level_enum> levels = {{QStringLiteral("debug"), spdlog::level::debug},
+                                                                   {QStringLiteral("info"), spdlog::level::info},
+                                                                   {QStringLiteral("warn"), spdlog::level::warn},
+                                                                   {QStringLiteral("error"), spdlog::level::err},
+                                                                   {QStringLiteral("off"), spdlog::level::off}};
   auto it = levels.constFind(level.trimmed().toLower());
   if (it == levels.constEnd() || writer_->level() == it.value()) return;
   writer_->set_level(it.value());

@@ -28,7 +28,7 @@ class Logger : public QObject {
   Q_PROPERTY(QJSValue warn READ warnFunction CONSTANT)
   Q_PROPERTY(QJSValue error READ errorFunction CONSTANT)
 
-public:
+ public:
   struct ErrorState {
     QMutex mutex;
     QString lastError;
@@ -53,10 +53,10 @@ public:
   QJSValue warnFunction() const { return facade_.property(QStringLiteral("warn")); }
   QJSValue errorFunction() const { return facade_.property(QStringLiteral("error")); }
 
-signals:
+ signals:
   void levelChanged();
 
-private:
+ private:
   QStringList removeExpiredLogs() const;
   void setLastError(const QString& text);
 

@@ -7,7 +7,7 @@ class WebEngineProfileStorage;
 
 // Exit code 931: start the program again and hand it this process's storage slot.
 class ProgramRestart {
-public:
+ public:
   static constexpr int kExitCode = 931;
 
   // `arguments` without the program path. Returns whether the new process started.

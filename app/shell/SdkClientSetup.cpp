@@ -12,11 +12,16 @@ constexpr qint64 kModelBufferBytes = 128;
 
 corvane::VornAccessNetwork SdkClientSetup::accessNetworkFor(QNetworkInformation::TransportMedium medium) {
   switch (medium) {
-    case QNetworkInformation::TransportMedium::WiFi: return corvane::kVornAccessNetworkWifi;
-    case QNetworkInformation::TransportMedium::Ethernet: return corvane::kVornAccessNetworkEthernet;
-    case QNetworkInformation::TransportMedium::Cellular: return corvane::kVornAccessNetworkCellular;
-    case QNetworkInformation::TransportMedium::Bluetooth: return corvane::kVornAccessNetworkBluetooth;
-    default: return corvane::kVornAccessNetworkOther;
+    case QNetworkInformation::TransportMedium::WiFi:
+      return corvane::kVornAccessNetworkWifi;
+    case QNetworkInformation::TransportMedium::Ethernet:
+      return corvane::kVornAccessNetworkEthernet;
+    case QNetworkInformation::TransportMedium::Cellular:
+      return corvane::kVornAccessNetworkCellular;
+    case QNetworkInformation::TransportMedium::Bluetooth:
+      return corvane::kVornAccessNetworkBluetooth;
+    default:
+      return corvane::kVornAccessNetworkOther;
   }
 }
 

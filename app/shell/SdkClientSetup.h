@@ -8,7 +8,7 @@
 
 // The network and client facts that the SDK reports for its Vorn back-end.
 class SdkClientSetup {
-public:
+ public:
   static corvane::VornAccessNetwork accessNetworkFor(QNetworkInformation::TransportMedium medium);
   // Tells the SDK the transport medium now and on every change; does nothing when
   // no network-information back-end loads.

@@ -14,7 +14,7 @@
 class SettingsHelper : public QObject {
   Q_OBJECT
 
-public:
+ public:
   explicit SettingsHelper(QObject* parent = nullptr);
   ~SettingsHelper() override;
 
@@ -34,16 +34,14 @@ public:
   }
   Q_INVOKABLE bool getUseSystemAppBar() { return get(QStringLiteral("useSystemAppBar"), false).toBool(); }
   Q_INVOKABLE void saveLanguage(const QString& language) { save(QStringLiteral("language"), language); }
-  Q_INVOKABLE QString getLanguage() {
-    return get(QStringLiteral("language"), QStringLiteral("zh")).toString();
-  }
+  Q_INVOKABLE QString getLanguage() { return get(QStringLiteral("language"), QStringLiteral("zh")).toString(); }
 
   QString vornInstallationId();
   // Writes pending changes now; the store is never destroyed, so main calls this at exit.
   void sync();
   QString filePath() const;
 
-private:
+ private:
   static bool isSecretKey(const QString& key);
   QVariant readSecret(const QString& key, const QVariant& def);
   void writeSecret(const QString& key, const QVariant& val);

@@ -4,7 +4,7 @@
 // deleted, so QML bindings and late callers never see a dangling object at exit.
 template <typename T>
 class Singleton {
-public:
+ public:
   static T* getInstance() {
     static T* instance = new T();
     return instance;

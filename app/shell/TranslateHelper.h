@@ -13,7 +13,7 @@ class TranslateHelper : public QObject {
   Q_PROPERTY(QString current READ current WRITE setCurrent NOTIFY currentChanged)
   Q_PROPERTY(QStringList languages READ languages NOTIFY languagesChanged)
 
-public:
+ public:
   explicit TranslateHelper(QObject* parent = nullptr);
 
   void init(QQmlEngine* engine);
@@ -25,11 +25,11 @@ public:
   // Where "language_<code>.qm" files are looked for, most specific first.
   static QStringList catalogueFolders();
 
-signals:
+ signals:
   void currentChanged();
   void languagesChanged();
 
-private:
+ private:
   QString current_;
   QStringList languages_;
   QQmlEngine* engine_ = nullptr;

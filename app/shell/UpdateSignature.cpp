@@ -1,9 +1,9 @@
 #include "UpdateSignature.h"
 
-#include <QFile>
-#include <memory>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <QFile>
+#include <memory>
 
 #include "UpdatePublicKey.h"
 

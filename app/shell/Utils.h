@@ -10,7 +10,7 @@
 class Utils : public QObject {
   Q_OBJECT
 
-public:
+ public:
   using QObject::QObject;
 
   Q_INVOKABLE QString getMachineId() const;

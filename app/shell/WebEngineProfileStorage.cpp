@@ -18,9 +18,7 @@ constexpr int kReservedSlotWaitMs = 30000;
 constexpr qint64 kReservationValidityMs = 120000;
 constexpr qint64 kReservationMaxBytes = 4096;
 
-QString slotBase(const QString& leaseDir, int slot) {
-  return leaseDir + QStringLiteral("/slot-%1").arg(slot);
-}
+QString slotBase(const QString& leaseDir, int slot) { return leaseDir + QStringLiteral("/slot-%1").arg(slot); }
 
 QJsonObject readReservation(const QString& path) {
   QFile file(path);
@@ -48,8 +46,7 @@ bool WebEngineProfileStorage::fail(const QString& message) {
   return false;
 }
 
-bool WebEngineProfileStorage::acquire(const QStringList& arguments, const QString& dataRoot,
-                                      const QString& cacheRoot) {
+bool WebEngineProfileStorage::acquire(const QStringList& arguments, const QString& dataRoot, const QString& cacheRoot) {
   if (slot_ >= 0) return fail(QStringLiteral("WebEngine storage already acquired"));
 
   int reservedSlot = -1;
@@ -59,8 +56,8 @@ bool WebEngineProfileStorage::acquire(const QStringList& arguments, const QStrin
     const QStringList parts = arg.mid(kRestartPrefix.size()).split(QLatin1Char(':'), Qt::KeepEmptyParts);
     bool numeric = false;
     const int slot = parts.size() == 2 ? parts.at(0).toInt(&numeric, 10) : -1;
-    const bool valid = reservedSlot < 0 && numeric && slot >= 0 && slot < kSlotCount &&
-                       !QUuid::fromString(parts.at(1)).isNull();
+    const bool valid =
+        reservedSlot < 0 && numeric && slot >= 0 && slot < kSlotCount && !QUuid::fromString(parts.at(1)).isNull();
     if (!valid) return fail(QStringLiteral("Invalid WebEngine restart reservation"));
     reservedSlot = slot;
     expectedToken = parts.at(1);
@@ -73,7 +70,8 @@ bool WebEngineProfileStorage::acquire(const QStringList& arguments, const QStrin
   if (data.isEmpty() || cache.isEmpty()) return fail(QStringLiteral("No writable WebEngine data/cache location"));
 
   const QString leaseDir = QDir(data).filePath(QStringLiteral("QtWebEngine/.profile-leases"));
-  if (!QDir().mkpath(leaseDir)) return fail(QStringLiteral("Cannot create WebEngine lease directory: %1").arg(leaseDir));
+  if (!QDir().mkpath(leaseDir))
+    return fail(QStringLiteral("Cannot create WebEngine lease directory: %1").arg(leaseDir));
 
   const bool reserved = reservedSlot >= 0;
   const int first = reserved ? reservedSlot : 0;
@@ -131,8 +129,8 @@ bool WebEngineProfileStorage::prepareRestart(QStringList* arguments) {
   reservation.insert(QStringLiteral("token"), token);
   reservation.insert(QStringLiteral("expires"), static_cast<double>(nowMs() + kReservationValidityMs));
   QSaveFile file(restartFilePath_);
-  if (!file.open(QIODevice::WriteOnly) ||
-      file.write(QJsonDocument(reservation).toJson(QJsonDocument::Compact)) < 0 || !file.commit()) {
+  if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(reservation).toJson(QJsonDocument::Compact)) < 0 ||
+      !file.commit()) {
     return fail(QStringLiteral("Cannot reserve WebEngine storage for restart"));
   }
   pendingRestartToken_ = token;

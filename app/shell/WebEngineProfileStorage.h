@@ -10,7 +10,7 @@ class QQuickWebEngineProfile;
 // Hands each process its own numbered web-engine storage slot, guarded by a lock
 // file, and lets a restarting process reserve its slot for its successor.
 class WebEngineProfileStorage {
-public:
+ public:
   static constexpr int kSlotCount = 1024;
 
   WebEngineProfileStorage();
@@ -32,7 +32,7 @@ public:
   QString cachePath() const { return cachePath_; }
   QString restartFilePath() const { return restartFilePath_; }
 
-private:
+ private:
   bool fail(const QString& message);
 
   std::unique_ptr<QLockFile> lock_;

@@ -1,3 +1,4 @@
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <QApplication>
 #include <QDebug>
 #include <QFont>
@@ -12,7 +13,6 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QUrl>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <cstdio>
 #include <cstring>
 
@@ -25,8 +25,8 @@
 #include "CorvaneEngineWrapper.h"
 #include "CrashDiagnostics.h"
 #include "CrashReporterBridge.h"
-#include "DownloadHandler.h"
 #include "DeviceModels.h"
+#include "DownloadHandler.h"
 #include "GroupControlWrapper.h"
 #include "HostOverrides.h"
 #include "KeyMapperModel.h"
@@ -62,10 +62,9 @@ void registerQmlTypes() {
   qmlRegisterType<VideoRenderItemNew>(kUiModule, 1, 0, "VideoRenderItemNew");
   qmlRegisterType<SessionObserverWrapper>(kUiModule, 1, 0, "SessionObserver");
   qmlRegisterType<OperationScript>(kUiModule, 1, 0, "OperationScript");
-  qmlRegisterSingletonType<OperationScriptStore>(kUiModule, 1, 0, "OperationScriptStore",
-                                                 [](QQmlEngine*, QJSEngine*) -> QObject* {
-                                                   return new OperationScriptStore();
-                                                 });
+  qmlRegisterSingletonType<OperationScriptStore>(
+      kUiModule, 1, 0, "OperationScriptStore",
+      [](QQmlEngine*, QJSEngine*) -> QObject* { return new OperationScriptStore(); });
   DeviceModels::registerListTypes();
   qmlRegisterType<ScreenshotRenderItem>(kUiModule, 1, 0, "ScreenshotRenderItem");
   qmlRegisterType<BatchControlVideoWrapper>(kUiModule, 1, 0, "BatchControlVideo");
@@ -93,8 +92,8 @@ int main(int argc, char* argv[]) {
 
   // Falls back to an installed CJK family where the preferred one is missing.
   QFont font;
-  font.setFamilies({QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"),
-                    QStringLiteral("WenQuanYi Micro Hei")});
+  font.setFamilies(
+      {QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")});
   font.setPointSize(8);
   QApplication::setFont(font);
   WebEngineProfileStorage webStorage;
@@ -194,7 +193,8 @@ int main(int argc, char* argv[]) {
 
   const QVariantMap hosts = HostOverrides::fromEnvironment();
   context->setContextProperty(QStringLiteral("hostOverrides"), hosts);
-  if (hosts.contains(QStringLiteral("sdk"))) sdk->setSdkHost(hosts.value(QStringLiteral("sdk")).toString().toStdString());
+  if (hosts.contains(QStringLiteral("sdk")))
+    sdk->setSdkHost(hosts.value(QStringLiteral("sdk")).toString().toStdString());
 
   const QUrl mainUrl(QStringLiteral("qrc:/qml/App.qml"));
   QObject::connect(

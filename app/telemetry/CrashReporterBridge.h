@@ -9,7 +9,7 @@
 class CrashReporterBridge : public QObject {
   Q_OBJECT
 
-public:
+ public:
   explicit CrashReporterBridge(QObject* parent);
   ~CrashReporterBridge() override;
 
@@ -22,7 +22,7 @@ public:
 
   QJsonObject settings() const { return settings_; }
 
-private:
+ private:
   void publishSettings();
 
   QJsonObject settings_;

@@ -10,7 +10,7 @@
 class ReportHelper : public QObject {
   Q_OBJECT
 
-public:
+ public:
   using QObject::QObject;
 
   Q_INVOKABLE void init(const QString& url, const QString& appId, const QString& channel, const QString& versionName,
@@ -33,7 +33,7 @@ public:
   Q_INVOKABLE QString cpu() const { return QString(); }
   Q_INVOKABLE QString gpu() const { return QString(); }
 
-private:
+ private:
   // Maps from QML arrive as script values.
   static QVariantMap asMap(const QVariant& v) {
     if (v.userType() == qMetaTypeId<QJSValue>()) return v.value<QJSValue>().toVariant().toMap();

@@ -9,13 +9,13 @@ class ThreatCleanupController : public QObject {
   Q_PROPERTY(QString state READ state NOTIFY stateChanged)
   Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 
-public:
+ public:
   using QObject::QObject;
 
   QString state() const { return QStringLiteral("idle"); }
   bool busy() const { return false; }
 
-signals:
+ signals:
   void stateChanged();
   void busyChanged();
 };

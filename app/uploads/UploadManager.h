@@ -11,7 +11,7 @@
 class UploadManager : public QObject {
   Q_OBJECT
 
-public:
+ public:
   explicit UploadManager(QObject* parent = nullptr) : QObject(parent) { qDebug() << "UploadManager initialized."; }
 
   Q_INVOKABLE void setUserId(int userId) { userId_ = userId; }
@@ -27,10 +27,10 @@ public:
     qDebug() << "Custom headers set.";
   }
 
-signals:
+ signals:
   void eventUploadUpdate(const QVariantMap& event);
 
-private:
+ private:
   void refreshCrashUpload() {
     if (auto* bridge = CrashReporterBridge::instance())
       bridge->setUpload(apiBaseUrl_, QJsonObject::fromVariantMap(headers_));

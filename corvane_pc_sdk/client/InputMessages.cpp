@@ -17,6 +17,19 @@ Json::Value singlePointerProperties() {
   return properties;
 }
 
+// The members a one-pointer gesture shares; the writer orders them by key.
+Json::Value singlePointerMessage(int action, const Json::Value& coord, const PhoneSession::VideoPoint& point) {
+  Json::Value message(Json::objectValue);
+  message["action"] = action;
+  message["coords"].append(coord);
+  message["heightPixels"] = point.frameHeight;
+  message["isOpenScreenFollowRotation"] = false;
+  message["pointCount"] = 1;
+  message["properties"] = singlePointerProperties();
+  message["widthPixels"] = point.frameWidth;
+  return message;
+}
+
 Json::Value typed(const char* type) {
   Json::Value inner(Json::objectValue);
   inner["type"] = type;
@@ -130,16 +143,9 @@ std::string gesture(int action, const PhoneSession::VideoPoint& point, int64_t t
   coord["x"] = static_cast<double>(point.x);
   coord["y"] = static_cast<double>(point.y);
 
-  Json::Value message(Json::objectValue);
-  message["action"] = action;
-  message["coords"].append(coord);
-  message["heightPixels"] = point.frameHeight;
-  message["isOpenScreenFollowRotation"] = false;
-  message["pointCount"] = 1;
-  message["properties"] = singlePointerProperties();
+  Json::Value message = singlePointerMessage(action, coord, point);
   message["t"] = static_cast<Json::Int64>(tMs);
   message["touchType"] = "gesture";
-  message["widthPixels"] = point.frameWidth;
   return formatJsonFloatFields(utils::toJsonString(message));
 }
 
@@ -150,16 +156,9 @@ std::string swipe(int action, const PhoneSession::VideoPoint& point, int swipeVa
   coord["x"] = point.x;
   coord["y"] = point.y;
 
-  Json::Value message(Json::objectValue);
-  message["action"] = action;
-  message["coords"].append(coord);
-  message["heightPixels"] = point.frameHeight;
-  message["isOpenScreenFollowRotation"] = false;
-  message["pointCount"] = 1;
-  message["properties"] = singlePointerProperties();
+  Json::Value message = singlePointerMessage(action, coord, point);
   message["swipe"] = swipeValue;
   message["touchType"] = "gestureSwipe";
-  message["widthPixels"] = point.frameWidth;
   return formatJsonFloatFields(utils::toJsonString(message));
 }
 

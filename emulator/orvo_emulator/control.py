@@ -82,6 +82,18 @@ async def fixture_put(request):
     return _json({"loaded": True})
 
 
+async def device_patch(request):
+    """Changes fields of one device, e.g. {"streamType": 4} picks the back-end of its next room token."""
+    device = request.app["state"].device(request.match_info["pad"])
+    if device is None:
+        return _json({"error": "no device"}, 404)
+    body = await request.json()
+    if not isinstance(body, dict):
+        return _json({"error": "expected an object"}, 400)
+    device.update(body)
+    return _json(device)
+
+
 def routes():
     return [
         ("GET", "/addresses", addresses),
@@ -91,4 +103,5 @@ def routes():
         ("GET", "/phones", phones_get), ("GET", "/phones/{pad}/events", phone_events),
         ("POST", "/phones/{pad}/send", phone_send),
         ("GET", "/state/devices", devices_get), ("PUT", "/state/fixture", fixture_put),
+        ("PATCH", "/state/devices/{pad}", device_patch),
     ]

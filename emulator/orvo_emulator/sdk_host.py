@@ -46,7 +46,15 @@ async def apply_token(request):
 
 
 async def rtc_monitor(request):
-    await request.read()
+    """Records each report as a journal entry of kind "rtcMonitor" with the parsed report."""
+    raw = await request.read()
+    try:
+        report = json.loads(raw.decode("utf-8"))
+    except (UnicodeDecodeError, ValueError):
+        report = None
+    pad = report.get("padCode") if isinstance(report, dict) else None
+    request.app["journal"].record("rtcMonitor", "event", path=request.path, padCode=pad, report=report,
+                                  body=raw.decode("utf-8", "replace"))
     return envelope.reply(None)
 
 

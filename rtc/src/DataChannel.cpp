@@ -4,6 +4,7 @@
 #define GST_USE_UNSTABLE_API
 #include <gst/webrtc/webrtc.h>
 
+#include "DataChannelWire.h"
 #include "GstStates.h"
 #include "PostLink.h"
 
@@ -19,38 +20,52 @@ static void onStateSignal(GstWebRTCDataChannel*, gpointer data) {
 
 static void onNotifyState(GObject*, GParamSpec*, gpointer data) { onStateSignal(nullptr, data); }
 
-static void onString(GstWebRTCDataChannel*, gchar* text, gpointer data) {
-  DataBuffer buffer{text ? text : "", false};
-  static_cast<Link*>(data)->post(
-      [buffer = std::move(buffer)](DataChannel& channel) { channel.messageArrived(buffer); });
+// Message handlers take the whole message the wire saw in place of what
+// webrtcbin passes (text cut at a NUL, empty kinds swapped).
+struct MessageLink {
+  Link link;
+  std::shared_ptr<DataChannelWire> wire;
+  static void destroy(gpointer data, GClosure*) { delete static_cast<MessageLink*>(data); }
+};
+
+static void deliver(GstWebRTCDataChannel* channel, MessageLink* message, DataBuffer fallback) {
+  gint stream = -1;
+  g_object_get(channel, "id", &stream, nullptr);
+  auto whole = message->wire->takeArrived(stream);
+  DataBuffer buffer = whole ? std::move(*whole) : std::move(fallback);
+  message->link.post([buffer = std::move(buffer)](DataChannel& target) { target.messageArrived(buffer); });
 }
 
-static void onData(GstWebRTCDataChannel*, GBytes* bytes, gpointer data) {
+static void onString(GstWebRTCDataChannel* channel, gchar* text, gpointer data) {
+  deliver(channel, static_cast<MessageLink*>(data), DataBuffer{text ? text : "", false});
+}
+
+static void onData(GstWebRTCDataChannel* channel, GBytes* bytes, gpointer data) {
   gsize size = 0;
   const char* raw = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
-  DataBuffer buffer{raw ? std::string(raw, size) : std::string(), true};
-  static_cast<Link*>(data)->post(
-      [buffer = std::move(buffer)](DataChannel& channel) { channel.messageArrived(buffer); });
+  deliver(channel, static_cast<MessageLink*>(data), DataBuffer{raw ? std::string(raw, size) : std::string(), true});
 }
 
-template <class Handler>
-static void connect(GstWebRTCDataChannel* channel, const char* signal, Handler handler, Link* link) {
-  g_signal_connect_data(channel, signal, G_CALLBACK(handler), link, Link::destroy,
-                        GConnectFlags(0));
+template <class Handler, class Data>
+static void connect(GstWebRTCDataChannel* channel, const char* signal, Handler handler, Data* data) {
+  g_signal_connect_data(channel, signal, G_CALLBACK(handler), data, Data::destroy, GConnectFlags(0));
 }
 };
 
 std::shared_ptr<DataChannel> DataChannel::wrap(GstWebRTCDataChannel* channel,
-                                               std::shared_ptr<TaskThread> signaling) {
-  if (!channel || !signaling) return nullptr;
-  std::shared_ptr<DataChannel> wrapped(new DataChannel(channel, std::move(signaling)));
+                                               std::shared_ptr<TaskThread> signaling,
+                                               std::shared_ptr<DataChannelWire> wire) {
+  if (!channel || !signaling || !wire) return nullptr;
+  std::shared_ptr<DataChannel> wrapped(new DataChannel(channel, std::move(signaling), std::move(wire)));
   wrapped->connectSignals();
   return wrapped;
 }
 
-DataChannel::DataChannel(GstWebRTCDataChannel* channel, std::shared_ptr<TaskThread> signaling)
+DataChannel::DataChannel(GstWebRTCDataChannel* channel, std::shared_ptr<TaskThread> signaling,
+                         std::shared_ptr<DataChannelWire> wire)
     : channel_(static_cast<GstWebRTCDataChannel*>(gst_object_ref(channel))),
-      signaling_(std::move(signaling)) {
+      signaling_(std::move(signaling)),
+      wire_(std::move(wire)) {
   lastState_ = state();
 }
 
@@ -72,8 +87,13 @@ void DataChannel::connectSignals() {
   S::connect(channel_, "on-close", S::onStateSignal, link());
   S::connect(channel_, "on-error", S::onNotifyState, link());
   S::connect(channel_, "notify::ready-state", S::onNotifyState, link());
-  S::connect(channel_, "on-message-string", S::onString, link());
-  S::connect(channel_, "on-message-data", S::onData, link());
+  auto message = [&] {
+    auto* made = new S::MessageLink{Link(weak_from_this(), signaling_), wire_};
+    links_.push_back(made);
+    return made;
+  };
+  S::connect(channel_, "on-message-string", S::onString, message());
+  S::connect(channel_, "on-message-data", S::onData, message());
 }
 
 void DataChannel::registerObserver(DataChannelObserver* observer) {
@@ -94,6 +114,7 @@ void DataChannel::stateChanged() {
   DataChannelState now = state();
   if (now == lastState_) return;
   lastState_ = now;
+  if (now == DataChannelState::kClosed) wire_->forget(id());
   if (observer_) observer_->onStateChange();
 }
 
@@ -162,16 +183,7 @@ uint64_t DataChannel::bufferedAmount() const {
 
 bool DataChannel::send(const DataBuffer& buffer) {
   if (state() != DataChannelState::kOpen) return false;
-  GError* error = nullptr;
-  gboolean sent = FALSE;
-  if (buffer.binary) {
-    GBytes* bytes = g_bytes_new(buffer.data.data(), buffer.data.size());
-    sent = gst_webrtc_data_channel_send_data_full(channel_, bytes, &error);
-    g_bytes_unref(bytes);
-  } else {
-    sent = gst_webrtc_data_channel_send_string_full(channel_, buffer.data.c_str(), &error);
-  }
-  if (error) g_error_free(error);
+  const bool sent = wire_->send(channel_, buffer);
   if (sent) {
     uint64_t size = buffer.data.size();
     signaling_->post([weak = weak_from_this(), size] {

@@ -13,9 +13,9 @@ namespace rtc {
 // keep theirs for life.
 class DecodeQueues {
  public:
-  DecodeQueues(const std::string& name, int count) {
+  DecodeQueues(const std::string& name, int count, const LogCallback& log) {
     for (int i = 0; i < std::max(1, count); ++i) {
-      std::shared_ptr<TaskThread> thread = TaskThread::create(name + "-dec" + std::to_string(i));
+      std::shared_ptr<TaskThread> thread = TaskThread::create(name + "-dec" + std::to_string(i), log);
       thread->start();
       threads_.push_back(std::move(thread));
     }

@@ -5,8 +5,10 @@
 #define GST_USE_UNSTABLE_API
 #include <gst/webrtc/webrtc.h>
 
+#include "DataChannelWire.h"
 #include "GstDescriptions.h"
 #include "GstStates.h"
+#include "HeaderExtensions.h"
 #include "IceSetup.h"
 #include "Logger.h"
 #include "MediaSender.h"
@@ -32,6 +34,16 @@ int payloadTypeOf(const RtpTransceiver& transceiver, GstElement* webrtc) {
   auto local = mid ? GstDescriptions::read(webrtc, "current-local-description") : std::nullopt;
   int negotiated = local ? SdpText::payloadTypeFor(local->sdp, *mid, transceiver.sendCodec()) : -1;
   return negotiated >= 0 ? negotiated : transceiver.sendPayloadType();
+}
+
+// What a call reports when the signalling thread did not run it.
+RtcError notRun() { return RtcError::make(RtcError::Type::kInvalidState, "signalling thread stopped"); }
+
+template <class T>
+std::shared_ptr<T> madeOrNotRun(std::optional<std::shared_ptr<T>> made, RtcError* error) {
+  if (made) return *made;
+  if (error) *error = notRun();
+  return nullptr;
 }
 
 SendContinuity continuityOf(const RtpTransceiver& transceiver) {
@@ -81,6 +93,7 @@ RtcError PeerConnection::build(const Configuration& config,
   g_object_set(webrtc_, "latency", static_cast<guint>(std::max(0, config.jitterBufferMs)), nullptr);
   RtcError error = IceSetup::apply(webrtc_, config, localAddresses, *logger_);
   if (!error.ok()) return error;
+  wire_ = DataChannelWire::watch(webrtc_);
   connectSignals();
   if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
     return RtcError::make(RtcError::Type::kInternal, "pipeline does not start");
@@ -92,7 +105,7 @@ void PeerConnection::connectSignals() { PeerConnectionSignals::connectAll(*this)
 std::shared_ptr<RtpTransceiver> PeerConnection::addTransceiver(MediaKind kind,
                                                                const TransceiverInit& init,
                                                                RtcError* error) {
-  return signaling_->blockingCall([&]() -> std::shared_ptr<RtpTransceiver> {
+  return madeOrNotRun(signaling_->blockingCall([&]() -> std::shared_ptr<RtpTransceiver> {
     auto fail = [&](RtcError e) -> std::shared_ptr<RtpTransceiver> {
       if (error) *error = std::move(e);
       return nullptr;
@@ -130,7 +143,7 @@ std::shared_ptr<RtpTransceiver> PeerConnection::addTransceiver(MediaKind kind,
     transceivers_->add(transceiver);
     if (error) *error = {};
     return transceiver;
-  });
+  }), error);
 }
 
 std::vector<std::shared_ptr<RtpTransceiver>> PeerConnection::transceivers() const {
@@ -186,7 +199,7 @@ void PeerConnection::createDescription(SdpType type, DescriptionCallback done) {
     }
     const bool offer = type == SdpType::kOffer;
     const char* action = offer ? "create-offer" : "create-answer";
-    runPromise(action, nullptr, [done, type, action, offer](GstPromise* promise) {
+    runPromise(action, nullptr, [this, done, type, action, offer](GstPromise* promise) {
       RtcError error = GstDescriptions::errorOf(promise, action);
       SessionDescription result{type, {}};
       GstWebRTCSessionDescription* made = nullptr;
@@ -194,6 +207,7 @@ void PeerConnection::createDescription(SdpType type, DescriptionCallback done) {
         gst_structure_get(gst_promise_get_reply(promise), offer ? "offer" : "answer",
                           GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &made, nullptr);
       if (made) {
+        if (!offer) answerExtensions(made);
         result.sdp = GstDescriptions::textOf(made);
         gst_webrtc_session_description_free(made);
       } else if (error.ok()) {
@@ -202,6 +216,24 @@ void PeerConnection::createDescription(SdpType type, DescriptionCallback done) {
       if (done) done(error, result);
     });
   });
+}
+
+void PeerConnection::answerExtensions(GstWebRTCSessionDescription* answer) {
+  GstWebRTCSessionDescription* remote = nullptr;
+  g_object_get(webrtc_, "pending-remote-description", &remote, nullptr);
+  if (!remote) g_object_get(webrtc_, "current-remote-description", &remote, nullptr);
+  if (!remote) return;
+  HeaderExtensions::matchOffer(answer->sdp, remote->sdp);
+  gst_webrtc_session_description_free(remote);
+}
+
+void PeerConnection::configureFeedback() {
+  auto local = GstDescriptions::read(webrtc_, "pending-local-description");
+  if (!local) local = GstDescriptions::read(webrtc_, "current-local-description");
+  auto remote = GstDescriptions::read(webrtc_, "pending-remote-description");
+  if (!remote) remote = GstDescriptions::read(webrtc_, "current-remote-description");
+  size_t sections = std::max(local ? SdpText::mids(local->sdp).size() : 0, remote ? SdpText::mids(remote->sdp).size() : 0);
+  HeaderExtensions::setFeedbackInterval(webrtc_, static_cast<unsigned>(sections));
 }
 
 void PeerConnection::setLocalDescription(const SessionDescription& description, ResultCallback done) {
@@ -218,6 +250,7 @@ void PeerConnection::setLocalDescription(const SessionDescription& description, 
     runPromise("set-local-description", &description, [this, done, answer](GstPromise* promise) {
       RtcError error = GstDescriptions::errorOf(promise, "set-local-description");
       updateStates();
+      if (error.ok()) configureFeedback();
       // Transceivers of the remote offer exist from our answer on.
       if (error.ok() && answer) adoptRemoteCodecs(webrtc_);
       if (done) done(error);
@@ -240,6 +273,7 @@ void PeerConnection::setRemoteDescription(const SessionDescription& description,
       RtcError error = GstDescriptions::errorOf(promise, "set-remote-description");
       updateStates();
       if (error.ok()) {
+        configureFeedback();
         transceivers_->sync(webrtc_);
         learnRemoteSsrcs();
         flushRemoteCandidates();
@@ -258,7 +292,7 @@ std::optional<SessionDescription> PeerConnection::localDescription() const {
     desc->sdp = SdpText::spliceCandidates(desc->sdp, localCandidates_,
                                           gatheringState_ == IceGatheringState::kComplete);
     return desc;
-  });
+  }).value_or(std::nullopt);
 }
 
 std::optional<SessionDescription> PeerConnection::remoteDescription() const {
@@ -267,7 +301,7 @@ std::optional<SessionDescription> PeerConnection::remoteDescription() const {
     auto desc = GstDescriptions::read(webrtc_, "current-remote-description");
     if (!desc) desc = GstDescriptions::read(webrtc_, "pending-remote-description");
     return desc;
-  });
+  }).value_or(std::nullopt);
 }
 
 void PeerConnection::addIceCandidate(const IceCandidate& candidate, ResultCallback done) {
@@ -312,7 +346,7 @@ void PeerConnection::addCandidateNow(const IceCandidate& candidate, ResultCallba
 std::shared_ptr<DataChannel> PeerConnection::createDataChannel(const std::string& label,
                                                                const DataChannelInit& init,
                                                                RtcError* error) {
-  return signaling_->blockingCall([&]() -> std::shared_ptr<DataChannel> {
+  return madeOrNotRun(signaling_->blockingCall([&]() -> std::shared_ptr<DataChannel> {
     auto fail = [&](RtcError e) -> std::shared_ptr<DataChannel> {
       if (error) *error = std::move(e);
       return nullptr;
@@ -334,11 +368,11 @@ std::shared_ptr<DataChannel> PeerConnection::createDataChannel(const std::string
     g_signal_emit_by_name(webrtc_, "create-data-channel", label.c_str(), options, &channel);
     gst_structure_free(options);
     if (!channel) return fail(RtcError::make(RtcError::Type::kInternal, "webrtcbin refused the channel"));
-    auto wrapped = DataChannel::wrap(channel, signaling_);
+    auto wrapped = DataChannel::wrap(channel, signaling_, wire_);
     g_object_unref(channel);
     if (error) *error = {};
     return wrapped;
-  });
+  }), error);
 }
 
 void PeerConnection::negotiationNeeded() {
@@ -414,7 +448,7 @@ RtcError PeerConnection::attachVideoSource(const std::shared_ptr<RtpTransceiver>
     if (!error.ok()) logger_->error("attachVideoSource: " + error.message);
     transceiver->setSender(std::move(sender));
     return error;
-  });
+  }).value_or(notRun());
 }
 
 RtcError PeerConnection::attachAudioSource(const std::shared_ptr<RtpTransceiver>& transceiver,
@@ -430,7 +464,7 @@ RtcError PeerConnection::attachAudioSource(const std::shared_ptr<RtpTransceiver>
     if (!error.ok()) logger_->error("attachAudioSource: " + error.message);
     transceiver->setSender(std::move(sender));
     return error;
-  });
+  }).value_or(notRun());
 }
 
 void PeerConnection::detachSource(const std::shared_ptr<RtpTransceiver>& transceiver) {
@@ -496,20 +530,20 @@ void PeerConnection::updateStates() {
 }
 
 SignalingState PeerConnection::signalingState() const {
-  return signaling_->blockingCall([&] { return signalingState_; });
+  return signaling_->blockingCall([&] { return signalingState_; }).value_or(SignalingState::kClosed);
 }
 IceConnectionState PeerConnection::iceConnectionState() const {
-  return signaling_->blockingCall([&] { return iceState_; });
+  return signaling_->blockingCall([&] { return iceState_; }).value_or(IceConnectionState::kClosed);
 }
 PeerConnectionState PeerConnection::connectionState() const {
-  return signaling_->blockingCall([&] { return connectionState_; });
+  return signaling_->blockingCall([&] { return connectionState_; }).value_or(PeerConnectionState::kClosed);
 }
 IceGatheringState PeerConnection::iceGatheringState() const {
-  return signaling_->blockingCall([&] { return gatheringState_; });
+  return signaling_->blockingCall([&] { return gatheringState_; }).value_or(IceGatheringState::kComplete);
 }
 
 bool PeerConnection::isClosed() const {
-  return signaling_->blockingCall([&] { return closed_; });
+  return signaling_->blockingCall([&] { return closed_; }).value_or(true);
 }
 
 void PeerConnection::close() {
@@ -540,8 +574,8 @@ void PeerConnection::close() {
       observer->onConnectionChange(connectionState_);
     }
   };
-  if (signaling_->isRunning()) signaling_->blockingCall(shutdown);
-  else shutdown();
+  // A stopped signalling thread runs nothing more, so the caller shuts down.
+  if (!signaling_->blockingCall(shutdown)) shutdown();
 }
 
 }  // namespace rtc

@@ -20,9 +20,9 @@ std::unique_ptr<PeerConnectionFactory> PeerConnectionFactory::create(FactoryOpti
 
 PeerConnectionFactory::PeerConnectionFactory(FactoryOptions options)
     : options_(std::move(options)),
-      signaling_(TaskThread::create(options_.name + "-signal")),
+      signaling_(TaskThread::create(options_.name + "-signal", options_.log)),
       logger_(std::make_shared<Logger>(options_.log)),
-      decodeQueues_(std::make_shared<DecodeQueues>(options_.name, options_.decodeThreads)) {
+      decodeQueues_(std::make_shared<DecodeQueues>(options_.name, options_.decodeThreads, options_.log)) {
   iceLocalAddresses_ = options_.iceLocalAddresses;
   if (iceLocalAddresses_.empty()) {
     const char* env = std::getenv("ORVO_ICE_LOCAL_ADDRESSES");
@@ -42,8 +42,7 @@ std::shared_ptr<PeerConnection> PeerConnectionFactory::createPeerConnection(
     const Configuration& config, PeerConnectionObserver* observer, RtcError* error) {
   std::shared_ptr<PeerConnection> pc(new PeerConnection(signaling_, logger_, decodeQueues_, observer));
   RtcError built = RtcError::make(RtcError::Type::kInvalidState, "factory stopped");
-  if (signaling_->isRunning())
-    built = signaling_->blockingCall([&] { return pc->build(config, iceLocalAddresses_); });
+  built = signaling_->blockingCall([&] { return pc->build(config, iceLocalAddresses_); }).value_or(built);
   if (!built.ok()) {
     logger_->error("createPeerConnection: " + built.message);
     if (error) *error = built;

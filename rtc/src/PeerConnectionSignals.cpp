@@ -4,6 +4,7 @@
 #define GST_USE_UNSTABLE_API
 #include <gst/webrtc/webrtc.h>
 
+#include "DataChannelWire.h"
 #include "DecodeQueues.h"
 #include "PostLink.h"
 #include "ReceivePath.h"
@@ -28,11 +29,24 @@ void PeerConnectionSignals::onStateNotify(GObject*, GParamSpec*, gpointer data) 
   static_cast<Link*>(data)->post([](PeerConnection& pc) { pc.updateStates(); });
 }
 
+struct PeerConnectionSignals::ChannelContext {
+  Link link;
+  std::shared_ptr<DataChannelWire> wire;
+  static void destroy(gpointer data, GClosure*) { delete static_cast<ChannelContext*>(data); }
+};
+
 void PeerConnectionSignals::onDataChannel(GstElement*, GstWebRTCDataChannel* channel, gpointer data) {
-  auto* link = static_cast<Link*>(data);
+  auto* context = static_cast<ChannelContext*>(data);
   // Wrapped here so that no message arrives before its handlers exist.
-  auto wrapped = DataChannel::wrap(channel, link->thread());
-  link->post([wrapped](PeerConnection& target) { target.remoteChannel(wrapped); });
+  auto wrapped = DataChannel::wrap(channel, context->link.thread(), context->wire);
+  context->link.post([wrapped](PeerConnection& target) { target.remoteChannel(wrapped); });
+}
+
+void PeerConnectionSignals::connectDataChannel(PeerConnection& pc) {
+  auto* context = new ChannelContext{Link(pc.weak_from_this(), pc.signaling_), pc.wire_};
+  pc.links_.push_back(context);
+  g_signal_connect_data(pc.webrtc_, "on-data-channel", G_CALLBACK(onDataChannel), context,
+                        ChannelContext::destroy, GConnectFlags(0));
 }
 
 // What the pad handler needs, held by the handler itself: it never locks
@@ -72,7 +86,8 @@ void PeerConnectionSignals::connect(PeerConnection& pc, const char* signal, GCal
 
 // Nobody pops the pipeline's bus, so every message is handled here and
 // dropped: errors go to the observer, latency changes are applied on the
-// signalling thread, the rest would only pile up.
+// signalling thread, the rest would only pile up. A dropped message is ours
+// to unref; one kept alive holds its source element, and so the pipeline.
 int PeerConnectionSignals::onBusMessage(void*, void* messagePointer, gpointer data) {
   auto* message = static_cast<GstMessage*>(messagePointer);
   auto* link = static_cast<Link*>(data);
@@ -92,6 +107,7 @@ int PeerConnectionSignals::onBusMessage(void*, void* messagePointer, gpointer da
     default:
       break;
   }
+  gst_message_unref(message);
   return GST_BUS_DROP;
 }
 
@@ -107,7 +123,7 @@ void PeerConnectionSignals::connectAll(PeerConnection& pc) {
   watchBus(pc);
   connect(pc, "on-negotiation-needed", G_CALLBACK(onNegotiationNeeded));
   connect(pc, "on-ice-candidate", G_CALLBACK(onIceCandidate));
-  connect(pc, "on-data-channel", G_CALLBACK(onDataChannel));
+  connectDataChannel(pc);
   connectPadAdded(pc);
   for (const char* property : {"notify::signaling-state", "notify::ice-connection-state",
                                "notify::connection-state", "notify::ice-gathering-state"})

@@ -19,6 +19,7 @@ struct PeerConnectionSignals {
 
  private:
   struct PadContext;
+  struct ChannelContext;
   static void onNegotiationNeeded(GstElement*, gpointer data);
   static void onIceCandidate(GstElement*, guint mline, gchar* candidate, gpointer data);
   static void onStateNotify(GObject*, GParamSpec*, gpointer data);
@@ -26,6 +27,7 @@ struct PeerConnectionSignals {
   static void onPadAdded(GstElement*, GstPad* pad, gpointer data);
   static void connect(PeerConnection& pc, const char* signal, GCallback handler);
   static void connectPadAdded(PeerConnection& pc);
+  static void connectDataChannel(PeerConnection& pc);
   static int onBusMessage(void* bus, void* message, gpointer data);
   static void watchBus(PeerConnection& pc);
 };

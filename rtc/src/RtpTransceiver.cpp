@@ -9,6 +9,7 @@
 
 #include "CodecTable.h"
 #include "GstStates.h"
+#include "HeaderExtensions.h"
 #include "MediaSender.h"
 #include "rtc/AudioReceiveStream.h"
 #include "rtc/VideoReceiveStream.h"
@@ -55,6 +56,7 @@ GstStructure* toStructure(const RtpCodec& codec, MediaKind kind) {
                       nullptr);
   for (const auto& [key, value] : codec.parameters)
     gst_structure_set(s, key.c_str(), G_TYPE_STRING, value.c_str(), nullptr);
+  HeaderExtensions::addToCodec(s);
   return s;
 }
 

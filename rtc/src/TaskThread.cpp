@@ -2,100 +2,157 @@
 
 #include <pthread.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <thread>
+
 namespace rtc {
+
+struct TaskThread::State {
+  using Clock = std::chrono::steady_clock;
+
+  State(std::string name, LogCallback log) : name(std::move(name)), log(std::move(log)) {}
+  void run();
+  void logEscapedException() const noexcept;
+
+  const std::string name;
+  const LogCallback log;
+  std::atomic<TaskThread*> owner{nullptr};  // null once the owner is gone
+
+  mutable std::mutex mutex;
+  std::condition_variable wake;
+  std::map<std::pair<Clock::time_point, uint64_t>, Task> tasks;
+  uint64_t sequence = 0;
+  bool started = false;
+  bool running = false;
+
+  std::mutex joinMutex;
+  std::thread thread;
+};
+
 namespace {
-thread_local TaskThread* currentThread = nullptr;
+// The state of the task thread this thread runs (a TaskThread::State).
+thread_local const void* currentState = nullptr;
 }
 
-TaskThread::TaskThread(std::string name) : name_(std::move(name)) {}
+TaskThread::TaskThread(std::string name, LogCallback log)
+    : name_(name), state_(std::make_shared<State>(std::move(name), std::move(log))) {
+  state_->owner = this;
+}
 
 TaskThread::~TaskThread() {
   stop();
-  std::lock_guard<std::mutex> join(joinMutex_);
-  if (thread_.joinable()) {
-    if (thread_.get_id() == std::this_thread::get_id()) thread_.detach();
-    else thread_.join();
-  }
+  state_->owner = nullptr;
+  std::lock_guard<std::mutex> join(state_->joinMutex);
+  // Released inside one of its own tasks: the thread holds the state and
+  // ends when the task returns, as it is stopped.
+  if (state_->thread.joinable() && isCurrent()) state_->thread.detach();
 }
 
-std::unique_ptr<TaskThread> TaskThread::create(std::string name) {
-  return std::make_unique<TaskThread>(std::move(name));
+std::unique_ptr<TaskThread> TaskThread::create(std::string name, LogCallback log) {
+  return std::make_unique<TaskThread>(std::move(name), std::move(log));
 }
 
 bool TaskThread::start() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (started_) return false;
-  started_ = true;
-  running_ = true;
-  thread_ = std::thread([this] { run(); });
-  threadId_ = thread_.get_id();
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  if (state_->started) return false;
+  state_->started = true;
+  state_->running = true;
+  state_->thread = std::thread([state = state_] { state->run(); });
   return true;
 }
 
 void TaskThread::stop() {
-  decltype(tasks_) dropped;
+  decltype(State::tasks) dropped;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    started_ = true;  // a thread stopped before it started never starts
-    running_ = false;
-    dropped.swap(tasks_);
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->started = true;  // a thread stopped before it started never starts
+    state_->running = false;
+    dropped.swap(state_->tasks);
   }
-  wake_.notify_all();
+  state_->wake.notify_all();
   dropped.clear();
-  if (isCurrent()) return;  // joined by the destructor
-  std::lock_guard<std::mutex> join(joinMutex_);
-  if (thread_.joinable()) thread_.join();
+  if (isCurrent()) return;  // cannot join itself; it ends after the running task
+  std::lock_guard<std::mutex> join(state_->joinMutex);
+  if (state_->thread.joinable()) state_->thread.join();
 }
 
 bool TaskThread::isRunning() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return running_;
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->running;
 }
 
-bool TaskThread::isCurrent() const { return currentThread == this; }
+bool TaskThread::isCurrent() const { return currentState == state_.get(); }
 
-TaskThread* TaskThread::current() { return currentThread; }
+TaskThread* TaskThread::current() {
+  return currentState ? static_cast<const State*>(currentState)->owner.load() : nullptr;
+}
 
 bool TaskThread::post(Task task) { return postDelayed(std::move(task), 0); }
 
 bool TaskThread::postDelayed(Task task, int delayMs) {
   if (!task) return false;
-  auto due = Clock::now() + std::chrono::milliseconds(delayMs > 0 ? delayMs : 0);
+  auto due = State::Clock::now() + std::chrono::milliseconds(delayMs > 0 ? delayMs : 0);
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!running_) return false;
-    tasks_.emplace(std::make_pair(due, sequence_++), std::move(task));
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (!state_->running) return false;
+    state_->tasks.emplace(std::make_pair(due, state_->sequence++), std::move(task));
   }
-  wake_.notify_one();
+  state_->wake.notify_one();
   return true;
 }
 
-void TaskThread::run() {
-  currentThread = this;
-  pthread_setname_np(pthread_self(), name_.substr(0, 15).c_str());
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (running_) {
-    if (tasks_.empty()) {
-      wake_.wait(lock);
+void TaskThread::logEscapedException() const noexcept { state_->logEscapedException(); }
+
+void TaskThread::State::logEscapedException() const noexcept {
+  try {
+    std::string what = "an unknown exception";
+    try {
+      throw;
+    } catch (const std::exception& e) {
+      what = e.what();
+    } catch (...) {
+    }
+    std::string line = "task on thread '" + name + "' threw: " + what;
+    if (log) log(LogSeverity::kError, line);
+    else std::fprintf(stderr, "%s\n", line.c_str());
+  } catch (...) {
+    // Nothing is left to report through.
+  }
+}
+
+void TaskThread::State::run() {
+  currentState = this;
+  pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+  std::unique_lock<std::mutex> lock(mutex);
+  while (running) {
+    if (tasks.empty()) {
+      wake.wait(lock);
       continue;
     }
-    auto first = tasks_.begin();
+    auto first = tasks.begin();
     if (first->first.first > Clock::now()) {
-      wake_.wait_until(lock, first->first.first);
+      wake.wait_until(lock, first->first.first);
       continue;
     }
     Task task = std::move(first->second);
-    tasks_.erase(first);
+    tasks.erase(first);
     lock.unlock();
     try {
       task();
     } catch (...) {
-      // A task's failure is its own; the thread goes on.
+      logEscapedException();
     }
     task = nullptr;  // captured state dies on this thread, outside the lock
     lock.lock();
   }
-  currentThread = nullptr;
+  currentState = nullptr;
 }
 
 }  // namespace rtc

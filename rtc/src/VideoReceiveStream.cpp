@@ -162,7 +162,11 @@ void VideoReceiveStream::decodeOne(const EncodedFrame& frame) {
     stats_.frameHeight = picture->height();
   }
   countFrame(clock_ ? clock_() : nowUs());
-  for (VideoSink* sink : sinks_) sink->onFrame(*picture);
+  // A sink may add or remove sinks from onFrame: deliver over a copy, and
+  // skip those removed meanwhile, as removeSink promises no more frames.
+  const std::vector<VideoSink*> sinks = sinks_;
+  for (VideoSink* sink : sinks)
+    if (std::find(sinks_.begin(), sinks_.end(), sink) != sinks_.end()) sink->onFrame(*picture);
 }
 
 void VideoReceiveStream::countFrame(int64_t now) {

@@ -182,3 +182,16 @@ def test_group_move_changes_the_device_list(emulator):
     assert reply["code"] == 200
     groups = emulator.api("GET", "/userEquipment/list", token=FIXTURE_TOKEN).json()["data"]
     assert [p["padCode"] for p in groups[2]["userPads"]] == ["EMU0001"]
+
+
+def test_stream_type_chosen_per_device_and_monitor_reports_journalled(emulator):
+    token = session_token(emulator)
+    patched = emulator.control("PATCH", "/state/devices/EMU0004", {"streamType": 2})
+    assert patched["streamType"] == 2
+    assert apply_token(emulator, "EMU0004", token)["data"]["streamType"] == 2
+    emulator.control("PATCH", "/state/devices/EMU0004", {"streamType": 4})
+    assert apply_token(emulator, "EMU0004", token)["data"]["streamType"] == 4
+    report = {"eventKey": "FirstFrame", "padCode": "EMU0004", "result": 1}
+    assert emulator.request("event", "POST", "/traffic-info/open/traffic/rtcMonitor", report).json()["code"] == 200
+    entries = emulator.journal(kind="rtcMonitor", padCode="EMU0004")
+    assert [e["report"] for e in entries] == [report]

@@ -190,6 +190,33 @@ TEST_F(PeerConnectionTest, RefusesBadInputWithErrors) {
   EXPECT_EQ(error.type, RtcError::Type::kInvalidState);
 }
 
+// With its signalling thread stopped a connection can do nothing: calls say
+// so instead of handing back values that look like results.
+TEST_F(PeerConnectionTest, CallsOnAStoppedSignallingThreadSayTheyDidNotRun) {
+  TestPeer a(*factory);
+  ASSERT_TRUE(a.pc);
+  auto transceiver = a.pc->addTransceiver(MediaKind::kVideo, {});
+  ASSERT_TRUE(transceiver);
+  factory->signalingThread().stop();
+
+  RtcError error;
+  EXPECT_FALSE(a.pc->addTransceiver(MediaKind::kAudio, {}, &error));
+  EXPECT_EQ(error.type, RtcError::Type::kInvalidState);
+  EXPECT_EQ(error.message, "signalling thread stopped");
+  error = {};
+  EXPECT_FALSE(a.pc->createDataChannel("late", {}, &error));
+  EXPECT_EQ(error.message, "signalling thread stopped");
+  EXPECT_EQ(a.pc->attachVideoSource(transceiver, {}).message, "signalling thread stopped");
+  EXPECT_FALSE(a.pc->localDescription());
+  EXPECT_TRUE(a.pc->isClosed());
+  EXPECT_EQ(a.pc->signalingState(), SignalingState::kClosed);
+  EXPECT_EQ(a.pc->connectionState(), PeerConnectionState::kClosed);
+  a.pc->close();  // runs on the caller instead
+  EXPECT_EQ(a.lastConnectionState(), PeerConnectionState::kClosed);
+  EXPECT_FALSE(factory->createPeerConnection({}, nullptr, &error));
+  EXPECT_EQ(error.message, "factory stopped");
+}
+
 TEST_F(PeerConnectionTest, CandidatesBeforeTheRemoteDescriptionAreHeld) {
   TestPeer a(*factory), b(*factory);
   auto channel = a.pc->createDataChannel("held", {});

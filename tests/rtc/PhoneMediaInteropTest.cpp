@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "FrameCounter.h"
-#include "PhoneMediaProcess.h"
+#include "JsonLineProcess.h"
 #include "TestPeer.h"
 #include "rtc/VideoReceiveStream.h"
 
@@ -16,7 +16,7 @@ namespace {
 // Our side of the call: trickles its candidates to the phone.
 class PhonePeer : public TestPeer {
  public:
-  PhonePeer(PeerConnectionFactory& factory, PhoneMediaProcess& phone) : TestPeer(factory), phone_(phone) {}
+  PhonePeer(PeerConnectionFactory& factory, JsonLineProcess& phone) : TestPeer(factory), phone_(phone) {}
   void onIceCandidate(const IceCandidate& candidate) override {
     TestPeer::onIceCandidate(candidate);
     Json::Value command;
@@ -27,7 +27,7 @@ class PhonePeer : public TestPeer {
   }
 
  private:
-  PhoneMediaProcess& phone_;
+  JsonLineProcess& phone_;
 };
 
 template <class Step>
@@ -51,7 +51,7 @@ Json::Value sendCommand(const std::string& text, bool binary) {
 TEST(PhoneMediaInteropTest, ReceivesThePhonePictureAndTalksOnItsChannel) {
   auto factory = makeTestFactory("phone");
   ASSERT_TRUE(factory);
-  PhoneMediaProcess phone;
+  JsonLineProcess phone;
   std::unique_ptr<PhonePeer> peer = std::make_unique<PhonePeer>(*factory, phone);
   ASSERT_TRUE(peer->pc);
   PhonePeer* ours = peer.get();
@@ -132,6 +132,17 @@ TEST(PhoneMediaInteropTest, ReceivesThePhonePictureAndTalksOnItsChannel) {
   };
   EXPECT_TRUE(received("text to phone", false));
   EXPECT_TRUE(received(binaryOut, true));
+  // Empty messages of both kinds reach the phone and leave the channel open.
+  EXPECT_TRUE(channel->send({"", false}));
+  EXPECT_TRUE(channel->send({"", true}));
+  EXPECT_TRUE(channel->send({"after the empty ones", false}));
+  EXPECT_TRUE(received("after the empty ones", false));
+  int empties = 0;
+  for (const Json::Value& e : phone.events())
+    if (e["event"].asString() == "message" && e["label"].asString() == "phone" && e["text"].asString().empty())
+      ++empties;
+  EXPECT_EQ(empties, 2);
+  EXPECT_EQ(channel->state(), DataChannelState::kOpen);
 
   const std::string binaryIn("\x03\x04 from phone \x00 end", 19);
   ASSERT_TRUE(phone.command(sendCommand("text from phone", false)));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "DataChannelWire.h"
 #include "GstLogBridge.h"
 #include "IceSetup.h"
 #include "Logger.h"
@@ -81,6 +82,34 @@ TEST(StatsNamesTest, DashedNamesBecomeStandardNames) {
   EXPECT_EQ(StatsCollector::camelCase("packets-received"), "packetsReceived");
   EXPECT_EQ(StatsCollector::camelCase("selected-candidate-pair-id"), "selectedCandidatePairId");
   EXPECT_EQ(StatsCollector::camelCase("jitter"), "jitter");
+}
+
+// Each message kind and its payload identifier, as browsers number them.
+TEST(DataChannelWireTest, PayloadIdentifiersOfEachKind) {
+  struct Row {
+    DataBuffer message;
+    uint32_t ppid;
+  };
+  const Row rows[] = {
+      {{"text", false}, 51}, {{"\x01", true}, 53}, {{"", false}, 56}, {{"", true}, 57}};
+  for (const Row& row : rows) {
+    EXPECT_EQ(DataChannelWire::ppidOf(row.message), row.ppid);
+    // An empty message travels as one zero byte, which the receiver drops.
+    const uint8_t zero = 0;
+    const std::string& data = row.message.data;
+    auto back = data.empty() ? DataChannelWire::messageOf(row.ppid, &zero, 1)
+                             : DataChannelWire::messageOf(row.ppid, reinterpret_cast<const uint8_t*>(data.data()),
+                                                          data.size());
+    ASSERT_TRUE(back) << row.ppid;
+    EXPECT_EQ(back->data, data);
+    EXPECT_EQ(back->binary, row.message.binary);
+  }
+  const uint8_t bytes[] = {'a', 0, 'b'};
+  auto text = DataChannelWire::messageOf(51, bytes, 3);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->data, std::string("a\0b", 3)) << "text keeps its NUL";
+  EXPECT_FALSE(DataChannelWire::messageOf(50, bytes, 3)) << "control is webrtcbin's";
+  EXPECT_FALSE(DataChannelWire::messageOf(99, bytes, 3));
 }
 
 TEST(GstLogBridgeTest, ForwardsGStreamerLinesWhileItLives) {

@@ -5,8 +5,13 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "ProcessCounters.h"
 
 using namespace std::chrono_literals;
 
@@ -55,16 +60,61 @@ TEST(TaskThread, BlockingCallReturnsValueAndRunsInlineOnItself) {
   rtc::TaskThread thread("blocking");
   thread.start();
   EXPECT_EQ(thread.blockingCall([] { return 42; }), 42);
-  int nested = thread.blockingCall([&] { return thread.blockingCall([] { return 7; }); });
-  EXPECT_EQ(nested, 7);
+  auto nested = thread.blockingCall([&] { return thread.blockingCall([] { return 7; }); });
+  ASSERT_TRUE(nested && *nested);
+  EXPECT_EQ(**nested, 7);
+  EXPECT_TRUE(thread.blockingCall([] {})) << "a void call says it ran";
 }
 
-TEST(TaskThread, ThrowingTaskDoesNotStopTheThread) {
-  rtc::TaskThread thread("throws");
+// What escapes a task is logged, never dropped without a word; a blocking call
+// whose function threw says that it did not complete.
+TEST(TaskThread, ExceptionsThatEscapeTasksAreLoggedAndTheThreadGoesOn) {
+  std::mutex m;
+  std::vector<std::string> lines;
+  rtc::TaskThread thread("throws", [&](rtc::LogSeverity severity, const std::string& line) {
+    std::lock_guard<std::mutex> l(m);
+    EXPECT_EQ(severity, rtc::LogSeverity::kError);
+    lines.push_back(line);
+  });
   thread.start();
-  thread.post([] { throw std::runtime_error("boom"); });
-  EXPECT_EQ(thread.blockingCall([]() -> int { throw 1; }), 0);
-  EXPECT_EQ(thread.blockingCall([] { return 5; }), 5);
+  auto logged = [&] {
+    thread.blockingCall([] {});
+    std::lock_guard<std::mutex> l(m);
+    std::vector<std::string> got;
+    got.swap(lines);
+    return got;
+  };
+  const std::string prefix = "task on thread 'throws' threw: ";
+
+  thread.post([] { throw std::runtime_error("posted boom"); });
+  EXPECT_EQ(logged(), (std::vector<std::string>{prefix + "posted boom"}));
+  thread.post([] { throw 1; });
+  EXPECT_EQ(logged(), (std::vector<std::string>{prefix + "an unknown exception"}));
+
+  EXPECT_EQ(thread.blockingCall([]() -> int { throw std::logic_error("call boom"); }), std::nullopt);
+  EXPECT_EQ(logged(), (std::vector<std::string>{prefix + "call boom"}));
+  EXPECT_FALSE(thread.blockingCall([] { throw std::logic_error("void boom"); }));
+  EXPECT_EQ(logged(), (std::vector<std::string>{prefix + "void boom"}));
+
+  // Inline on its own thread: the inner call fails, the outer one goes on.
+  auto outer = thread.blockingCall([&] {
+    auto inner = thread.blockingCall([]() -> int { throw std::runtime_error("inline boom"); });
+    return inner.has_value() ? 1 : 2;
+  });
+  EXPECT_EQ(outer, std::optional<int>(2));
+  EXPECT_EQ(logged(), (std::vector<std::string>{prefix + "inline boom"}));
+
+  EXPECT_EQ(thread.blockingCall([] { return 5; }), std::optional<int>(5));
+  EXPECT_TRUE(logged().empty());
+}
+
+TEST(TaskThread, WithoutALogEscapedExceptionsGoToStandardError) {
+  rtc::TaskThread thread("stderr");
+  thread.start();
+  ::testing::internal::CaptureStderr();
+  thread.post([] { throw std::runtime_error("unheard"); });
+  thread.blockingCall([] {});
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "task on thread 'stderr' threw: unheard\n");
 }
 
 TEST(TaskThread, StopDropsPendingTasksAndRefusesNewOnes) {
@@ -75,7 +125,8 @@ TEST(TaskThread, StopDropsPendingTasksAndRefusesNewOnes) {
   thread.stop();
   EXPECT_FALSE(thread.isRunning());
   EXPECT_FALSE(thread.post([&] { ++ran; }));
-  EXPECT_EQ(thread.blockingCall([] { return 3; }), 0);
+  EXPECT_EQ(thread.blockingCall([] { return 3; }), std::nullopt) << "no value that looks like a result";
+  EXPECT_FALSE(thread.blockingCall([&] { ++ran; }));
   EXPECT_EQ(ran.load(), 0);
   thread.stop();  // a second stop is harmless
   EXPECT_FALSE(thread.start());
@@ -87,6 +138,57 @@ TEST(TaskThread, StopFromInsideATaskDoesNotDeadlock) {
   thread->blockingCall([&] { thread->stop(); });
   EXPECT_FALSE(thread->isRunning());
   thread.reset();
+}
+
+// A back-end drops a failed connection, and with it the last owner of its
+// thread, inside that thread's own callback.
+TEST(TaskThread, LastOwnerMayReleaseItInsideItsOwnTask) {
+  struct Case {
+    const char* name;
+    std::function<void(std::unique_ptr<rtc::TaskThread>)> release;
+  };
+  const Case cases[] = {
+      {"in the task's body",
+       [](std::unique_ptr<rtc::TaskThread> thread) {
+         rtc::TaskThread* raw = thread.get();
+         auto slot = std::make_shared<std::unique_ptr<rtc::TaskThread>>(std::move(thread));
+         raw->post([slot] {
+           slot->reset();
+           EXPECT_EQ(rtc::TaskThread::current(), nullptr) << "no dangling current thread";
+         });
+       }},
+      {"with the task's captured state",
+       [](std::unique_ptr<rtc::TaskThread> thread) {
+         rtc::TaskThread* raw = thread.get();
+         raw->post([owned = std::shared_ptr<rtc::TaskThread>(std::move(thread))] {});
+       }},
+      {"after a stop inside the task",
+       [](std::unique_ptr<rtc::TaskThread> thread) {
+         rtc::TaskThread* raw = thread.get();
+         auto slot = std::make_shared<std::unique_ptr<rtc::TaskThread>>(std::move(thread));
+         raw->post([slot] {
+           (*slot)->stop();
+           (*slot)->postDelayed([] {}, 10000);  // refused, nothing to leak
+           slot->reset();
+         });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int baseline = orvo::test::ProcessCounters::now().threads;
+    auto thread = rtc::TaskThread::create("self-release");
+    ASSERT_TRUE(thread->start());
+    // Queued behind the releasing task: dropped by the release.
+    auto dropped = std::make_shared<int>(0);
+    std::weak_ptr<int> droppedAlive = dropped;
+    rtc::TaskThread* raw = thread.get();
+    raw->postDelayed([dropped] { ++*dropped; }, 10000);
+    dropped.reset();
+    c.release(std::move(thread));
+    EXPECT_TRUE(orvo::test::waitUntil([&] { return orvo::test::ProcessCounters::now().threads == baseline; }))
+        << "the thread ends by itself: " << orvo::test::threadNames();
+    EXPECT_TRUE(droppedAlive.expired());
+  }
 }
 
 TEST(TaskThread, ManyProducersEveryTaskRunsOnce) {

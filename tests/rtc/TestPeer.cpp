@@ -119,8 +119,6 @@ void TestPeer::onTrack(std::shared_ptr<RtpTransceiver> transceiver) {
   waiter_.update([&] { tracks_.push_back(transceiver); });
 }
 
-namespace {
-// Runs one asynchronous description step and waits for its result.
 bool createDescription(PeerConnection& pc, bool offer, SessionDescription* out) {
   auto done = std::make_shared<std::promise<std::pair<bool, SessionDescription>>>();
   auto result = done->get_future();
@@ -134,22 +132,21 @@ bool createDescription(PeerConnection& pc, bool offer, SessionDescription* out) 
   return ok;
 }
 
-bool apply(PeerConnection& pc, bool local, const SessionDescription& desc) {
+bool applyDescription(PeerConnection& pc, bool local, const SessionDescription& desc) {
   auto done = std::make_shared<std::promise<bool>>();
   auto result = done->get_future();
   auto reply = [done](const RtcError& error) { done->set_value(error.ok()); };
   local ? pc.setLocalDescription(desc, reply) : pc.setRemoteDescription(desc, reply);
   return result.wait_for(std::chrono::seconds(10)) == std::future_status::ready && result.get();
 }
-}  // namespace
 
 bool TestPeer::negotiate(TestPeer& offerer, TestPeer& answerer) {
   offerer.partner = &answerer;
   answerer.partner = &offerer;
   SessionDescription offer, answer;
-  return createDescription(*offerer.pc, true, &offer) && apply(*offerer.pc, true, offer) &&
-         apply(*answerer.pc, false, offer) && createDescription(*answerer.pc, false, &answer) &&
-         apply(*answerer.pc, true, answer) && apply(*offerer.pc, false, answer);
+  return createDescription(*offerer.pc, true, &offer) && applyDescription(*offerer.pc, true, offer) &&
+         applyDescription(*answerer.pc, false, offer) && createDescription(*answerer.pc, false, &answer) &&
+         applyDescription(*answerer.pc, true, answer) && applyDescription(*offerer.pc, false, answer);
 }
 
 bool TestPeer::negotiateWithoutTrickle(TestPeer& offerer, TestPeer& answerer) {
@@ -157,16 +154,16 @@ bool TestPeer::negotiateWithoutTrickle(TestPeer& offerer, TestPeer& answerer) {
   offerer.partner = &answerer;
   answerer.partner = &offerer;
   SessionDescription offer, answer;
-  if (!createDescription(*offerer.pc, true, &offer) || !apply(*offerer.pc, true, offer) ||
+  if (!createDescription(*offerer.pc, true, &offer) || !applyDescription(*offerer.pc, true, offer) ||
       !offerer.waitGatheringComplete())
     return false;
   auto fullOffer = offerer.pc->localDescription();
-  if (!fullOffer || !apply(*answerer.pc, false, *fullOffer) ||
-      !createDescription(*answerer.pc, false, &answer) || !apply(*answerer.pc, true, answer) ||
+  if (!fullOffer || !applyDescription(*answerer.pc, false, *fullOffer) ||
+      !createDescription(*answerer.pc, false, &answer) || !applyDescription(*answerer.pc, true, answer) ||
       !answerer.waitGatheringComplete())
     return false;
   auto fullAnswer = answerer.pc->localDescription();
-  return fullAnswer && apply(*offerer.pc, false, *fullAnswer);
+  return fullAnswer && applyDescription(*offerer.pc, false, *fullAnswer);
 }
 
 bool TestPeer::waitConnected(int ms) {
@@ -210,10 +207,14 @@ PeerConnectionState TestPeer::lastConnectionState() {
   return connection_;
 }
 
-double inboundRtpPackets(TestPeer& peer, const std::string& kind) {
+std::shared_ptr<const StatsReport> statsReport(PeerConnection& pc) {
   auto done = std::make_shared<std::promise<std::shared_ptr<const StatsReport>>>();
-  peer.pc->getStats([done](std::shared_ptr<const StatsReport> report) { done->set_value(report); });
-  const auto report = done->get_future().get();
+  pc.getStats([done](std::shared_ptr<const StatsReport> report) { done->set_value(report); });
+  return done->get_future().get();
+}
+
+double inboundRtpPackets(TestPeer& peer, const std::string& kind) {
+  const auto report = statsReport(*peer.pc);
   double packets = 0;
   for (const Stats* stats : report->ofType("inbound-rtp"))
     if (stats->text("kind") == kind) packets += stats->number("packetsReceived").value_or(0);

@@ -112,6 +112,13 @@ class TestPeer : public PeerConnectionObserver {
   std::vector<std::shared_ptr<RtpTransceiver>> tracks_;
 };
 
+// One description step, waited for (at most 10 s): false when it failed.
+bool createDescription(PeerConnection& pc, bool offer, SessionDescription* out);
+bool applyDescription(PeerConnection& pc, bool local, const SessionDescription& desc);
+
+// The connection's statistics, waited for.
+std::shared_ptr<const StatsReport> statsReport(PeerConnection& pc);
+
 // The packets the peer's inbound-rtp objects of this kind ("audio", "video") count.
 double inboundRtpPackets(TestPeer& peer, const std::string& kind);
 

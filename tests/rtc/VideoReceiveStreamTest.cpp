@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <initializer_list>
 
 #include "FrameCounter.h"
 #include "Vp8TestEncoder.h"
@@ -97,6 +99,61 @@ TEST_F(VideoReceiveStreamTest, DumpHookSeesEveryDecodedUnitAndSinksComeAndGo) {
   EXPECT_EQ(dumped, (std::vector<bool>{true, false, false}));
   EXPECT_EQ(second.count(), 1);
   EXPECT_EQ(frames.count(), 3);
+}
+
+// A sink that edits the sink list from its first frame, on the decode thread.
+class EditingSink : public FrameCounter {
+ public:
+  std::function<void()> onFirst;
+  void onFrame(const VideoFrame& frame) override {
+    FrameCounter::onFrame(frame);
+    if (auto edit = std::move(onFirst)) edit();
+  }
+};
+
+TEST_F(VideoReceiveStreamTest, SinksMayAddAndRemoveSinksFromTheirOwnFrame) {
+  // The list is {frames, editor, later}; the editor acts on the first frame
+  // of three. A sink removed gets nothing after removeSink; one added gets
+  // frames from the next one on.
+  struct Case {
+    const char* name;
+    int removes;  // 0 none, 1 the editor itself, 2 the sink after it, 3 the one before it
+    bool adds;
+    int editor, later, before, added;
+  };
+  const Case cases[] = {
+      {"removes itself", 1, false, 1, 3, 3, 0},
+      {"removes the sink after it", 2, false, 3, 0, 3, 0},
+      {"removes the sink before it", 3, false, 3, 3, 1, 0},
+      {"removes itself and adds one", 1, true, 1, 3, 3, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto decode = TaskThread::create("decode-edit");
+    ASSERT_TRUE(decode->start());
+    std::shared_ptr<TaskThread> thread(std::move(decode));
+    auto editStream = std::make_shared<VideoReceiveStream>("VP8", "1", thread);
+    Vp8TestEncoder edits;
+    ASSERT_TRUE(edits.ok());
+    FrameCounter before, later, added;
+    EditingSink editor;
+    VideoSink* removed[] = {nullptr, &editor, &later, &before};
+    editor.onFirst = [&] {
+      if (c.removes) editStream->removeSink(removed[c.removes]);
+      if (c.adds) editStream->addOrUpdateSink(&added);
+    };
+    for (VideoSink* sink : std::initializer_list<VideoSink*>{&before, &editor, &later}) editStream->addOrUpdateSink(sink);
+    for (int i = 0; i < 3; ++i) {
+      editStream->onAccessUnit(edits.next(i == 0));
+      thread->blockingCall([] {});
+    }
+    EXPECT_EQ(editor.count(), c.editor);
+    EXPECT_EQ(later.count(), c.later);
+    EXPECT_EQ(before.count(), c.before);
+    EXPECT_EQ(added.count(), c.added);
+    editStream->stop();
+    thread->stop();
+  }
 }
 
 TEST_F(VideoReceiveStreamTest, CountsFreezesAndPausesFromFrameGaps) {

@@ -1,32 +1,20 @@
 #include "core/network/default_thread_scheduler.h"
 
-#include <thread>
-
 #include "logger/log_utils.h"
 
 namespace velksdk {
 
-DefaultThreadScheduler::DefaultThreadScheduler() : thread_(rtc::TaskThread::create("HttpClient-Network")) {
+DefaultThreadScheduler::DefaultThreadScheduler() : thread_(rtc::TaskThread::create("HttpClient-Network", LogUtils::TaskThreadLog("HttpRequestClient"))) {
   thread_->start();
 }
 
 DefaultThreadScheduler::~DefaultThreadScheduler() {
-  if (!thread_->isCurrent()) {
-    thread_->stop();
-    return;
-  }
-  // The last client reference went inside one of its own callbacks: a thread
-  // cannot join itself, so it is told to quit and joined from a helper once the
-  // running task has returned.
-  LogUtils::w("HttpRequestClient",
-              "DefaultThreadScheduler destructed from its own network thread, using Quit() instead of Stop()");
+  // The last client reference may go inside one of its own callbacks: the
+  // thread cannot join itself, so it ends by itself once that callback returns.
+  if (thread_->isCurrent())
+    LogUtils::w("HttpRequestClient",
+                "DefaultThreadScheduler destructed from its own network thread, using Quit() instead of Stop()");
   thread_->stop();
-  rtc::TaskThread* own = thread_.release();
-  try {
-    std::thread([own]() { delete own; }).detach();
-  } catch (...) {
-    // No helper thread to be had: let go of it rather than join ourselves.
-  }
 }
 
 std::shared_ptr<CancellableTaskHandle> DefaultThreadScheduler::PostToNetwork(

@@ -1,16 +1,15 @@
 #include "FluQRCode.h"
 
-#include <QPainter>
 #include <qrencode.h>
+#include <QPainter>
 
-FluQRCode::FluQRCode(QQuickItem* parent) : QQuickPaintedItem(parent) {
-  setImplicitSize(size_, size_);
-}
+FluQRCode::FluQRCode(QQuickItem* parent) : QQuickPaintedItem(parent) { setImplicitSize(size_, size_); }
 
 QImage FluQRCode::encode(const QString& text) {
   if (text.isEmpty()) return {};
   const QByteArray data = text.toUtf8();
-  QRcode* code = QRcode_encodeData(data.size(), reinterpret_cast<const unsigned char*>(data.constData()), 0, QR_ECLEVEL_M);
+  QRcode* code =
+      QRcode_encodeData(data.size(), reinterpret_cast<const unsigned char*>(data.constData()), 0, QR_ECLEVEL_M);
   if (!code) return {};
   QImage image(code->width, code->width, QImage::Format_Grayscale8);
   for (int y = 0; y < code->width; ++y) {

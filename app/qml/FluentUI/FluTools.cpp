@@ -59,8 +59,12 @@ qint64 FluTools::currentTimestamp() const { return QDateTime::currentMSecsSinceE
 
 QString FluTools::keySequenceText(int key, int modifiers) const {
   switch (key) {
-    case Qt::Key_Control: case Qt::Key_Shift: case Qt::Key_Alt: case Qt::Key_Meta:
-    case Qt::Key_unknown: case 0:
+    case Qt::Key_Control:
+    case Qt::Key_Shift:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_unknown:
+    case 0:
       return {};
     default:
       break;

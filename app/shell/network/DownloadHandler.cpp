@@ -11,9 +11,7 @@
 #include <QWebEngineDownloadRequest>
 
 DownloadHandler::DownloadHandler(QObject* parent) : QObject(parent) {
-  choosePath_ = [](const QString& proposed) {
-    return QFileDialog::getSaveFileName(nullptr, tr("保存文件"), proposed);
-  };
+  choosePath_ = [](const QString& proposed) { return QFileDialog::getSaveFileName(nullptr, tr("保存文件"), proposed); };
 }
 
 QString DownloadHandler::proposedPath(const QString& name) const {
@@ -93,8 +91,10 @@ void DownloadHandler::onDownloadFinished() {
     qInfo() << "[DownloadHandler] Download finished:" << path;
   }
   clearActiveDownload(failed);
-  if (failed) emit downloadFailed(error);
-  else emit downloadFinished(path);
+  if (failed)
+    emit downloadFailed(error);
+  else
+    emit downloadFinished(path);
 }
 
 void DownloadHandler::onDownloadError() {

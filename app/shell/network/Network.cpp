@@ -15,6 +15,7 @@
 
 #include "NetworkCallable.h"
 #include "NetworkDownload.h"
+#include "NetworkErrorText.h"
 #include "NetworkLog.h"
 #include "NetworkType.h"
 
@@ -54,7 +55,8 @@ NetworkParams* Network::make(const QString& url, NetworkParams::Type type, Netwo
 }
 
 QString Network::userAgent() const {
-  return QStringLiteral("Mozilla/5.0 %1/%2").arg(QCoreApplication::applicationName(), QCoreApplication::applicationVersion());
+  return QStringLiteral("Mozilla/5.0 %1/%2")
+      .arg(QCoreApplication::applicationName(), QCoreApplication::applicationVersion());
 }
 
 QString Network::cachePath(const QString& key) const {
@@ -134,8 +136,10 @@ void Network::sendAttempt(QPointer<NetworkParams> params, QPointer<NetworkCallab
   QNetworkReply* reply = nullptr;
   if (QHttpMultiPart* parts = params->multipart()) {
     reply = manager_.sendCustomRequest(request, params->method().toUtf8(), parts);
-    if (reply) parts->setParent(reply);
-    else delete parts;
+    if (reply)
+      parts->setParent(reply);
+    else
+      delete parts;
     if (reply && callable) {
       connect(reply, &QNetworkReply::uploadProgress, callable, [callable](qint64 sent, qint64 total) {
         if (sent != 0 && total != 0) emit callable->uploadProgress(sent, total);
@@ -193,8 +197,13 @@ void Network::sendAttempt(QPointer<NetworkParams> params, QPointer<NetworkCallab
                             (reply->error() == QNetworkReply::OperationCanceledError && timeout > 0);
       if (params->cacheMode == NetworkType::RequestFailedReadCache && hasCache(key) && alive && callable)
         emit callable->cache(readCache(key));
+      // The interface gets a short text of its own language; the detail (address, transport) is logged.
+      qWarning().noquote() << "Request failed:" << status << NetworkLog::maskText(reply->url().toString())
+                           << NetworkLog::maskText(reply->errorString());
       if (callable) {
-        emit callable->error(timedOut ? 0 : status, timedOut ? tr("Request timed out.") : reply->errorString(), result);
+        emit callable->error(timedOut ? 0 : status,
+                             timedOut ? NetworkErrorText::timedOut() : NetworkErrorText::forFailure(reply->error(), status),
+                             result);
       }
     } else {
       if (params->cacheMode != NetworkType::NoCache) saveCache(key, result);

@@ -22,24 +22,60 @@ class Network : public QObject {
  public:
   static Network* getInstance();
 
-  Q_INVOKABLE NetworkParams* get(const QString& url) { return make(url, NetworkParams::GET, NetworkParams::METHOD_NONE); }
-  Q_INVOKABLE NetworkParams* head(const QString& url) { return make(url, NetworkParams::HEAD, NetworkParams::METHOD_NONE); }
-  Q_INVOKABLE NetworkParams* postBody(const QString& url) { return make(url, NetworkParams::POST, NetworkParams::METHOD_BODY); }
-  Q_INVOKABLE NetworkParams* putBody(const QString& url) { return make(url, NetworkParams::PUT, NetworkParams::METHOD_BODY); }
-  Q_INVOKABLE NetworkParams* patchBody(const QString& url) { return make(url, NetworkParams::PATCH, NetworkParams::METHOD_BODY); }
-  Q_INVOKABLE NetworkParams* deleteBody(const QString& url) { return make(url, NetworkParams::DELETE, NetworkParams::METHOD_BODY); }
-  Q_INVOKABLE NetworkParams* postForm(const QString& url) { return make(url, NetworkParams::POST, NetworkParams::METHOD_FORM); }
-  Q_INVOKABLE NetworkParams* putForm(const QString& url) { return make(url, NetworkParams::PUT, NetworkParams::METHOD_FORM); }
-  Q_INVOKABLE NetworkParams* patchForm(const QString& url) { return make(url, NetworkParams::PATCH, NetworkParams::METHOD_FORM); }
-  Q_INVOKABLE NetworkParams* deleteForm(const QString& url) { return make(url, NetworkParams::DELETE, NetworkParams::METHOD_FORM); }
-  Q_INVOKABLE NetworkParams* postJson(const QString& url) { return make(url, NetworkParams::POST, NetworkParams::METHOD_JSON); }
-  Q_INVOKABLE NetworkParams* putJson(const QString& url) { return make(url, NetworkParams::PUT, NetworkParams::METHOD_JSON); }
-  Q_INVOKABLE NetworkParams* patchJson(const QString& url) { return make(url, NetworkParams::PATCH, NetworkParams::METHOD_JSON); }
-  Q_INVOKABLE NetworkParams* deleteJson(const QString& url) { return make(url, NetworkParams::DELETE, NetworkParams::METHOD_JSON); }
-  Q_INVOKABLE NetworkParams* postJsonArray(const QString& url) { return make(url, NetworkParams::POST, NetworkParams::METHOD_JSONARRAY); }
-  Q_INVOKABLE NetworkParams* putJsonArray(const QString& url) { return make(url, NetworkParams::PUT, NetworkParams::METHOD_JSONARRAY); }
-  Q_INVOKABLE NetworkParams* patchJsonArray(const QString& url) { return make(url, NetworkParams::PATCH, NetworkParams::METHOD_JSONARRAY); }
-  Q_INVOKABLE NetworkParams* deleteJsonArray(const QString& url) { return make(url, NetworkParams::DELETE, NetworkParams::METHOD_JSONARRAY); }
+  Q_INVOKABLE NetworkParams* get(const QString& url) {
+    return make(url, NetworkParams::GET, NetworkParams::METHOD_NONE);
+  }
+  Q_INVOKABLE NetworkParams* head(const QString& url) {
+    return make(url, NetworkParams::HEAD, NetworkParams::METHOD_NONE);
+  }
+  Q_INVOKABLE NetworkParams* postBody(const QString& url) {
+    return make(url, NetworkParams::POST, NetworkParams::METHOD_BODY);
+  }
+  Q_INVOKABLE NetworkParams* putBody(const QString& url) {
+    return make(url, NetworkParams::PUT, NetworkParams::METHOD_BODY);
+  }
+  Q_INVOKABLE NetworkParams* patchBody(const QString& url) {
+    return make(url, NetworkParams::PATCH, NetworkParams::METHOD_BODY);
+  }
+  Q_INVOKABLE NetworkParams* deleteBody(const QString& url) {
+    return make(url, NetworkParams::DELETE, NetworkParams::METHOD_BODY);
+  }
+  Q_INVOKABLE NetworkParams* postForm(const QString& url) {
+    return make(url, NetworkParams::POST, NetworkParams::METHOD_FORM);
+  }
+  Q_INVOKABLE NetworkParams* putForm(const QString& url) {
+    return make(url, NetworkParams::PUT, NetworkParams::METHOD_FORM);
+  }
+  Q_INVOKABLE NetworkParams* patchForm(const QString& url) {
+    return make(url, NetworkParams::PATCH, NetworkParams::METHOD_FORM);
+  }
+  Q_INVOKABLE NetworkParams* deleteForm(const QString& url) {
+    return make(url, NetworkParams::DELETE, NetworkParams::METHOD_FORM);
+  }
+  Q_INVOKABLE NetworkParams* postJson(const QString& url) {
+    return make(url, NetworkParams::POST, NetworkParams::METHOD_JSON);
+  }
+  Q_INVOKABLE NetworkParams* putJson(const QString& url) {
+    return make(url, NetworkParams::PUT, NetworkParams::METHOD_JSON);
+  }
+  Q_INVOKABLE NetworkParams* patchJson(const QString& url) {
+    return make(url, NetworkParams::PATCH, NetworkParams::METHOD_JSON);
+  }
+  Q_INVOKABLE NetworkParams* deleteJson(const QString& url) {
+    return make(url, NetworkParams::DELETE, NetworkParams::METHOD_JSON);
+  }
+  Q_INVOKABLE NetworkParams* postJsonArray(const QString& url) {
+    return make(url, NetworkParams::POST, NetworkParams::METHOD_JSONARRAY);
+  }
+  Q_INVOKABLE NetworkParams* putJsonArray(const QString& url) {
+    return make(url, NetworkParams::PUT, NetworkParams::METHOD_JSONARRAY);
+  }
+  Q_INVOKABLE NetworkParams* patchJsonArray(const QString& url) {
+    return make(url, NetworkParams::PATCH, NetworkParams::METHOD_JSONARRAY);
+  }
+  Q_INVOKABLE NetworkParams* deleteJsonArray(const QString& url) {
+    return make(url, NetworkParams::DELETE, NetworkParams::METHOD_JSONARRAY);
+  }
   Q_INVOKABLE void setInterceptor(const QJSValue& function) { interceptor_ = function; }
 
   int timeout() const { return timeout_; }

@@ -3,8 +3,8 @@
 #include <QObject>
 #include <QString>
 
-#include <atomic>
 #include <QtQml/qqmlregistration.h>
+#include <atomic>
 
 // The caller's end of one request: its signals report the request's course;
 // finish() always comes last. The client never deletes a callable.

@@ -48,18 +48,24 @@ NetworkDownload::NetworkDownload(NetworkParams* params, NetworkCallable* callabl
 template <class F>
 void NetworkDownload::toCallable(F&& emitter) {
   QPointer<NetworkCallable> callable = callable_;
-  QMetaObject::invokeMethod(Network::getInstance(), [callable, emitter]() {
-    if (callable) emitter(callable.data());
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      Network::getInstance(),
+      [callable, emitter]() {
+        if (callable) emitter(callable.data());
+      },
+      Qt::QueuedConnection);
 }
 
 void NetworkDownload::finish() {
   QPointer<NetworkParams> params = params_;
   QPointer<NetworkCallable> callable = callable_;
-  QMetaObject::invokeMethod(Network::getInstance(), [params, callable]() {
-    if (params) params->deleteLater();
-    if (callable) emit callable->finish();
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      Network::getInstance(),
+      [params, callable]() {
+        if (params) params->deleteLater();
+        if (callable) emit callable->finish();
+      },
+      Qt::QueuedConnection);
 }
 
 void NetworkDownload::run() {
@@ -73,17 +79,20 @@ void NetworkDownload::run() {
   int timeout = 0;
   bool log = false;
   NetworkParams* snapshot = nullptr;
-  QMetaObject::invokeMethod(network, [&]() {
-    if (!params_) return;
-    key = params_->cacheKey();
-    destPath = params_->download->destPath;
-    append = params_->download->append;
-    timeout = params_->effectiveTimeout();
-    request = params_->buildRequest(timeout, userAgent);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
-    log = params_->effectiveOpenLog();
-    snapshot = params_.data();
-  }, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      network,
+      [&]() {
+        if (!params_) return;
+        key = params_->cacheKey();
+        destPath = params_->download->destPath;
+        append = params_->download->append;
+        timeout = params_->effectiveTimeout();
+        request = params_->buildRequest(timeout, userAgent);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
+        log = params_->effectiveOpenLog();
+        snapshot = params_.data();
+      },
+      Qt::BlockingQueuedConnection);
   if (!snapshot) return finish();
   const QString recordPath = network->cachePath(key);
 
@@ -95,9 +104,7 @@ void NetworkDownload::run() {
     const ResumeRecord record = readRecord(recordPath);
     const qint64 size = dest.size();
     if (record.fileSize >= 1 && record.fileSize == size && record.fileSize == record.contentLength) {
-      toCallable([size](NetworkCallable* c) {
-        emit c->downloadProgress(size, size);
-      });
+      toCallable([size](NetworkCallable* c) { emit c->downloadProgress(size, size); });
       toCallable([destPath](NetworkCallable* c) { emit c->success(destPath); });
       return finish();
     }
@@ -116,7 +123,8 @@ void NetworkDownload::run() {
     return finish();
   }
   QFile recordFile(recordPath);
-  const bool haveRecord = recordFile.open(QIODevice::ReadWrite | (startOffset == 0 ? QIODevice::Truncate : QIODevice::OpenMode()));
+  const bool haveRecord =
+      recordFile.open(QIODevice::ReadWrite | (startOffset == 0 ? QIODevice::Truncate : QIODevice::OpenMode()));
   if (!haveRecord) qWarning() << "Could not open cache file for writing:" << recordPath << recordFile.errorString();
 
   QNetworkAccessManager manager;
@@ -134,17 +142,23 @@ void NetworkDownload::run() {
     if (callable_->isCancelRequested()) QMetaObject::invokeMethod(reply, abortIfRunning, Qt::QueuedConnection);
   }
   if (target_) {
-    QObject::connect(target_.data(), &QObject::destroyed, reply, [reply] {
-      if (!reply->isRunning()) return;
-      qDebug() << "Download aborted due to target destruction.";
-      reply->abort();
-    }, Qt::QueuedConnection);
+    QObject::connect(
+        target_.data(), &QObject::destroyed, reply,
+        [reply] {
+          if (!reply->isRunning()) return;
+          qDebug() << "Download aborted due to target destruction.";
+          reply->abort();
+        },
+        Qt::QueuedConnection);
   }
-  QObject::connect(qApp, &QCoreApplication::aboutToQuit, reply, [reply] {
-    if (!reply->isRunning()) return;
-    qDebug() << "Download aborted due to application quitting.";
-    reply->abort();
-  }, Qt::QueuedConnection);
+  QObject::connect(
+      qApp, &QCoreApplication::aboutToQuit, reply,
+      [reply] {
+        if (!reply->isRunning()) return;
+        qDebug() << "Download aborted due to application quitting.";
+        reply->abort();
+      },
+      Qt::QueuedConnection);
 
   QObject::connect(reply, &QNetworkReply::readyRead, reply, [&]() {
     if (reply->error() != QNetworkReply::NoError || invalid) return;
@@ -157,8 +171,10 @@ void NetworkDownload::run() {
         expected = 0;
       } else if (status == 206) {
         const QByteArray range = reply->rawHeader("Content-Range");
-        if (!range.startsWith(QStringLiteral("bytes %1-").arg(startOffset).toUtf8())) invalid = true;
-        else if (totalFromContentRange(range) > 0) expected = totalFromContentRange(range);
+        if (!range.startsWith(QStringLiteral("bytes %1-").arg(startOffset).toUtf8()))
+          invalid = true;
+        else if (totalFromContentRange(range) > 0)
+          expected = totalFromContentRange(range);
       }
       if (invalid) {
         reply->abort();
@@ -170,14 +186,15 @@ void NetworkDownload::run() {
     dest.flush();
     const qint64 size = dest.size();
     if (expected == 0) {
-      if (reply->hasRawHeader("Content-Range")) expected = totalFromContentRange(reply->rawHeader("Content-Range"));
-      else expected = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() + startOffset;
+      if (reply->hasRawHeader("Content-Range"))
+        expected = totalFromContentRange(reply->rawHeader("Content-Range"));
+      else
+        expected = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() + startOffset;
       expected = qMax(expected, size);
     }
     if (haveRecord) {
-      const QJsonObject record{{"contentLength", expected},
-                               {"eTag", QString::fromUtf8(reply->rawHeader("ETag"))},
-                               {"fileSize", size}};
+      const QJsonObject record{
+          {"contentLength", expected}, {"eTag", QString::fromUtf8(reply->rawHeader("ETag"))}, {"fileSize", size}};
       recordFile.resize(0);
       recordFile.seek(0);
       recordFile.write(QJsonDocument(record).toJson(QJsonDocument::Indented).toBase64());
@@ -220,9 +237,12 @@ void NetworkDownload::run() {
   delete reply;
   if (logEnd && log) {
     QPointer<NetworkParams> params = params_;
-    QMetaObject::invokeMethod(network, [params, userAgent, destPath]() {
-      if (params) NetworkLog::requestEnd(*params, userAgent, destPath);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        network,
+        [params, userAgent, destPath]() {
+          if (params) NetworkLog::requestEnd(*params, userAgent, destPath);
+        },
+        Qt::QueuedConnection);
   }
   finish();
 }

@@ -45,9 +45,10 @@ QString pairs(const QMap<QString, QVariant>& map) {
 }  // namespace
 
 bool isSecretKey(const QString& key) {
-  static const QStringList secrets = {
-      "token", "corvanetoken", "password", "pwd", "oldpassword", "newpassword", "verifycode", "smscode",
-      "secret", "accesskeysecret", "captchaverifyparam", "securitytoken", "authorization", "cookie", "roomtoken"};
+  static const QStringList secrets = {"token",         "corvanetoken",    "password",           "pwd",
+                                      "oldpassword",   "newpassword",     "verifycode",         "smscode",
+                                      "secret",        "accesskeysecret", "captchaverifyparam", "securitytoken",
+                                      "authorization", "cookie",          "roomtoken"};
   const QString lower = key.toLower();
   return secrets.contains(lower) || lower.endsWith(QLatin1String("token")) || lower.endsWith(QLatin1String("secret")) ||
          lower.endsWith(QLatin1String("password"));

@@ -72,12 +72,18 @@ void NetworkParams::go(NetworkCallable* callable) { Network::getInstance()->hand
 
 QString NetworkParams::method() const {
   switch (type) {
-    case HEAD: return QStringLiteral("HEAD");
-    case POST: return QStringLiteral("POST");
-    case PUT: return QStringLiteral("PUT");
-    case PATCH: return QStringLiteral("PATCH");
-    case DELETE: return QStringLiteral("DELETE");
-    case GET: break;
+    case HEAD:
+      return QStringLiteral("HEAD");
+    case POST:
+      return QStringLiteral("POST");
+    case PUT:
+      return QStringLiteral("PUT");
+    case PATCH:
+      return QStringLiteral("PATCH");
+    case DELETE:
+      return QStringLiteral("DELETE");
+    case GET:
+      break;
   }
   return QStringLiteral("GET");
 }
@@ -187,5 +193,6 @@ QString NetworkParams::cacheKey() const {
 int NetworkParams::effectiveTimeout() const { return timeout >= 0 ? timeout : Network::getInstance()->timeout(); }
 int NetworkParams::effectiveRetry() const { return retry >= 0 ? retry : Network::getInstance()->retry(); }
 bool NetworkParams::effectiveOpenLog() const {
-  return openLogSwitch.isNull() || !openLogSwitch.isValid() ? Network::getInstance()->openLog() : openLogSwitch.toBool();
+  return openLogSwitch.isNull() || !openLogSwitch.isValid() ? Network::getInstance()->openLog()
+                                                            : openLogSwitch.toBool();
 }

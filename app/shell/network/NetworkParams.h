@@ -41,11 +41,11 @@ class NetworkParams : public QObject {
   Q_INVOKABLE QString url() const { return url_; }
 
   // What the client needs to send it.
-  QString method() const;  // "GET", "POST", ...
+  QString method() const;   // "GET", "POST", ...
   QUrl requestUrl() const;  // url with the query items appended
   QNetworkRequest buildRequest(int timeout, const QString& userAgent) const;
-  QString contentType() const;  // empty when the body has none
-  QByteArray body() const;  // for every kind but a form with files
+  QString contentType() const;        // empty when the body has none
+  QByteArray body() const;            // for every kind but a form with files
   QHttpMultiPart* multipart() const;  // a form with files; null otherwise
   QString cacheKey() const;
 

@@ -8,6 +8,8 @@ constexpr const char* kDefaultSdkHost = "https://sdk-api.orvocloud.com";
 // One environment override for the host, so test rigs point the library at a
 // local service without code of their own in it.
 constexpr const char* kSdkHostVariable = "CORVANE_SDK_HOST";
+constexpr const char* kDefaultMonitorHost = "https://traffic-info.orvocloud.com";
+constexpr const char* kMonitorHostVariable = "CORVANE_MONITOR_HOST";
 }  // namespace
 
 ConfigUtil* ConfigUtil::instance() {
@@ -15,9 +17,21 @@ ConfigUtil* ConfigUtil::instance() {
   return config;
 }
 
-ConfigUtil::ConfigUtil() : sdkHost_(kDefaultSdkHost) {
+ConfigUtil::ConfigUtil() : sdkHost_(kDefaultSdkHost), monitorHost_(kDefaultMonitorHost) {
   const char* host = std::getenv(kSdkHostVariable);
   if (host && *host) sdkHost_ = host;
+  const char* monitor = std::getenv(kMonitorHostVariable);
+  if (monitor && *monitor) monitorHost_ = monitor;
+}
+
+void ConfigUtil::setMonitorHost(std::string host) {
+  std::lock_guard<std::mutex> lock(monitorMutex_);
+  monitorHost_ = std::move(host);
+}
+
+std::string ConfigUtil::getMonitorHost() const {
+  std::lock_guard<std::mutex> lock(monitorMutex_);
+  return monitorHost_;
 }
 
 void ConfigUtil::setVornClientChannel(std::string channel) {

@@ -15,6 +15,11 @@ class ConfigUtil {
   void setSdkHost(std::string host) { sdkHost_ = std::move(host); }
   std::string getSdkHost() { return sdkHost_; }
 
+  // Base address of the traffic-information host that takes the RTC monitor
+  // reports (a setting, like the SDK host).
+  void setMonitorHost(std::string host);
+  std::string getMonitorHost() const;
+
   void setVornClientChannel(std::string channel);
   std::string vornClientChannel() const;
 
@@ -40,6 +45,8 @@ class ConfigUtil {
   ConfigUtil();
 
   std::string sdkHost_;
+  mutable std::mutex monitorMutex_;
+  std::string monitorHost_;
   mutable std::mutex channelMutex_;
   std::string vornClientChannel_;
   std::atomic<int> streamType_{1};

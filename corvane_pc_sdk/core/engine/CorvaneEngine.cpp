@@ -10,11 +10,12 @@
 #include <cstring>
 #include <ctime>
 
+#include "client/PhoneClientImpl.h"
+#include "client/SessionBackends.h"
 #include "core/engine/ConfigUtil.h"
 #include "core/engine/Log.h"
 #include "core/engine/PendingBatchControlVideo.h"
-#include "core/engine/PendingPhoneClient.h"
-#include "core/media/RtcLog.h"
+#include "core/engine/RtcLog.h"
 #include "core/media/SignalingLagProbe.h"
 #include "core/engine/Timer.h"
 #include "core/media/WebrtcEngine.h"
@@ -133,7 +134,11 @@ void CorvaneEngine::destory() {
   info("[CorvaneEngine] All engines destroyed");
 }
 
-PhoneClient* CorvaneEngine::createPhoneClient() { return new PendingPhoneClient(); }
+PhoneClient* CorvaneEngine::createPhoneClient() {
+  PhoneClientDeps deps;
+  deps.sessions = sessionBackends();
+  return new PhoneClientImpl(std::move(deps));
+}
 
 BatchControlVideo* CorvaneEngine::createBatchControlVideo(int streamType) {
   switch (streamType) {

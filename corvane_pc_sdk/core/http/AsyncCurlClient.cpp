@@ -2,6 +2,7 @@
 
 #include "core/http/CurlTransfer.h"
 #include "core/engine/Log.h"
+#include "core/engine/RtcLog.h"
 #include "rtc/TaskThread.h"
 
 #include <chrono>
@@ -43,7 +44,7 @@ AsyncCurlClient::AsyncCurlClient() {
   }
   curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, kMaxConnections);
   curl_multi_setopt(multi_, CURLMOPT_MAX_TOTAL_CONNECTIONS, kMaxConnections);
-  eventThread_ = rtc::TaskThread::create("curl_event_loop");
+  eventThread_ = rtc::TaskThread::create("curl_event_loop", RtcLog::taskThreadCallback());
   eventThread_->start();
   debug("AsyncCurlClient: Event thread started");
   eventThread_->post([this] { eventLoop(); });

@@ -3,7 +3,7 @@
 #include "core/media/AudioInputs.h"
 #include "core/media/CameraDevices.h"
 #include "core/engine/Log.h"
-#include "core/media/RtcLog.h"
+#include "core/engine/RtcLog.h"
 
 namespace corvane {
 
@@ -13,9 +13,9 @@ WebrtcEngine* WebrtcEngine::getInstance() {
 }
 
 WebrtcEngine::WebrtcEngine()
-    : signaling_(rtc::TaskThread::create("api thread")),
-      worker_(rtc::TaskThread::create("worker thread")),
-      network_(rtc::TaskThread::create("network thread")),
+    : signaling_(rtc::TaskThread::create("api thread", RtcLog::taskThreadCallback())),
+      worker_(rtc::TaskThread::create("worker thread", RtcLog::taskThreadCallback())),
+      network_(rtc::TaskThread::create("network thread", RtcLog::taskThreadCallback())),
       shardFactories_(kShardCount),
       shardThreads_(kShardCount) {
   signaling_->start();
@@ -55,7 +55,7 @@ std::shared_ptr<rtc::PeerConnectionFactory> WebrtcEngine::ensureVornFactory() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!vornFactory_ && !destroyed_) vornFactory_ = createFactory("vorn", true);
     return vornFactory_;
-  });
+  }).value_or(nullptr);
 }
 
 std::shared_ptr<rtc::PeerConnectionFactory> WebrtcEngine::ensureShardFactory(size_t shard) {
@@ -71,7 +71,7 @@ std::shared_ptr<rtc::PeerConnectionFactory> WebrtcEngine::ensureShardFactory(siz
       if (!factory) error("WebrtcEngine: cannot create the factory of shard {}", shard);
     }
     return factory;
-  });
+  }).value_or(nullptr);
 }
 
 rtc::TaskThread* WebrtcEngine::vornTaskThread(size_t shard) {
@@ -79,7 +79,7 @@ rtc::TaskThread* WebrtcEngine::vornTaskThread(size_t shard) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto& thread = shardThreads_[shard];
   if (!thread) {
-    thread = rtc::TaskThread::create("vorn-shard-app-" + std::to_string(shard));
+    thread = rtc::TaskThread::create("vorn-shard-app-" + std::to_string(shard), RtcLog::taskThreadCallback());
     if (!destroyed_) thread->start();
   }
   return thread.get();
@@ -92,7 +92,7 @@ std::shared_ptr<rtc::PeerConnection> WebrtcEngine::createPeerConnection(const rt
   // process, so Vorn connections need no certificate of their own here.
   std::shared_ptr<rtc::PeerConnectionFactory> factory = useVorn ? ensureVornFactory() : signaling_->blockingCall([this] {
     return sharedFactory;
-  });
+  }).value_or(nullptr);
   if (!factory) {
     if (error) *error = rtc::RtcError::make(rtc::RtcError::Type::kInvalidState, "no factory");
     return nullptr;
@@ -117,14 +117,14 @@ std::shared_ptr<LocalVideoTrack> WebrtcEngine::createVideoTrack(const std::strin
   return signaling_->blockingCall([&]() -> std::shared_ptr<LocalVideoTrack> {
     if (!sharedFactory || !source) return nullptr;
     return std::make_shared<LocalVideoTrack>(id, source);
-  });
+  }).value_or(nullptr);
 }
 
 std::shared_ptr<LocalAudioTrack> WebrtcEngine::createAudioTrack(const std::string& id) {
   return signaling_->blockingCall([&]() -> std::shared_ptr<LocalAudioTrack> {
     if (!sharedFactory) return nullptr;
     return std::make_shared<LocalAudioTrack>(id, legacyMicrophone_->frames());
-  });
+  }).value_or(nullptr);
 }
 
 std::shared_ptr<LocalAudioTrack> WebrtcEngine::createVornAudioTrack(const std::string& id) {
@@ -132,7 +132,7 @@ std::shared_ptr<LocalAudioTrack> WebrtcEngine::createVornAudioTrack(const std::s
     std::lock_guard<std::mutex> lock(mutex_);
     if (!vornFactory_) return nullptr;
     return std::make_shared<LocalAudioTrack>(id, vornMicrophone_->frames());
-  });
+  }).value_or(nullptr);
 }
 
 rtc::PeerConnectionFactory* WebrtcEngine::shardFactory(size_t shard) const {

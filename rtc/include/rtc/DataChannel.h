@@ -13,6 +13,7 @@ typedef struct _GstWebRTCDataChannel GstWebRTCDataChannel;
 
 namespace rtc {
 
+class DataChannelWire;
 class TaskThread;
 
 struct DataChannelInit {
@@ -44,7 +45,8 @@ class DataChannel : public std::enable_shared_from_this<DataChannel> {
  public:
   // Takes a reference of the channel.
   static std::shared_ptr<DataChannel> wrap(GstWebRTCDataChannel* channel,
-                                           std::shared_ptr<TaskThread> signaling);
+                                           std::shared_ptr<TaskThread> signaling,
+                                           std::shared_ptr<DataChannelWire> wire);
   ~DataChannel();
 
   void registerObserver(DataChannelObserver* observer);
@@ -60,13 +62,16 @@ class DataChannel : public std::enable_shared_from_this<DataChannel> {
   DataChannelState state() const;
   uint64_t bufferedAmount() const;
 
-  // False when the channel is not open or the message could not be queued.
+  // Text and binary go by their length; empty messages of both kinds travel.
+  // False when the channel is not open, the message is larger than the peer
+  // takes, or it could not be queued.
   bool send(const DataBuffer& buffer);
   void close();
 
  private:
   friend struct DataChannelSignals;
-  DataChannel(GstWebRTCDataChannel* channel, std::shared_ptr<TaskThread> signaling);
+  DataChannel(GstWebRTCDataChannel* channel, std::shared_ptr<TaskThread> signaling,
+              std::shared_ptr<DataChannelWire> wire);
   void connectSignals();
   // On the signalling thread.
   void stateChanged();
@@ -74,6 +79,7 @@ class DataChannel : public std::enable_shared_from_this<DataChannel> {
 
   GstWebRTCDataChannel* channel_;
   std::shared_ptr<TaskThread> signaling_;
+  std::shared_ptr<DataChannelWire> wire_;
   mutable std::mutex observerMutex_;
   DataChannelObserver* observer_ = nullptr;
   std::vector<DataBuffer> held_;  // arrived before an observer registered

@@ -18,11 +18,13 @@
 
 typedef struct _GstElement GstElement;
 typedef struct _GstPromise GstPromise;
+typedef struct _GstWebRTCSessionDescription GstWebRTCSessionDescription;
 
 namespace rtc {
 
 class TaskThread;
 class Logger;
+class DataChannelWire;
 class DecodeQueues;
 class TransceiverList;
 
@@ -110,6 +112,8 @@ class PeerConnection : public std::enable_shared_from_this<PeerConnection> {
   void flushRemoteCandidates();
   void postTask(std::function<void()> task);
   void createDescription(SdpType type, DescriptionCallback done);
+  void answerExtensions(GstWebRTCSessionDescription* answer);
+  void configureFeedback();
   void addCandidateNow(const IceCandidate& candidate, ResultCallback done);
 
   std::shared_ptr<TaskThread> signaling_;
@@ -120,6 +124,7 @@ class PeerConnection : public std::enable_shared_from_this<PeerConnection> {
   GstElement* pipeline_ = nullptr;
   GstElement* webrtc_ = nullptr;
   std::vector<void*> links_;
+  std::shared_ptr<DataChannelWire> wire_;
 
   // Signalling-thread state.
   std::vector<IceCandidate> localCandidates_;

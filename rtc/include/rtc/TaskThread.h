@@ -1,40 +1,43 @@
 #pragma once
 
-#include <chrono>
-#include <condition_variable>
-#include <cstdint>
-#include <functional>
 #include <future>
-#include <map>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
 #include <type_traits>
 #include <utility>
+
+#include "rtc/Configuration.h"
 
 namespace rtc {
 
 // A named thread that runs posted tasks one at a time, in order of due time
-// (ties in order of posting). Tasks that throw are caught and dropped; nothing
-// escapes the thread. Stopping drops what has not run yet and joins.
+// (ties in order of posting). A task that throws is logged and dropped; the
+// thread goes on. Stopping drops what has not run yet and joins.
+//
+// The last owner may release the object anywhere, also inside one of its own
+// tasks: the thread then ends by itself once that task has returned.
 class TaskThread {
  public:
   using Task = std::function<void()>;
+  // What a blocking call gives: whether it ran (void), or its value when it ran.
+  template <class R>
+  using Outcome = std::conditional_t<std::is_void_v<R>, bool, std::optional<R>>;
 
-  explicit TaskThread(std::string name);
+  // Escaped exceptions go to log, or to standard error without one.
+  explicit TaskThread(std::string name, LogCallback log = {});
   ~TaskThread();
 
   TaskThread(const TaskThread&) = delete;
   TaskThread& operator=(const TaskThread&) = delete;
 
-  static std::unique_ptr<TaskThread> create(std::string name);
+  static std::unique_ptr<TaskThread> create(std::string name, LogCallback log = {});
 
   // Starts the thread once; false when already started or stopped.
   bool start();
   // Ends the thread for good: pending tasks are dropped (destroyed on the
   // caller's thread), the task that runs completes, then the thread is joined.
-  // From inside a task it only marks the thread stopped; the destructor joins.
+  // From inside a task it only marks the thread stopped; it ends after the task.
   void stop();
 
   bool isRunning() const;
@@ -45,36 +48,48 @@ class TaskThread {
   bool post(Task task);
   bool postDelayed(Task task, int delayMs);
 
-  // Runs f on this thread and waits for its result; inline when already on it.
-  // When the thread does not run, f is not run and a default value returns.
+  // Runs f on this thread and waits for it; inline when already on it. Blocks
+  // the caller for as long as the thread is busy. Empty (false for void) when f
+  // did not run to its end: the thread is stopped, stops meanwhile, or f threw
+  // (which is logged).
   template <class F>
-  auto blockingCall(F&& f) -> std::invoke_result_t<F> {
+  auto blockingCall(F&& f) -> Outcome<std::invoke_result_t<F>> {
     using R = std::invoke_result_t<F>;
-    if (isCurrent()) return f();
-    // Only the task holds the promise: a task dropped by stop breaks it, which
-    // ends the wait below.
-    auto done = std::make_shared<std::promise<R>>();
-    auto result = done->get_future();
-    bool queued = post([&f, done = std::move(done)]() {
+    if (isCurrent()) {
       try {
         if constexpr (std::is_void_v<R>) {
           f();
-          done->set_value();
+          return true;
         } else {
-          done->set_value(f());
+          return std::optional<R>(f());
         }
       } catch (...) {
-        done->set_exception(std::current_exception());
+        logEscapedException();
+        return {};
+      }
+    }
+    // Only the task holds the promise: a task dropped by stop, or one that
+    // throws, breaks it, which ends the wait below.
+    auto done = std::make_shared<std::promise<R>>();
+    auto result = done->get_future();
+    bool queued = post([&f, done = std::move(done)]() {
+      if constexpr (std::is_void_v<R>) {
+        f();
+        done->set_value();
+      } else {
+        done->set_value(f());
       }
     });
-    if (!queued) {
-      if constexpr (!std::is_void_v<R>) return R{};
-      else return;
-    }
+    if (!queued) return {};
     try {
-      return result.get();
-    } catch (...) {
-      if constexpr (!std::is_void_v<R>) return R{};
+      if constexpr (std::is_void_v<R>) {
+        result.get();
+        return true;
+      } else {
+        return std::optional<R>(result.get());
+      }
+    } catch (const std::future_error&) {
+      return {};
     }
   }
 
@@ -82,19 +97,14 @@ class TaskThread {
   static TaskThread* current();
 
  private:
-  using Clock = std::chrono::steady_clock;
-  void run();
+  struct State;
+  // Logs the exception being handled through this thread's log.
+  void logEscapedException() const noexcept;
 
   const std::string name_;
-  mutable std::mutex mutex_;
-  std::mutex joinMutex_;
-  std::condition_variable wake_;
-  std::map<std::pair<Clock::time_point, uint64_t>, Task> tasks_;
-  uint64_t sequence_ = 0;
-  bool started_ = false;
-  bool running_ = false;
-  std::thread thread_;
-  std::thread::id threadId_;
+  // Shared with the running thread, so it outlives an owner that lets go
+  // inside a task.
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace rtc

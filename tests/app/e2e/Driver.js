@@ -26,3 +26,22 @@ function find(item, name, seen) {
     }
     return item.contentItem && item.contentItem !== item ? find(item.contentItem, name, seen) : null
 }
+
+// The texts shown below `item` (visible items and open popups): texts, and placeholders of empty fields.
+function shownTexts(item, out, seen) {
+    out = out || []
+    seen = seen || []
+    if (!item || seen.indexOf(item) >= 0) return out
+    seen.push(item)
+    if (item.visible === false || item.opacity === 0) return out
+    if (typeof item.text === "string" && item.text !== "") out.push(item.text)
+    if (typeof item.placeholderText === "string" && item.placeholderText !== "" && !item.text)
+        out.push(item.placeholderText)
+    if (typeof item.title === "string" && item.title !== "") out.push(item.title)
+    const kids = item.data !== undefined ? item.data : item.children
+    if (kids) {
+        for (let i = 0; i < kids.length; ++i) shownTexts(kids[i], out, seen)
+    }
+    if (item.contentItem && item.contentItem !== item) shownTexts(item.contentItem, out, seen)
+    return out
+}

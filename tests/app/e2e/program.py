@@ -26,10 +26,12 @@ def last_home():
     return _last_home
 
 
-def run(emulator, driver_body, timeout=120, extra_env=None, home=None, during=None):
+def run(emulator, driver_body, timeout=120, extra_env=None, home=None, during=None, exit_codes=(0,)):
     """Writes a driver from driver_body (QML JavaScript run when the program is up),
     starts the program and returns (result object, program output). `home` reuses
-    the home folder of an earlier run; `during(emulator)` runs beside the program."""
+    the home folder of an earlier run; `during(emulator)` runs beside the program;
+    `exit_codes` are the codes the program may end with (a restart ends with its own,
+    and the output then also holds the restarted program's)."""
     work = tempfile.mkdtemp(prefix="orvo-e2e-")
     # Addresses the program hands to the desktop are recorded, never opened.
     bin_dir = os.path.join(work, "bin")
@@ -87,7 +89,7 @@ def run(emulator, driver_body, timeout=120, extra_env=None, home=None, during=No
         raise AssertionError("the program did not finish:\n" + output[-6000:])
     if helper is not None:
         helper.join(10)
-    if proc.returncode != 0:
+    if proc.returncode not in exit_codes:
         raise AssertionError("the program ended with %d:\n%s" % (proc.returncode, output[-6000:]))
     for line in output.splitlines():
         if RESULT_MARK in line:

@@ -9,19 +9,27 @@ from orvo_emulator.harness import EmulatorProcess
 sys.path.insert(0, os.path.join(program.ROOT, "emulator", "tools"))
 import generate_fixtures  # noqa: E402
 
+# Signs in and waits for the list; the periodic list refresh is stopped as soon as the
+# main window exists (its first tick is 5 s away), so the counts below are the test's own.
 SIGN_IN = r"""
 """ + program.password_sign_in("tester@orvo.test", "Passw0rd!") + r"""
-            function () { return FluRouter.getWindowCount("/main") === 1 ? true : 100 },
+            function () {
+                if (FluRouter.getWindowCount("/main") !== 1) return 100
+                FluRouter.getWindows("/main")[0].listTimers.phoneListTimer.stop()
+            },
             function () { return baseModel.rowCount() === 200 ? true : 100 },
 """
 
 
-def _emulator_with(devices, groups):
+def _emulator_with(devices, groups, shared=0):
     with open(os.path.join(program.ROOT, "emulator", "fixtures", "default.json"), encoding="utf-8") as f:
         base = json.load(f)
+    fixture = generate_fixtures.generate(base, devices, groups, 10001)
+    for device in fixture["devices"][:shared]:
+        device["shareStatus"] = "SHARED"
     path = tempfile.mktemp(suffix=".json", prefix="orvo-fixture-")
     with open(path, "w", encoding="utf-8") as f:
-        json.dump(generate_fixtures.generate(base, devices, groups, 10001), f, ensure_ascii=False)
+        json.dump(fixture, f, ensure_ascii=False)
     return EmulatorProcess(fixture=path)
 
 
@@ -62,3 +70,55 @@ def test_groups_list_and_coalesced_refreshes():
         lists = emulator.journal(path="/ravcloud/api/userEquipment/list")
         # the first load, then one in flight plus exactly one follow-up for the three asks
         assert len(lists) - emulator_start == 3, [e["seq"] for e in lists]
+
+
+def test_one_request_per_refresh_click_and_the_sharing_filter():
+    with _emulator_with(200, 3, shared=7) as emulator:
+        body = "        run([" + SIGN_IN + r"""
+            function () { return FluRouter.getWindows("/main")[0].deviceLoader.listRefreshInFlight ? 100 : true },
+            function () {
+                const main = FluRouter.getWindows("/main")[0]
+                Driver.find(main.contentItem, "refreshButton").clicked()
+                result.inFlightAfterClick = main.deviceLoader.listRefreshInFlight
+            },
+            function () { return FluRouter.getWindows("/main")[0].deviceLoader.listRefreshInFlight ? 100 : true },
+            function () {
+                const page = FluRouter.getWindows("/main")[0].contentItem
+                const filter = Driver.find(page, "devicePage").advancedFilter
+                const counts = {}
+                for (const option of filter.categoryList.find(c => c.key === "shareStatus").options) {
+                    filter.open()
+                    filter.reset()
+                    filter.toggleValue("shareStatus", option.value)
+                    filter.confirm()
+                    counts[option.value] = proxyModel.rowCount()
+                }
+                result.shareCounts = counts
+            },
+        ])"""
+        emulator_start = len(emulator.journal(path="/ravcloud/api/userEquipment/list"))
+        result, output = program.run(emulator, body)
+        assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
+        assert result["inFlightAfterClick"] is True
+        lists = emulator.journal(path="/ravcloud/api/userEquipment/list")
+        # the first load and the one of the click
+        assert len(lists) - emulator_start == 2, [e["seq"] for e in lists]
+        assert result["shareCounts"] == {"SHARED": 7, "UNSHARED": 193}
+
+
+def test_the_list_is_refreshed_periodically():
+    with _emulator_with(20, 2) as emulator:
+        body = "        run([" + program.password_sign_in("tester@orvo.test", "Passw0rd!") + r"""
+            function () { return FluRouter.getWindowCount("/main") === 1 ? true : 100 },
+            function () { return baseModel.rowCount() === 20 ? true : 100 },
+            // the first tick of the list timer asks for the list again
+            function () {
+                const main = FluRouter.getWindows("/main")[0]
+                return main.listTimers.refreshCount >= 1 && !main.deviceLoader.listRefreshInFlight ? true : 200
+            },
+        ])"""
+        emulator_start = len(emulator.journal(path="/ravcloud/api/userEquipment/list"))
+        result, output = program.run(emulator, body)
+        assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
+        lists = emulator.journal(path="/ravcloud/api/userEquipment/list")
+        assert len(lists) - emulator_start >= 2, [e["seq"] for e in lists]

@@ -37,3 +37,25 @@ def test_a_team_member_lands_in_the_team_and_its_list_is_requested(emulator):
     lists = emulator.journal(path="/ravcloud/api/userEquipment/list")
     assert lists, "the device list was requested"
     assert lists[-1]["query"].get("teamId") == "77", [e["query"] for e in lists]
+
+
+def test_state_changing_requests_are_sent_once(emulator):
+    # Each request fails with HTTP 500; its error notice appears only after the last attempt.
+    for path in ("/ravcloud/api/user/updateUserLocale", "/ravcloud/api/userTeam/createTeam"):
+        emulator.add_fault(service="api", path=path, action="status", status=500)
+    notice = 'Driver.find(FluRouter.getWindows("/main")[0].contentItem, "notice_error")'
+    body = r"""
+        run([
+""" + program.password_sign_in("tester@orvo.test", "Passw0rd!") + r"""
+            function () { return FluRouter.getWindowCount("/main") === 1 ? true : 100 },
+            function () { return %(notice)s ? 100 : true },
+            function () { FluRouter.getWindows("/main")[0].reqUpdateUserLocale(false) },
+            function () { return %(notice)s ? true : 50 },
+            function () { return %(notice)s ? 100 : true },
+            function () { FluRouter.getWindows("/main")[0].reqCreateTeam("Crew") },
+            function () { return %(notice)s ? true : 50 },
+        ])""" % {"notice": notice}
+    result, output = program.run(emulator, body)
+    assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
+    assert len(emulator.journal(path="/ravcloud/api/user/updateUserLocale")) == 1
+    assert len(emulator.journal(path="/ravcloud/api/userTeam/createTeam")) == 1

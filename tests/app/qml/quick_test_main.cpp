@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QQmlContext>
 #include <QJsonArray>
 #include <QVariantMap>
@@ -66,6 +67,9 @@ class Setup : public QObject {
                       "(function () { const lines = []; const keep = function () {"
                       " lines.push(Array.prototype.join.call(arguments, ' ')) };"
                       " return { lines: lines, log: keep, debug: keep, info: keep, warn: keep, error: keep } })()")));
+    // Screenshots of the documents go to the build's artifacts, never the working folder.
+    engine->rootContext()->setContextProperty("artifactDir", QStringLiteral(ORVO_ARTIFACT_DIR));
+    QDir().mkpath(QStringLiteral(ORVO_ARTIFACT_DIR));
 #ifdef ORVO_QML_TEST_NETWORK
     qmlRegisterType<NetworkCallable>("Utils", 1, 0, "NetworkCallable");
     qmlRegisterType<NetworkParams>("Utils", 1, 0, "NetworkParams");

@@ -6,6 +6,7 @@
 #include <json/json.h>
 
 #include "core/network/curl_http_transport.h"
+#include "ProcessCounters.h"
 #include "core/network/http_request_client.h"
 #include "support/JsonText.h"
 #include "support/ServerTest.h"
@@ -244,6 +245,9 @@ TEST_F(RequestClientServerTest, ClientReleasedInsideItsOwnCallback) {
   auto future = done.get_future();
   ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_TRUE(log_->AnyContains("DefaultThreadScheduler destructed from its own network thread"));
+  EXPECT_TRUE(orvo::test::waitUntil(
+      [] { return orvo::test::threadNames().find("HttpClient-Netw") == std::string::npos; }))
+      << "the network thread ends after the callback: " << orvo::test::threadNames();
 }
 
 }  // namespace

@@ -222,6 +222,31 @@ Item {
             verify(l.tokenRefreshPending)
         }
 
+        function test_credentialsRequestMarksItsDevicesForRestart() {
+            const l = make()
+            l.requestRtcCredentials(["A", "", "B"])
+            l.requestRtcCredentials([])
+            compare(Array.from(l.batchRestartRequiredPods).sort(), ["A", "B"])
+            tryCompare(tokenSpy, "count", 1)
+        }
+
+        function test_teamChangeDropsTheOldTeamsGroups() {
+            const l = make({ teamId: 3 })
+            l.reqRefreshList()
+            answer(l, replyFactory.reply(Fx.groups([2, 2]), 200, "ok"))
+            compare(l.groupList.length, 2)
+            compare(l.groupListTeamId, 3)
+            l.teamId = 4
+            l.resetForTeamChange()
+            compare(l.groupList, [])
+            compare(l.groupListTeamId, -1)
+            compare(baseModel.size(), 0)
+            compare(treeModel.rowCount(), 0)
+            const req = listRequests(l).slice(-1)[0]
+            verify(req.url.endsWith("&teamId=4"))
+            verify(l.listRefreshLoading, "the new team's list shows the loading indicator")
+        }
+
         function test_emptyTokenAnswer_data() {
             return [
                 { tag: "device in scope", status: 1, failed: 1, stamped: false },

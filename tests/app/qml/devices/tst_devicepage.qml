@@ -63,10 +63,10 @@ Item {
             tryCompare(h.loader, "listRefreshInFlight", false)
         }
 
-        // Kept beside the test binary as artifacts of the run.
+        // Kept in the build's artifacts folder.
         function shot(name) {
             let done = false
-            root.Window.window.contentItem.grabToImage(r => { r.saveToFile(name); done = true })
+            root.Window.window.contentItem.grabToImage(r => { r.saveToFile(artifactDir + "/" + name); done = true })
             tryVerify(() => done)
         }
 
@@ -206,10 +206,27 @@ Item {
             verify(!dialog.visible, "the active bitrate neither asks nor restarts")
             h.page.chooseBitrate(200)
             verify(dialog.visible)
+            let windowPrepared = 0
+            h.page.prepareShutdown = function () { windowPrepared++; h.loader.prepareForShutdown() }
             dialog.onPositiveClickListener()
             compare(fakeSettings.get("bitrate"), 200)
             compare(h.page.exitCode, 931)
+            compare(windowPrepared, 1, "the window's shutdown preparation runs before the restart")
             verify(h.loader.isShuttingDown)
+        }
+
+        function test_eventSyncButtonStates() {
+            const h = make()
+            const button = findChild(h.page, "eventSyncButton")
+            compare(button.text, "同步操作")
+            h.page.eventSync = true
+            compare(button.text, "☑ 同步操作")
+            h.page.eventSyncPreparing = true
+            compare(button.text, "取消")
+            let clicks = 0
+            h.page.eventSyncButtonClicked.connect(() => clicks++)
+            mouseClick(button)
+            compare(clicks, 1)
         }
 
         function test_advancedFilterScreenshot() {
@@ -224,6 +241,29 @@ Item {
             popup.confirm()
             compare(proxyModel.advancedFilter, { proxy: ["none", "has"] })
             compare(proxyModel.rowCount(), 8)
+        }
+
+        // Each offered sharing value finds the devices that carry it.
+        function test_sharingFilterMatchesTheDevices() {
+            const h = make()
+            const groups = Fx.groups([5])
+            groups[0].userPads[1].shareStatus = "SHARED"
+            groups[0].userPads[3].shareStatus = "SHARED"
+            load(h, groups)
+            const popup = h.page.advancedFilter
+            const category = popup.categoryList.find(c => c.key === "shareStatus")
+            const expected = { "分享中": ["AC00002", "AC00004"], "未分享": ["AC00001", "AC00003", "AC00005"] }
+            compare(category.options.length, 2)
+            for (const option of category.options) {
+                popup.open()
+                popup.reset()
+                popup.toggleValue("shareStatus", option.value)
+                popup.confirm()
+                const shown = []
+                for (let i = 0; i < proxyModel.rowCount(); ++i)
+                    shown.push(proxyModel.data(proxyModel.index(i, 0), 262))
+                compare(shown.sort(), expected[option.label], option.label)
+            }
         }
 
         function test_rubberBandTogglesIntersectedTiles() {

@@ -95,6 +95,20 @@ Item {
             compare([s.width, s.height], data.want)
         }
 
+        // The start-up report names the stored size; nothing else is read for it.
+        function test_homeStyleReport_data() {
+            return [
+                { tag: "defaults", stored: {}, report: { label: "stream", str1: "vertical", str2: "big" } },
+                { tag: "small landscape", stored: { viewSize: 0, viewDirection: 270 },
+                  report: { label: "stream", str1: "horizontal", str2: "small" } },
+                { tag: "custom", stored: { viewSize: 4, tileSize: 1 }, report: { label: "stream", str1: "vertical", str2: "custom" } },
+                { tag: "extra large", stored: { viewSize: "3" }, report: { label: "stream", str1: "vertical", str2: "super" } }
+            ]
+        }
+        function test_homeStyleReport(data) {
+            compare(View.homeStyleReport((key, def) => data.stored.hasOwnProperty(key) ? data.stored[key] : def), data.report)
+        }
+
         function test_customLandscapeFitsGrid() {
             const s = View.cardSize(4, 200, 270, 500, 10)
             verify(s.width <= 500 - 10 - 16)

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import "../../../../app/qml/MainWindowRules.js" as Rules
+import "../../../../app/qml/SessionCookies.js" as Cookies
 
 TestCase {
     name: "MainWindowRules"
@@ -28,11 +29,20 @@ TestCase {
         return [
             { tag: "web host", host: "https://web.orvocloud.com", domain: ".orvocloud.com" },
             { tag: "deeper with port and path", host: "https://a.b.example.org:8443/x", domain: ".example.org" },
-            { tag: "loopback", host: "http://127.0.0.1:9", domain: ".0.1" }
+            { tag: "loopback address: host-only", host: "http://127.0.0.1:9", domain: "127.0.0.1" },
+            { tag: "one-label host: host-only", host: "http://localhost:8080/", domain: "localhost" },
+            { tag: "user part and upper case", host: "https://me@Web.Orvo.Test", domain: ".orvo.test" }
         ]
     }
+    // The sign-in windows and the main window set their cookies through the same rule.
     function test_cookieDomain(row) {
-        compare(Rules.cookieDomain(row.host), row.domain)
+        compare(Cookies.cookieDomain(row.host), row.domain)
+        const set = []
+        const domain = Cookies.setAll({ setCookie: (d, n, v) => set.push([d, n, v]) }, row.host,
+                                      { lang: "en", userId: 7, token: "t", deviceKey: "k", client: "mac" })
+        compare(domain, row.domain)
+        compare(set, [[row.domain, "lang", "en"], [row.domain, "userId", "7"], [row.domain, "token", "t"],
+                      [row.domain, "deviceKey", "k"], [row.domain, "client", "mac"]])
     }
 
     function test_securityBanner_data() {

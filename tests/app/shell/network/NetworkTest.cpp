@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
+#include <memory>
 
 #include "FakeHttpServer.h"
 #include "Network.h"
@@ -113,6 +114,34 @@ class NetworkTest : public QObject {
     QCOMPARE(server.count("/stall"), 2);
     QCOMPARE(rec.status, 0);
     QCOMPARE(rec.errorText, QString("Request timed out."));
+  }
+
+  // The interface gets a short text; the address and the transport's wording go to the log, masked.
+  void failuresGiveShortTexts_data() {
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("refused") << true << QString("Unable to reach the service. Please check the network and try again.");
+    QTest::newRow("status") << false << QString("The service could not handle the request (503). Please try again later.");
+  }
+  void failuresGiveShortTexts() {
+    QFETCH(bool, refused);
+    QFETCH(QString, text);
+    auto server = std::make_unique<FakeHttpServer>();
+    server->on("/busy", [](const FakeRequest&) { FakeResponse r; r.status = 503; r.body = "busy"; return r; });
+    const QString url = server->url("/busy?token=abcdefgh12345678");
+    if (refused) server.reset();
+    NetworkCallable callable;
+    Recorder rec(&callable);
+    captured.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessages);
+    Network::getInstance()->get(url)->setRetry(1)->go(&callable);
+    const bool finished = rec.waitFinished();
+    qInstallMessageHandler(previous);
+    QVERIFY(finished);
+    QCOMPARE(rec.errorText, text);
+    const QString log = captured.join('\n');
+    QVERIFY2(log.contains("Request failed:") && log.contains("/busy"), qPrintable(log));
+    QVERIFY2(!log.contains("abcdefgh1234"), qPrintable(log));
   }
 
   void cancelEndsWithFinishOnly() {

@@ -99,7 +99,14 @@ TEST(WebrtcClientCyclesTest, EightPhonesFiftyTimesReleaseEverySessionAndConnecti
   test::Emulator emulator(pads);
   ASSERT_TRUE(emulator.ok());
   WebrtcEngine* engine = WebrtcEngine::getInstance();
-  auto call = [&](auto&& f) { return engine->signaling_thread()->blockingCall(f); };
+  // The signalling thread runs for the whole test: a result is always there.
+  auto call = [&](auto&& f) {
+    if constexpr (std::is_void_v<std::invoke_result_t<decltype(f)>>) {
+      engine->signaling_thread()->blockingCall(f);
+    } else {
+      return *engine->signaling_thread()->blockingCall(f);
+    }
+  };
 
   std::mutex mutex;
   std::vector<double> firstFrameMs;

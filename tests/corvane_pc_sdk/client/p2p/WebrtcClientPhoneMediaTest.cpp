@@ -52,7 +52,12 @@ class WebrtcClientPhoneMediaTest : public ::testing::TestWithParam<PhoneKind> {
  protected:
   template <class F>
   auto call(F&& f) {
-    return engine->signaling_thread()->blockingCall(std::forward<F>(f));
+    // The signalling thread runs for the whole test: its result is always there.
+    if constexpr (std::is_void_v<std::invoke_result_t<F>>) {
+      engine->signaling_thread()->blockingCall(std::forward<F>(f));
+    } else {
+      return *engine->signaling_thread()->blockingCall(std::forward<F>(f));
+    }
   }
 
   static void SetUpTestSuite() {

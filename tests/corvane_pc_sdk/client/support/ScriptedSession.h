@@ -2,6 +2,7 @@
 
 #include "client/PhoneSession.h"
 #include "client/SessionHooks.h"
+#include "corvane/PhoneConfig.h"
 
 #include <array>
 #include <atomic>
@@ -27,6 +28,7 @@ class ScriptedSession : public PhoneSession, public RoomTokenUpdate, public Vorn
   bool gestureBatch = false;
   int cameras = 0;
   int microphones = 0;
+  PhoneConfig madeWith;  // the configuration the factory was given
 
   std::shared_ptr<std::atomic<bool>> destroyedFlag() const { return destroyed_; }
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "client/PhoneClientImpl.h"
 #include "core/engine/ConfigUtil.h"
 #include "core/engine/PendingBatchControlVideo.h"
 #include "core/engine/Timer.h"
@@ -50,7 +51,7 @@ TEST(CorvaneEngineSettings, BatchVideoByStreamType) {
   EXPECT_EQ(dynamic_cast<PendingBatchControlVideo*>(all.get())->kind, "mixed");
   EXPECT_EQ(dynamic_cast<PendingBatchControlVideo*>(all.get())->streamType, 0);
   std::unique_ptr<PhoneClient> client(engine->createPhoneClient());
-  EXPECT_NE(client, nullptr);
+  EXPECT_NE(dynamic_cast<PhoneClientImpl*>(client.get()), nullptr) << "the real client";
   // Out-of-range Velk levels are corrected, and nothing throws.
   engine->setVelkSdkLogLevel(7);
   engine->setVelkSdkLogLevel(-1);

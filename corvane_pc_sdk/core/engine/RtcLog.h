@@ -12,6 +12,8 @@ class RtcLog {
   static void setSeverity(int severity);
   static int severity();
   static rtc::LogCallback callback();
+  // For the SDK's own task threads: what escapes a task is always logged.
+  static rtc::LogCallback taskThreadCallback();
 };
 
 }  // namespace corvane

@@ -1,4 +1,4 @@
-#include "PhoneMediaProcess.h"
+#include "JsonLineProcess.h"
 
 #include <fcntl.h>
 #include <json/reader.h>
@@ -40,9 +40,9 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 
 }  // namespace
 
-PhoneMediaProcess::~PhoneMediaProcess() { stop(); }
+JsonLineProcess::~JsonLineProcess() { stop(); }
 
-bool PhoneMediaProcess::start(const std::string& binary, const std::vector<std::string>& arguments,
+bool JsonLineProcess::start(const std::string& binary, const std::vector<std::string>& arguments,
                               EventHandler onEvent) {
   onEvent_ = std::move(onEvent);
   int toChild[2], fromChild[2];
@@ -80,7 +80,7 @@ bool PhoneMediaProcess::start(const std::string& binary, const std::vector<std::
   return true;
 }
 
-void PhoneMediaProcess::readEvents() {
+void JsonLineProcess::readEvents() {
   std::string pending;
   char chunk[4096];
   Json::CharReaderBuilder builder;
@@ -103,7 +103,7 @@ void PhoneMediaProcess::readEvents() {
   }
 }
 
-bool PhoneMediaProcess::command(const Json::Value& command) {
+bool JsonLineProcess::command(const Json::Value& command) {
   Json::StreamWriterBuilder builder;
   builder["indentation"] = "";
   std::string line = Json::writeString(builder, command) + "\n";
@@ -119,7 +119,7 @@ bool PhoneMediaProcess::command(const Json::Value& command) {
   return true;
 }
 
-bool PhoneMediaProcess::waitEvent(const std::string& name, Json::Value* event, int ms,
+bool JsonLineProcess::waitEvent(const std::string& name, Json::Value* event, int ms,
                                   const std::function<bool(const Json::Value&)>& match) {
   Json::Value found;
   bool ok = waiter_.waitFor(
@@ -136,12 +136,12 @@ bool PhoneMediaProcess::waitEvent(const std::string& name, Json::Value* event, i
   return ok;
 }
 
-std::vector<Json::Value> PhoneMediaProcess::events() {
+std::vector<Json::Value> JsonLineProcess::events() {
   std::lock_guard<std::mutex> lock(waiter_.mutex());
   return events_;
 }
 
-int PhoneMediaProcess::stop(int ms) {
+int JsonLineProcess::stop(int ms) {
   if (pid_ < 0) return -1;
   Json::Value stopCommand;
   stopCommand["cmd"] = "stop";

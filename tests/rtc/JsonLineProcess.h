@@ -13,17 +13,17 @@
 
 namespace rtc::test {
 
-// The emulator's phone-media as a child process: JSON-line commands on its
+// A child process driven by JSON lines: commands on its
 // stdin, events from its stdout collected by a reader thread.
-class PhoneMediaProcess {
+class JsonLineProcess {
  public:
   // Called on the reader thread for every event, before it is recorded.
   using EventHandler = std::function<void(const Json::Value&)>;
 
-  PhoneMediaProcess() = default;
-  ~PhoneMediaProcess();
-  PhoneMediaProcess(const PhoneMediaProcess&) = delete;
-  PhoneMediaProcess& operator=(const PhoneMediaProcess&) = delete;
+  JsonLineProcess() = default;
+  ~JsonLineProcess();
+  JsonLineProcess(const JsonLineProcess&) = delete;
+  JsonLineProcess& operator=(const JsonLineProcess&) = delete;
 
   // The child gets ORVO_ICE_LOCAL_ADDRESSES (127.0.0.1 when unset here).
   bool start(const std::string& binary, const std::vector<std::string>& arguments, EventHandler onEvent);

@@ -1,4 +1,4 @@
-#include "core/media/RtcLog.h"
+#include "core/engine/RtcLog.h"
 
 #include <atomic>
 
@@ -22,6 +22,10 @@ rtc::LogCallback RtcLog::callback() {
       case rtc::LogSeverity::kError: error("[rtc] {}", message); break;
     }
   };
+}
+
+rtc::LogCallback RtcLog::taskThreadCallback() {
+  return [](rtc::LogSeverity, const std::string& message) { error("{}", message); };
 }
 
 }  // namespace corvane

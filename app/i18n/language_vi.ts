@@ -1,0 +1,2382 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="vi_VN">
+<context>
+    <name>AdvancedFilter</name>
+    <message>
+        <source>设备分组</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设备类型</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>国家地区</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>商品型号</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>安卓版本</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>云机状态</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>代理状态</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>未配置代理</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已配置代理</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>授权状态</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>分享状态</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>分享中</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>未分享</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>使用镜像</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>计时设备状态</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>开机</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>关机</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>剩余时长</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>剩余7天</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>剩余3天</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>剩余1天</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已过期</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>有无备注</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>有备注</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>无备注</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>AdvancedFilterPopup</name>
+    <message>
+        <source>搜索分类</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>搜索选项</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>暂无可选项</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>暂无选择</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>重置</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>AppUtils</name>
+    <message>
+        <source>天</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>时</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>分</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>秒</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>时间无效</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>云机已过期</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已关机</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>CaptchaPopup</name>
+    <message>
+        <source>验证码</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ChangeGroupPopup</name>
+    <message>
+        <source>请求异常，请稍后再试</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请选择云机</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请选择分组</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入新分组名称前缀</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>前缀过长，分组名称最多15个字符（当前序号长度%1位）</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入每组设备数量</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入分组数量</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>分组数量不能大于已选设备数（%1）</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设置分组</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>分组调整仅影响你在当前团队中的设备列表。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>分组操作方式</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>加入已有分组</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>新建分组并加入</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>恢复团队默认分类</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>选择分组</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>新分组名称前缀</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>例如：业务组、客服组</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>均分方式</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>每组放多少台</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>一共分几组</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>每组设备数量</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>分组数量</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已选设备 %1 台，预计新建 %2 个分组</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DeviceCard</name>
+    <message>
+        <source>已关机</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>初始化中</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>授权中</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>续费</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DeviceListLoader</name>
+    <message>
+        <source>状态</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>包月设备</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>计时设备</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>魔盒设备</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>其它</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已授权</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>被授权</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>未授权</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>游戏挂机专用机</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>高端真机</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请求异常，请稍后再试</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>正常</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>加载中</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>截图中</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>重启中</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>重置中</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>重启失败</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>重置失败</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>维护中</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>镜像升级中</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>迁移失败</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>迁移中</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>离线</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>更配中</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>禁用中</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>换配中</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>异常</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>初始化</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>一键新机中</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>执行任务中</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>待机中</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>数据备份中</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>数据还原中</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DeviceListSnapshot</name>
+    <message>
+        <source>Unable to load cloud devices</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DeviceListTable</name>
+    <message>
+        <source>已关机</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>初始化中</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>打开窗口</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DevicePage</name>
+    <message>
+        <source>正在同步操作中，请先关闭同步操作</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>切换码率需要重启客户端，是否继续？</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>切换画面呈现模式需要重启客户端，是否继续？</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>选择云手机数量</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入1至500的数字</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>您还未勾选云手机</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>没有可以反选的云手机</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>反选</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已开启框选模式，拖拽鼠标即可框选云机</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已关闭框选模式</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已选</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消选择</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>快捷筛选</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>批量操作</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>窗口操作</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>同步操作</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>视图模式</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>画面呈现</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>码率</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>刷新间隔</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>一键投屏</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>一键排序</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>一键关闭</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>截图模式</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>拉流模式</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>5秒</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>10秒</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>20秒</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>30秒</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>系统提示</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DeviceSidePanel</name>
+    <message>
+        <source>默认排序</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>按创建时间降序</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>按创建时间升序</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>按剩余时长降序</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>按剩余时长升序</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>重命名</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>搜索设备名/ID</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>批量搜索</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>重置</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>搜索设备名称/ID，多个搜索字段使用【回车】
+间隔</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>清空</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>搜索</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>授权</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>分组</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>搜索结果</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>全部设备</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已授权</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>被授权</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>分组调整仅影响你在当前团队中的设备列表。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>新建分组</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DeviceView</name>
+    <message>
+        <source>未知状态</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已关机</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>开机中</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>关机中</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>云机ID</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>机型</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>系统</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>地区</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>剩余时长</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>授权账号</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>授权开始时间</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>授权结束时间</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>网络信息</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DeviceViewMenu</name>
+    <message>
+        <source>横屏</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>竖屏</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>超大视图</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>大视图</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>中视图</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>小视图</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>自定义</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>分组栏</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DownloadHandler</name>
+    <message>
+        <source>保存文件</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>无效的下载链接</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>无法创建文件: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>FluContentDialog</name>
+    <message>
+        <source>关闭</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>FluLoadingOverlay</name>
+    <message>
+        <source>取消</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>FluShortcutPicker</name>
+    <message>
+        <source>请按下快捷键</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>GenericDialog</name>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>GridTileLayout</name>
+    <message>
+        <source>云机已过期</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>GroupRow</name>
+    <message>
+        <source>团队默认</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>LeftPage</name>
+    <message>
+        <source>已用</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>客服</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>联系客服</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>LoginService</name>
+    <message>
+        <source>第三方登录已超时，请重新登录</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>系统提示</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>切换语言后需要重启才能生效，请问是否立即重启？</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>LoginWindowNew</name>
+    <message>
+        <source>登录前请先阅读《用户协议》及《隐私协议》并选择同意</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入邮箱地址</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入密码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入两步验证码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入6位验证码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>登录/注册</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>我已阅读并同意</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>《服务协议》</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>和</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>《隐私协议》</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>通过Google登录</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>通过Facebook登录</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>客服帮助</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>欢迎回来</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入您的密码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>记住密码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>输入身份验证器中的6位验证码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>登录</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>验证码登录</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设置/修改密码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>很高兴认识你</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>登录后可免费获得云机</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已发送验证码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>重新发送</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入邮箱收到的6位验证码,有效期5分钟。</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>LoginWindowOrvocloud</name>
+    <message>
+        <source>登录前请先阅读《用户协议》及《隐私协议》并选择同意</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入邮箱地址</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入密码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入两步验证码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入6位验证码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请检查参数是否填写完整</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>两次输入密码不一致</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>修改成功</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>LoginWindowQuillphone</name>
+    <message>
+        <source>登录前请先阅读《用户协议》及《隐私协议》并选择同意</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入邮箱地址</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入密码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入两步验证码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入6位验证码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请检查参数是否填写完整</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>两次输入密码不一致</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>修改成功</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1s to resend</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>重新发送</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>发送验证码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Professional gaming cloud phone</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Email address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Log in / Sign up</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>我已阅读并同意</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>《服务协议》</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>和</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>《隐私协议》</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Other login methods</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Google login</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Facebook login</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>客服帮助</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password login</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>输入密码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>记住密码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>输入两步验证码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>登录</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>验证码登录</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set / change password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>很高兴认识你</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>登录后可免费获得云机</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Email verification code</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入邮箱收到的6位验证码,有效期5分钟。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Click Send verification code to verify your email.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invitation code (optional)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Use password login</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Verify your email to set a new password for your account.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入新密码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Confirm new password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请再次输入新密码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Confirm settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MainAccountActions</name>
+    <message>
+        <source>系统提示</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>是否切换账户？</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确定删除此账户？</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>忽略此镜像</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>前往升级</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MainCommonDialog</name>
+    <message>
+        <source>下次不再提示</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MainLanguageDialog</name>
+    <message>
+        <source>修改语言</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>同步修改云机内语言</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MainRenameDialog</name>
+    <message>
+        <source>重命名</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入名称</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MainTitleBar</name>
+    <message>
+        <source>为保障账号安全，建议在【设置】中开启身份验证器，异常登录可进行身份验证。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>去绑定</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>不再提醒</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>系统提示</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>是否退出</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>退出程序</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>最小化到托盘</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>退出客户端？</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>退出将停止所有云机上正在执行的脚本，未保存的录制将丢失。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>添加团队</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入团队名称</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请先切换团队</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>消息</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>显示主面板</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MainWindowRequests</name>
+    <message>
+        <source>当前已经是最新版本</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ModifyEmailPopup</name>
+    <message>
+        <source>请检查参数是否填写完整</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>修改Email</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>为了保护您的账户安全，您需要先验证当前邮箱后再绑定新的邮箱</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>当前邮箱地址</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入验证码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入新邮箱</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ModifyPasswordPopup</name>
+    <message>
+        <source>请检查参数是否填写完整</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>两次输入密码不一致</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>修改成功</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>修改密码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>当前邮箱地址</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入新密码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请再次输入新密码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入验证码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MultiChoice</name>
+    <message>
+        <source>自定义</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>多选</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>鼠标框选</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>NavigationMenus</name>
+    <message>
+        <source>云机</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>云空间</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>代理IP</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>激活码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>自动化</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>钱包</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>应用市场</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>购买/续费</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>我的云机</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>激活码商城</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Robux 市场</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>自动化市场</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>QP魔盒</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>福利中心</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>云盘</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>APP市场</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>团队</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>平台工具</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>75折</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ORVO魔盒</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>永久</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>插件市场</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>短信接码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>邮箱接码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>云号码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>社媒账号</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>通讯录中心</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>真机测试</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>自动化 + AI</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>自动化Pro</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MCP连接</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AI创作中心</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>镜像市场</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>推荐奖励</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>开发者</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>机型采集</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ROM社区</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>新手福利</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Network</name>
+    <message>
+        <source>Request timed out.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A secure connection to the service could not be made.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The service could not handle the request (%1). Please try again later.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to reach the service. Please check the network and try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>OrvocloudLoginForm</name>
+    <message>
+        <source>智控全球云端</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入邮箱地址</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>登录/注册</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>我已阅读并同意</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>《服务协议》</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>和</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>《隐私协议》</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>其他登录方式</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Google 登录</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Facebook 登录</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>重置密码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>两步验证</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>欢迎回来</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>验证码登录</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>注册账号</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>更换</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>输入密码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入您的密码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>记住密码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>身份验证器验证码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>输入身份验证器中的6位验证码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>验证并登录</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>登录</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设置/修改密码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已发送验证码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入验证码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>重新发送 (%1s)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>重新发送</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>发送验证码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入邮箱收到的6位验证码，有效期5分钟。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invitation code (optional)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>验证并注册</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>新密码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入新密码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确认新密码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请再次输入新密码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>邮箱验证码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确认重置</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>客服帮助</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Unable to open local web data. Please check disk space and folder permissions, then try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ReplaceConfirmDialog</name>
+    <message>
+        <source>系统提示</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>当前云机换机后，将会清空云机全部数据，无法恢复，确定进行换机？</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>保留语言/时区设置</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ServiceWebView</name>
+    <message>
+        <source>选择上传文件</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SettingsPhoneCard</name>
+    <message>
+        <source>云机界面</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>云机画质:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>超清</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>高清</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>普通</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>流畅</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>云机待机时长:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>5分钟</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>10分钟</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>20分钟</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>30分钟</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1小时</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>2小时</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1天</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>云机窗口大小:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>大窗口</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>中窗口</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>小窗口</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>自定义</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>宽</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>高</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>云机窗口修改大小设置:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>记录上次</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>保持不变</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>工具栏设置:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>注：拖动可修改排序</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>恢复默认排序</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已恢复默认工具栏排序</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>修改云机代理时:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>每次提醒是否修改</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>同步修改云机语言</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>不修改云机语言</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SettingsRules</name>
+    <message>
+        <source>账户</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>版本信息</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>全局设置</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>云机权限管理</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>云机界面</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>同步操作设置</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>快捷键</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SettingsView</name>
+    <message>
+        <source>昵称不能为空</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>昵称修改成功</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>账户</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>账户昵称:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>修改</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>邮箱:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>密码:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>双重身份验证（2FA）:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>身份验证器:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>开启2FA提醒</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已绑定</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>未绑定</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>解绑</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>版本信息</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>版本信息:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>检测更新</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>构建时间:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Android下载:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>更多客户端:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>更多客户端请前往官网下载：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>全局设置</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>启动项:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>开机自启动</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>始终保持在其他窗口前面</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>列表 / 群控推流:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>自动匹配云机推流方式</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>列表画面与同步操作自动使用云机当前的推流方式。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>列表小流:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>全量拉取列表小流</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>仅本次运行有效。开启后拉取当前列表全部运行中实例的小流，会增加带宽和解码占用；关闭后恢复可视区优化。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>关闭主面板时:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>最小化</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>退出程序</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>云机权限管理</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>云手机权限:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>麦克风</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>摄像头</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>同步操作设置</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>快捷键</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>快捷键设置:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>恢复默认排序</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已恢复默认快捷键</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>一键投屏</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>上一台</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>一键排序</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>下一台</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>一键关闭</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>云机截图</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SwitchAccountPopup</name>
+    <message>
+        <source>签到中心</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>添加账号</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>我的优惠券</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>帮助中心</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>任务中心</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>操作日志</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>退出登录</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TeamManager</name>
+    <message>
+        <source>个人账号</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>团队设置</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请先切换团队</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>添加团队</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Toggle2FAPopup</name>
+    <message>
+        <source>开启</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入动态验证码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>双重身份验证成功</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>登录失败，请重新登录</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>开启双重身份验证</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>关闭双重身份验证</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ToolBarDefs</name>
+    <message>
+        <source>主页</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>返回</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>菜单</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>音量+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>音量-</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>旋转</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>截图</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>剪贴板</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>上传</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>键位</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>重启</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>更多</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Unbind2FAPopup</name>
+    <message>
+        <source>请输入动态验证码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>解绑成功</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>登录失败，请重新登录</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>解绑失败</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>解绑身份验证器</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>同时将关闭双重身份验证</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>VerifyCodeTextField</name>
+    <message>
+        <source>秒后重发</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>发送验证码</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WebviewPopup</name>
+    <message>
+        <source>双重身份验证（2FA）</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+</TS>

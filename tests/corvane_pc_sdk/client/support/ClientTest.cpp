@@ -1,0 +1,5 @@
+#include "ClientTest.h"
+
+namespace corvane::fakes {
+EmulatorRun* ClientTest::emulator_ = nullptr;
+}
