@@ -1,8 +1,7 @@
 // Many phones started and stopped again and again against the emulator: each
-// start gets its picture, and every session and its peer connection is released.
-// The process's thread and descriptor counts against their baseline are printed
-// with the first-frame times: the WebRTC layer does not yet free a closed
-// connection's pipeline (about 15 descriptors each), so they are not asserted.
+// start gets its picture, every session and its peer connection is released, and
+// the process's threads and descriptors come back to their count after the first
+// round. The first-frame times are printed (speed goals belong to bench/).
 #include "client/p2p/WebrtcClient.h"
 #include "core/media/WebrtcEngine.h"
 #include "corvane/Diagnostics.h"
@@ -89,7 +88,7 @@ int envOr(const char* name, int fallback) {
   return value && *value ? std::atoi(value) : fallback;
 }
 
-TEST(WebrtcClientCyclesTest, EightPhonesFiftyTimesReleaseEverySessionAndConnection) {
+TEST(WebrtcClientCyclesTest, EightPhonesFiftyTimesLeaveNoThreadOrDescriptorBehind) {
   const int phones = envOr("P2P_CYCLE_PHONES", 8);
   const int cycles = envOr("P2P_CYCLES", 50);
   std::vector<std::string> pads;
@@ -166,13 +165,18 @@ TEST(WebrtcClientCyclesTest, EightPhonesFiftyTimesReleaseEverySessionAndConnecti
   const auto sessions = diagnostics::resourceCounters(diagnostics::RtcResource::WebrtcClient);
   EXPECT_EQ(sessions.live, 0u) << "every session was released";
   EXPECT_EQ(sessions.created, static_cast<uint64_t>(phones * cycles + 1));
+  // Streaming threads of the last connections end a while after them.
+  EXPECT_TRUE(TestRoomServer::waitFor([&] { return threads() <= baseThreads; }, seconds(90)))
+      << threads() << " threads against " << baseThreads << ":\n" << threadNames();
+  EXPECT_TRUE(TestRoomServer::waitFor([&] { return descriptors() <= baseDescriptors; }, seconds(90)))
+      << descriptors() << " descriptors against " << baseDescriptors << ":\n" << descriptorKinds();
+
   std::sort(firstFrameMs.begin(), firstFrameMs.end());
   ASSERT_FALSE(firstFrameMs.empty());
   const auto at = [&](double q) { return firstFrameMs[std::min(firstFrameMs.size() - 1, size_t(q * firstFrameMs.size()))]; };
   std::cout << "first frame over " << firstFrameMs.size() << " starts: p50 " << at(0.5) << " ms, p95 " << at(0.95)
             << " ms, max " << firstFrameMs.back() << " ms; threads " << threads() << "/" << baseThreads
-            << ", descriptors " << descriptors() << "/" << baseDescriptors << "\n"
-            << threadNames() << descriptorKinds();
+            << ", descriptors " << descriptors() << "/" << baseDescriptors << "\n";
 }
 
 }  // namespace
