@@ -1,59 +1,53 @@
 #pragma once
 
-#include <QDebug>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QVariantList>
+#include <memory>
 
-#include "corvane/CorvaneEngine.h"
+#include "SdkEngine.h"
 
-// The SDK engine as the user interface sees it (root-context `CorvaneEngine`).
+// The user interface's only door to the SDK (root-context `CorvaneEngine`):
+// initialises and tears it down and makes the per-session bridge objects.
+// User-interface thread only.
 class CorvaneEngineWrapper : public QObject {
   Q_OBJECT
-  Q_PROPERTY(bool initialized READ initialized NOTIFY initializedChanged)
+  Q_PROPERTY(bool isInitialized READ isInitialized NOTIFY initializedChanged)
 
  public:
-  explicit CorvaneEngineWrapper(QObject* parent = nullptr)
-      : QObject(parent), engine_(corvane::CorvaneEngine::instance()) {}
+  // Null engine: the SDK's own entry singleton.
+  explicit CorvaneEngineWrapper(std::unique_ptr<SdkEngine> engine = nullptr, QObject* parent = nullptr);
+  ~CorvaneEngineWrapper() override;
 
-  bool initialized() const { return initialized_; }
+  bool isInitialized() const { return initialized_; }
 
-  Q_INVOKABLE bool init(const QString& appId, const QString& logDir, bool startRtcEngines, bool fourthFlag) {
-    const bool ok = engine_->init(appId.toStdString(), logDir.toStdWString(), startRtcEngines, fourthFlag);
-    qInfo() << "CorvaneEngineWrapper::init" << ok;
-    if (ok && !initialized_) {
-      initialized_ = true;
-      emit initializedChanged();
-    }
-    return ok;
-  }
-  Q_INVOKABLE void setTrafficEventReportMeta(const QString& versionName, int versionCode) {
-    qDebug() << "CorvaneEngineWrapper::setTrafficEventReportMeta" << versionName << versionCode;
-  }
-  Q_INVOKABLE void setPublicStreamReportEnabled(bool enabled) {
-    qDebug() << "CorvaneEngineWrapper::setPublicStreamReportEnabled" << enabled;
-  }
-  // Null while the engine is not initialised (or shutting down).
-  Q_INVOKABLE QObject* createBatchControlVideo() {
-    qDebug() << "CorvaneEngineWrapper::createBatchControlVideo: engine not initialised";
-    return nullptr;
-  }
+  Q_INVOKABLE bool init(const QString& appId, const QString& logPath = QString(), bool isInitEngine = false,
+                        bool isPrivate = false);
+  Q_INVOKABLE void setSdkHost(const QString& host);
+  Q_INVOKABLE void setTrafficEventReportMeta(const QString& versionName, int versionCode);
+  Q_INVOKABLE void setPublicStreamReportEnabled(bool enabled);
+  // Stops every live bridge object it made, then destroys the SDK; once only.
+  Q_INVOKABLE void cleanup();
+  // Parentless objects the QML engine owns; null unless initialised and not shutting down.
+  Q_INVOKABLE QObject* createPhoneClient();
+  Q_INVOKABLE QObject* createBatchControlVideo();
+  Q_INVOKABLE QObject* createBatchControlVideo(int streamType);
+  Q_INVOKABLE QVariantList getVideoDeviceList();
+  Q_INVOKABLE QVariantList getAudioDeviceList();
 
-  // Runs on about-to-quit and again after the event loop; acts once per initialisation.
-  Q_INVOKABLE void cleanup() {
-    if (!initialized_ || cleanedUp_) return;
-    cleanedUp_ = true;
-    // Timer thread first, then the engines (the SDK's shutdown order).
-    engine_->prepareShutdown();
-    engine_->destory();
-    initialized_ = false;
-    emit initializedChanged();
-  }
+  SdkEngine* sdkEngine() const { return engine_.get(); }
 
  signals:
   void initializedChanged();
 
  private:
-  corvane::CorvaneEngine* engine_;
+  bool canCreate() const;
+  QObject* remember(QObject* wrapper);
+
+  std::unique_ptr<SdkEngine> engine_;
   bool initialized_ = false;
-  bool cleanedUp_ = false;
+  bool shuttingDown_ = false;
+  QList<QPointer<QObject>> createdWrappers_;
 };

@@ -199,8 +199,36 @@ def _set(**fields):
     return change
 
 
+@with_account
+async def sts_token(request, account):
+    """The phone window's per-session credential: an SDK token for one running device."""
+    state = request.app["state"]
+    pad = request.query.get("padCode", "")
+    device = next((d for d in state.devices_of(account["userId"]) if d["padCode"] == pad), None)
+    if device is None:
+        return envelope.fail(2030, "云机不存在或无权限")
+    if device.get("relayInProgress"):
+        return envelope.reply({"relayInProgress": True})
+    if device["status"] != 1 or device["cvmStatus"] not in _RUNNING:
+        return envelope.fail(2031, "云机未运行")
+    return envelope.reply({"token": state.issue_session_token(account), "padCode": pad})
+
+
+@with_account
+async def relay_recover(request, account):
+    state = request.app["state"]
+    pad = request.query.get("padCode", "")
+    device = next((d for d in state.devices_of(account["userId"]) if d["padCode"] == pad), None)
+    if device is None:
+        return envelope.fail(2030, "云机不存在或无权限")
+    device["relayInProgress"] = False
+    return envelope.reply(True)
+
+
 def routes():
     return [
+        ("GET", "/padManage/getStsTokenByPadCode", sts_token),
+        ("POST", "/padManage/relayRecover", relay_recover),
         ("GET", "/userEquipment/list", device_list),
         ("GET", "/padManage/getSessionToken", session_token),
         ("POST", "/padManage/padReboot", _device_operation("padCodes", change=_set(cvmStatus=100, status=1))),

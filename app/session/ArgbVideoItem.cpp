@@ -1,0 +1,111 @@
+#include "ArgbVideoItem.h"
+
+#include <QDateTime>
+#include <QPainter>
+#include <QPointer>
+#include <QQuickWindow>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "FittedPicture.h"
+#include "UiPost.h"
+
+namespace {
+
+constexpr int kMaxSide = 4096;
+
+}  // namespace
+
+ArgbVideoItem::ArgbVideoItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
+  setRenderTarget(QQuickPaintedItem::FramebufferObject);
+  setAntialiasing(false);
+}
+
+void ArgbVideoItem::setHasVideo(bool hasVideo) {
+  if (hasVideo_ == hasVideo) return;
+  hasVideo_ = hasVideo;
+  emit hasVideoChanged();
+}
+
+qint64 ArgbVideoItem::lastFrameAgeMs() const {
+  const qint64 last = lastFrameTimeMs_.load();
+  return last == 0 ? -1 : QDateTime::currentMSecsSinceEpoch() - last;
+}
+
+bool ArgbVideoItem::copyFrame(const corvane::VideoFrame& frame) {
+  const int width = frame.width;
+  const int height = frame.height;
+  const int stride = frame.stride[0];
+  {
+    QMutexLocker lock(&mutex_);
+    if (width < 1 || width > kMaxSide || height < 1 || height > kMaxSide || frame.format != corvane::ARGB ||
+        !frame.data[0] || stride < 4 * width || static_cast<qint64>(frame.size[0]) < qint64(height) * stride) {
+      return false;
+    }
+    try {
+      if (image_.width() != width || image_.height() != height || image_.format() != QImage::Format_ARGB32) {
+        image_ = QImage(width, height, QImage::Format_ARGB32);
+        if (image_.isNull()) return false;
+      }
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    uchar* bits = image_.bits();
+    if (image_.bytesPerLine() == stride) {
+      std::memcpy(bits, frame.data[0], static_cast<size_t>(height) * stride);
+    } else {
+      for (int row = 0; row < height; ++row) {
+        std::memcpy(bits + row * image_.bytesPerLine(), frame.data[0] + static_cast<size_t>(row) * stride,
+                    static_cast<size_t>(4 * width));
+      }
+    }
+    firstPaint_ = frame.firstPaint;
+  }
+  frameCount_.fetch_add(1);
+  lastFrameTimeMs_.store(QDateTime::currentMSecsSinceEpoch());
+  return true;
+}
+
+void ArgbVideoItem::showCopiedFrame() {
+  busy_.store(false, std::memory_order_release);
+  setHasVideo(true);
+  update();
+}
+
+void ArgbVideoItem::onFrame(std::shared_ptr<corvane::VideoFrame>& frame) {
+  if (!frame) return;
+  if (busy_.exchange(true, std::memory_order_acq_rel)) return;
+  if (!copyFrame(*frame)) {
+    busy_.store(false, std::memory_order_release);
+    return;
+  }
+  if (!postTo(this, [this] { showCopiedFrame(); })) busy_.store(false, std::memory_order_release);
+}
+
+void ArgbVideoItem::paint(QPainter* painter) {
+  std::shared_ptr<corvane::FirstVideoPaint> marker;
+  {
+    QMutexLocker lock(&mutex_);
+    if (image_.isNull()) return;
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF box = boundingRect();
+    const QSizeF drawn = drawFitted(painter, box, image_, drawingAngle(box.size(), image_.size()));
+    if (firstPaint_ && drawn.width() > 0 && drawn.height() > 0) marker = std::move(firstPaint_);
+  }
+  if (marker) handOnFirstPaint(std::move(marker));
+  afterPaint();
+}
+
+void ArgbVideoItem::handOnFirstPaint(std::shared_ptr<corvane::FirstVideoPaint> marker) {
+  QQuickWindow* w = window();
+  if (!w) return;
+  auto connection = std::make_shared<QMetaObject::Connection>();
+  *connection = connect(
+      w, &QQuickWindow::frameSwapped, w,
+      [connection, marker] {
+        QObject::disconnect(*connection);
+        if (!marker->painted.exchange(true) && marker->onPainted) marker->onPainted();
+      },
+      Qt::DirectConnection);
+}

@@ -1,0 +1,216 @@
+import QtQuick
+import QtTest
+import "../../../../app/qml"
+
+Item {
+    id: root
+
+    // A phone client wrapper stand-in that records what the session asks of it.
+    Component {
+        id: clientComponent
+        QtObject {
+            property var calls: []
+            property var startMap: null
+            property int streamType: 2
+            function note(c) { const l = calls.slice(); l.push(c); calls = l }
+            function setVideoSink(s) { note(s ? "sink" : "sink null") }
+            function setSessionObserver(o) { note(o ? "observer" : "observer null") }
+            function start(map) { startMap = map; note("start") }
+            function stop() { note("stop") }
+            function getStreamType() { return streamType }
+            function setVideoLevel(r, f, b) { note("level " + r + "/" + f + "/" + b) }
+        }
+    }
+
+    QtObject {
+        id: fakeObserver
+        signal firstVideoFrameReceived(string eventUid, int streamType)
+        signal errorOccurred(int code, string msg, string eventUid, int streamType)
+        signal networkQualityChanged(string statsJson)
+        signal connected()
+        signal idleTimeout()
+    }
+
+    property var clients: []
+    property var reports: []
+    property var requests: []
+    property int uidCounter: 0
+    property real clock: 1000
+    property int windowIdx: 0
+
+    Component {
+        id: sessionComponent
+        PadSession {
+            device: ({ padCode: "AC001", supplierType: 5 })
+            observer: fakeObserver
+            videoItem: root
+            videoLevels: [{ key: "uhd", resolution: 15, fps: 1, bitrate: 3 }, { key: "hd", resolution: 12, fps: 8, bitrate: 1 },
+                          { key: "sd", resolution: 10, fps: 8, bitrate: 15 }, { key: "smooth", resolution: 9, fps: 8, bitrate: 15 }]
+            baseVideoLevel: 1
+            windowIndex: function () { return root.windowIdx }
+            createClient: function () {
+                const c = clientComponent.createObject(root)
+                root.clients.push(c)
+                return c
+            }
+            sendCredentialRequest: function (supplierType, padCode, callable) {
+                root.requests.push({ supplierType: supplierType, padCode: padCode, callable: callable })
+            }
+            report: function (id, params) { root.reports.push({ id: id, params: params }) }
+            now: function () { return root.clock }
+            newUid: function () { return "uid-" + (++root.uidCounter) }
+            startParameters: function () { return { userId: "u", uuid: "m", idleExpireTime: 7200 } }
+        }
+    }
+
+    function reply(request, json) {
+        request.callable.success(JSON.stringify(json))
+        request.callable.finish()
+    }
+
+    function reportsNamed(id, label) {
+        return reports.filter(r => r.id === id && (label === undefined || r.params.label === label))
+    }
+
+    TestCase {
+        name: "PadSession"
+
+        function init() {
+            root.clients = []
+            root.reports = []
+            root.requests = []
+            root.uidCounter = 0
+            root.windowIdx = 0
+        }
+
+        function make() { return createTemporaryObject(sessionComponent, root) }
+
+        function test_only_the_latest_credential_reply_starts_a_session() {
+            const s = make()
+            s.reconnect()
+            s.reconnect()
+            compare(root.requests.length, 2)
+            reply(root.requests[0], { code: 200, data: { token: "old" } })
+            compare(root.clients.length, 0)
+            reply(root.requests[1], { code: 200, data: { token: "new" } })
+            compare(root.clients.length, 1)
+            compare(root.clients[0].startMap.token, "new")
+            compare(root.clients[0].calls, ["sink", "observer", "start"])
+            compare(root.clients[0].startMap.padCode, "AC001")
+            compare(root.clients[0].startMap.expireTime, 86400)
+            compare(root.clients[0].startMap.level.key, "hd")
+        }
+
+        function test_relay_in_progress_starts_nothing() {
+            const s = make()
+            s.reconnect()
+            reply(root.requests[0], { code: 200, data: { relayInProgress: true } })
+            compare(root.clients.length, 0)
+            verify(s.idleByRelay)
+            verify(s.isIdle)
+        }
+
+        function test_failed_credentials_ask_for_the_connection_dialog_data() {
+            return [
+                { tag: "service message", json: { code: 500, msg: "云机未运行" }, message: "云机未运行" },
+                { tag: "no token", json: { code: 200, data: {} }, message: "" },
+            ]
+        }
+        function test_failed_credentials_ask_for_the_connection_dialog(data) {
+            const s = make()
+            const spy = createTemporaryQmlObject("import QtTest; SignalSpy { signalName: 'connectionErrorRequested' }", root)
+            spy.target = s
+            s.reconnect()
+            reply(root.requests[0], data.json)
+            compare(spy.count, 1)
+            compare(spy.signalArguments[0][0], data.message)
+            compare(root.clients.length, 0)
+        }
+
+        function test_the_eleventh_window_starts_one_level_lower() {
+            const s = make()
+            root.windowIdx = 10
+            s.start("t", 0)
+            compare(s.windowVideoLevelIndex, 2)
+            compare(root.clients[0].startMap.level.key, "sd")
+            root.windowIdx = 35
+            const t = make()
+            t.start("t", 0)
+            compare(t.windowVideoLevelIndex, 3)  // bounded by the last level
+            // A chosen level is kept on reconnect.
+            t.applyVideoLevelIndex(0)
+            t.start("t", 0)
+            compare(t.windowVideoLevelIndex, 0)
+        }
+
+        function test_a_stale_first_frame_is_ignored_and_success_is_reported_once() {
+            const s = make()
+            s.start("t", 0)
+            const first = s.streamEventUid
+            s.start("t", 0)
+            s.loading = true
+            fakeObserver.firstVideoFrameReceived(first, 2)
+            verify(s.loading)
+            compare(reportsNamed("phone_play", "success").length, 0)
+            clock += 1200
+            fakeObserver.firstVideoFrameReceived(s.streamEventUid, 2)
+            fakeObserver.firstVideoFrameReceived(s.streamEventUid, 2)
+            verify(!s.loading)
+            verify(s.isConnect)
+            const success = reportsNamed("phone_play", "success")
+            compare(success.length, 1)
+            compare(success[0].params.duration, 1200)
+            compare(success[0].params.str5, "2")
+            // The earlier client was stopped when the second attempt began.
+            compare(root.clients[0].calls.slice(-3), ["sink null", "observer null", "stop"])
+        }
+
+        function test_errors_of_other_attempts_are_dropped() {
+            const s = make()
+            const spy = createTemporaryQmlObject("import QtTest; SignalSpy { signalName: 'sessionErrorRequested' }", root)
+            spy.target = s
+            s.start("t", 0)
+            fakeObserver.errorOccurred(7, "old", "another", 2)
+            fakeObserver.errorOccurred(7, "no attempt", "", 0)
+            compare(spy.count, 0)
+            fakeObserver.errorOccurred(1026, "登录失效", s.streamEventUid, 2)
+            compare(spy.count, 1)
+            compare(reportsNamed("phone_play", "failed")[0].params.str1, 1026)
+        }
+
+        function test_latency_colours_and_one_red_report() {
+            const s = make()
+            s.start("t", 0)
+            fakeObserver.networkQualityChanged('{"rtt":40,"lossRate":0}')
+            compare(s.latencyText, "40ms")
+            compare(s.delayLevel, 0)
+            fakeObserver.networkQualityChanged('{"rtt":95,"lossRate":0}')
+            compare(s.delayLevel, 1)
+            fakeObserver.networkQualityChanged('{"rtt":150,"lossRate":0}')
+            compare(s.delayLevel, 2)
+            fakeObserver.networkQualityChanged('{"rtt":160,"lossRate":0}')
+            fakeObserver.networkQualityChanged('not json')
+            compare(s.latencyText, "160ms")
+            compare(reportsNamed("phone_delay_ge_150").length, 1)
+        }
+
+        function test_stop_is_reported_once_and_detaches_the_client() {
+            const s = make()
+            s.start("t", 0)
+            s.stop()
+            compare(root.clients[0].calls.slice(-3), ["sink null", "observer null", "stop"])
+            verify(s.client === null)
+            compare(reportsNamed("phone_play_stop").length, 1)
+        }
+
+        function test_a_closing_window_starts_nothing() {
+            const s = make()
+            s.reconnect()
+            s.closing = true
+            reply(root.requests[0], { code: 200, data: { token: "t" } })
+            compare(root.clients.length, 0)
+            s.reconnect()
+            compare(root.requests.length, 1)
+        }
+    }
+}
