@@ -42,6 +42,7 @@ class Emulator:
         app["journal"] = self.journal
         app["faults"] = self.faults
         app["rooms"] = self.rooms
+        app["browsers"] = self.rooms.browsers
         app["addresses"] = self.addresses
         for method, path, handler in routes:
             app.router.add_route(method, path, handler)
@@ -70,6 +71,7 @@ class Emulator:
             self.addresses[name + "Http"] = f"http://{HOST}:{http_ports[name]}"
         signalling_port = await self._serve(self._app("signalling", signalling.routes(), journalled=False))
         control_port = await self._serve(self._app("control", control.routes(), journalled=False))
+        self.rooms.browsers.address = f"{HOST}:{signalling_port}"
         self.addresses.update({
             "signalling": f"{HOST}:{signalling_port}",
             "automation": self.addresses["api"],
