@@ -136,6 +136,9 @@ async def room_socket(request):
         journal.record("ws", "signalling", event="close", path=request.path, padCode=room.pad_code, userId=user_id)
         for other in room.clients.values():
             await _send(other, "userExitRoom", {"user": {"userId": user_id}})
+        # The simulated phone of a room nobody is in any more ends; its events stay readable.
+        if not room.clients and room.phone is not None:
+            await room.phone.stop()
     return ws
 
 

@@ -14,6 +14,7 @@
 #include "MediaSender.h"
 #include "PeerConnectionSignals.h"
 #include "PostLink.h"
+#include "RemoteCodecs.h"
 #include "SdpText.h"
 #include "StatsCollector.h"
 #include "TransceiverList.h"
@@ -245,10 +246,13 @@ void PeerConnection::setLocalDescription(const SessionDescription& description, 
                                     closed_ ? "connection closed" : "SDP does not parse"));
       return;
     }
-    runPromise("set-local-description", &description, [this, done](GstPromise* promise) {
+    const bool answer = description.type == SdpType::kAnswer;
+    runPromise("set-local-description", &description, [this, done, answer](GstPromise* promise) {
       RtcError error = GstDescriptions::errorOf(promise, "set-local-description");
       updateStates();
       if (error.ok()) configureFeedback();
+      // Transceivers of the remote offer exist from our answer on.
+      if (error.ok() && answer) adoptRemoteCodecs(webrtc_);
       if (done) done(error);
     });
   });
