@@ -10,6 +10,7 @@
 #include "SoundServer.h"
 #include "support/TestRoomServer.h"
 
+#include <type_traits>
 #include <gtest/gtest.h>
 #include <spdlog/spdlog.h>
 
@@ -44,9 +45,13 @@ std::string phoneLog(test::Emulator& emulator, const std::string& pad) {
 
 class WebrtcClientPhoneMediaTest : public ::testing::Test {
  protected:
+  // Runs f on the signalling thread; a call that did not run fails the test.
   template <class F>
   auto call(F&& f) {
-    return engine->signaling_thread()->blockingCall(std::forward<F>(f));
+    using R = std::invoke_result_t<F>;
+    auto outcome = engine->signaling_thread()->blockingCall(std::forward<F>(f));
+    EXPECT_TRUE(static_cast<bool>(outcome));
+    if constexpr (!std::is_void_v<R>) return outcome ? *outcome : R{};
   }
 
   static void SetUpTestSuite() {

@@ -14,6 +14,7 @@
 #include "TestCertificates.h"
 #include "TestWebsocketServer.h"
 
+#include <type_traits>
 #include <gtest/gtest.h>
 #include <spdlog/spdlog.h>
 
@@ -74,9 +75,13 @@ Sent readSent(const std::string& frame) {
 
 class WebrtcClientSignallingTest : public ::testing::Test {
  protected:
+  // Runs f on the signalling thread; a call that did not run fails the test.
   template <class F>
   auto call(F&& f) {
-    return engine->signaling_thread()->blockingCall(std::forward<F>(f));
+    using R = std::invoke_result_t<F>;
+    auto outcome = engine->signaling_thread()->blockingCall(std::forward<F>(f));
+    EXPECT_TRUE(static_cast<bool>(outcome));
+    if constexpr (!std::is_void_v<R>) return outcome ? *outcome : R{};
   }
 
   void SetUp() override {

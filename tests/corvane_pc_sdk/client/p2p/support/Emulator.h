@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PhoneMediaProcess.h"
+#include "JsonLineProcess.h"
 
 #include <json/value.h>
 
@@ -39,7 +39,7 @@ class Emulator {
                    const std::vector<std::string>& headers);
 
   std::string dir_;
-  rtc::test::PhoneMediaProcess process_;
+  rtc::test::JsonLineProcess process_;
   Json::Value addresses_;
 };
 
