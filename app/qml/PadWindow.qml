@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
 import QtQuick.Dialogs
-import QtCore
+import Qt.labs.platform as Platform
 import FluentUI
 import Utils 1.0
 import "."
@@ -514,12 +514,11 @@ FluWindow {
 
     function openScriptManager() { log("script manager is not part of this window yet") }
 
-    property string uploadFolder: ""
     function openUploadDialog(title, filters, folder) {
         uploadDialog.title = title
         uploadDialog.nameFilters = filters
-        uploadDialog.currentFolder = folder === "home" ? StandardPaths.writableLocation(StandardPaths.HomeLocation)
-                                                       : StandardPaths.writableLocation(StandardPaths.DownloadLocation)
+        uploadDialog.currentFolder = Platform.StandardPaths.writableLocation(folder === "home" ? Platform.StandardPaths.HomeLocation
+                                                                                           : Platform.StandardPaths.DownloadLocation)
         uploadDialog.open()
     }
 
@@ -584,7 +583,7 @@ FluWindow {
     }
 
     function openScreenshotFolder() {
-        const pictures = StandardPaths.writableLocation(StandardPaths.PicturesLocation)
+        const pictures = String(Platform.StandardPaths.writableLocation(Platform.StandardPaths.PicturesLocation))
         Qt.openUrlExternally(pictures + "/" + AppConfig.projectName)
     }
 
@@ -810,6 +809,7 @@ FluWindow {
             }
             FluFilledButton {
                 anchors.horizontalCenter: parent.horizontalCenter
+                objectName: "padIdleResume"
                 text: qsTr("恢复使用")
                 onClicked: session.resumeFromIdle()
             }

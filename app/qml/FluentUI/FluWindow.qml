@@ -135,7 +135,7 @@ Window {
     }
 
     FluInfoBar { id: infoBar; anchors.fill: parent; topOffset: appBarItem.height + 12 }
-    FluLoadingOverlay { id: loading; anchors.fill: parent }
+    FluLoadingOverlay { id: loading; objectName: "windowLoading"; anchors.fill: parent }
 
     // Edges of a frameless window resize it, also when the window draws its own title bar.
     Repeater {
