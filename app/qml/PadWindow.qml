@@ -400,9 +400,11 @@ FluWindow {
             width: 1; height: 1; opacity: 0
             onTextChanged: {
                 if (text === "") return
-                if (session.client) session.client.sendInputText(text)
+                input.sendText(text)
                 text = ""
             }
+            Keys.onPressed: event => { if (input.imeKey(event.key, true)) event.accepted = true }
+            Keys.onReleased: event => { if (input.imeKey(event.key, false)) event.accepted = true }
         }
     }
 

@@ -14,7 +14,8 @@ Item {
         function getStreamType() { return streamType }
         function sendTouchEvent(a, x, y, w, h) { root.sent.push("touch " + [a, x, y, w, h].join(" ")) }
         function sendSwipe(a, x, y, w, h, s) { root.sent.push("swipe " + [x, y, w, h, s].join(" ")) }
-        function sendKeyCode(k) { root.sent.push("key " + k) }
+        function sendKeyCode(a, b) { root.sent.push(b === undefined ? "key " + a : "keycode " + a + " " + b) }
+        function sendInputText(t) { root.sent.push("text " + t) }
     }
 
     PadInput {
@@ -35,6 +36,34 @@ Item {
             input.playing = false
             input.direction = 0
             input.remoteDirection = 0
+        }
+
+        function test_input_method_keys_data() {
+            return [
+                { tag: "backspace", key: Qt.Key_Backspace, sent: ["keycode 0 67", "keycode 1 67"] },
+                { tag: "return", key: Qt.Key_Return, sent: ["keycode 0 66", "keycode 1 66"] },
+                { tag: "arrow", key: Qt.Key_Left, sent: ["keycode 0 21", "keycode 1 21"] },
+                { tag: "letter is text", key: Qt.Key_A, sent: [] },
+                { tag: "space is text", key: Qt.Key_Space, sent: [] },
+                { tag: "no android code", key: Qt.Key_F5, sent: [] },
+            ]
+        }
+
+        function test_input_method_keys(data) {
+            const handled = input.imeKey(data.key, true)
+            input.imeKey(data.key, false)
+            compare(handled, data.sent.length > 0)
+            compare(root.sent, data.sent)
+        }
+
+        function test_typed_text_goes_through_during_playback() {
+            input.playing = true
+            input.sendText("héllo")
+            input.sendText("")
+            compare(root.sent, ["text héllo"])
+            input.client = null
+            input.sendText("x")
+            compare(root.sent, ["text héllo"])
         }
 
         function test_moves_are_gated_by_10_ms_and_deduplicated() {
