@@ -150,12 +150,15 @@ QVariantMap DeviceListSnapshot::apply(quint64 ticket) {
   const QVariantMap result{{QStringLiteral("applied"), true},
                            {QStringLiteral("groups"), snapshot->groupMaps},
                            {QStringLiteral("choices"), snapshot->choices},
-                           {QStringLiteral("runningPods"), snapshot->runningPods},
+                           {QStringLiteral("runningCount"), qint64(snapshot->runningPods.size())},
                            {QStringLiteral("count"), count},
                            {QStringLiteral("initializingCount"), snapshot->initializingCount},
                            {QStringLiteral("preparationMs"), snapshot->preparationMs},
                            {QStringLiteral("applyMs"), applyMs},
                            {QStringLiteral("workerPreparation"), snapshot->workerPreparation}};
+  // Swapped, so the lists of the list before go to the worker with the snapshot.
+  appliedRunning_.swap(snapshot->runningPods);
+  appliedRunningSet_.swap(snapshot->runningSet);
   releaseOnWorker(std::move(lastApplied_));
   lastApplied_ = snapshot->layout;
   releaseOnWorker(std::move(snapshot));
@@ -181,6 +184,10 @@ void DeviceListSnapshot::applyChanges(const Snapshot& snapshot) {
   listModel_->applyChangedRows(snapshot.deviceMaps, snapshot.devices, snapshot.diff.changedDevices);
   authTreeModel_->updateDevicesAt(snapshot.changedAuthPlaces, snapshot.changedAuthDevices);
 }
+
+bool DeviceListSnapshot::isRunning(const QString& padCode) const { return appliedRunningSet_.contains(padCode); }
+
+QStringList DeviceListSnapshot::runningPods() const { return appliedRunning_; }
 
 void DeviceListSnapshot::discard(quint64 ticket) {
   if (ticket == heldTicket_) dropHeld();
@@ -285,7 +292,10 @@ std::shared_ptr<DeviceListSnapshot::Snapshot> DeviceListSnapshot::parse(const QS
 
       choices.addDevice(pad, record);
       if (record.cvmStatus == 119) ++snapshot->initializingCount;
-      if (isDeviceRunning(record)) snapshot->runningPods.append(pad.value(QLatin1String("padCode")).toString());
+      if (isDeviceRunning(record)) {
+        snapshot->runningPods.append(pad.value(QLatin1String("padCode")).toString());
+        snapshot->runningSet.insert(snapshot->runningPods.constLast());
+      }
     }
     snapshot->groupDevices.insert(group.groupId, groupList);
   }

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QThreadPool>
 #include <QVariantMap>
@@ -30,6 +31,7 @@ class DeviceListSnapshot : public QObject {
     QVariantList groupMaps;
     QVariantMap choices;
     QStringList runningPods;
+    QSet<QString> runningSet;  // the same codes, for lookups
     int initializingCount = 0;
     QList<DeviceData> devices;
     QList<GroupData> groups;
@@ -59,6 +61,10 @@ class DeviceListSnapshot : public QObject {
   Q_INVOKABLE QVariantMap apply(quint64 ticket);
   Q_INVOKABLE void discard(quint64 ticket);
   Q_INVOKABLE void invalidate();
+  // The running phones of the list applied last. apply() gives only their number, so that
+  // the interface does not convert thousands of codes on every refresh it may never read.
+  Q_INVOKABLE bool isRunning(const QString& padCode) const;
+  Q_INVOKABLE QStringList runningPods() const;
 
   // With a base, also works out the changes against it.
   static std::shared_ptr<Snapshot> parse(const QString& response, QThread* ownerThread, int userId,
@@ -92,5 +98,7 @@ class DeviceListSnapshot : public QObject {
   quint64 listRevision_ = 0;
   quint64 treeRevision_ = 0;
   quint64 authRevision_ = 0;
+  QStringList appliedRunning_;
+  QSet<QString> appliedRunningSet_;
   UserIdSource userIdSource_;
 };

@@ -592,6 +592,37 @@
     </message>
 </context>
 <context>
+    <name>DevicePageRoutes</name>
+    <message>
+        <source>分组名称为1至15个字符</source>
+        <translation>Group names have 1 to 15 characters</translation>
+    </message>
+    <message>
+        <source>系统提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>投屏超过10个可能导致程序卡顿</source>
+        <translation>Casting more than 10 may slow the program down</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>云机播放窗口已打开，请先关闭后同步操作</source>
+        <translation>Cloud phone windows are open; close them before sync control</translation>
+    </message>
+    <message>
+        <source>是否要关闭同步操作模式</source>
+        <translation>Turn off sync control?</translation>
+    </message>
+</context>
+<context>
     <name>DeviceSidePanel</name>
     <message>
         <source>默认排序</source>
@@ -921,7 +952,7 @@ Enter</translation>
     </message>
     <message>
         <source>我已阅读并同意</source>
-        <translation>I have read and agree to the</translation>
+        <translation>I agree to the</translation>
     </message>
     <message>
         <source>《服务协议》</source>
@@ -1091,7 +1122,7 @@ Enter</translation>
     </message>
     <message>
         <source>我已阅读并同意</source>
-        <translation>I have read and agree to the</translation>
+        <translation>I agree to the</translation>
     </message>
     <message>
         <source>《服务协议》</source>
@@ -1346,6 +1377,10 @@ Enter</translation>
     <message>
         <source>显示主面板</source>
         <translation>Show main window</translation>
+    </message>
+    <message>
+        <source>修改分组成功</source>
+        <translation>Group changed</translation>
     </message>
 </context>
 <context>
@@ -1638,7 +1673,7 @@ Enter</translation>
     </message>
     <message>
         <source>我已阅读并同意</source>
-        <translation>I have read and agree to the</translation>
+        <translation>I agree to the</translation>
     </message>
     <message>
         <source>《服务协议》</source>
@@ -1779,6 +1814,104 @@ Enter</translation>
     <message>
         <source>客服帮助</source>
         <translation>Customer support</translation>
+    </message>
+</context>
+<context>
+    <name>PadSession</name>
+    <message>
+        <source>连接云机失败，请重试。</source>
+        <translation>Could not connect to the cloud phone. Please try again.</translation>
+    </message>
+</context>
+<context>
+    <name>PadWindow</name>
+    <message>
+        <source>复制成功</source>
+        <translation>Copied</translation>
+    </message>
+    <message>
+        <source>系统提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>连接云机失败，请重试。</source>
+        <translation>Could not connect to the cloud phone. Please try again.</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>重连</source>
+        <translation>Reconnect</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>长时间未操作云机，已自动托管到云端(云机内应用仍在运行)</source>
+        <translation>The cloud phone was idle for a long time and runs on in the cloud (its apps keep running)</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>正在连接云机...</source>
+        <translation>Connecting to the cloud phone...</translation>
+    </message>
+    <message>
+        <source>返回</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>主页</source>
+        <translation>Home</translation>
+    </message>
+    <message>
+        <source>最近任务</source>
+        <translation>Recent tasks</translation>
+    </message>
+    <message>
+        <source>旋转</source>
+        <translation>Rotate</translation>
+    </message>
+    <message>
+        <source>音量+</source>
+        <translation>Volume +</translation>
+    </message>
+    <message>
+        <source>音量-</source>
+        <translation>Volume -</translation>
+    </message>
+    <message>
+        <source>点击复制编码</source>
+        <translation>Click to copy the code</translation>
+    </message>
+    <message>
+        <source>设备已在其他端接力使用</source>
+        <translation>The device is now in use elsewhere</translation>
+    </message>
+    <message>
+        <source>长时间未操作,已进入待机状态</source>
+        <translation>Idle for a long time: standing by</translation>
+    </message>
+    <message>
+        <source>(待机状态可减少流量消耗,设备内应用将持续运行)</source>
+        <translation>(Standby saves traffic; apps on the device keep running)</translation>
+    </message>
+    <message>
+        <source>恢复使用</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>退出设备</source>
+        <translation>Leave device</translation>
+    </message>
+    <message>
+        <source>(退出设备后,设备内应用将持续运行)</source>
+        <translation>(Apps on the device keep running after you leave)</translation>
     </message>
 </context>
 <context>

@@ -592,6 +592,37 @@
     </message>
 </context>
 <context>
+    <name>DevicePageRoutes</name>
+    <message>
+        <source>分组名称为1至15个字符</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>系统提示</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>投屏超过10个可能导致程序卡顿</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>云机播放窗口已打开，请先关闭后同步操作</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>是否要关闭同步操作模式</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>DeviceSidePanel</name>
     <message>
         <source>默认排序</source>
@@ -1346,6 +1377,10 @@
         <source>显示主面板</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>修改分组成功</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MainWindowRequests</name>
@@ -1777,6 +1812,104 @@
     </message>
     <message>
         <source>客服帮助</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PadSession</name>
+    <message>
+        <source>连接云机失败，请重试。</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PadWindow</name>
+    <message>
+        <source>复制成功</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>系统提示</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>连接云机失败，请重试。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>重连</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>长时间未操作云机，已自动托管到云端(云机内应用仍在运行)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>正在连接云机...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>返回</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>主页</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>最近任务</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>旋转</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>音量+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>音量-</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>点击复制编码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设备已在其他端接力使用</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>长时间未操作,已进入待机状态</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>(待机状态可减少流量消耗,设备内应用将持续运行)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>恢复使用</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>退出设备</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>(退出设备后,设备内应用将持续运行)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -592,6 +592,37 @@
     </message>
 </context>
 <context>
+    <name>DevicePageRoutes</name>
+    <message>
+        <source>分组名称为1至15个字符</source>
+        <translation>分组名称为1至15个字符</translation>
+    </message>
+    <message>
+        <source>系统提示</source>
+        <translation>系统提示</translation>
+    </message>
+    <message>
+        <source>投屏超过10个可能导致程序卡顿</source>
+        <translation>投屏超过10个可能导致程序卡顿</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>云机播放窗口已打开，请先关闭后同步操作</source>
+        <translation>云机播放窗口已打开，请先关闭后同步操作</translation>
+    </message>
+    <message>
+        <source>是否要关闭同步操作模式</source>
+        <translation>是否要关闭同步操作模式</translation>
+    </message>
+</context>
+<context>
     <name>DeviceSidePanel</name>
     <message>
         <source>默认排序</source>
@@ -1347,6 +1378,10 @@
         <source>显示主面板</source>
         <translation>显示主面板</translation>
     </message>
+    <message>
+        <source>修改分组成功</source>
+        <translation>修改分组成功</translation>
+    </message>
 </context>
 <context>
     <name>MainWindowRequests</name>
@@ -1779,6 +1814,104 @@
     <message>
         <source>客服帮助</source>
         <translation>客服帮助</translation>
+    </message>
+</context>
+<context>
+    <name>PadSession</name>
+    <message>
+        <source>连接云机失败，请重试。</source>
+        <translation>连接云机失败，请重试。</translation>
+    </message>
+</context>
+<context>
+    <name>PadWindow</name>
+    <message>
+        <source>复制成功</source>
+        <translation>复制成功</translation>
+    </message>
+    <message>
+        <source>系统提示</source>
+        <translation>系统提示</translation>
+    </message>
+    <message>
+        <source>连接云机失败，请重试。</source>
+        <translation>连接云机失败，请重试。</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>重连</source>
+        <translation>重连</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>长时间未操作云机，已自动托管到云端(云机内应用仍在运行)</source>
+        <translation>长时间未操作云机，已自动托管到云端(云机内应用仍在运行)</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>正在连接云机...</source>
+        <translation>正在连接云机...</translation>
+    </message>
+    <message>
+        <source>返回</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <source>主页</source>
+        <translation>主页</translation>
+    </message>
+    <message>
+        <source>最近任务</source>
+        <translation>最近任务</translation>
+    </message>
+    <message>
+        <source>旋转</source>
+        <translation>旋转</translation>
+    </message>
+    <message>
+        <source>音量+</source>
+        <translation>音量+</translation>
+    </message>
+    <message>
+        <source>音量-</source>
+        <translation>音量-</translation>
+    </message>
+    <message>
+        <source>点击复制编码</source>
+        <translation>点击复制编码</translation>
+    </message>
+    <message>
+        <source>设备已在其他端接力使用</source>
+        <translation>设备已在其他端接力使用</translation>
+    </message>
+    <message>
+        <source>长时间未操作,已进入待机状态</source>
+        <translation>长时间未操作,已进入待机状态</translation>
+    </message>
+    <message>
+        <source>(待机状态可减少流量消耗,设备内应用将持续运行)</source>
+        <translation>(待机状态可减少流量消耗,设备内应用将持续运行)</translation>
+    </message>
+    <message>
+        <source>恢复使用</source>
+        <translation>恢复使用</translation>
+    </message>
+    <message>
+        <source>退出设备</source>
+        <translation>退出设备</translation>
+    </message>
+    <message>
+        <source>(退出设备后,设备内应用将持续运行)</source>
+        <translation>(退出设备后,设备内应用将持续运行)</translation>
     </message>
 </context>
 <context>

@@ -17,10 +17,26 @@ FluPopup {
             model: ActivityModel.popupItems(popup.model)
             delegate: Component {
                 Image {
+                    id: picture
                     readonly property var item: parent ? parent.modelData : null
                     fillMode: Image.PreserveAspectCrop
-                    source: item ? (SettingsHelper.getLanguage() === "zh" && item.popImgUrlZh !== ""
-                                    ? item.popImgUrlZh : item.popImgUrl) : ""
+                    source: item ? (SettingsHelper.getLanguage() === "zh" && item.popImgUrlZh
+                                    ? item.popImgUrlZh : (item.popImgUrl || "")) : ""
+                    // Without a picture (none given, or it did not load) the activity shows its name.
+                    Rectangle {
+                        anchors.fill: parent
+                        visible: picture.status !== Image.Ready
+                        color: "#f2f6fc"
+                        radius: 4
+                        FluText {
+                            anchors { fill: parent; margins: 16 }
+                            text: picture.item ? String(picture.item.name || "") : ""
+                            wrapMode: Text.Wrap
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            font.pixelSize: 18
+                        }
+                    }
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor

@@ -28,6 +28,8 @@ Popup {
         ? currentCategory.options.filter(o => Filter.matches(o.label, optionSearch)) : []
     readonly property var chipList: { version; return Filter.chips(selections, categoryList) }
     readonly property int selectedCount: { version; return Filter.count(selections) }
+    // How many choices the list is filtered by now.
+    readonly property int appliedCount: Filter.count(appliedSelections)
 
     signal applied(var filterMap)
 

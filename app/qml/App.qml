@@ -23,6 +23,12 @@ FluLauncher {
         function onDownloadRequested(request) { downloadHandler.handleDownload(request) }
     }
 
+    SessionTokens { id: sessionTokens }
+    Connections {
+        target: Qt.application
+        function onAboutToQuit() { sessionTokens.forgetAtExit(FluRouter.exitCode) }
+    }
+
     Connections {
         target: AppConfig
         function onCrashDumpAutoUploadChanged() { CrashReporter.setCrashDumpAutoUpload(AppConfig.crashDumpAutoUpload) }

@@ -192,7 +192,14 @@ Item {
         recordInitialListApplied(listResponseReceivedAt, result.count)
         initialDeviceLoadDone = true
         if (proxyCountryModel.length === 0) reqProxyCountry()
-        resumeStreamsAfterList([], result.runningPods || [])
+        resumeStreamsAfterList([], runningLookup(result.runningCount || 0))
+    }
+
+    // The running phones of the list just applied, read on demand from the snapshot loader
+    // (length and includes, as an array of their codes would offer).
+    function runningLookup(count) {
+        const source = snapshots
+        return { length: count, includes: code => !!source && source.isRunning(String(code)) }
     }
 
     NetworkCallable {
@@ -291,9 +298,9 @@ Item {
         const countries = raw.countries || []
         for (let i = 0; i < countries.length; ++i) presentCountries.add(countries[i].value)
         const customLabel = projectName === "quillphone" ? qsTr("游戏挂机专用机") : qsTr("高端真机")
-        filterOptions = {
+        const options = {
             groups: raw.groups || [],
-            countries: entries(countries, e => e.value + " - " + e.label),
+            countries: entries(countries, e => e.label === e.value ? e.value : e.value + " - " + e.label),
             models: entries(raw.models, e => e.custom ? customLabel : e.label),
             androidVersions: raw.androidVersions || [],
             types: entries(raw.types, e => getSupplierTypeLabel(e.value)),
@@ -302,6 +309,8 @@ Item {
             imageVersions: (raw.imageVersions || []).map(e => ({ value: parseInt(e.value), label: String(e.value) })),
             hasTimed: raw.hasTimed === true
         }
+        // Most refreshes bring the same choices; the filter popup then keeps its own state untouched.
+        if (JSON.stringify(options) !== JSON.stringify(filterOptions)) filterOptions = options
     }
 
     // ---- Configuration lists ----

@@ -48,30 +48,43 @@ Item {
         color: "#F5F5F5"
         border.color: "#E0E0E0"
         clip: true
-        Row {
-            x: -table.hscroll
-            Repeater {
-                model: table.columns
-                delegate: Text {
-                    required property var modelData
-                    width: modelData.base * table.scale
-                    height: 40
-                    verticalAlignment: Text.AlignVCenter
-                    text: modelData.title
-                    font.bold: true
-                    font.pixelSize: 13
-                    color: "#333333"
+        Item {
+            // The scrolling titles end where the pinned "操作" column starts.
+            width: table.visibleWidth
+            height: parent.height
+            clip: true
+            Row {
+                x: -table.hscroll
+                Repeater {
+                    model: table.columns
+                    delegate: Text {
+                        required property var modelData
+                        width: modelData.base * table.scale
+                        height: 40
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                        text: modelData.title
+                        font.bold: true
+                        font.pixelSize: 13
+                        color: "#333333"
+                    }
                 }
             }
         }
-        Text {
+        Rectangle {
+            objectName: "pinnedHeader"
             anchors.right: parent.right
             width: 100; height: 40
-            verticalAlignment: Text.AlignVCenter
-            text: qsTr("操作")
-            font.bold: true
-            font.pixelSize: 13
-            color: "#333333"
+            color: header.color
+            border.color: header.border.color
+            Text {
+                anchors { fill: parent; leftMargin: 1 }
+                verticalAlignment: Text.AlignVCenter
+                text: qsTr("操作")
+                font.bold: true
+                font.pixelSize: 13
+                color: "#333333"
+            }
         }
     }
 
@@ -88,7 +101,7 @@ Item {
             required property int index
             width: rows.width
             height: 50
-            color: model.checked ? "#E3F2FD" : hover.hovered ? "#F0F0F0" : (index % 2 === 0 ? "#FFFFFF" : "#FAFAFA")
+            color: model && model.checked ? "#E3F2FD" : hover.hovered ? "#F0F0F0" : (index % 2 === 0 ? "#FFFFFF" : "#FAFAFA")
             HoverHandler { id: hover }
             Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: "#E0E0E0" }
             MouseArea {
@@ -138,7 +151,7 @@ Item {
                 font.pixelSize: 12
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: if (View.canOpenWindow(rowItem.model.status, rowItem.model.cvmStatus))
+                    onClicked: if (rowItem.model && View.canOpenWindow(rowItem.model.status, rowItem.model.cvmStatus))
                                    table.openWindowRequested(rowItem.model)
                 }
             }
@@ -150,7 +163,7 @@ Item {
         FluCheckBox {
             enabled: !table.eventSync
             checkable: false
-            checked: !!device.checked
+            checked: !!(device && device.checked)
             onClicked: table.proxy.set(device.padCode, "checked", !checked)
         }
     }
@@ -159,7 +172,7 @@ Item {
         Rectangle {
             width: 60; height: 24; radius: 4
             color: "#E3F2FD"
-            Text { anchors.centerIn: parent; text: table.stateText(device); font.pixelSize: 12; color: "#2196F3"
+            Text { anchors.centerIn: parent; text: device ? table.stateText(device) : ""; font.pixelSize: 12; color: "#2196F3"
                    width: parent.width; elide: Text.ElideRight; horizontalAlignment: Text.AlignHCenter }
         }
     }
@@ -170,8 +183,10 @@ Item {
             wrapMode: key === "configName" || key === "network" ? Text.Wrap : Text.NoWrap
             elide: Text.ElideRight
             maximumLineCount: 2
-            color: key === "padName" && device.markColor ? device.markColor : "#333333"
+            color: key === "padName" && device && device.markColor ? device.markColor : "#333333"
+            // A row being taken away (the view switched) may already have lost its device.
             text: {
+                if (!device) return ""
                 switch (key) {
                 case "padCode": return device.padCode || ""
                 case "padName": return device.padName || ""

@@ -177,7 +177,7 @@ Item {
     Connections {
         target: page.loader
         ignoreUnknownSignals: true
-        function onListApplied() { side.restoreVisibleTreeExpansion() }
+        function onListApplied() { side.restoreVisibleTreeExpansionAfterList() }
         function onShutdownStarted() { side.detachTrees() }
         function onAccountSwitchStarted() { side.resetExpansion() }
     }
@@ -247,7 +247,10 @@ Item {
             FluTextButton {
                 id: filterButton
                 objectName: "quickFilterButton"
-                text: qsTr("快捷筛选")
+                // The number of choices in force tells that the list is filtered.
+                text: filterPopup.appliedCount > 0 ? qsTr("快捷筛选") + " (" + filterPopup.appliedCount + ")"
+                                                   : qsTr("快捷筛选")
+                font.bold: filterPopup.appliedCount > 0
                 onClicked: page.guarded(() => {
                     page.placeUnder(filterPopup, filterButton, 40)
                     filterPopup.open()

@@ -20,6 +20,7 @@ Item {
     property bool isShuttingDown: false
     property var groupChangePopup: null
     property var proxy: typeof proxyModel !== "undefined" ? proxyModel : null
+    property var listModel: typeof baseModel !== "undefined" ? baseModel : null
     property var settings: typeof SettingsHelper !== "undefined" ? SettingsHelper : null
     property var eventSync: typeof groupControl !== "undefined" ? groupControl : null
     property string webHost: AppConfig.webHost
@@ -136,11 +137,14 @@ Item {
 
     // ---- Phone windows ----
 
+    // `device` may be a view's row; the window gets the list's whole record.
     function openWindow(device) {
         if (isShuttingDown || !device || !View.canOpenWindow(device.status, device.cvmStatus)) return null
-        const arg = Object.assign({}, device.padCode !== undefined ? device : {}, {
+        const code = String(device.padCode)
+        const record = listModel ? listModel.getDeviceMap(code) : null
+        const arg = Object.assign({}, record && record.padCode ? record : device, {
             batchVideo: win ? win.batchControlVideo : null, mainWin: win })
-        return navigate("/pad", arg, String(device.padCode))
+        return navigate("/pad", arg, code)
     }
 
     // getPadList holds the checked devices of the shown list.

@@ -125,9 +125,21 @@ Rectangle {
         else groupTreeExpandedIds = map
     }
 
+    // A reset of the tree and new top-level rows lose expansion; a list refresh that changed only
+    // some phones keeps it, so after such a refresh the walk over every row is skipped.
+    property int treeShape: 0
+    property int restoredShape: -1
+    Connections {
+        target: panel.treeProxy
+        ignoreUnknownSignals: true
+        function onModelReset() { panel.treeShape++ }
+        function onRowsInserted(parent, first, last) { if (!parent.valid) panel.treeShape++ }
+    }
+
     function restoreTreeExpansion(treeView, expandedMap) {
         Qt.callLater(() => {
             if ((loader && loader.isShuttingDown) || !treeView || !treeView.model || !expandedMap || !treeProxy) return
+            restoredShape = treeShape
             const ids = treeProxy.rootGroupIds()
             let top = 0
             for (let r = 0; r < treeView.rows; ++r) {
@@ -136,6 +148,10 @@ Rectangle {
                 if (id !== undefined && expandedMap[String(id)] && !treeView.isExpanded(r)) treeView.expand(r)
             }
         })
+    }
+
+    function restoreVisibleTreeExpansionAfterList() {
+        if (restoredShape !== treeShape) restoreVisibleTreeExpansion()
     }
 
     function restoreVisibleTreeExpansion() {

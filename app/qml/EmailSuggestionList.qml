@@ -8,7 +8,10 @@ Popup {
     id: list
     property Item field
     property var domains: EmailSuggestions.domains
+    // The rows are the domains; each shows the one typed name before it, so a key
+    // changes one string instead of rebuilding every row around the whole text.
     property alias rows: view.model
+    property string name: ""
     property int highlighted: -1
     signal taken(string address)
 
@@ -22,15 +25,18 @@ Popup {
 
     // Recomputes the offer for the field's text.
     function update(text, hasFocus) {
-        const offer = EmailSuggestions.offers(text, domains)
-        if (offer.length === 0) {
+        const offer = EmailSuggestions.offer(text, domains)
+        if (offer.domains.length === 0) {
             close()
             return
         }
-        view.model = offer
+        name = offer.name
+        if (!EmailSuggestions.sameDomains(view.model, offer.domains)) view.model = offer.domains
         highlighted = -1
-        if (hasFocus) open()
+        if (hasFocus && !opened) open()
     }
+
+    function address(row) { return name + "@" + view.model[row] }
 
     // Keys while the list is open; true when the key was consumed.
     function handleKey(event) {
@@ -39,7 +45,7 @@ Popup {
         if (event.key === Qt.Key_Up) { highlighted = Math.max(highlighted - 1, 0); return true }
         if (event.key === Qt.Key_Escape) { close(); return true }
         if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && highlighted >= 0) {
-            take(view.model[highlighted])
+            take(address(highlighted))
             return true
         }
         return false
@@ -63,10 +69,12 @@ Popup {
             HoverHandler { id: hover; onHoveredChanged: if (hovered) list.highlighted = index }
             Text {
                 anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
-                text: modelData
+                width: parent.width - 24
+                text: list.name + "@" + modelData
+                elide: Text.ElideLeft
                 color: "black"
             }
-            TapHandler { onTapped: list.take(modelData) }
+            TapHandler { onTapped: list.take(list.address(index)) }
         }
     }
 }

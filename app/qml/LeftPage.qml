@@ -167,15 +167,23 @@ Rectangle {
         height: page.design === "main" ? 48 : page.design === "sister" ? 68 : 0
         visible: height > 0
         Row {
+            id: brandRow
             anchors { left: parent.left; leftMargin: 24; verticalCenter: parent.verticalCenter }
             spacing: 8
             Image {
+                id: brandLogo
                 width: page.design === "sister" ? 144 : 24
                 height: page.design === "sister" ? 28 : 24
                 source: page.design === "sister" ? "qrc:/res/quillphone/navigation/logo.png" : "qrc:/res/main/logo.png"
             }
             FluText {
                 visible: page.design === "main" && !page.iconOnlyMode
+                // While the collapse button shows (on hover) the title ends before it.
+                width: columnHover.hovered && collapse.visible
+                       ? Math.max(0, Math.min(implicitWidth, brand.width - brandRow.anchors.leftMargin - brandLogo.width
+                                                             - brandRow.spacing - collapse.width - 12))
+                       : implicitWidth
+                elide: Text.ElideRight
                 text: "ORVO Cloud"
                 font.pixelSize: 18
                 font.weight: Font.Medium
@@ -190,8 +198,10 @@ Rectangle {
         visible: page.design !== "sister"
         width: 24; height: 24; radius: 12
         z: 2
+        // In the narrow icon column it sits under the logo instead of over it.
         anchors { right: parent.right; rightMargin: 8; top: parent.top
-                  topMargin: page.design === "main" ? 12 : AppConfig.channel === "tarncloud" ? 15 : 5 }
+                  topMargin: page.iconOnlyMode ? brand.height
+                             : page.design === "main" ? 12 : AppConfig.channel === "tarncloud" ? 15 : 5 }
         opacity: columnHover.hovered ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 200 } }
         color: collapseArea.containsMouse ? "#E0E0E0" : "#F5F5F5"

@@ -34,6 +34,59 @@ QtObject {
         send(Network.get(api + "/user/checkEmail").addQuery("mobilePhone", email), handlers)
     }
 
+    // The address step of every sign-in window: consent, the address, the check and its
+    // two outcomes. A known address goes to the password page (1) with its two-factor
+    // flag, a new one to the code page (2), where `onNewAddress` runs. The window has
+    // currentEmail, has2FA, isFromPasswordLogin and showPage.
+    function submitEmail(address, consented, onNewAddress) {
+        if (!consented) return window.showError(qsTr("登录前请先阅读《用户协议》及《隐私协议》并选择同意"))
+        const email = String(address).trim()
+        if (email === "") return window.showError(qsTr("请输入邮箱地址"))
+        window.currentEmail = email
+        window.showLoading()
+        report("click_login_register")
+        checkEmail(email, {
+            ok: function (data, reply) {
+                if (data === false) {
+                    window.has2FA = reply["2fa"] === true
+                    window.showPage(1)
+                    report("email_exists")
+                } else {
+                    window.isFromPasswordLogin = false
+                    window.has2FA = false
+                    window.showPage(2)
+                    if (onNewAddress) onNewAddress()
+                    report("email_not_exists")
+                }
+            },
+            done: function () { window.hideLoading() }
+        })
+        return true
+    }
+
+    // The sign-in request of every sign-in window with its reports. `showFailure(text)`
+    // shows a refusal (and, when given, `showError(text)` a transport error) where the
+    // window wants them; `done` runs at the end.
+    function submitLogin(loginType, secret, authCode, invitation, showFailure, showError, done) {
+        report(loginType === 0 ? "submit_code_login" : "submit_email_login")
+        const passwordPage = window.currentPage === 1
+        window.showLoading()
+        const handlers = {
+            ok: function (data) { loginSuccess(data, window.currentPage === 1) },
+            fail: function (reply) {
+                showFailure(String(reply.msg))
+                report(passwordPage ? "failed_email" : "failed_code", { errCode: reply.code, errMsg: reply.msg })
+            },
+            done: function () {
+                window.hideLoading()
+                if (done) done()
+            }
+        }
+        if (showError) handlers.error = function (status, text) { showError(text) }
+        login(window.currentEmail, loginType, secret, authCode,
+              String(invitation === undefined || invitation === null ? "" : invitation).trim(), handlers)
+    }
+
     function sendCode(email, smsType, captchaVerifyParam, handlers) {
         // Sends an e-mail: exactly one attempt.
         const b = Network.postJson(api + "/sms/smsSend").setRetry(1).add("mobilePhone", email).add("smsType", smsType)

@@ -48,28 +48,7 @@ FluWindow {
     }
 
     function checkEmail() {
-        if (!consent.checked) return showError(qsTr("登录前请先阅读《用户协议》及《隐私协议》并选择同意"))
-        const email = emailField.text.trim()
-        if (email === "") return showError(qsTr("请输入邮箱地址"))
-        currentEmail = email
-        showLoading()
-        service.report("click_login_register")
-        service.checkEmail(email, {
-            ok: function (data, reply) {
-                if (data === false) {
-                    has2FA = reply["2fa"] === true
-                    showPage(1)
-                    service.report("email_exists")
-                } else {
-                    isFromPasswordLogin = false
-                    has2FA = false
-                    showPage(2)
-                    captcha.open()
-                    service.report("email_not_exists")
-                }
-            },
-            done: hideLoading
-        })
+        service.submitEmail(emailField.text, consent.checked, function () { captcha.open() })
     }
 
     function sendCode(captchaVerifyParam) {
@@ -77,17 +56,7 @@ FluWindow {
     }
 
     function login(loginType, secret, authCode) {
-        service.report(loginType === 0 ? "submit_code_login" : "submit_email_login")
-        const passwordPage = currentPage === 1
-        showLoading()
-        service.login(currentEmail, loginType, secret, authCode, "", {
-            ok: function (data) { service.loginSuccess(data, currentPage === 1) },
-            fail: function (reply) {
-                showError(reply.msg)
-                service.report(passwordPage ? "failed_email" : "failed_code", { errCode: reply.code, errMsg: reply.msg })
-            },
-            done: hideLoading
-        })
+        service.submitLogin(loginType, secret, authCode, "", showError, null, null)
     }
 
     function passwordLogin(fromAuthField) {

@@ -17,6 +17,8 @@ FluWindow {
     showTitle: false
     backgroundColor: "transparent"
     title: AppConfig.projectTitle
+    // Messages show under the form, not over the logo and title.
+    infoBarTop: height - 100
 
     property int currentPage: 0
     property string currentEmail: ""
@@ -50,30 +52,11 @@ FluWindow {
     function showPage(page) { currentPage = page }
 
     function cloudCheckEmail(address, consent) {
-        if (!consent) return showError(qsTr("登录前请先阅读《用户协议》及《隐私协议》并选择同意"))
-        const email = String(address).trim()
-        if (email === "") return showError(qsTr("请输入邮箱地址"))
-        currentEmail = email
-        cloudCodeSent = false
-        verifyCodeCountdown = 0
-        showLoading()
-        service.report("click_login_register")
-        service.checkEmail(email, {
-            ok: function (data, reply) {
-                if (data === false) {
-                    has2FA = reply["2fa"] === true
-                    showPage(1)
-                    service.report("email_exists")
-                } else {
-                    isFromPasswordLogin = false
-                    has2FA = false
-                    showPage(2)
-                    cloudRequestCode()
-                    service.report("email_not_exists")
-                }
-            },
-            done: hideLoading
-        })
+        if (consent && String(address).trim() !== "") {
+            cloudCodeSent = false
+            verifyCodeCountdown = 0
+        }
+        service.submitEmail(address, consent, cloudRequestCode)
     }
 
     function cloudLoginWithPassword(password, authCode) {
@@ -122,18 +105,9 @@ FluWindow {
     }
 
     function reqLogin(email, loginType, secret, authCode, invitation) {
-        service.report(loginType === 0 ? "submit_code_login" : "submit_email_login")
         cloudLoginPending = true
-        showLoading()
-        const passwordPage = currentPage === 1
-        service.login(email, loginType, secret, authCode, String(invitation === undefined ? "" : invitation).trim(), {
-            ok: function (data) { service.loginSuccess(data, currentPage === 1) },
-            fail: function (reply) {
-                showError(reply.msg)
-                service.report(passwordPage ? "failed_email" : "failed_code", { errCode: reply.code, errMsg: reply.msg })
-            },
-            done: function () { cloudLoginPending = false; hideLoading() }
-        })
+        service.submitLogin(loginType, secret, authCode, invitation, showError, null,
+                            function () { cloudLoginPending = false })
     }
 
     function cloudOpenReset() {

@@ -85,27 +85,7 @@ FluWindow {
     }
 
     function submitEmail() {
-        if (!consent.checked) return showError(qsTr("登录前请先阅读《用户协议》及《隐私协议》并选择同意"))
-        const email = emailField.text.trim()
-        if (email === "") return showError(qsTr("请输入邮箱地址"))
-        currentEmail = email
-        showLoading()
-        service.report("click_login_register")
-        service.checkEmail(email, {
-            ok: function (data, reply) {
-                if (data === false) {
-                    has2FA = reply["2fa"] === true
-                    showPage(1)
-                    service.report("email_exists")
-                } else {
-                    isFromPasswordLogin = false
-                    has2FA = false
-                    showPage(2)
-                    service.report("email_not_exists")
-                }
-            },
-            done: hideLoading
-        })
+        service.submitEmail(emailField.text, consent.checked, null)
     }
 
     function requestVerification(purpose) {
@@ -153,19 +133,8 @@ FluWindow {
     }
 
     function reqLogin(loginType, secret, authCode, invitation) {
-        service.report(loginType === 0 ? "submit_code_login" : "submit_email_login")
-        const passwordPage = currentPage === 1
-        showLoading()
         const inPage = (text) => { if (currentPage === 2) codeError = text; else showError(text) }
-        service.login(currentEmail, loginType, secret, authCode, invitation, {
-            ok: function (data) { service.loginSuccess(data, currentPage === 1) },
-            fail: function (reply) {
-                inPage(String(reply.msg))
-                service.report(passwordPage ? "failed_email" : "failed_code", { errCode: reply.code, errMsg: reply.msg })
-            },
-            error: function (status, text) { inPage(text) },
-            done: hideLoading
-        })
+        service.submitLogin(loginType, secret, authCode, invitation, inPage, inPage, null)
     }
 
     function passwordLogin() {
@@ -272,7 +241,7 @@ FluWindow {
                 Image { Layout.alignment: Qt.AlignHCenter; source: ThemeUI.loadRes("logo.png"); sourceSize: Qt.size(64, 64) }
                 FluText { Layout.alignment: Qt.AlignHCenter; text: qsTr("Professional gaming cloud phone"); color: FluTheme.textSecondary }
                 FluText { text: qsTr("Email address") }
-                QuillphoneLoginField { id: emailField; Layout.fillWidth: true; emailSuggestionEnabled: true; onEnterPressed: window.submitEmail() }
+                QuillphoneLoginField { id: emailField; objectName: "emailField"; Layout.fillWidth: true; emailSuggestionEnabled: true; onEnterPressed: window.submitEmail() }
                 FluFilledButton { Layout.fillWidth: true; implicitHeight: 48; normalColor: ThemeUI.primaryColor
                                   text: qsTr("Log in / Sign up"); onClicked: window.submitEmail() }
                 RowLayout {
@@ -304,7 +273,7 @@ FluWindow {
                 FluText { text: qsTr("Password login"); font.pixelSize: 20; font.bold: true }
                 FluText { text: "\u2709 " + window.currentEmail; elide: Text.ElideMiddle; Layout.fillWidth: true }
                 FluText { text: qsTr("输入密码") }
-                QuillphoneLoginField { id: passwordField; Layout.fillWidth: true; password: true; onEnterPressed: window.passwordLogin() }
+                QuillphoneLoginField { id: passwordField; objectName: "passwordField"; Layout.fillWidth: true; password: true; onEnterPressed: window.passwordLogin() }
                 FluCheckBox {
                     text: qsTr("记住密码")
                     checked: String(SettingsHelper.get("isRemember", "0")) === "1"
@@ -358,6 +327,7 @@ FluWindow {
                 QuillphoneLoginField { id: codeAuthField; visible: window.has2FA; Layout.fillWidth: true }
                 QuillphoneLoginField {
                     id: invitationField
+                    objectName: "invitationField"
                     visible: window.canEnterInvitationCode
                     Layout.fillWidth: true
                     placeholderText: qsTr("Invitation code (optional)")

@@ -8,6 +8,7 @@ QtObject {
     id: actions
     property var win
     property var dialog
+    readonly property SessionTokens sessionTokens: SessionTokens {}
 
     function askSwitchAccount(entry) {
         dialog.reset(qsTr("系统提示"), qsTr("是否切换账户？"), false)
@@ -50,7 +51,7 @@ QtObject {
         case "setting": return win.openSettingsPage()
         case "help": return Qt.openUrlExternally(AppConfig.wwwHost + "/help")
         case "logout":
-            SettingsHelper.save("token", "")
+            sessionTokens.forget()
             SettingsHelper.save("isRemember", "0")
             win.resetForAccountSwitch()
             FluRouter.navigate("/", { switchAccount: false })

@@ -30,7 +30,7 @@ FluPopup {
                 text: qsTr("是")
                 onClicked: {
                     SettingsHelper.saveLanguage(dialog.code)
-                    dialog.win.reqUpdateUserLocale(syncPhones.checked)
+                    dialog.win.requests.reqUpdateUserLocale(syncPhones.checked)
                     dialog.close()
                 }
             }

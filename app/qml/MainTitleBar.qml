@@ -56,7 +56,9 @@ Rectangle {
         visible: bar.bannerVisible
         x: AppConfig.projectName === "orvocloud" ? 180 : 20
         anchors.verticalCenter: parent.verticalCenter
-        width: Math.max(0, Math.min(600, right.x - x - 40))
+        // As wide as the whole message needs, as far as the room before the right-hand row allows.
+        width: Math.max(0, Math.min(message.implicitWidth + bind.implicitWidth + dismiss.implicitWidth + 24 + 32,
+                                    right.x - x - 40))
         height: 32
         radius: 16
         color: Qt.rgba(0, 0, 0, 0.6)
@@ -64,6 +66,7 @@ Rectangle {
             anchors { fill: parent; leftMargin: 16; rightMargin: 16 }
             spacing: 12
             FluText {
+                id: message
                 width: parent.width - bind.width - dismiss.width - 24
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTr("为保障账号安全，建议在【设置】中开启身份验证器，异常登录可进行身份验证。")
@@ -94,11 +97,14 @@ Rectangle {
 
         FluCarousel {
             id: banners
-            visible: bar.win.activeBannerList.length > 0
+            // Banners without a picture would only leave a blank 300 px that the security banner needs.
+            readonly property var shown: ActivityModel.bannerItems(bar.win.activeBannerList)
+                                         .filter(b => Rules.bannerImage(b, String(SettingsHelper.getLanguage())) !== "")
+            visible: shown.length > 0
             width: 300; height: 40
             showIndicator: false
             loopTime: 4000
-            model: ActivityModel.bannerItems(bar.win.activeBannerList)
+            model: shown
             delegate: Component {
                 Image {
                     readonly property var banner: parent ? parent.modelData : null
@@ -133,9 +139,9 @@ Rectangle {
         SwitchAccountPopup {
             id: account
             anchors.verticalCenter: parent.verticalCenter
-            onSwitchAccount: function (model) { bar.win.askSwitchAccount(model) }
-            onDeleteAccount: function (address) { bar.win.askDeleteAccount(address) }
-            onMenuItemClicked: function (name) { bar.win.accountMenuItem(name) }
+            onSwitchAccount: function (model) { bar.win.accountActions.askSwitchAccount(model) }
+            onDeleteAccount: function (address) { bar.win.accountActions.askDeleteAccount(address) }
+            onMenuItemClicked: function (name) { bar.win.accountActions.accountMenuItem(name) }
         }
         Rectangle { width: 1; height: 20; color: ThemeUI.primaryColor; anchors.verticalCenter: parent.verticalCenter }
         FluIconButton {

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Window
-import Qt.labs.platform as Platform
 import FluentUI
 import Utils 1.0
 import "MainWindowRules.js" as Rules
@@ -30,17 +29,15 @@ FluWindow {
     readonly property alias deviceLoader: deviceLoader
     readonly property alias devicePageRoutes: routes
     readonly property alias listTimers: listTimers
+    readonly property alias gridStreams: gridStreams
     readonly property bool initialDeviceLoadDone: deviceLoader.initialDeviceLoadDone
     property alias displayTimeTick: listTimers.displayTimeTick
     property double startupStartedAt: 0
     property var batchControlVideo: null
     property var activeBannerList: []
     property var activityListModel: []
-    property var proxyCountryModel: []
-    property var existCountrySet: null
     property string androidDownloadUrl: ""
     property real cloudUsedPercent: 0.0
-    property var cvmStatusConfig: ({})
     property bool isRectangleSelectionMode: Rules.asBool(SettingsHelper.get("rectangleSelectionMode", false))
     property string currentViewModeType: String(SettingsHelper.get("viewModeType", "stream"))
     property var permissionList: []
@@ -55,24 +52,23 @@ FluWindow {
     property alias leftPage: left
     property alias titleBar: bar
     property alias settingsPage: settings
-    property alias trayIcon: tray
+    readonly property alias trayIcon: trayExit.tray
     property alias commonDialog: dialog
     readonly property alias webPage: webPage
     readonly property alias delayRequestTimer: delayTimer
-    readonly property var hotkeys: []
+    // The account, notice, version and team requests, and the account menu's actions.
+    readonly property alias requests: requests
+    readonly property alias accountActions: accountActions
+    readonly property alias trayExit: trayExit
+    readonly property alias hotkeys: hotkeys
 
     MainWindowRequests { id: requests; win: window }
-    MainAccountActions { id: accountActions; win: window; dialog: dialog }
-    function reqUserInfo() { requests.reqUserInfo() }
-    function reqActivityList() { requests.reqActivityList() }
-    function reqActiveBanner() { requests.reqActiveBanner() }
-    function reqCheckVersion(channel, versionCode) { requests.reqCheckVersion(channel, versionCode) }
-    function reqAndroidUrl() { requests.reqAndroidUrl() }
-    function reqUpdateUserLocale(isUpdate) { requests.reqUpdateUserLocale(isUpdate) }
-    function reqCreateTeam(name) { requests.reqCreateTeam(name) }
-    function req2FAStatus() { requests.req2FAStatus() }
-    function reqCheckImageToUpload() { return requests.reqCheckImageToUpload() }
+    MainAccountActions { id: accountActions; objectName: "accountActions"; win: window; dialog: dialog }
+    MainTrayExit { id: trayExit; win: window; dialog: dialog }
+    MainHotkeys { id: hotkeys; win: window }
     function checkShowCheckinDialog() { requests.checkShowCheckinDialog() }
+    function hasActiveScripts() { return trayExit.hasActiveScripts() }
+    function requestScriptAwareExit() { trayExit.requestScriptAwareExit() }
 
     function syncAccountReporting() {
         const userId = String(SettingsHelper.get("userId", ""))
@@ -106,29 +102,6 @@ FluWindow {
         y = fit.y
     }
 
-    // Global shortcuts read from their settings; reloadShortcuts re-reads all six.
-    Component { id: hotkeyComponent; FluHotkey {} }
-    function createHotkey(key, sequence, callback) {
-        const hotkey = hotkeyComponent.createObject(window, { name: key,
-                                                              sequence: String(SettingsHelper.get(key, sequence)) })
-        hotkey.activated.connect(callback)
-        hotkeys.push({ hotkey: hotkey, key: key, sequence: sequence })
-        return hotkey
-    }
-    function reloadShortcuts() {
-        for (const h of hotkeys) h.hotkey.sequence = String(SettingsHelper.get(h.key, h.sequence))
-    }
-    function shortcutAction(action) {
-        if (isShuttingDown) return
-        switch (action) {
-        case "projection": return oneKeyProjection()
-        case "sort": return FluRouter.arrangeWindows("/pad", window.screen)
-        case "close": return FluRouter.closeAllWindows("/pad")
-        case "prev": return handlePrevNextHotkey(-1)
-        case "next": return handlePrevNextHotkey(1)
-        case "screenshot": return screenshotAllWindows()
-        }
-    }
     // The phone windows and the device grid provide these.
     function oneKeyProjection() { return routes.oneKeyProjection() }
     function handlePrevNextHotkey(offset) { Logger.log("handlePrevNextHotkey", offset) }
@@ -144,77 +117,7 @@ FluWindow {
         return AppUtils.hasMenuPermission(name, permissionList, isTeamSubUser, isSuperAdminGroup)
     }
 
-    // Exit and close.
-    function closeClicked() {
-        const action = Rules.closeAction(SettingsHelper.get("exitPrompt", false), SettingsHelper.get("exitApp", 0))
-        if (action === "dialog") return askExit()
-        if (action === "tray") return hideToTray()
-        requestScriptAwareExit()
-    }
-    function askExit() {
-        dialog.reset(qsTr("系统提示"), qsTr("是否退出") + " " + AppConfig.projectTitle + " ?", true)
-        dialog.neutralText = qsTr("取消")
-        dialog.negativeText = qsTr("退出程序")
-        dialog.positiveText = qsTr("最小化到托盘")
-        dialog.buttonFlags = FluContentDialogType.NeutralButton | FluContentDialogType.NegativeButton
-                             | FluContentDialogType.PositiveButton
-        dialog.onNegativeClickListener = function () {
-            SettingsHelper.save("exitPrompt", dialog.checked)
-            SettingsHelper.save("exitApp", 0)
-            dialog.close()
-            requestScriptAwareExit()
-        }
-        dialog.onPositiveClickListener = function () {
-            SettingsHelper.save("exitPrompt", dialog.checked)
-            SettingsHelper.save("exitApp", 1)
-            dialog.close()
-            hideToTray()
-        }
-        dialog.open()
-    }
-    // Without a system tray the window is minimised, so it can always be reached.
-    function hideToTray() {
-        if (Rules.trayHideMode(tray.available) === "minimize") return showMinimized()
-        hide()
-        tray.show()
-    }
-    function showFromTray() {
-        show()
-        raise()
-        requestActivate()
-    }
-    function hasActiveScripts() {
-        return FluRouter.getWindows("/pad").some(w => w.scriptBusy === true)
-    }
-    function requestScriptAwareExit() {
-        if (hasActiveScripts()) {
-            showFromTray()
-            dialog.reset(qsTr("退出客户端？"), qsTr("退出将停止所有云机上正在执行的脚本，未保存的录制将丢失。"), false)
-            dialog.negativeText = qsTr("取消")
-            dialog.positiveText = qsTr("退出")
-            dialog.onPositiveClickListener = function () {
-                dialog.close()
-                prepareForShutdown()
-                FluRouter.exit(0)
-            }
-            return dialog.open()
-        }
-        prepareForShutdown()
-        FluRouter.exit(0)
-    }
-    // A close from the system. Removing the last window would leave the
-    // program running with nothing on screen and no tray icon: it ends then.
-    closeListener: function () {
-        if (isShuttingDown) return true
-        if (hasActiveScripts()) {
-            requestScriptAwareExit()
-            return false
-        }
-        if (FluRouter.windows.some(w => w !== window)) return true
-        prepareForShutdown()
-        FluRouter.exit(0)
-        return false
-    }
+    closeListener: function () { return trayExit.acceptSystemClose() }
     function restartProgram() {
         prepareForShutdown()
         FluRouter.exit(931)
@@ -242,8 +145,6 @@ FluWindow {
         listTimers.reset()
         activeBannerList = []
         activityListModel = []
-        proxyCountryModel = []
-        existCountrySet = new Set()
         cloudUsedPercent = 0
     }
     function signInExpired() {
@@ -276,7 +177,7 @@ FluWindow {
         renameDialog.inputName = ""
         renameDialog.onConfirm = function (name) {
             if (name === "") return showError(qsTr("请输入团队名称"))
-            reqCreateTeam(name)
+            requests.reqCreateTeam(name)
             renameDialog.close()
         }
         renameDialog.open()
@@ -294,6 +195,8 @@ FluWindow {
     function runCloudRefresh() {
         cloudPage.runJavaScript("onCloudSpaceRefresh()", function (result) { Logger.log("JS 返回值:", result) })
     }
+    // The navigation entry whose page is shown.
+    property string shownMenuName: "device"
     function navigateTo(name) {
         console.debug("选中", name)
         const route = Menus.routeFor(name, {
@@ -305,8 +208,12 @@ FluWindow {
             newUserBenefitsVisible: left.newUserBenefitsVisible
         })
         if (!route) return
-        if (route.action === "team" && bar.teamManager.ensureTeamSelected() === 0)
+        if (route.action === "team" && bar.teamManager.ensureTeamSelected() === 0) {
+            // Refused: the entry of the page still shown keeps the highlight.
+            if (!left.selectByName(shownMenuName)) left.clearSelection()
             return showError(qsTr("请先切换团队"))
+        }
+        shownMenuName = name
         if (route.action === "theme") Logger.log("[MainWindow] 打开主题菜单:", route.title, "URL:", route.url)
         if (route.url) openWebPage(route.url)
         else stack.currentIndex = route.page
@@ -320,7 +227,7 @@ FluWindow {
     function openSettingsPage() {
         left.clearSelection()
         stack.currentIndex = 3
-        reqAndroidUrl()
+        requests.reqAndroidUrl()
     }
     function setTwoFactorReminder(on) {
         SettingsHelper.save("twoFactorAuthReminder", on)
@@ -356,46 +263,10 @@ FluWindow {
     }
     function openCheckin(reward) { Logger.log("checkin reward", reward) }
 
-    // Account menu and language; the account menu's actions and the service's notices live in MainAccountActions.
-    function askSwitchAccount(entry) { accountActions.askSwitchAccount(entry) }
-    function askDeleteAccount(address) { accountActions.askDeleteAccount(address) }
-    function accountMenuItem(name) { accountActions.accountMenuItem(name) }
-    function showNotice(notice) { accountActions.showNotice(notice) }
-    function showImageUpgrade(r) { accountActions.showImageUpgrade(r) }
+    // The account menu's actions and the service's notices live in MainAccountActions.
     function askLanguage(code) {
         languageDialog.code = code
         languageDialog.open()
-    }
-
-    // The streaming side of the device grid (small streams, session token) comes with the
-    // device grid; until then a token cycle ends at once, so its flags never stay set.
-    function performCorvaneTokenRequest() {
-        Logger.log("session token request: no streaming side yet")
-        deviceLoader.finishCorvaneTokenFailure()
-    }
-    function processManualVisibleStreamRefresh(allPhones, preparedRunningPods) { return false }
-    // Queues the grid's visible devices for a manual stream refresh.
-    function queueManualVisibleStreamRefresh() {}
-    function startVisibleStreams() {}
-    function updateScreenshotImages() {}
-    // The purchase-success state comes with the shop windows.
-    function beginPurchaseWatch(netCount, padCodes) { Logger.log("new devices purchased", netCount) }
-    function restartChangedRtcRoutes(padCodes) {
-        if (!batchControlVideo || isShuttingDown) return
-        const pending = deviceLoader.batchStartPendingPods
-        const restart = deviceLoader.batchRestartRequiredPods
-        for (const code of padCodes) {
-            pending.delete(code)
-            restart.add(code)
-            baseModel.set(code, "refresh", true)
-            batchControlVideo.setVideoSink(code, null)
-            batchControlVideo.unsubscribe(code)
-            batchControlVideo.stop(code)
-        }
-        deviceLoader.batchStartPendingPods = pending
-        deviceLoader.batchRestartRequiredPods = restart
-        listTimers.streamTimer.restart()
-        devicePage.handleViewChange()
     }
 
     // A second start of the program asked for a phone window.
@@ -423,7 +294,6 @@ FluWindow {
         ReportHelper.trackRuntimeWindow(window, "MainWindow")
         startupStartedAt = Date.now()
         Utils.logStartupTiming("main_completed", 0)
-        existCountrySet = new Set()
         for (const item of [bar, left, bar.teamManager]) setHitTestVisible(item)
         if (AppConfig.projectName === "orvocloud") fitToScreen()
         else moveWindowToDesktopCenter()
@@ -431,19 +301,16 @@ FluWindow {
         TaskProgress.init()
         batchControlVideo = CorvaneEngine.createBatchControlVideo()
         if (batchControlVideo) batchControlVideo.setBatchControlObserver(batchControlObserver)
-        reqUserInfo()
+        requests.reqUserInfo()
         deviceLoader.reqCvmStatusConfig()
         deviceLoader.loadInitialDevices()
-        req2FAStatus()
+        requests.req2FAStatus()
         ThemeConfig.requestThemeConfig()
         checkShowCheckinDialog()
         delayTimer.start()
         ReportHelper.reportLog("active")
         ReportHelper.reportLog("home_style", View.homeStyleReport((key, def) => SettingsHelper.get(key, def)))
-        for (const s of Rules.shortcuts) {
-            const action = s.action
-            createHotkey(s.key, s.sequence, () => shortcutAction(action))
-        }
+        hotkeys.createAll()
     }
     Component.onDestruction: {
         prepareForShutdown()
@@ -464,12 +331,12 @@ FluWindow {
         onHideLoadingRequested: window.hideLoading()
         onErrorShown: function (message) { window.showError(message) }
         onSignInExpired: window.signInExpired()
-        onCorvaneTokenRequestDue: window.performCorvaneTokenRequest()
+        onCorvaneTokenRequestDue: gridStreams.requestSessionToken()
         onStreamsResumeRequested: function (allPhones, runningPods) {
-            window.processManualVisibleStreamRefresh(allPhones, runningPods)
+            gridStreams.processManualVisibleStreamRefresh(allPhones, runningPods)
         }
         onStreamTimerRestartRequested: listTimers.streamTimer.restart()
-        onRtcRoutesRestartRequested: function (padCodes) { window.restartChangedRtcRoutes(padCodes) }
+        onRtcRoutesRestartRequested: function (padCodes) { gridStreams.restartChangedRtcRoutes(padCodes) }
         onNewDevicesPurchased: function (netCount, padCodes) { window.beginPurchaseWatch(netCount, padCodes) }
         onTokenCycleFailed: if (routes.eventSyncPreparing) routes.resetEventSyncPreparation()
     }
@@ -480,9 +347,20 @@ FluWindow {
         active: window.visible
         screenshotMode: window.currentViewModeType === "screenshot"
         refreshInterval: devicePage.refreshInterval
-        onScreenshotsDue: window.updateScreenshotImages()
-        onStreamsDue: window.startVisibleStreams()
+        onScreenshotsDue: gridStreams.updateScreenshotImages()
+        onStreamsDue: gridStreams.startVisibleStreams()
     }
+
+    DeviceGridStreams {
+        id: gridStreams
+        loader: deviceLoader
+        batchVideo: window.batchControlVideo
+        isShuttingDown: window.isShuttingDown
+        onStreamTimerRestartRequested: listTimers.streamTimer.restart()
+        onVisibleTilesRecomputeRequested: devicePage.handleViewChange()
+    }
+    // The purchase-success state comes with the shop windows.
+    function beginPurchaseWatch(netCount, padCodes) { Logger.log("new devices purchased", netCount) }
 
     DevicePageRoutes {
         id: routes
@@ -508,10 +386,10 @@ FluWindow {
         interval: 1500
         onTriggered: {
             if (window.isShuttingDown || AppConfig.channel === "a001" || AppConfig.channel === "tarncloud") return
-            window.reqCheckVersion(AppConfig.channel, AppConfig.versionCode)
-            window.reqActivityList()
-            window.reqActiveBanner()
-            if (AppConfig.projectName === "orvocloud") window.reqCheckImageToUpload()
+            requests.reqCheckVersion(AppConfig.channel, AppConfig.versionCode)
+            requests.reqActivityList()
+            requests.reqActiveBanner()
+            if (AppConfig.projectName === "orvocloud") requests.reqCheckImageToUpload()
         }
     }
 
@@ -519,7 +397,7 @@ FluWindow {
     Connections {
         target: instanceMessenger
         function onOpenPadRequested(padCode) { window.handleOpenPadRequest(padCode) }
-        function onActivateMainRequested() { if (!window.isShuttingDown) window.showFromTray() }
+        function onActivateMainRequested() { if (!window.isShuttingDown) trayExit.showFromTray() }
     }
     Connections {
         target: groupControl
@@ -542,21 +420,6 @@ FluWindow {
         onTextChanged: {
             Logger.log("剪贴板", "(" + text.length + " chars)")  // copied text may be a password: never logged
             if (text !== "") clipboardModel.addItem(text, false)
-        }
-    }
-
-    Platform.SystemTrayIcon {
-        id: tray
-        visible: false
-        icon.source: AppConfig.projectIcon
-        tooltip: AppConfig.projectTitle
-        onActivated: function (reason) {
-            if (reason === Platform.SystemTrayIcon.Trigger || reason === Platform.SystemTrayIcon.DoubleClick)
-                window.showFromTray()
-        }
-        menu: Platform.Menu {
-            Platform.MenuItem { text: qsTr("显示主面板"); onTriggered: window.showFromTray() }
-            Platform.MenuItem { text: qsTr("退出"); onTriggered: window.requestScriptAwareExit() }
         }
     }
 
@@ -584,7 +447,7 @@ FluWindow {
                 id: bar
                 win: window
                 Layout.fillWidth: true
-                onCloseClicked: window.closeClicked()
+                onCloseClicked: trayExit.closeClicked()
             }
             Rectangle { Layout.fillWidth: true; height: 1; color: "#eee" }
             StackLayout {
@@ -606,8 +469,8 @@ FluWindow {
                     onNoticeShown: function (message) { window.showSuccess(message) }
                     // The page asks for the list itself.
                     onRefreshClicked: function (gridStreams) {
-                        if (gridStreams) window.queueManualVisibleStreamRefresh()
-                        window.reqUserInfo()
+                        if (gridStreams) window.gridStreams.queueManualVisibleStreamRefresh()
+                        requests.reqUserInfo()
                     }
                     onGroupRequest: function (pads, name, groupId, operation) {
                         routes.reqBatchUpdateGroup(pads, name, groupId, operation)
@@ -655,12 +518,12 @@ FluWindow {
                     onToggle2FARequested: function (on) { togglePopup.isOpenMode = on; togglePopup.open() }
                     onWebviewPopupRequested: bindPopup.open()
                     onUnbind2FARequested: unbindPopup.open()
-                    onReq2FAStatusRequested: window.req2FAStatus()
-                    onCheckVersionRequested: function (channel, code) { window.reqCheckVersion(channel, code) }
+                    onReq2FAStatusRequested: requests.req2FAStatus()
+                    onCheckVersionRequested: function (channel, code) { requests.reqCheckVersion(channel, code) }
                     onPullAllListSmallStreamsToggled: function (on) { window.setPullAllListSmallStreams(on) }
                     onStayOnTopChanged: function (on) { window.stayTop = on }
                     onRunJavaScript: function (script) { webPage.runJavaScript(script) }
-                    onShortcutsChanged: window.reloadShortcuts()
+                    onShortcutsChanged: hotkeys.reloadShortcuts()
                 }
                 Item { objectName: "promotionPage" }
             }
@@ -668,7 +531,7 @@ FluWindow {
     }
 
     MainCommonDialog { id: dialog; z: 100 }
-    MainRenameDialog { id: renameDialog }
+    MainRenameDialog { id: renameDialog; objectName: "renameDialog" }
     ChangeGroupPopup {
         id: changeGroupPopup
         teamId: bar.teamManager.teamId
@@ -685,17 +548,18 @@ FluWindow {
     ModifyPasswordPopup { id: passwordPopup }
     Toggle2FAPopup {
         id: togglePopup
+        objectName: "toggle2FAPopup"
         onToggleSuccess: { window.twoFactorAuthEnabled = togglePopup.isOpenMode; settings.triggerRefresh2FATimer() }
     }
     Unbind2FAPopup {
         id: unbindPopup
         onUnbindSuccess: {
             Logger.log("=== [2FA] 解绑成功，准备刷新状态 ===", window.twoFactorAuthBound, window.twoFactorAuthEnabled)
-            window.req2FAStatus()
+            requests.req2FAStatus()
         }
     }
     WebviewPopup {
         id: bindPopup
-        onPopupClosed: { window.req2FAStatus(); settings.triggerRefresh2FATimer() }
+        onPopupClosed: { requests.req2FAStatus(); settings.triggerRefresh2FATimer() }
     }
 }

@@ -62,7 +62,7 @@ QtObject {
             if (r.action === "error") return toast(r.msg)
             if (r.action !== "show") return
             win.activityListModel = r.activities
-            if (r.notice) win.showNotice(r.notice)
+            if (r.notice) win.accountActions.showNotice(r.notice)
             else if (r.activities.length > 0) win.openActivityPopup()
         })
     }
@@ -138,7 +138,7 @@ QtObject {
             const r = Replies.checkImageToUpload(body)
             if (r.action === "unreadable") return Logger.log("checkImageToUpload 解析响应失败:", body)
             if (r.action === "error") return toast(r.msg)
-            if (r.action === "dialog") win.showImageUpgrade(r)
+            if (r.action === "dialog") win.accountActions.showImageUpgrade(r)
         }, function (status, text) {
             Logger.log("checkImageToUpload 失败:", status, text)
             toast(text)

@@ -154,6 +154,7 @@ Rectangle {
                         onEnterPressed: controller.cloudLoginWithPassword(text, authField.text)
                     }
                     FluCheckBox {
+                        objectName: "rememberCheckBox"
                         text: qsTr("记住密码")
                         checked: String(SettingsHelper.get("isRemember", "0")) === "1"
                         onClicked: SettingsHelper.save("isRemember", checked ? "1" : "0")

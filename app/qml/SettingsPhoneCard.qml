@@ -121,7 +121,8 @@ Rectangle {
         Line {
             label: qsTr("工具栏设置:")
             ToolBarOrderPicker {
-                width: 600
+                // Never wider than the card leaves; the rest of the strip scrolls.
+                width: Math.min(contentWidth, parent ? parent.width : contentWidth)
                 model: toolModel
                 Component.onCompleted: card.loadToolbar(String(SettingsHelper.get("toolbarOrder", "[]")))
                 onDragFinished: card.saveToolbar()

@@ -331,7 +331,8 @@ Item {
                     Line {
                         label: qsTr("快捷键设置:")
                         GridLayout {
-                            columns: 4
+                            // As many shortcut columns as the card has room for (a cell is about 222 px).
+                            columns: Math.max(1, Math.min(4, Math.floor((shortcutCard.width - 40 - 130 - 12 + 12) / 234)))
                             columnSpacing: 12
                             Repeater {
                                 id: pickers

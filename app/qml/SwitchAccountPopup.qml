@@ -29,6 +29,7 @@ Item {
 
     Popup {
         id: menu
+        objectName: "accountMenu"
         width: 220
         x: (root.width - width) / 2
         y: root.height + 8
@@ -39,6 +40,7 @@ Item {
         contentItem: ColumnLayout {
             spacing: 0
             ListView {
+                objectName: "accountList"
                 Layout.fillWidth: true
                 Layout.preferredHeight: Math.min(count, 10) * 48
                 clip: true
@@ -71,6 +73,7 @@ Item {
                         color: ThemeUI.primaryColor
                     }
                     FluIconButton {
+                        objectName: "deleteAccountButton"
                         visible: !row.current
                         anchors { right: parent.right; rightMargin: 4; verticalCenter: parent.verticalCenter }
                         iconText: "\u2715"

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import FluentUI
 
 // A strip of toolbar entries; dragging one to another place reorders the model.
@@ -9,9 +10,11 @@ ListView {
 
     orientation: ListView.Horizontal
     spacing: 6
-    implicitHeight: 32
+    readonly property bool overflowing: contentWidth > width + 1
+    implicitHeight: overflowing ? 40 : 32
     interactive: false
     clip: true
+    ScrollBar.horizontal: ScrollBar { policy: strip.overflowing ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
 
     delegate: Rectangle {
         id: chip

@@ -38,7 +38,6 @@ FluWindow {
         FluIconButton {
             anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
             width: 24; height: 24
-            iconSource: "qrc:/res/common/btn_close_normal.png"
             iconText: "\u2715"
             iconColor: "black"
             onClicked: window.close()

@@ -88,6 +88,15 @@ void AccountModel::removeItem(const QString& account) {
   }
 }
 
+void AccountModel::forgetToken(const QString& account) {
+  secrets_->remove(secretKey(account));
+  for (int i = 0; i < rows_.size(); ++i) {
+    if (rows_.at(i).account != account || rows_.at(i).token.isEmpty()) continue;
+    rows_[i].token.clear();
+    emit dataChanged(index(i), index(i), {TokenRole});
+  }
+}
+
 int AccountModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
 
 QVariant AccountModel::data(const QModelIndex& index, int role) const {

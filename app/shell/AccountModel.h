@@ -29,6 +29,8 @@ class AccountModel : public QAbstractListModel {
 
   Q_INVOKABLE void addItem(const QString& account, const QString& token, const QString& name, int userId = 0);
   Q_INVOKABLE void removeItem(const QString& account);
+  // Keeps the account in the list but drops its token from the list and the credential store.
+  Q_INVOKABLE void forgetToken(const QString& account);
   Q_INVOKABLE void saveConfig();
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;

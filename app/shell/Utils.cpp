@@ -52,16 +52,39 @@ bool Utils::saveDeviceIpWorkbook(const QUrl& file, const QVariantList& rows, con
   return false;
 }
 
+namespace {
+
+// An IP literal or single-label host gets a host-only cookie; a ".domain" a domain cookie.
+void applyCookie(const QString& domain, const QNetworkCookie& cookie, bool remove) {
+  auto* store = QQuickWebEngineProfile::defaultProfile()->cookieStore();
+  QNetworkCookie scoped(cookie);
+  QUrl origin;
+  if (domain.startsWith(QLatin1Char('.')))
+    scoped.setDomain(domain);
+  else
+    origin = QUrl(QStringLiteral("https://%1/").arg(domain));
+  if (remove)
+    store->deleteCookie(scoped, origin);
+  else
+    store->setCookie(scoped, origin);
+}
+
+}  // namespace
+
 void Utils::setCookie(const QString& domain, const QString& name, const QString& value) {
   QNetworkCookie cookie(name.toUtf8(), value.toUtf8());
   cookie.setSecure(true);
-  auto* store = QQuickWebEngineProfile::defaultProfile()->cookieStore();
-  if (domain.startsWith(QLatin1Char('.'))) {
-    cookie.setDomain(domain);
-    store->setCookie(cookie);
-  } else {
-    // An IP literal or single-label host gets a host-only cookie.
-    store->setCookie(cookie, QUrl(QStringLiteral("https://%1/").arg(domain)));
+  applyCookie(domain, cookie, false);
+  const QPair<QString, QString> key(domain, name);
+  if (!cookiesSet_.contains(key)) cookiesSet_.append(key);
+}
+
+void Utils::deleteCookies(const QString& name) {
+  for (const auto& [domain, cookieName] : std::as_const(cookiesSet_)) {
+    if (cookieName != name) continue;
+    QNetworkCookie cookie(name.toUtf8());
+    cookie.setSecure(true);
+    applyCookie(domain, cookie, true);
   }
 }
 

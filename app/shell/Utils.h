@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -17,6 +19,8 @@ class Utils : public QObject {
   Q_INVOKABLE QString rtcUserId(const QString& accountId, const QString& prefix = QString()) const;
   Q_INVOKABLE bool saveDeviceIpWorkbook(const QUrl& file, const QVariantList& rows, const QStringList& headers);
   Q_INVOKABLE void setCookie(const QString& domain, const QString& name, const QString& value);
+  // Deletes every cookie of that name set through setCookie in this run.
+  Q_INVOKABLE void deleteCookies(const QString& name);
   Q_INVOKABLE void openApp(const QString& filePath);
   Q_INVOKABLE bool removeFile(const QString& filePath);
   Q_INVOKABLE bool verifyUpdateSignature(const QString& filePath);
@@ -32,4 +36,7 @@ class Utils : public QObject {
   // The clean-up body, run on a pool thread by cleanupOldLogs.
   static void removeOldLogs(const QString& dirPath, int keepDays);
   static QString startupTimingPath();
+
+ private:
+  QList<QPair<QString, QString>> cookiesSet_;  // domain, name
 };

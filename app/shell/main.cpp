@@ -19,6 +19,7 @@
 #include "AccountModel.h"
 #include "AppInstanceMessenger.h"
 #include "AutoStartHelper.h"
+#include "BatchControlVideoWrapper.h"
 #include "BuildInfo.h"
 #include "ClipboardHelper.h"
 #include "ClipboardModel.h"
@@ -44,7 +45,8 @@
 #include "VideoRenderItemEx.h"
 #include "VideoRenderItemNew.h"
 #include "ScreenshotRenderItem.h"
-#include "SessionTypes.h"
+#include "OperationScriptStore.h"
+#include "OperationScript.h"
 #include "SettingsHelper.h"
 #include "Singleton.h"
 #include "ThreatCleanupController.h"
@@ -115,6 +117,8 @@ int main(int argc, char* argv[]) {
   AppInstanceMessenger instanceMessenger;
   const QString e2eFile = qEnvironmentVariable("ORVO_QT_E2E_FILE");
   const bool e2eMode = !e2eFile.isEmpty();
+  // End-to-end runs keep web data in memory unless a test checks what reaches the disk.
+  const bool diskWebData = !e2eMode || qEnvironmentVariable("ORVO_QT_E2E_PROFILE") == QLatin1String("disk");
   const QStringList arguments = QCoreApplication::arguments();
   const QString padCode = AppInstanceMessenger::parseLaunchPadCode(arguments);
   if (!e2eMode) {
@@ -136,7 +140,7 @@ int main(int argc, char* argv[]) {
   QApplication::setWindowIcon(QIcon(kIconPath));
   QQuickStyle::setStyle(QStringLiteral("Fusion"));
 
-  if (!e2eMode && !webStorage.acquire(arguments, QString(), QString())) {
+  if (diskWebData && !webStorage.acquire(arguments, QString(), QString())) {
     qCritical() << webStorage.lastError();
     QMessageBox::critical(nullptr, QGuiApplication::applicationDisplayName(),
                           QObject::tr("Unable to open local web data. Please check disk space and folder "
@@ -145,7 +149,7 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   QQuickWebEngineProfile* webProfile = QQuickWebEngineProfile::defaultProfile();
-  if (e2eMode) {
+  if (!diskWebData) {
     webProfile->setOffTheRecord(true);
   } else {
     webStorage.configure(webProfile);
@@ -225,7 +229,7 @@ int main(int argc, char* argv[]) {
   settings->sync();
 
   if (exitCode == ProgramRestart::kExitCode) {
-    ProgramRestart::run(e2eMode ? nullptr : &webStorage, e2eMode, QCoreApplication::applicationFilePath(),
+    ProgramRestart::run(diskWebData && !e2eMode ? &webStorage : nullptr, e2eMode, QCoreApplication::applicationFilePath(),
                         arguments.mid(1));
   }
   return exitCode;

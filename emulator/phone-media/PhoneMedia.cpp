@@ -132,8 +132,21 @@ void PhoneMedia::onCreated(GstPromise* promise, gpointer data)
     });
 }
 
+// Like a browser on a phone, the phone says how large a data-channel
+// message may be (peers assume 65,536 bytes otherwise).
+static void advertiseMaxMessageSize(GstSDPMessage* sdp)
+{
+    for (guint i = 0; i < gst_sdp_message_medias_len(sdp); ++i) {
+        auto* media = const_cast<GstSDPMedia*>(gst_sdp_message_get_media(sdp, i));
+        if (g_strcmp0(gst_sdp_media_get_media(media), "application") == 0
+            && gst_sdp_media_get_attribute_val(media, "max-message-size") == nullptr)
+            gst_sdp_media_add_attribute(media, "max-message-size", "262144");
+    }
+}
+
 void PhoneMedia::setLocal(GstWebRTCSessionDescription* description)
 {
+    advertiseMaxMessageSize(description->sdp);
     g_signal_emit_by_name(media_.webrtc(), "set-local-description", description, nullptr);
     gchar* text = gst_sdp_message_as_text(description->sdp);
     localSdp_ = text;

@@ -31,9 +31,10 @@ struct MessageLink {
 static void deliver(GstWebRTCDataChannel* channel, MessageLink* message, DataBuffer fallback) {
   gint stream = -1;
   g_object_get(channel, "id", &stream, nullptr);
-  auto whole = message->wire->takeArrived(stream);
-  DataBuffer buffer = whole ? std::move(*whole) : std::move(fallback);
-  message->link.post([buffer = std::move(buffer)](DataChannel& target) { target.messageArrived(buffer); });
+  auto due = message->wire->takeArrived(stream);
+  std::vector<DataBuffer> buffers = due ? std::move(*due) : std::vector<DataBuffer>{std::move(fallback)};
+  for (DataBuffer& buffer : buffers)
+    message->link.post([buffer = std::move(buffer)](DataChannel& target) { target.messageArrived(buffer); });
 }
 
 static void onString(GstWebRTCDataChannel* channel, gchar* text, gpointer data) {

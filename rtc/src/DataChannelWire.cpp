@@ -62,18 +62,35 @@ struct DataChannelWire::Probes {
 
   static GstPadProbeReturn incoming(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
     auto& wire = *static_cast<Held*>(data);
-    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-    GstSctpReceiveMeta* meta = buffer ? gst_sctp_buffer_get_receive_meta(buffer) : nullptr;
-    if (!meta) return GST_PAD_PROBE_OK;
+    GstBuffer* piece = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!piece || !gst_sctp_buffer_get_receive_meta(piece)) return GST_PAD_PROBE_OK;
+    // The pad's reference goes to the wire; a held piece goes no further.
+    GST_PAD_PROBE_INFO_DATA(info) = nullptr;
+    const int stream = streamOf(pad, "src_%u");
+    Joined joined = wire->join(stream, piece);
+    if (!joined.buffer) return GST_PAD_PROBE_HANDLED;
+    GST_PAD_PROBE_INFO_DATA(info) = joined.buffer;
+    const guint32 ppid = gst_sctp_buffer_get_receive_meta(joined.buffer)->ppid;
     GstMapInfo map;
-    if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return GST_PAD_PROBE_OK;
-    auto message = messageOf(meta->ppid, map.data, map.size);
-    gst_buffer_unmap(buffer, &map);
-    if (message) wire->arrived(streamOf(pad, "src_%u"), std::move(*message));
+    if (!gst_buffer_map(joined.buffer, &map, GST_MAP_READ)) return GST_PAD_PROBE_OK;
+    auto message = messageOf(ppid, map.data, map.size);
+    gst_buffer_unmap(joined.buffer, &map);
+    wire->arrived(stream, joined.order, std::move(message));
     return GST_PAD_PROBE_OK;
   }
 
-  static void padAdded(GstElement*, GstPad* pad, gpointer data) { (*static_cast<Held*>(data))->probePad(pad); }
+  static GstPadProbeReturn packets(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    auto& wire = *static_cast<Held*>(data);
+    if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info)) wire->packetIn(buffer);
+    return GST_PAD_PROBE_OK;
+  }
+
+  static void encoderPadAdded(GstElement*, GstPad* pad, gpointer data) {
+    (*static_cast<Held*>(data))->probeEncoderPad(pad);
+  }
+  static void decoderPadAdded(GstElement*, GstPad* pad, gpointer data) {
+    (*static_cast<Held*>(data))->probeDecoderPad(pad);
+  }
 
   static void deepElementAdded(GstBin*, GstBin*, GstElement* element, gpointer data) {
     (*static_cast<Held*>(data))->elementAdded(element);
@@ -105,7 +122,11 @@ std::optional<DataBuffer> DataChannelWire::messageOf(uint32_t ppid, const uint8_
 
 DataChannelWire::DataChannelWire() { g_weak_ref_init(&webrtc_, nullptr); }
 
-DataChannelWire::~DataChannelWire() { g_weak_ref_clear(&webrtc_); }
+DataChannelWire::~DataChannelWire() {
+  for (auto& [stream, held] : held_)
+    if (held) gst_buffer_unref(held);
+  g_weak_ref_clear(&webrtc_);
+}
 
 std::shared_ptr<DataChannelWire> DataChannelWire::watch(GstElement* webrtc) {
   std::shared_ptr<DataChannelWire> wire(new DataChannelWire());
@@ -125,27 +146,85 @@ std::shared_ptr<DataChannelWire> DataChannelWire::watch(GstElement* webrtc) {
 
 void DataChannelWire::elementAdded(GstElement* element) {
   const std::string factory = factoryOf(element);
-  if (factory != "sctpenc" && factory != "sctpdec") return;
+  const bool encoder = factory == "sctpenc";
+  if (!encoder && factory != "sctpdec") return;
   auto self = self_.lock();
   if (!self) return;
-  g_signal_connect_data(element, "pad-added", G_CALLBACK(Probes::padAdded), hold(self), releaseClosure,
-                        GConnectFlags(0));
+  g_signal_connect_data(element, "pad-added",
+                        encoder ? G_CALLBACK(Probes::encoderPadAdded) : G_CALLBACK(Probes::decoderPadAdded),
+                        hold(self), releaseClosure, GConnectFlags(0));
   GstIterator* pads = gst_element_iterate_pads(element);
-  gst_iterator_foreach(
-      pads, [](const GValue* item, gpointer data) {
-        static_cast<DataChannelWire*>(data)->probePad(GST_PAD(g_value_get_object(item)));
-      },
-      this);
+  auto each = encoder ? [](const GValue* item, gpointer data) {
+    static_cast<DataChannelWire*>(data)->probeEncoderPad(GST_PAD(g_value_get_object(item)));
+  } : [](const GValue* item, gpointer data) {
+    static_cast<DataChannelWire*>(data)->probeDecoderPad(GST_PAD(g_value_get_object(item)));
+  };
+  gst_iterator_foreach(pads, each, this);
   gst_iterator_free(pads);
 }
 
-void DataChannelWire::probePad(GstPad* pad) {
+void DataChannelWire::probeEncoderPad(GstPad* pad) {
+  auto self = self_.lock();
+  if (!self || GST_PAD_DIRECTION(pad) != GST_PAD_SINK || streamOf(pad, "sink_%u") < 0) return;
+  gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, Probes::outgoing, hold(self), release);
+}
+
+void DataChannelWire::probeDecoderPad(GstPad* pad) {
   auto self = self_.lock();
   if (!self) return;
-  const bool out = GST_PAD_DIRECTION(pad) == GST_PAD_SINK;
-  if ((out ? streamOf(pad, "sink_%u") : streamOf(pad, "src_%u")) < 0) return;
-  gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, out ? Probes::outgoing : Probes::incoming, hold(self),
-                    release);
+  if (GST_PAD_DIRECTION(pad) == GST_PAD_SINK)
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, Probes::packets, hold(self), release);
+  else if (streamOf(pad, "src_%u") >= 0)
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, Probes::incoming, hold(self), release);
+}
+
+void DataChannelWire::packetIn(GstBuffer* packet) {
+  GstMapInfo map;
+  if (!gst_buffer_map(packet, &map, GST_MAP_READ)) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lengths_.packetIn(map.data, map.size);
+  }
+  gst_buffer_unmap(packet, &map);
+}
+
+DataChannelWire::Joined DataChannelWire::join(int stream, GstBuffer* piece) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  GstBuffer*& held = held_[stream];
+  auto giveUp = [&] {
+    if (held) gst_buffer_unref(held);
+    held = nullptr;
+    lengths_.giveUp(stream);
+    // What waits for a message that will not come goes on.
+    for (Slot& slot : arrived_[stream].slots) slot.filled = true;
+  };
+  if (!lengths_.joinable(stream)) {
+    giveUp();
+    return {piece, std::nullopt};
+  }
+  const size_t have = (held ? gst_buffer_get_size(held) : 0) + gst_buffer_get_size(piece);
+  const auto next = lengths_.next(stream);
+  // usrsctp sometimes hands out a later whole message while an earlier one
+  // is incomplete; a short piece that does not end the next one is such.
+  const size_t size = gst_buffer_get_size(piece);
+  const bool endsNext = next && have == next->size;
+  if (!endsNext && size < SctpMessageLengths::kPartialDeliveryPoint) {
+    if (auto ahead = lengths_.takeWholeAhead(stream, size)) return {piece, ahead};
+  }
+  GstBuffer* joined = held ? gst_buffer_append(held, piece) : piece;
+  held = nullptr;
+  if (next && have == next->size) {
+    lengths_.delivered(stream);
+    return {joined, next->ssn};
+  }
+  if ((next && have > next->size) || have > kMaxMessageSize * 64) {
+    // Lost track of the boundaries: what is held cannot be told apart.
+    gst_buffer_unref(joined);
+    giveUp();
+    return {nullptr, std::nullopt};
+  }
+  held = joined;
+  return {nullptr, std::nullopt};
 }
 
 uint64_t DataChannelWire::peerMaxMessageSize() const {
@@ -194,24 +273,52 @@ std::optional<uint32_t> DataChannelWire::takeOutgoing(int stream) {
   return ppid;
 }
 
-void DataChannelWire::arrived(int stream, DataBuffer message) {
+void DataChannelWire::arrived(int stream, std::optional<uint16_t> order, std::optional<DataBuffer> message) {
   std::lock_guard<std::mutex> lock(mutex_);
-  arrived_[stream].push_back(std::move(message));
+  Inbox& inbox = arrived_[stream];
+  if (!order) {
+    if (message) inbox.slots.push_back({std::nullopt, true, std::move(message)});
+    return;
+  }
+  if (!inbox.nextOrder) inbox.nextOrder = 0;  // a stream starts at sequence number 0
+  // Slots up to this message, empty for the ones still incomplete before it.
+  while (static_cast<int16_t>(*order - *inbox.nextOrder) >= 0) inbox.slots.push_back(Slot{(*inbox.nextOrder)++, false, std::nullopt});
+  for (Slot& slot : inbox.slots) {
+    if (slot.order == order && !slot.filled) {
+      slot.filled = true;
+      slot.message = std::move(message);
+      return;
+    }
+  }
+  // The stream started over: the message goes on behind the others.
+  inbox.nextOrder = *order + 1;
+  inbox.slots.push_back({order, true, std::move(message)});
 }
 
-std::optional<DataBuffer> DataChannelWire::takeArrived(int stream) {
+std::optional<std::vector<DataBuffer>> DataChannelWire::takeArrived(int stream) {
   std::lock_guard<std::mutex> lock(mutex_);
-  auto found = arrived_.find(stream);
-  if (found == arrived_.end() || found->second.empty()) return std::nullopt;
-  DataBuffer message = std::move(found->second.front());
-  found->second.pop_front();
-  return message;
+  Inbox& inbox = arrived_[stream];
+  if (inbox.slots.empty()) return std::nullopt;
+  ++inbox.signalled;
+  std::vector<DataBuffer> due;
+  auto& slots = inbox.slots;
+  while (!slots.empty() && slots.front().filled && (!slots.front().message || inbox.signalled > 0)) {
+    if (slots.front().message) {
+      due.push_back(std::move(*slots.front().message));
+      --inbox.signalled;
+    }
+    slots.pop_front();
+  }
+  return due;
 }
 
 void DataChannelWire::forget(int stream) {
   std::lock_guard<std::mutex> lock(mutex_);
   outgoing_.erase(stream);
   arrived_.erase(stream);
+  auto held = held_.find(stream);
+  if (held != held_.end() && held->second) gst_buffer_unref(held->second);
+  if (held != held_.end()) held_.erase(held);
 }
 
 }  // namespace rtc

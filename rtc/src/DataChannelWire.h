@@ -9,11 +9,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
+#include "SctpMessageLengths.h"
 #include "rtc/DataChannel.h"
 
 typedef struct _GstElement GstElement;
 typedef struct _GstPad GstPad;
+typedef struct _GstBuffer GstBuffer;
 
 namespace rtc {
 
@@ -24,6 +27,8 @@ namespace rtc {
 // webrtcbin as bytes and a probe in front of sctpenc gives it its own payload
 // identifier; a probe behind sctpdec keeps every arriving message whole, with
 // its kind, for the channel to take in place of what webrtcbin signals.
+// sctpdec hands out a message above 64 KiB in pieces; the probe joins them
+// by the lengths the packets going into sctpdec show.
 class DataChannelWire {
  public:
   // Payload protocol identifiers of WebRTC data channels.
@@ -54,9 +59,10 @@ class DataChannelWire {
   uint64_t peerMaxMessageSize() const;
   // Queues the message on the channel; false when webrtcbin refuses it.
   bool send(GstWebRTCDataChannel* channel, const DataBuffer& buffer);
-  // The message webrtcbin has just signalled on the stream, whole and with
-  // its kind; nullopt when the probe did not see it.
-  std::optional<DataBuffer> takeArrived(int stream);
+  // webrtcbin signalled a message on the stream: the messages, whole and
+  // with their kind, now due in order (none while an earlier one is still
+  // incomplete; one signal, one message). nullopt when the probe saw nothing.
+  std::optional<std::vector<DataBuffer>> takeArrived(int stream);
   // The stream's channel closed: nothing queued for it is still due.
   void forget(int stream);
 
@@ -64,16 +70,39 @@ class DataChannelWire {
   DataChannelWire();
   struct Probes;
   void elementAdded(GstElement* element);
-  void probePad(GstPad* pad);
+  void probeEncoderPad(GstPad* pad);
+  void probeDecoderPad(GstPad* pad);
+  struct Joined {
+    GstBuffer* buffer;              // what goes on to webrtcbin; null while incomplete
+    std::optional<uint16_t> order;  // its place on the stream, when known
+  };
+  // Takes the piece.
+  Joined join(int stream, GstBuffer* piece);
+  void packetIn(GstBuffer* packet);
   std::optional<uint32_t> takeOutgoing(int stream);
-  void arrived(int stream, DataBuffer message);
+  // A message (nullopt: control, which webrtcbin signals no message for).
+  void arrived(int stream, std::optional<uint16_t> order, std::optional<DataBuffer> message);
 
   GWeakRef webrtc_;
   std::weak_ptr<DataChannelWire> self_;
   mutable std::mutex mutex_;
   std::mutex sendOrder_;  // one message at a time enters webrtcbin and the queue
   std::map<int, std::deque<uint32_t>> outgoing_;
-  std::map<int, std::deque<DataBuffer>> arrived_;
+  // Arrived messages in sending order; a slot stays empty while its message
+  // is incomplete and holds back the ones behind it.
+  struct Slot {
+    std::optional<uint16_t> order;
+    bool filled = false;
+    std::optional<DataBuffer> message;
+  };
+  struct Inbox {
+    std::deque<Slot> slots;
+    std::optional<uint16_t> nextOrder;  // of the next slot to make
+    size_t signalled = 0;               // webrtcbin's signals not yet answered by a message
+  };
+  std::map<int, Inbox> arrived_;
+  SctpMessageLengths lengths_;
+  std::map<int, GstBuffer*> held_;  // the pieces so far of an incomplete message
 };
 
 }  // namespace rtc

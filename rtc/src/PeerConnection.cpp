@@ -46,6 +46,14 @@ std::shared_ptr<T> madeOrNotRun(std::optional<std::shared_ptr<T>> made, RtcError
   return nullptr;
 }
 
+// webrtcbin puts a clock sync in front of each sender's FEC encoder; in a
+// live pipeline it holds every packet until its capture time plus the
+// pipeline's latency (up to a frame and more). Packets leave as they are made.
+void onElementAdded(GstBin*, GstBin*, GstElement* element, gpointer) {
+  GstElementFactory* factory = gst_element_get_factory(element);
+  if (factory && g_str_equal(GST_OBJECT_NAME(factory), "clocksync")) g_object_set(element, "sync", FALSE, nullptr);
+}
+
 SendContinuity continuityOf(const RtpTransceiver& transceiver) {
   return {transceiver.sendSsrc(), transceiver.sendTimestampOffset(), transceiver.nextSendSeqnum()};
 }
@@ -89,6 +97,7 @@ RtcError PeerConnection::build(const Configuration& config,
   if (!pipeline_ || !webrtc_)
     return RtcError::make(RtcError::Type::kInternal, "webrtcbin is not available");
   gst_object_ref(webrtc_);
+  g_signal_connect(pipeline_, "deep-element-added", G_CALLBACK(onElementAdded), nullptr);
   gst_bin_add(GST_BIN(pipeline_), webrtc_);
   g_object_set(webrtc_, "latency", static_cast<guint>(std::max(0, config.jitterBufferMs)), nullptr);
   RtcError error = IceSetup::apply(webrtc_, config, localAddresses, *logger_);
@@ -201,6 +210,8 @@ void PeerConnection::createDescription(SdpType type, DescriptionCallback done) {
     const char* action = offer ? "create-offer" : "create-answer";
     runPromise(action, nullptr, [this, done, type, action, offer](GstPromise* promise) {
       RtcError error = GstDescriptions::errorOf(promise, action);
+      // webrtcbin makes the transceivers of a remote offer with the answer.
+      if (error.ok()) learnTransceivers();
       SessionDescription result{type, {}};
       GstWebRTCSessionDescription* made = nullptr;
       if (error.ok())
@@ -208,7 +219,9 @@ void PeerConnection::createDescription(SdpType type, DescriptionCallback done) {
                           GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &made, nullptr);
       if (made) {
         if (!offer) answerExtensions(made);
-        result.sdp = GstDescriptions::textOf(made);
+        result.sdp = SdpText::withMaxMessageSize(GstDescriptions::textOf(made), DataChannelWire::kMaxMessageSize);
+        auto remote = offer ? std::nullopt : GstDescriptions::read(webrtc_, "pending-remote-description");
+        if (remote) result.sdp = SdpText::withOfferedH264Profiles(result.sdp, remote->sdp);
         gst_webrtc_session_description_free(made);
       } else if (error.ok()) {
         error = RtcError::make(RtcError::Type::kInternal, std::string(action) + " gave nothing");
@@ -232,7 +245,9 @@ void PeerConnection::configureFeedback() {
   if (!local) local = GstDescriptions::read(webrtc_, "current-local-description");
   auto remote = GstDescriptions::read(webrtc_, "pending-remote-description");
   if (!remote) remote = GstDescriptions::read(webrtc_, "current-remote-description");
-  size_t sections = std::max(local ? SdpText::mids(local->sdp).size() : 0, remote ? SdpText::mids(remote->sdp).size() : 0);
+  // One RTP session per m-line at most (one for a bundle).
+  size_t sections = std::max(local ? SdpText::mids(local->sdp).size() : 0,
+                             remote ? SdpText::mids(remote->sdp).size() : 0);
   HeaderExtensions::setFeedbackInterval(webrtc_, static_cast<unsigned>(sections));
 }
 
@@ -250,7 +265,10 @@ void PeerConnection::setLocalDescription(const SessionDescription& description, 
     runPromise("set-local-description", &description, [this, done, answer](GstPromise* promise) {
       RtcError error = GstDescriptions::errorOf(promise, "set-local-description");
       updateStates();
-      if (error.ok()) configureFeedback();
+      if (error.ok()) {
+        configureFeedback();
+        learnTransceivers();
+      }
       // Transceivers of the remote offer exist from our answer on.
       if (error.ok() && answer) adoptRemoteCodecs(webrtc_);
       if (done) done(error);
@@ -274,8 +292,7 @@ void PeerConnection::setRemoteDescription(const SessionDescription& description,
       updateStates();
       if (error.ok()) {
         configureFeedback();
-        transceivers_->sync(webrtc_);
-        learnRemoteSsrcs();
+        learnTransceivers();
         flushRemoteCandidates();
       }
       if (done) done(error);
@@ -404,7 +421,13 @@ void PeerConnection::getStats(StatsCallback done) {
     runPromise("get-stats", nullptr, [this, done](GstPromise* promise) {
       const GstStructure* reply =
           gst_promise_wait(promise) == GST_PROMISE_RESULT_REPLIED ? gst_promise_get_reply(promise) : nullptr;
-      done(StatsCollector::build(reply, transceivers_->all()));
+      StatsContext context;
+      auto local = GstDescriptions::read(webrtc_, "current-local-description");
+      auto remote = GstDescriptions::read(webrtc_, "current-remote-description");
+      if (local && local->type == SdpType::kAnswer) context.negotiatedSdp = local->sdp;
+      else if (remote && remote->type == SdpType::kAnswer) context.negotiatedSdp = remote->sdp;
+      context.iceState = iceState_;
+      done(StatsCollector::build(reply, transceivers_->all(), context));
     });
   });
 }
@@ -421,6 +444,11 @@ void PeerConnection::pipelineError(const std::string& text) {
 
 void PeerConnection::recalculateLatency() {
   if (!closed_ && pipeline_) gst_bin_recalculate_latency(GST_BIN(pipeline_));
+}
+
+void PeerConnection::learnTransceivers() {
+  transceivers_->sync(webrtc_);
+  learnRemoteSsrcs();
 }
 
 void PeerConnection::learnRemoteSsrcs() {

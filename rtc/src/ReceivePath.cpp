@@ -74,6 +74,8 @@ bool ReceivePath::link(GstBin* pipeline, GstPad* pad, RtpTransceiver& transceive
   guint ssrc = 0;
   if (s) gst_structure_get_uint(s, "ssrc", &ssrc);
   if (caps) gst_caps_unref(caps);
+  // A description without "a=ssrc" leaves the sender's SSRC to the media.
+  if (ssrc && !transceiver.remoteSsrc()) transceiver.setRemoteSsrc(ssrc);
   const CodecInfo* codec = findCodec(name);
   bool linked = false;
   if (codec && codec->kind == MediaKind::kVideo)

@@ -2,7 +2,10 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <sstream>
 
@@ -113,6 +116,146 @@ int SdpText::payloadTypeFor(const std::string& sdp, const std::string& mid, cons
     }
   }
   return match();
+}
+
+std::string SdpText::withMaxMessageSize(const std::string& sdp, uint64_t size) {
+  std::vector<std::string> all = lines(sdp);
+  std::string out;
+  bool data = false, stated = false;
+  auto closeSection = [&] {
+    if (data && !stated) out += "a=max-message-size:" + std::to_string(size) + "\r\n";
+  };
+  for (const std::string& line : all) {
+    if (startsWith(line, "m=")) {
+      closeSection();
+      data = startsWith(line, "m=application ");
+      stated = false;
+    }
+    if (startsWith(line, "a=max-message-size:")) stated = true;
+    out += line + "\r\n";
+  }
+  closeSection();
+  return out;
+}
+
+namespace {
+
+// "a=fmtp:<pt> <params>" -> pt; -1 for other lines.
+int fmtpPayloadType(const std::string& line) {
+  return startsWith(line, "a=fmtp:") ? std::atoi(line.c_str() + 7) : -1;
+}
+
+std::string parameter(const std::string& fmtp, const std::string& key) {
+  size_t at = fmtp.find(key + "=");
+  if (at == std::string::npos || (at > 0 && fmtp[at - 1] != ';' && fmtp[at - 1] != ' ')) return {};
+  at += key.size() + 1;
+  return fmtp.substr(at, fmtp.find(';', at) - at);
+}
+
+// mid -> payload type -> the offered profile-level-id of each H.264 payload type.
+std::map<std::string, std::map<int, std::string>> h264Profiles(const std::vector<std::string>& all) {
+  std::map<std::string, std::map<int, std::string>> result;
+  std::map<int, std::string> section;
+  std::set<int> h264;
+  std::string mid;
+  auto finish = [&] {
+    if (!mid.empty()) result[mid] = section;
+    section.clear();
+    h264.clear();
+    mid.clear();
+  };
+  for (const std::string& line : all) {
+    if (startsWith(line, "m=")) finish();
+    if (startsWith(line, "a=mid:")) mid = line.substr(6);
+    if (startsWith(line, "a=rtpmap:") && strcasestr(line.c_str(), " H264/")) h264.insert(std::atoi(line.c_str() + 9));
+    int pt = fmtpPayloadType(line);
+    if (pt >= 0 && h264.count(pt)) {
+      std::string profile = parameter(line, "profile-level-id");
+      if (!profile.empty()) section[pt] = profile;
+    }
+  }
+  finish();
+  return result;
+}
+
+}  // namespace
+
+std::string SdpText::withOfferedH264Profiles(const std::string& answer, const std::string& offer) {
+  const auto offered = h264Profiles(lines(offer));
+  std::vector<std::string> all = lines(answer);
+  // The mid of each line's section, to look the offer up by.
+  std::vector<std::string> midOf(all.size());
+  for (size_t start = 0; start < all.size();) {
+    size_t end = start + 1;
+    while (end < all.size() && !startsWith(all[end], "m=")) ++end;
+    std::string mid;
+    for (size_t i = start; i < end; ++i)
+      if (startsWith(all[i], "a=mid:")) mid = all[i].substr(6);
+    for (size_t i = start; i < end; ++i) midOf[i] = mid;
+    start = end;
+  }
+  std::string out;
+  for (size_t i = 0; i < all.size(); ++i) {
+    std::string line = all[i];
+    int pt = fmtpPayloadType(line);
+    auto section = offered.find(midOf[i]);
+    if (pt >= 0 && section != offered.end() && section->second.count(pt) &&
+        parameter(line, "profile-level-id").empty())
+      line += ";profile-level-id=" + section->second.at(pt);
+    out += line + "\r\n";
+  }
+  return out;
+}
+
+std::map<std::string, std::vector<SdpText::Codec>> SdpText::codecsByMid(const std::string& sdp) {
+  std::map<std::string, std::vector<Codec>> result;
+  std::vector<Codec> section;
+  std::string mid;
+  auto finish = [&] {
+    if (!mid.empty()) result[mid] = std::move(section);
+    section.clear();
+    mid.clear();
+  };
+  auto codecOf = [&](int pt) -> Codec* {
+    for (Codec& codec : section)
+      if (codec.payloadType == pt) return &codec;
+    return nullptr;
+  };
+  for (const std::string& line : lines(sdp)) {
+    if (startsWith(line, "m=")) {
+      finish();
+      // "m=video 9 UDP/TLS/RTP/SAVPF 96 97": the order of preference.
+      std::istringstream in(line);
+      std::string media, port, proto, format;
+      in >> media >> port >> proto;
+      while (in >> format)
+        if (!format.empty() && std::isdigit(static_cast<unsigned char>(format[0])))
+          section.push_back(Codec{std::atoi(format.c_str()), {}, 0, 0, {}});
+    } else if (startsWith(line, "a=mid:")) {
+      mid = line.substr(6);
+    } else if (startsWith(line, "a=rtpmap:")) {
+      // "a=rtpmap:111 opus/48000/2"
+      Codec* codec = codecOf(std::atoi(line.c_str() + 9));
+      size_t space = line.find(' ');
+      if (!codec || space == std::string::npos) continue;
+      std::string encoding = line.substr(space + 1);
+      size_t slash = encoding.find('/');
+      codec->name = encoding.substr(0, slash);
+      if (slash != std::string::npos) {
+        codec->clockRate = std::atoi(encoding.c_str() + slash + 1);
+        size_t second = encoding.find('/', slash + 1);
+        if (second != std::string::npos) codec->channels = std::atoi(encoding.c_str() + second + 1);
+      }
+    } else if (int pt = fmtpPayloadType(line); pt >= 0) {
+      size_t space = line.find(' ');
+      if (Codec* codec = codecOf(pt); codec && space != std::string::npos) codec->fmtp = line.substr(space + 1);
+    }
+  }
+  finish();
+  for (auto& [id, codecs] : result)
+    codecs.erase(std::remove_if(codecs.begin(), codecs.end(), [](const Codec& c) { return c.name.empty(); }),
+                 codecs.end());
+  return result;
 }
 
 std::vector<std::string> SdpText::mids(const std::string& sdp) {

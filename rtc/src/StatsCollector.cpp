@@ -4,8 +4,14 @@
 #define GST_USE_UNSTABLE_API
 #include <gst/webrtc/webrtc.h>
 
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 
+#include "CodecTable.h"
+#include "SdpText.h"
 #include "rtc/RtpTransceiver.h"
 #include "rtc/VideoReceiveStream.h"
 
@@ -99,8 +105,148 @@ std::string StatsCollector::camelCase(const char* name) {
   return result;
 }
 
-std::shared_ptr<StatsReport> StatsCollector::build(const GstStructure* gstStats,
-                                                   const std::vector<std::shared_ptr<RtpTransceiver>>& transceivers) {
+namespace {
+
+using Transceivers = std::vector<std::shared_ptr<RtpTransceiver>>;
+
+// webrtcbin 1.22 types the two ends of a pair the wrong way round; the
+// pair says which end is local.
+void correctCandidateTypes(StatsReport& report) {
+  for (const Stats* pair : report.ofType("candidate-pair")) {
+    auto local = pair->text("localCandidateId");
+    auto remote = pair->text("remoteCandidateId");
+    if (Stats* s = local ? report.find(*local) : nullptr) s->type = "local-candidate";
+    if (Stats* s = remote ? report.find(*remote) : nullptr) s->type = "remote-candidate";
+  }
+}
+
+// webrtcbin reports only the pair in use; libnice has nominated it once the
+// connection's ICE state says connected.
+void addPairStates(StatsReport& report, IceConnectionState ice) {
+  const bool connected = ice == IceConnectionState::kConnected || ice == IceConnectionState::kCompleted;
+  for (const Stats* transport : report.ofType("transport")) {
+    auto selected = transport->text("selectedCandidatePairId");
+    Stats* pair = selected ? report.find(*selected) : nullptr;
+    if (!pair) continue;
+    pair->members["state"] =
+        std::string(connected ? "succeeded" : ice == IceConnectionState::kFailed ? "failed" : "in-progress");
+    pair->members["nominated"] = connected;
+  }
+}
+
+std::optional<uint32_t> ssrcOf(const Stats& stats) {
+  auto value = stats.number("ssrc");
+  if (!value) return std::nullopt;
+  return static_cast<uint32_t>(*value);
+}
+
+// The codec statistics of one negotiated payload type, once per m-line.
+std::string addCodec(StatsReport& report, const RtpTransceiver& transceiver, const SdpText::Codec& codec,
+                     const Stats& stream) {
+  const std::string mid = transceiver.mid().value_or("");
+  Stats made;
+  made.id = "codec-" + mid + "-" + std::to_string(codec.payloadType);
+  made.type = "codec";
+  made.timestampUs = stream.timestampUs;
+  const bool audio = transceiver.kind() == MediaKind::kAudio;
+  std::string name = codec.name;
+  if (const CodecInfo* known = findCodec(codec.name)) name = known->name;
+  // Media types spell opus in lower case, the video codecs in upper case.
+  if (audio) std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  made.members["mimeType"] = std::string(audio ? "audio/" : "video/") + name;
+  made.members["payloadType"] = static_cast<uint64_t>(codec.payloadType);
+  made.members["clockRate"] = static_cast<uint64_t>(codec.clockRate);
+  if (codec.channels > 0) made.members["channels"] = static_cast<uint64_t>(codec.channels);
+  if (!codec.fmtp.empty()) made.members["sdpFmtpLine"] = codec.fmtp;
+  if (auto transport = stream.text("transportId")) made.members["transportId"] = *transport;
+  std::string id = made.id;
+  report.add(std::move(made));
+  return id;
+}
+
+// The negotiated codec a stream of the transceiver uses: the one named like
+// what it receives or sends, else the m-line's first.
+const SdpText::Codec* codecFor(const std::vector<SdpText::Codec>& codecs, const std::string& name) {
+  for (const SdpText::Codec& codec : codecs)
+    if (strcasecmp(codec.name.c_str(), name.c_str()) == 0) return &codec;
+  return codecs.empty() ? nullptr : &codecs.front();
+}
+
+// Kind, mid and codec of each stream, from the transceiver that carries its
+// SSRC. webrtcbin's own codec objects carry nothing and one id serves all
+// streams; they make way for one per negotiated codec.
+void nameStreams(StatsReport& report, const Transceivers& transceivers, const std::string& negotiatedSdp) {
+  for (const Stats* codec : report.ofType("codec")) report.remove(codec->id);
+  const auto codecs = SdpText::codecsByMid(negotiatedSdp);
+  auto name = [&](Stats& stream, const RtpTransceiver& transceiver, const std::string& codecName) {
+    stream.members["kind"] = std::string(transceiver.kind() == MediaKind::kAudio ? "audio" : "video");
+    auto mid = transceiver.mid();
+    if (mid) stream.members["mid"] = *mid;
+    auto found = mid ? codecs.find(*mid) : codecs.end();
+    const SdpText::Codec* codec = found == codecs.end() ? nullptr : codecFor(found->second, codecName);
+    if (codec) stream.members["codecId"] = addCodec(report, transceiver, *codec, stream);
+    else stream.members.erase("codecId");
+  };
+  for (const char* type : {"inbound-rtp", "outbound-rtp"}) {
+    const bool inbound = type == std::string("inbound-rtp");
+    for (const Stats* candidate : report.ofType(type)) {
+      Stats* stream = report.find(candidate->id);
+      auto ssrc = ssrcOf(*stream);
+      stream->members.erase("codecId");
+      for (const auto& transceiver : transceivers) {
+        auto video = transceiver->videoReceiveStream();
+        const bool carries = inbound ? ssrc && (transceiver->remoteSsrc() == *ssrc || (video && video->remoteSsrc() == *ssrc))
+                                     : ssrc && transceiver->localSsrc() == *ssrc;
+        if (!carries) continue;
+        std::string codecName = inbound ? (video ? video->codec() : "OPUS") : transceiver->sendCodec();
+        name(*stream, *transceiver, codecName);
+        break;
+      }
+    }
+  }
+  // A remote report names the codec of the stream it reports on.
+  for (const char* type : {"remote-outbound-rtp", "remote-inbound-rtp"}) {
+    for (const Stats* candidate : report.ofType(type)) {
+      Stats* remote = report.find(candidate->id);
+      auto local = remote->text("localId");
+      const Stats* stream = local ? report.get(*local) : nullptr;
+      auto codecId = stream ? stream->text("codecId") : std::nullopt;
+      if (codecId) remote->members["codecId"] = *codecId;
+      else remote->members.erase("codecId");
+    }
+  }
+}
+
+// webrtcbin lists an outbound stream for every local SSRC, also where
+// nothing is sent; only the layer's senders send.
+void dropSilentOutbound(StatsReport& report, const Transceivers& transceivers) {
+  for (const Stats* outbound : report.ofType("outbound-rtp")) {
+    auto ssrc = ssrcOf(*outbound);
+    bool sends = false;
+    for (const auto& transceiver : transceivers) sends = sends || (ssrc && transceiver->localSsrc() == *ssrc);
+    if (sends) continue;
+    for (const Stats* remote : report.ofType("remote-inbound-rtp"))
+      if (remote->text("localId") == outbound->id) report.remove(remote->id);
+    report.remove(outbound->id);
+  }
+}
+
+// webrtcbin gives the sender report's NTP time in seconds since 1900, and 0
+// before one arrived; the standard wants Unix milliseconds.
+void remoteTimestampsInMilliseconds(StatsReport& report) {
+  constexpr double kNtpToUnixSeconds = 2208988800.0;
+  for (const Stats* candidate : report.ofType("remote-outbound-rtp")) {
+    Stats* remote = report.find(candidate->id);
+    auto ntp = remote->number("remoteTimestamp");
+    if (ntp && *ntp > kNtpToUnixSeconds) remote->members["remoteTimestamp"] = (*ntp - kNtpToUnixSeconds) * 1000.0;
+    else remote->members.erase("remoteTimestamp");
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<StatsReport> StatsCollector::build(const GstStructure* gstStats, const Transceivers& transceivers,
+                                                   const StatsContext& context) {
   int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
                     std::chrono::system_clock::now().time_since_epoch()).count();
   auto report = std::make_shared<StatsReport>(now);
@@ -114,35 +260,16 @@ std::shared_ptr<StatsReport> StatsCollector::build(const GstStructure* gstStats,
         },
         report.get());
   }
-  // webrtcbin 1.22 types the two ends of a pair the wrong way round; the
-  // pair says which end is local.
-  for (const Stats* pair : report->ofType("candidate-pair")) {
-    auto local = pair->text("localCandidateId");
-    auto remote = pair->text("remoteCandidateId");
-    if (Stats* s = local ? report->find(*local) : nullptr) s->type = "local-candidate";
-    if (Stats* s = remote ? report->find(*remote) : nullptr) s->type = "remote-candidate";
-  }
-  // The kind and mid of audio streams, known from the remote description.
-  for (const auto& transceiver : transceivers) {
-    uint32_t ssrc = transceiver->remoteSsrc();
-    if (!transceiver->audioReceiveStream() || !ssrc) continue;
-    for (const Stats* candidate : report->ofType("inbound-rtp")) {
-      auto value = candidate->number("ssrc");
-      if (!value || static_cast<uint32_t>(*value) != ssrc) continue;
-      Stats* inbound = report->find(candidate->id);
-      inbound->members["kind"] = std::string("audio");
-      if (auto mid = transceiver->mid()) inbound->members["mid"] = *mid;
-    }
-  }
+  correctCandidateTypes(*report);
+  addPairStates(*report, context.iceState);
+  dropSilentOutbound(*report, transceivers);
   // Frames out of our encoders, on the sender's outbound-rtp.
   for (const auto& transceiver : transceivers) {
     uint32_t ssrc = transceiver->localSsrc();
     if (!ssrc) continue;
     for (const Stats* candidate : report->ofType("outbound-rtp")) {
-      auto value = candidate->number("ssrc");
-      if (!value || static_cast<uint32_t>(*value) != ssrc) continue;
+      if (ssrcOf(*candidate) != ssrc) continue;
       Stats* outbound = report->find(candidate->id);
-      if (auto mid = transceiver->mid()) outbound->members["mid"] = *mid;
       outbound->members["framesEncoded"] = transceiver->framesEncoded();
       // webrtcbin 1.22 leaves these at zero for its own senders.
       outbound->members["packetsSent"] = transceiver->packetsSent();
@@ -156,10 +283,8 @@ std::shared_ptr<StatsReport> StatsCollector::build(const GstStructure* gstStats,
     if (!stream) continue;
     uint32_t ssrc = stream->remoteSsrc();
     Stats* inbound = nullptr;
-    for (const Stats* candidate : report->ofType("inbound-rtp")) {
-      auto value = candidate->number("ssrc");
-      if (value && static_cast<uint32_t>(*value) == ssrc) inbound = report->find(candidate->id);
-    }
+    for (const Stats* candidate : report->ofType("inbound-rtp"))
+      if (ssrcOf(*candidate) == ssrc) inbound = report->find(candidate->id);
     if (inbound) {
       addVideoCounts(*inbound, *transceiver, *stream);
     } else {
@@ -172,6 +297,8 @@ std::shared_ptr<StatsReport> StatsCollector::build(const GstStructure* gstStats,
       report->add(std::move(made));
     }
   }
+  nameStreams(*report, transceivers, context.negotiatedSdp);
+  remoteTimestampsInMilliseconds(*report);
   return report;
 }
 

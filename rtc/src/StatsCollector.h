@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "rtc/RtcTypes.h"
 #include "rtc/StatsReport.h"
 
 typedef struct _GstStructure GstStructure;
@@ -14,12 +15,20 @@ namespace rtc {
 
 class RtpTransceiver;
 
+// What the connection knows beside webrtcbin's statistics.
+struct StatsContext {
+  std::string negotiatedSdp;  // the answer, once there is one
+  IceConnectionState iceState = IceConnectionState::kNew;
+};
+
 // Turns webrtcbin's statistics into a report with the standard names and
-// adds what the layer counts itself (frames, decode time, freezes, mid).
+// adds what the layer counts itself (frames, decode time, freezes, mid) and
+// what the negotiated description says (each stream's kind, mid and codec).
 class StatsCollector {
  public:
   static std::shared_ptr<StatsReport> build(const GstStructure* gstStats,
-                                            const std::vector<std::shared_ptr<RtpTransceiver>>& transceivers);
+                                            const std::vector<std::shared_ptr<RtpTransceiver>>& transceivers,
+                                            const StatsContext& context = {});
   // "packets-received" -> "packetsReceived".
   static std::string camelCase(const char* name);
 };

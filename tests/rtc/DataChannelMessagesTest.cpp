@@ -42,6 +42,18 @@ std::vector<Message> ordinaryAndOddMessages() {
   };
 }
 
+std::vector<Message> largeMessages() {
+  return {
+      {"64 KiB + 1 binary", {pattern(65537, 8), true}},
+      {"200,000 B binary", {pattern(200000, 5), true}},
+      {"two pieces exactly", {pattern(2 * 66304, 9), true}},
+      {"small between", {"between", false}},
+      {"256 KiB text", {textPattern(262144, 6), false}},
+      {"256 KiB binary", {pattern(262144, 7), true}},
+      {"after the large ones", {"still open", false}},
+  };
+}
+
 // Sends every message, then checks that the other end got each one whole,
 // in order, with its kind, and that both ends stayed open.
 void exchange(DataChannel& from, ChannelRecorder& fromRecorder, ChannelRecorder& to, const char* direction,
@@ -99,9 +111,19 @@ TEST_F(DataChannelMessagesTest, EmptyAndNulMessagesArriveWholeWithTheirKindBothW
   exchange(*remote, *right, *left, "answerer to offerer", ordinaryAndOddMessages());
 }
 
+TEST_F(DataChannelMessagesTest, LargeMessagesUpTo256KiBArriveWholeBothWays) {
+  // Both descriptions say how large a message may be.
+  for (TestPeer* peer : {a.get(), b.get()}) {
+    auto description = peer->pc->localDescription();
+    ASSERT_TRUE(description);
+    EXPECT_NE(description->sdp.find("a=max-message-size:262144"), std::string::npos) << description->sdp;
+  }
+  exchange(*local, *left, *right, "offerer to answerer", largeMessages());
+  exchange(*remote, *right, *left, "answerer to offerer", largeMessages());
+}
+
 TEST_F(DataChannelMessagesTest, TooLargeIsRefusedAndTheChannelStaysOpen) {
-  // Neither side says more, so 65,536 bytes is the limit.
-  EXPECT_FALSE(local->send({pattern(65537, 1), true})) << "over what the peer takes";
+  EXPECT_FALSE(local->send({pattern(262145, 1), true})) << "over what the peer takes";
   EXPECT_FALSE(local->send({textPattern(300000, 1), false}));
   ASSERT_TRUE(local->send({"fits", false}));
   ASSERT_TRUE(right->waitMessages(1));

@@ -119,6 +119,10 @@ bool JsonLineProcess::command(const Json::Value& command) {
   return true;
 }
 
+bool JsonLineProcess::waitEvents(const std::function<bool(const std::vector<Json::Value>&)>& condition, int ms) {
+  return waiter_.waitFor([&] { return condition(events_); }, ms);
+}
+
 bool JsonLineProcess::waitEvent(const std::string& name, Json::Value* event, int ms,
                                   const std::function<bool(const Json::Value&)>& match) {
   Json::Value found;

@@ -31,6 +31,8 @@ class JsonLineProcess {
   // The first event with that name (and, when given, that field value) received so far or within ms.
   bool waitEvent(const std::string& name, Json::Value* event, int ms = 10000,
                  const std::function<bool(const Json::Value&)>& match = nullptr);
+  // Until the events so far meet the condition, or ms pass.
+  bool waitEvents(const std::function<bool(const std::vector<Json::Value>&)>& condition, int ms = 10000);
   std::vector<Json::Value> events();
   // Sends "stop", closes stdin and reaps the child; the exit code, or -1 when it had to be killed.
   int stop(int ms = 5000);

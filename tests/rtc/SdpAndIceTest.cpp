@@ -64,6 +64,52 @@ TEST(SdpTextTest, SplicesEachCandidateOnceIntoItsSection) {
   EXPECT_EQ(SdpText::spliceCandidates(out, candidates, true), out);
 }
 
+TEST(SdpTextTest, CodecsOfEachMidInTheOrderOfTheMLine) {
+  const std::string sdp =
+      "v=0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111 0\r\na=mid:a\r\na=rtpmap:111 opus/48000/2\r\n"
+      "a=fmtp:111 minptime=10;useinbandfec=1\r\na=rtpmap:0 PCMU/8000\r\n"
+      "m=video 9 UDP/TLS/RTP/SAVPF 102 96\r\na=mid:v\r\na=rtpmap:96 VP8/90000\r\na=rtpmap:102 H264/90000\r\n"
+      "a=fmtp:102 packetization-mode=1;profile-level-id=42e01f\r\n";
+  auto codecs = SdpText::codecsByMid(sdp);
+  ASSERT_EQ(codecs["a"].size(), 2u);
+  EXPECT_EQ(codecs["a"][0].name, "opus");
+  EXPECT_EQ(codecs["a"][0].clockRate, 48000);
+  EXPECT_EQ(codecs["a"][0].channels, 2);
+  EXPECT_EQ(codecs["a"][0].fmtp, "minptime=10;useinbandfec=1");
+  EXPECT_EQ(codecs["a"][1].payloadType, 0);
+  ASSERT_EQ(codecs["v"].size(), 2u);
+  EXPECT_EQ(codecs["v"][0].name, "H264") << "m-line order";
+  EXPECT_EQ(codecs["v"][0].fmtp, "packetization-mode=1;profile-level-id=42e01f");
+  EXPECT_EQ(codecs["v"][1].fmtp, "");
+}
+
+TEST(SdpTextTest, AnswerGetsTheOfferedH264ProfileBack) {
+  const std::string offer =
+      "v=0\r\nm=video 9 UDP/TLS/RTP/SAVPF 102 106\r\na=mid:0\r\na=rtpmap:102 H264/90000\r\n"
+      "a=fmtp:102 packetization-mode=1;profile-level-id=42001f\r\na=rtpmap:106 H264/90000\r\n"
+      "a=fmtp:106 packetization-mode=1;profile-level-id=42e01f\r\n"
+      "m=video 9 UDP/TLS/RTP/SAVPF 102\r\na=mid:1\r\na=rtpmap:102 H264/90000\r\n"
+      "a=fmtp:102 profile-level-id=640c1f\r\n";
+  const std::string answer =
+      "v=0\r\nm=video 9 UDP/TLS/RTP/SAVPF 106\r\na=mid:0\r\na=rtpmap:106 H264/90000\r\n"
+      "a=fmtp:106 packetization-mode=1\r\n"
+      "m=video 9 UDP/TLS/RTP/SAVPF 102\r\na=mid:1\r\na=rtpmap:102 H264/90000\r\n"
+      "a=fmtp:102 profile-level-id=640c1f\r\n";
+  const std::string mended = SdpText::withOfferedH264Profiles(answer, offer);
+  EXPECT_NE(mended.find("a=fmtp:106 packetization-mode=1;profile-level-id=42e01f\r\n"), std::string::npos) << mended;
+  EXPECT_NE(mended.find("a=fmtp:102 profile-level-id=640c1f\r\n"), std::string::npos) << "already there, once";
+  EXPECT_EQ(mended.find("42001f"), std::string::npos) << "another m-line's payload type";
+}
+
+TEST(SdpTextTest, DataSectionsSayTheirMaxMessageSize) {
+  const std::string sdp = "v=0\r\nm=audio 9 RTP/AVP 0\r\na=mid:a\r\n"
+                          "m=application 9 UDP/DTLS/SCTP webrtc-datachannel\r\na=mid:d\r\na=sctp-port:5000\r\n";
+  const std::string once = SdpText::withMaxMessageSize(sdp, 262144);
+  EXPECT_NE(once.find("a=sctp-port:5000\r\na=max-message-size:262144\r\n"), std::string::npos) << once;
+  EXPECT_EQ(once.find("max-message-size"), once.rfind("max-message-size")) << "only the data section";
+  EXPECT_EQ(SdpText::withMaxMessageSize(once, 1), once) << "a stated size stays";
+}
+
 TEST(IceSetupTest, ServerUrlsInWebrtcbinForm) {
   struct Case {
     const char* url;

@@ -12,26 +12,6 @@
 namespace rtc::test {
 namespace {
 
-std::shared_ptr<const StatsReport> statsOf(PeerConnection& pc) {
-  auto done = std::make_shared<std::promise<std::shared_ptr<const StatsReport>>>();
-  pc.getStats([done](std::shared_ptr<const StatsReport> report) { done->set_value(report); });
-  auto result = done->get_future();
-  if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return nullptr;
-  return result.get();
-}
-
-void print(const StatsReport& report) {
-  for (const auto& [id, stats] : report.all()) {
-    std::string line = stats.type + " " + id + ":";
-    for (const auto& [name, value] : stats.members)
-      line += " " + name + "=" + std::visit([](const auto& v) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>) return v;
-        else return std::to_string(v);
-      }, value);
-    std::fprintf(stderr, "%s\n", line.c_str());
-  }
-}
-
 // One 30 fps stream for a while (RTC_STREAM_SECONDS, 10 by default): frames
 // arrive nearly all, and the statistics count what was decoded.
 TEST(StreamStatsTest, SteadyStreamIsCountedByTheStatistics) {
@@ -61,7 +41,7 @@ TEST(StreamStatsTest, SteadyStreamIsCountedByTheStatistics) {
   uint64_t decodedAtStart = stream->stats().framesDecoded;
   uint64_t encodedAtStart = video->framesEncoded();
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  auto report = statsOf(*receiver.pc);
+  auto report = statsReport(*receiver.pc);
   int got = frames.count() - atStart;
   const int expected = static_cast<int>(video->framesEncoded() - encodedAtStart);
   stream->removeSink(&frames);
@@ -85,6 +65,12 @@ TEST(StreamStatsTest, SteadyStreamIsCountedByTheStatistics) {
   EXPECT_EQ(video_in->number("frameWidth"), 640);
   EXPECT_EQ(video_in->number("frameHeight"), 480);
   EXPECT_TRUE(video_in->text("mid"));
+  const Stats* codec = report->get(video_in->text("codecId").value_or(""));
+  ASSERT_TRUE(codec) << "the codec the stream uses";
+  EXPECT_EQ(codec->text("mimeType"), std::string("video/VP8"));
+  EXPECT_EQ(codec->number("payloadType"), 96);
+  EXPECT_EQ(codec->number("clockRate"), 90000);
+  EXPECT_TRUE(report->ofType("outbound-rtp").empty()) << "the receiver sends nothing";
   EXPECT_TRUE(video_in->has("freezeCount"));
   EXPECT_TRUE(video_in->has("totalFreezesDuration"));
   EXPECT_FALSE(report->ofType("transport").empty());
@@ -98,13 +84,17 @@ TEST(StreamStatsTest, SteadyStreamIsCountedByTheStatistics) {
   // Nothing measures the pair's round trip here: it stays absent.
   for (const Stats* pair : report->ofType("candidate-pair")) EXPECT_FALSE(pair->has("currentRoundTripTime"));
 
-  auto sent = statsOf(*sender.pc);
+  auto sent = statsReport(*sender.pc);
   ASSERT_TRUE(sent);
   auto outbound = sent->ofType("outbound-rtp");
   ASSERT_FALSE(outbound.empty());
-  bool counted = false;
-  for (const Stats* s : outbound) counted = counted || s->number("framesEncoded").value_or(0) > 0;
-  EXPECT_TRUE(counted) << "the layer counts encoded frames";
+  ASSERT_EQ(outbound.size(), 1u) << "one stream sent";
+  EXPECT_GT(outbound[0]->number("framesEncoded").value_or(0), 0) << "the layer counts encoded frames";
+  EXPECT_EQ(outbound[0]->text("kind"), std::string("video"));
+  EXPECT_EQ(outbound[0]->text("mid"), video->mid());
+  const Stats* sentCodec = sent->get(outbound[0]->text("codecId").value_or(""));
+  ASSERT_TRUE(sentCodec);
+  EXPECT_EQ(sentCodec->text("mimeType"), std::string("video/VP8"));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <future>
 #include <thread>
+#include <type_traits>
+#include <variant>
 
 #include "rtc/StatsReport.h"
 #include "rtc/TaskThread.h"
@@ -210,11 +212,26 @@ PeerConnectionState TestPeer::lastConnectionState() {
 std::shared_ptr<const StatsReport> statsReport(PeerConnection& pc) {
   auto done = std::make_shared<std::promise<std::shared_ptr<const StatsReport>>>();
   pc.getStats([done](std::shared_ptr<const StatsReport> report) { done->set_value(report); });
-  return done->get_future().get();
+  auto result = done->get_future();
+  if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return nullptr;
+  return result.get();
+}
+
+void print(const StatsReport& report) {
+  for (const auto& [id, stats] : report.all()) {
+    std::string line = stats.type + " " + id + ":";
+    for (const auto& [name, value] : stats.members)
+      line += " " + name + "=" + std::visit([](const auto& v) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>) return v;
+        else return std::to_string(v);
+      }, value);
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
 }
 
 double inboundRtpPackets(TestPeer& peer, const std::string& kind) {
   const auto report = statsReport(*peer.pc);
+  if (!report) return 0;
   double packets = 0;
   for (const Stats* stats : report->ofType("inbound-rtp"))
     if (stats->text("kind") == kind) packets += stats->number("packetsReceived").value_or(0);

@@ -116,8 +116,10 @@ class TestPeer : public PeerConnectionObserver {
 bool createDescription(PeerConnection& pc, bool offer, SessionDescription* out);
 bool applyDescription(PeerConnection& pc, bool local, const SessionDescription& desc);
 
-// The connection's statistics, waited for.
+// The connection's statistics, waited for; null when they do not come within 10 s.
 std::shared_ptr<const StatsReport> statsReport(PeerConnection& pc);
+// Every object of the report on stderr, one a line.
+void print(const StatsReport& report);
 
 // The packets the peer's inbound-rtp objects of this kind ("audio", "video") count.
 double inboundRtpPackets(TestPeer& peer, const std::string& kind);

@@ -9,6 +9,8 @@ QtObject {
     id: router
     property var routes: ({})
     property var windows: []
+    // The code the program is ending with, once exit() was called.
+    property int exitCode: 0
 
     function findWindow(route, windowKey) {
         for (const w of windows) {
@@ -135,7 +137,8 @@ QtObject {
     }
 
     function exit(code) {
+        exitCode = code === undefined ? 0 : code
         closeAllWindowsSync()
-        Qt.exit(code === undefined ? 0 : code)
+        Qt.exit(exitCode)
     }
 }

@@ -10,6 +10,8 @@ Window {
 
     default property alias content: contentArea.data
     property var argument: ({})
+    // Where the first message of showError and its kin appears.
+    property int infoBarTop: appBarItem.height + 12
     property string route
     property string windowKey
     property var windowRegister: null
@@ -134,7 +136,7 @@ Window {
                   top: window.contentUnderAppBar ? parent.top : appBarItem.bottom }
     }
 
-    FluInfoBar { id: infoBar; anchors.fill: parent; topOffset: appBarItem.height + 12 }
+    FluInfoBar { id: infoBar; anchors.fill: parent; topOffset: window.infoBarTop }
     FluLoadingOverlay { id: loading; objectName: "windowLoading"; anchors.fill: parent }
 
     // Edges of a frameless window resize it, also when the window draws its own title bar.

@@ -11,6 +11,7 @@
 #include <QQmlEngine>
 #include <QStandardPaths>
 #include <QThreadPool>
+#include <atomic>
 #include <memory>
 
 #include "NetworkCallable.h"
@@ -77,65 +78,89 @@ void Network::saveCache(const QString& key, const QString& result) const {
   if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(result.toUtf8().toBase64());
 }
 
-void Network::finishRequest(NetworkParams* params, NetworkCallable* callable) {
-  if (callable) emit callable->finish();
-  if (params) params->deleteLater();
+// One request on its way: the fixed description and the caller's end.
+struct Network::Sending {
+  NetworkRequest request;
+  QPointer<QObject> target;
+  bool hasTarget = false;
+  QPointer<NetworkCallable> callable;
+  bool targetGone() const { return hasTarget && !target; }
+  void finish() const {
+    if (callable) emit callable->finish();
+  }
+};
+
+void Network::intercept(NetworkParams* params, NetworkCallable* callable) {
+  if (!params || !interceptor_.isCallable()) return;
+  QJSEngine* engine = callable ? qjsEngine(callable) : nullptr;
+  if (!engine) engine = qjsEngine(params);
+  if (!engine) return;
+  const QJSValue result = interceptor_.call({engine->newQObject(params)});
+  if (result.isError()) qWarning() << "Network interceptor failed:" << result.toString();
 }
 
-void Network::handle(NetworkParams* params, NetworkCallable* callable) {
-  if (!params) return;
-  if (interceptor_.isCallable()) {
-    QJSEngine* engine = callable ? qjsEngine(callable) : nullptr;
-    if (!engine) engine = qjsEngine(params);
-    if (engine) {
-      const QJSValue result = interceptor_.call({engine->newQObject(params)});
-      if (result.isError()) qWarning() << "Network interceptor failed:" << result.toString();
-    }
-  }
-  if (params->download) {
-    if (callable) callable->resetCancelRequest();
-    QThreadPool::globalInstance()->start(new NetworkDownload(params, callable));
-    return;
-  }
-
-  QPointer<NetworkParams> guardParams(params);
-  QPointer<NetworkCallable> guardCallable(callable);
+void Network::send(const NetworkRequest& request, QPointer<QObject> target, bool hasTarget, NetworkCallable* callable) {
+  if (request.download) return startDownload(request, target, hasTarget, callable);
+  auto sending = std::make_shared<Sending>();
+  sending->request = request;
+  sending->target = target;
+  sending->hasTarget = hasTarget;
+  sending->callable = callable;
   if (callable) {
     callable->resetCancelRequest();
     emit callable->start();
-    if (guardCallable && callable->isCancelRequested()) {
-      finishRequest(params, callable);
-      return;
-    }
+    if (sending->callable && callable->isCancelRequested()) return sending->finish();
   }
-  if (!guardParams) return;
-  const QString key = params->cacheKey();
-  const bool alive = !params->hasTarget || params->target;
-  if (params->cacheMode == NetworkType::FirstCacheThenRequest && hasCache(key) && alive && guardCallable)
-    emit guardCallable->cache(readCache(key));
-  if (params->cacheMode == NetworkType::IfNoneCacheRequest && hasCache(key)) {
-    if (alive && guardCallable) {
-      emit guardCallable->cache(readCache(key));
-      emit guardCallable->finish();
+  const QString& key = request.cacheKey;
+  const bool alive = !sending->targetGone();
+  if (request.cacheMode == NetworkType::FirstCacheThenRequest && hasCache(key) && alive && sending->callable)
+    emit sending->callable->cache(readCache(key));
+  if (request.cacheMode == NetworkType::IfNoneCacheRequest && hasCache(key)) {
+    if (alive && sending->callable) {
+      emit sending->callable->cache(readCache(key));
+      emit sending->callable->finish();
     }
-    if (guardParams) guardParams->deleteLater();
     return;
   }
-  sendAttempt(guardParams, guardCallable, key, 0);
+  sendAttempt(sending, 0);
 }
 
-void Network::sendAttempt(QPointer<NetworkParams> params, QPointer<NetworkCallable> callable, const QString& key,
-                          int attempt) {
-  if (!params) return;
-  if ((params->hasTarget && !params->target) || (callable && callable->isCancelRequested())) {
-    finishRequest(params, callable);
-    return;
+void Network::startDownload(const NetworkRequest& request, QPointer<QObject> target, bool hasTarget,
+                            NetworkCallable* callable) {
+  if (callable) callable->resetCancelRequest();
+  // Why a running download stops, set here on this thread and read by the task.
+  auto stop = std::make_shared<std::atomic<int>>(NetworkDownload::kRunning);
+  // The connections that set it live as long as the download.
+  auto* watch = new QObject(this);
+  if (callable) {
+    connect(callable, &NetworkCallable::cancelRequested, watch, [stop] { *stop = NetworkDownload::kCancelled; });
+    if (callable->isCancelRequested()) *stop = NetworkDownload::kCancelled;
   }
-  const int timeout = params->effectiveTimeout();
-  const QNetworkRequest request = params->buildRequest(timeout, userAgent());
+  if (target) {
+    connect(target, &QObject::destroyed, watch, [stop] {
+      qDebug() << "Download aborted due to target destruction.";
+      int running = NetworkDownload::kRunning;
+      stop->compare_exchange_strong(running, NetworkDownload::kAborted);
+    });
+  } else if (hasTarget) {
+    *stop = NetworkDownload::kAborted;
+  }
+  connect(qApp, &QCoreApplication::aboutToQuit, watch, [stop] {
+    qDebug() << "Download aborted due to application quitting.";
+    int running = NetworkDownload::kRunning;
+    stop->compare_exchange_strong(running, NetworkDownload::kAborted);
+  });
+  QThreadPool::globalInstance()->start(new NetworkDownload(request, callable, stop, watch));
+}
+
+void Network::sendAttempt(std::shared_ptr<const Sending> sending, int attempt) {
+  const NetworkRequest& request = sending->request;
+  const QPointer<NetworkCallable> callable = sending->callable;
+  if (sending->targetGone() || (callable && callable->isCancelRequested())) return sending->finish();
+  const QNetworkRequest netRequest = request.toNetworkRequest();
   QNetworkReply* reply = nullptr;
-  if (QHttpMultiPart* parts = params->multipart()) {
-    reply = manager_.sendCustomRequest(request, params->method().toUtf8(), parts);
+  if (QHttpMultiPart* parts = request.makeMultipart()) {
+    reply = manager_.sendCustomRequest(netRequest, request.verb, parts);
     if (reply)
       parts->setParent(reply);
     else
@@ -145,17 +170,16 @@ void Network::sendAttempt(QPointer<NetworkParams> params, QPointer<NetworkCallab
         if (sent != 0 && total != 0) emit callable->uploadProgress(sent, total);
       });
     }
-  } else if (params->bodyKind == NetworkParams::METHOD_NONE) {
-    reply = manager_.sendCustomRequest(request, params->method().toUtf8());
+  } else if (!request.hasBody) {
+    reply = manager_.sendCustomRequest(netRequest, request.verb);
   } else {
-    reply = manager_.sendCustomRequest(request, params->method().toUtf8(), params->body());
+    reply = manager_.sendCustomRequest(netRequest, request.verb, request.body);
   }
   if (!reply) {
     if (callable) emit callable->error(-1, QStringLiteral("request failed to start"), QString());
-    finishRequest(params, callable);
-    return;
+    return sending->finish();
   }
-  if (attempt == 0 && params->effectiveOpenLog()) NetworkLog::requestStart(*params, userAgent());
+  if (attempt == 0 && request.openLog) NetworkLog::requestStart(request);
 
   auto aborted = std::make_shared<bool>(false);
   auto abort = [reply, aborted] {
@@ -165,15 +189,14 @@ void Network::sendAttempt(QPointer<NetworkParams> params, QPointer<NetworkCallab
     }
   };
   if (callable) connect(callable, &NetworkCallable::cancelRequested, reply, abort);
-  if (params->target) connect(params->target, &QObject::destroyed, reply, abort);
+  if (sending->target) connect(sending->target, &QObject::destroyed, reply, abort);
   connect(qApp, &QCoreApplication::aboutToQuit, reply, abort);
   if (callable && callable->isCancelRequested()) abort();
 
   connect(reply, &QNetworkReply::finished, this, [=]() {
     reply->deleteLater();
-    if (!params) return;
     QString result;
-    if (params->type == NetworkParams::HEAD) {
+    if (request.head) {
       QJsonObject headers;
       for (const auto& pair : reply->rawHeaderPairs())
         headers.insert(QString::fromUtf8(pair.first), QString::fromUtf8(pair.second));
@@ -181,35 +204,30 @@ void Network::sendAttempt(QPointer<NetworkParams> params, QPointer<NetworkCallab
     } else if (reply->isReadable()) {
       result = QString::fromUtf8(reply->readAll());
     }
-    if (*aborted || (callable && callable->isCancelRequested()) || (params->hasTarget && !params->target)) {
-      finishRequest(params, callable);
-      return;
-    }
+    if (*aborted || (callable && callable->isCancelRequested()) || sending->targetGone()) return sending->finish();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool ok = reply->error() == QNetworkReply::NoError && status == 200;
-    if (!ok && attempt + 1 < qMax(params->effectiveRetry(), 1)) {
-      sendAttempt(params, callable, key, attempt + 1);
-      return;
-    }
-    const bool alive = !params->hasTarget || params->target;
+    if (!ok && attempt + 1 < qMax(request.retry, 1)) return sendAttempt(sending, attempt + 1);
+    const bool alive = !sending->targetGone();
+    const QString& key = request.cacheKey;
     if (!ok) {
       const bool timedOut = reply->error() == QNetworkReply::TimeoutError ||
-                            (reply->error() == QNetworkReply::OperationCanceledError && timeout > 0);
-      if (params->cacheMode == NetworkType::RequestFailedReadCache && hasCache(key) && alive && callable)
+                            (reply->error() == QNetworkReply::OperationCanceledError && request.timeout > 0);
+      if (request.cacheMode == NetworkType::RequestFailedReadCache && hasCache(key) && alive && callable)
         emit callable->cache(readCache(key));
       // The interface gets a short text of its own language; the detail (address, transport) is logged.
       qWarning().noquote() << "Request failed:" << status << NetworkLog::maskText(reply->url().toString())
                            << NetworkLog::maskText(reply->errorString());
       if (callable) {
-        emit callable->error(timedOut ? 0 : status,
-                             timedOut ? NetworkErrorText::timedOut() : NetworkErrorText::forFailure(reply->error(), status),
-                             result);
+        emit callable->error(
+            timedOut ? 0 : status,
+            timedOut ? NetworkErrorText::timedOut() : NetworkErrorText::forFailure(reply->error(), status), result);
       }
     } else {
-      if (params->cacheMode != NetworkType::NoCache) saveCache(key, result);
+      if (request.cacheMode != NetworkType::NoCache) saveCache(key, result);
       if (callable) emit callable->success(result);
     }
-    if (params && params->effectiveOpenLog()) NetworkLog::requestEnd(*params, userAgent(), result);
-    finishRequest(params, callable);
+    if (request.openLog) NetworkLog::requestEnd(request, result);
+    sending->finish();
   });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QJSValue>
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -87,8 +89,9 @@ class Network : public QObject {
   bool openLog() const { return openLog_; }
   void setOpenLog(bool on);
 
-  // Starts a built request (NetworkParams::go).
-  void handle(NetworkParams* params, NetworkCallable* callable);
+  // NetworkParams::go: the interceptor edits the builder, then the fixed request is sent.
+  void intercept(NetworkParams* params, NetworkCallable* callable);
+  void send(const NetworkRequest& request, QPointer<QObject> target, bool hasTarget, NetworkCallable* callable);
 
   QString userAgent() const;
   QString readCache(const QString& key) const;
@@ -105,8 +108,10 @@ class Network : public QObject {
  private:
   Network();
   NetworkParams* make(const QString& url, NetworkParams::Type type, NetworkParams::Method method);
-  void sendAttempt(QPointer<NetworkParams> params, QPointer<NetworkCallable> callable, const QString& key, int attempt);
-  static void finishRequest(NetworkParams* params, NetworkCallable* callable);
+  struct Sending;
+  void sendAttempt(std::shared_ptr<const Sending> sending, int attempt);
+  void startDownload(const NetworkRequest& request, QPointer<QObject> target, bool hasTarget,
+                     NetworkCallable* callable);
 
   QNetworkAccessManager manager_;
   QJSValue interceptor_;

@@ -8,13 +8,11 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTimer>
 #include <cmath>
 
-#include "FluDownloadParam.h"
-#include "Network.h"
 #include "NetworkCallable.h"
 #include "NetworkLog.h"
-#include "NetworkParams.h"
 
 namespace {
 
@@ -35,6 +33,9 @@ ResumeRecord readRecord(const QString& path) {
   return record;
 }
 
+// How often a running transfer looks at the stop flag.
+constexpr int kStopPollMs = 20;
+
 qint64 totalFromContentRange(const QByteArray& range) {
   const int slash = range.lastIndexOf('/');
   return slash < 0 ? 0 : range.mid(slash + 1).trimmed().toLongLong();
@@ -42,14 +43,15 @@ qint64 totalFromContentRange(const QByteArray& range) {
 
 }  // namespace
 
-NetworkDownload::NetworkDownload(NetworkParams* params, NetworkCallable* callable)
-    : params_(params), callable_(callable), target_(params->target), hasTarget_(params->hasTarget) {}
+NetworkDownload::NetworkDownload(NetworkRequest request, NetworkCallable* callable,
+                                 std::shared_ptr<std::atomic<int>> stop, QObject* watch)
+    : request_(std::move(request)), callable_(callable), stop_(std::move(stop)), watch_(watch) {}
 
 template <class F>
-void NetworkDownload::toCallable(F&& emitter) {
+void NetworkDownload::post(F&& emitter) {
   QPointer<NetworkCallable> callable = callable_;
   QMetaObject::invokeMethod(
-      Network::getInstance(),
+      watch_,
       [callable, emitter]() {
         if (callable) emitter(callable.data());
       },
@@ -57,55 +59,34 @@ void NetworkDownload::toCallable(F&& emitter) {
 }
 
 void NetworkDownload::finish() {
-  QPointer<NetworkParams> params = params_;
   QPointer<NetworkCallable> callable = callable_;
+  QObject* watch = watch_;
   QMetaObject::invokeMethod(
-      Network::getInstance(),
-      [params, callable]() {
-        if (params) params->deleteLater();
+      watch_,
+      [callable, watch]() {
         if (callable) emit callable->finish();
+        delete watch;
       },
       Qt::QueuedConnection);
 }
 
 void NetworkDownload::run() {
-  Network* network = Network::getInstance();
-  toCallable([](NetworkCallable* c) { emit c->start(); });
-
-  // What the builder says is copied on its own thread before the transfer starts.
-  QString key, destPath, userAgent = network->userAgent();
-  bool append = false;
-  QNetworkRequest request;
-  int timeout = 0;
-  bool log = false;
-  NetworkParams* snapshot = nullptr;
-  QMetaObject::invokeMethod(
-      network,
-      [&]() {
-        if (!params_) return;
-        key = params_->cacheKey();
-        destPath = params_->download->destPath;
-        append = params_->download->append;
-        timeout = params_->effectiveTimeout();
-        request = params_->buildRequest(timeout, userAgent);
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
-        log = params_->effectiveOpenLog();
-        snapshot = params_.data();
-      },
-      Qt::BlockingQueuedConnection);
-  if (!snapshot) return finish();
-  const QString recordPath = network->cachePath(key);
+  post([](NetworkCallable* c) { emit c->start(); });
+  const QString destPath = request_.destPath;
+  const QString recordPath = request_.recordPath;
+  QNetworkRequest request = request_.toNetworkRequest();
+  request.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
 
   QFile dest(destPath);
   qint64 startOffset = 0;
   qint64 expected = 0;
   QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Truncate;
-  if (append && QFile::exists(recordPath) && dest.exists()) {
+  if (request_.append && QFile::exists(recordPath) && dest.exists()) {
     const ResumeRecord record = readRecord(recordPath);
     const qint64 size = dest.size();
     if (record.fileSize >= 1 && record.fileSize == size && record.fileSize == record.contentLength) {
-      toCallable([size](NetworkCallable* c) { emit c->downloadProgress(size, size); });
-      toCallable([destPath](NetworkCallable* c) { emit c->success(destPath); });
+      post([size](NetworkCallable* c) { emit c->downloadProgress(size, size); });
+      post([destPath](NetworkCallable* c) { emit c->success(destPath); });
       return finish();
     }
     if (record.fileSize < 1 || record.fileSize != size) {
@@ -119,7 +100,7 @@ void NetworkDownload::run() {
     }
   }
   if (!dest.open(mode)) {
-    toCallable([](NetworkCallable* c) { emit c->error(-1, QStringLiteral("device not open"), QString()); });
+    post([](NetworkCallable* c) { emit c->error(-1, QStringLiteral("device not open"), QString()); });
     return finish();
   }
   QFile recordFile(recordPath);
@@ -128,37 +109,20 @@ void NetworkDownload::run() {
   if (!haveRecord) qWarning() << "Could not open cache file for writing:" << recordPath << recordFile.errorString();
 
   QNetworkAccessManager manager;
-  manager.setTransferTimeout(timeout);
+  manager.setTransferTimeout(request_.timeout);
   QNetworkReply* reply = manager.get(request);
   QEventLoop loop;
   bool invalid = false;
   bool firstChunk = true;
 
-  auto abortIfRunning = [reply] {
-    if (reply->isRunning()) reply->abort();
-  };
-  if (callable_) {
-    QObject::connect(callable_.data(), &NetworkCallable::cancelRequested, reply, abortIfRunning, Qt::QueuedConnection);
-    if (callable_->isCancelRequested()) QMetaObject::invokeMethod(reply, abortIfRunning, Qt::QueuedConnection);
-  }
-  if (target_) {
-    QObject::connect(
-        target_.data(), &QObject::destroyed, reply,
-        [reply] {
-          if (!reply->isRunning()) return;
-          qDebug() << "Download aborted due to target destruction.";
-          reply->abort();
-        },
-        Qt::QueuedConnection);
-  }
-  QObject::connect(
-      qApp, &QCoreApplication::aboutToQuit, reply,
-      [reply] {
-        if (!reply->isRunning()) return;
-        qDebug() << "Download aborted due to application quitting.";
-        reply->abort();
-      },
-      Qt::QueuedConnection);
+  // The stop flag is set on the callable's thread; the transfer looks at it here.
+  QTimer stopWatch;
+  stopWatch.setInterval(kStopPollMs);
+  QObject::connect(&stopWatch, &QTimer::timeout, reply, [this, reply] {
+    if (*stop_ != kRunning && reply->isRunning()) reply->abort();
+  });
+  stopWatch.start();
+  if (*stop_ != kRunning) reply->abort();
 
   QObject::connect(reply, &QNetworkReply::readyRead, reply, [&]() {
     if (reply->error() != QNetworkReply::NoError || invalid) return;
@@ -201,7 +165,7 @@ void NetworkDownload::run() {
       recordFile.flush();
     }
     const qint64 total = expected;
-    toCallable([size, total](NetworkCallable* c) { emit c->downloadProgress(size, total); });
+    post([size, total](NetworkCallable* c) { emit c->downloadProgress(size, total); });
   });
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
   if (!reply->isFinished()) loop.exec();
@@ -210,39 +174,32 @@ void NetworkDownload::run() {
   recordFile.close();
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   const QString errorText = reply->errorString();
-  const bool cancelled = callable_ && callable_->isCancelRequested();
+  stopWatch.stop();
+  const bool cancelled = *stop_ == kCancelled;
   bool logEnd = false;
   if (cancelled) {
-    toCallable([](NetworkCallable* c) { emit c->cancelled(); });
+    post([](NetworkCallable* c) { emit c->cancelled(); });
   } else if (invalid) {
     QFile::remove(recordPath);
-    toCallable([destPath](NetworkCallable* c) {
+    post([destPath](NetworkCallable* c) {
       emit c->error(-1, QStringLiteral("Invalid partial download response"), destPath);
     });
   } else if ((status == 200 || status == 206) && reply->error() == QNetworkReply::NoError) {
     const qint64 size = QFile(destPath).size();
     if (expected >= 1 && expected != size) {
-      toCallable([destPath](NetworkCallable* c) {
+      post([destPath](NetworkCallable* c) {
         emit c->error(-1, QStringLiteral("Download incomplete (file size mismatch)"), destPath);
       });
     } else {
-      toCallable([destPath](NetworkCallable* c) { emit c->success(destPath); });
+      post([destPath](NetworkCallable* c) { emit c->success(destPath); });
     }
     logEnd = true;
   } else {
     if (status == 416) QFile::remove(recordPath);
-    toCallable([status, errorText, destPath](NetworkCallable* c) { emit c->error(status, errorText, destPath); });
+    post([status, errorText, destPath](NetworkCallable* c) { emit c->error(status, errorText, destPath); });
     logEnd = true;
   }
   delete reply;
-  if (logEnd && log) {
-    QPointer<NetworkParams> params = params_;
-    QMetaObject::invokeMethod(
-        network,
-        [params, userAgent, destPath]() {
-          if (params) NetworkLog::requestEnd(*params, userAgent, destPath);
-        },
-        Qt::QueuedConnection);
-  }
+  if (logEnd && request_.openLog) NetworkLog::requestEnd(request_, destPath);
   finish();
 }

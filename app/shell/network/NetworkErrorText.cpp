@@ -11,7 +11,8 @@ QString forFailure(QNetworkReply::NetworkError error, int httpStatus) {
   if (error == QNetworkReply::SslHandshakeFailedError)
     return QCoreApplication::translate("Network", "A secure connection to the service could not be made.");
   if (httpStatus > 0)
-    return QCoreApplication::translate("Network", "The service could not handle the request (%1). Please try again later.")
+    return QCoreApplication::translate("Network",
+                                       "The service could not handle the request (%1). Please try again later.")
         .arg(httpStatus);
   return QCoreApplication::translate("Network", "Unable to reach the service. Please check the network and try again.");
 }

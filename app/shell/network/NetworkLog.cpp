@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "NetworkParams.h"
+#include "NetworkRequest.h"
 
 namespace NetworkLog {
 namespace {
@@ -78,12 +78,12 @@ QString maskText(const QString& text) {
   return out;
 }
 
-void requestStart(const NetworkParams& params, const QString& userAgent) {
-  qDebug().noquote() << "<------" << userAgent << "Request Start ------>";
-  qDebug().noquote() << QStringLiteral("<%1>").arg(params.method()) << params.url_;
-  const QString type = params.contentType();
-  if (!type.isEmpty()) qDebug().noquote() << QStringLiteral("<Header> %1=%2").arg("Content-Type", type);
-  for (auto it = params.headerMap.cbegin(); it != params.headerMap.cend(); ++it) {
+void requestStart(const NetworkRequest& request) {
+  qDebug().noquote() << "<------" << request.userAgent << "Request Start ------>";
+  qDebug().noquote() << QStringLiteral("<%1>").arg(QString::fromUtf8(request.verb)) << request.urlText;
+  if (!request.contentType.isEmpty())
+    qDebug().noquote() << QStringLiteral("<Header> %1=%2").arg("Content-Type", request.contentType);
+  for (auto it = request.headers.cbegin(); it != request.headers.cend(); ++it) {
     if (it.key() == QLatin1String("token")) {
       qDebug().noquote() << QStringLiteral("<Header> %1").arg(it.key());
       continue;
@@ -91,15 +91,15 @@ void requestStart(const NetworkParams& params, const QString& userAgent) {
     const QString value = it.value().toString();
     qDebug().noquote() << QStringLiteral("<Header> %1=%2").arg(it.key(), isSecretKey(it.key()) ? mask(value) : value);
   }
-  if (!params.queryMap.isEmpty()) qDebug().noquote() << "<Query>" << pairs(params.queryMap);
-  if (!params.paramMap.isEmpty()) qDebug().noquote() << "<Param>" << pairs(params.paramMap);
-  if (!params.fileMap.isEmpty()) qDebug().noquote() << "<File>" << pairs(params.fileMap);
-  if (!params.rawBody.isEmpty()) qDebug().noquote() << "<Body>" << maskText(params.rawBody);
+  if (!request.query.isEmpty()) qDebug().noquote() << "<Query>" << pairs(request.query);
+  if (!request.params.isEmpty()) qDebug().noquote() << "<Param>" << pairs(request.params);
+  if (!request.files.isEmpty()) qDebug().noquote() << "<File>" << pairs(request.files);
+  if (!request.rawBody.isEmpty()) qDebug().noquote() << "<Body>" << maskText(request.rawBody);
 }
 
-void requestEnd(const NetworkParams& params, const QString& userAgent, const QString& result) {
-  qDebug().noquote() << "<------" << userAgent << "Request End ------>";
-  qDebug().noquote() << QStringLiteral("<%1>").arg(params.method()) << params.url_;
+void requestEnd(const NetworkRequest& request, const QString& result) {
+  qDebug().noquote() << "<------" << request.userAgent << "Request End ------>";
+  qDebug().noquote() << QStringLiteral("<%1>").arg(QString::fromUtf8(request.verb)) << request.urlText;
   qDebug().noquote() << "<Result>" << maskText(result);
 }
 

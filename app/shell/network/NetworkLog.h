@@ -2,15 +2,15 @@
 
 #include <QString>
 
-class NetworkParams;
+struct NetworkRequest;
 
 // The optional request log. Credentials (tokens, passwords, verification
 // codes, secrets) never reach it: the token header is written by name only,
 // other credential values keep only their last four characters.
 namespace NetworkLog {
 
-void requestStart(const NetworkParams& params, const QString& userAgent);
-void requestEnd(const NetworkParams& params, const QString& userAgent, const QString& result);
+void requestStart(const NetworkRequest& request);
+void requestEnd(const NetworkRequest& request, const QString& result);
 
 bool isSecretKey(const QString& key);
 QString mask(const QString& value);

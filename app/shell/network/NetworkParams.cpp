@@ -1,9 +1,6 @@
 #include "NetworkParams.h"
 
 #include <QCryptographicHash>
-#include <QFile>
-#include <QFileInfo>
-#include <QHttpMultiPart>
 #include <QJSValue>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -70,7 +67,44 @@ NetworkParams* NetworkParams::openLog(const QVariant& on) {
   openLogSwitch = on;
   return this;
 }
-void NetworkParams::go(NetworkCallable* callable) { Network::getInstance()->handle(this, callable); }
+// The builder is done: the interceptor has its say, then the request is fixed and sent.
+void NetworkParams::go(NetworkCallable* callable) {
+  Network* network = Network::getInstance();
+  network->intercept(this, callable);
+  network->send(describe(), target, hasTarget, callable);
+  deleteLater();
+}
+
+NetworkRequest NetworkParams::describe() const {
+  Network* network = Network::getInstance();
+  NetworkRequest request;
+  request.verb = method().toUtf8();
+  request.head = type == HEAD;
+  request.urlText = url_;
+  request.url = requestUrl();
+  request.query = queryMap;
+  request.headers = headerMap;
+  request.params = paramMap;
+  request.files = fileMap;
+  request.rawBody = rawBody;
+  request.contentType = contentType();
+  request.multipart = bodyKind == METHOD_FORM && !fileMap.isEmpty();
+  request.hasBody = bodyKind != METHOD_NONE;
+  if (request.hasBody && !request.multipart) request.body = body();
+  request.timeout = effectiveTimeout();
+  request.retry = effectiveRetry();
+  request.cacheMode = cacheMode;
+  request.openLog = effectiveOpenLog();
+  request.cacheKey = cacheKey();
+  request.userAgent = network->userAgent();
+  if (download) {
+    request.download = true;
+    request.destPath = download->destPath;
+    request.append = download->append;
+    request.recordPath = network->cachePath(request.cacheKey);
+  }
+  return request;
+}
 
 QString NetworkParams::method() const {
   switch (type) {
@@ -97,21 +131,6 @@ QUrl NetworkParams::requestUrl() const {
   for (auto it = queryMap.cbegin(); it != queryMap.cend(); ++it) query.addQueryItem(it.key(), it.value().toString());
   result.setQuery(query);
   return result;
-}
-
-QNetworkRequest NetworkParams::buildRequest(int effective, const QString& userAgent) const {
-  QNetworkRequest request(requestUrl());
-  request.setTransferTimeout(effective);
-  request.setHeader(QNetworkRequest::UserAgentHeader, userAgent);
-  for (auto it = headerMap.cbegin(); it != headerMap.cend(); ++it) {
-    // A null value would remove the header; an empty one is still sent.
-    QByteArray value = it.value().toString().toUtf8();
-    if (value.isNull()) value = QByteArray("");
-    request.setRawHeader(it.key().toUtf8(), value);
-  }
-  const QString type = contentType();
-  if (!type.isEmpty()) request.setHeader(QNetworkRequest::ContentTypeHeader, type);
-  return request;
 }
 
 QString NetworkParams::contentType() const {
@@ -153,28 +172,6 @@ QByteArray NetworkParams::body() const {
       break;
   }
   return {};
-}
-
-QHttpMultiPart* NetworkParams::multipart() const {
-  if (bodyKind != METHOD_FORM || fileMap.isEmpty()) return nullptr;
-  auto* parts = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-  for (auto it = paramMap.cbegin(); it != paramMap.cend(); ++it) {
-    QHttpPart part;
-    part.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(it.key()));
-    part.setBody(it.value().toString().toUtf8());
-    parts->append(part);
-  }
-  for (auto it = fileMap.cbegin(); it != fileMap.cend(); ++it) {
-    const QString path = it.value().toString();
-    auto* file = new QFile(path, parts);
-    file->open(QIODevice::ReadOnly);
-    QHttpPart part;
-    part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                   QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(it.key(), QFileInfo(path).fileName()));
-    part.setBodyDevice(file);
-    parts->append(part);
-  }
-  return parts;
 }
 
 QString NetworkParams::cacheKey() const {

@@ -9,9 +9,10 @@
 #include <QUrl>
 #include <QVariant>
 
+#include "NetworkRequest.h"
+
 class FluDownloadParam;
 class NetworkCallable;
-class QHttpMultiPart;
 
 // One request, built by chained calls from QML and started with go().
 class NetworkParams : public QObject {
@@ -40,13 +41,12 @@ class NetworkParams : public QObject {
   Q_INVOKABLE void go(NetworkCallable* callable);
   Q_INVOKABLE QString url() const { return url_; }
 
-  // What the client needs to send it.
-  QString method() const;   // "GET", "POST", ...
-  QUrl requestUrl() const;  // url with the query items appended
-  QNetworkRequest buildRequest(int timeout, const QString& userAgent) const;
-  QString contentType() const;        // empty when the body has none
-  QByteArray body() const;            // for every kind but a form with files
-  QHttpMultiPart* multipart() const;  // a form with files; null otherwise
+  // The request as it will be sent, with the client's defaults filled in.
+  NetworkRequest describe() const;
+  QString method() const;       // "GET", "POST", ...
+  QUrl requestUrl() const;      // url with the query items appended
+  QString contentType() const;  // empty when the body has none
+  QByteArray body() const;      // for every kind but a form with files
   QString cacheKey() const;
 
   int effectiveTimeout() const;

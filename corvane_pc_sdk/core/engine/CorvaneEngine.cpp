@@ -4,6 +4,7 @@
 #include <fmt/chrono.h>
 #include <fmt/xchar.h>
 #include <spdlog/sinks/rotating_file_sink.h>
+#include <velk/velk_log.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "client/PhoneClientImpl.h"
 #include "client/SessionBackends.h"
 #include "core/engine/ConfigUtil.h"
+#include "core/engine/LaterEngines.h"
 #include "core/engine/Log.h"
 #include "core/engine/PendingBatchControlVideo.h"
 #include "core/engine/RtcLog.h"
@@ -26,6 +28,8 @@ namespace {
 
 constexpr size_t kLogFileBytes = 104857600;
 constexpr size_t kLogFiles = 5;
+constexpr int kVelkInfo = 2;
+constexpr int kVelkWarn = 3;
 
 bool debugLevelRequested() {
   const char* level = std::getenv("CRVLOG_LEVEL");
@@ -54,12 +58,14 @@ bool CorvaneEngine::init(const std::string& appId, const std::wstring& logDir, b
   bytertc::setLogConfig(logConfig);
 
   RtcLog::setSeverity(debugLevelRequested() ? static_cast<int>(rtc::LogSeverity::kInfo) : RtcLog::kNone);
-  // The vendor's engines come with the ByteRTC back-end; until then there is nothing to start.
-  (void)startRtcEngines;
+  if (startRtcEngines && !appId_.empty()) later_engines::startByteRtcEngines(appId_);
 
   WebrtcEngine* webrtc = WebrtcEngine::getInstance();
   if (SignalingLagProbe::enabled(std::getenv("VORN_LINK_PROBE")))
     SignalingLagProbe::start(*Timer::instance(), *webrtc->signaling_thread());
+
+  velk_set_log_level(kVelkInfo);
+  info("[CorvaneEngine] VelkSDK Manager initialized");
 
   initialized_ = true;
   return true;
@@ -120,9 +126,9 @@ void CorvaneEngine::setVelkSdkLogLevel(int level) {
   int applied = level;
   if (level < 0 || level > 4) {
     warn("[CorvaneEngine] Invalid VelkSDK log level: {}, using WARN", level);
-    applied = 3;
+    applied = kVelkWarn;
   }
-  (void)applied;  // handed to the cloud-rendering bridge once it is part of the library
+  velk_set_log_level(applied);
   info("[CorvaneEngine] VelkSDK log level request: {}", level);
 }
 
@@ -130,7 +136,10 @@ void CorvaneEngine::prepareShutdown() { Timer::instance()->stop(); }
 
 void CorvaneEngine::destory() {
   Timer::instance()->stop();
+  later_engines::destroyByteRtcEngines();
+  later_engines::destroyGroupControl();
   WebrtcEngine::getInstance()->destory();
+  later_engines::uninitializeVelkBridge();
   info("[CorvaneEngine] All engines destroyed");
 }
 

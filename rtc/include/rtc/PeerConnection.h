@@ -105,6 +105,7 @@ class PeerConnection : public std::enable_shared_from_this<PeerConnection> {
   void trackAdded(std::shared_ptr<RtpTransceiver> transceiver);
   void pipelineError(const std::string& text);
   void recalculateLatency();
+  void learnTransceivers();
   void learnRemoteSsrcs();
   void negotiationNeeded();
   void runPromise(const char* action, const SessionDescription* description,

@@ -30,6 +30,7 @@ class StatsReport {
   explicit StatsReport(int64_t timestampUs = 0) : timestampUs_(timestampUs) {}
   int64_t timestampUs() const { return timestampUs_; }
   void add(Stats stats) { stats_[stats.id] = std::move(stats); }
+  void remove(const std::string& id) { stats_.erase(id); }
   const Stats* get(const std::string& id) const;
   Stats* find(const std::string& id);
   std::vector<const Stats*> ofType(const std::string& type) const;

@@ -86,11 +86,14 @@ void DeviceListSnapshotTest::applyFillsAllModels() {
   QCOMPARE(result.value("applied"), QVariant(true));
   QCOMPARE(result.value("count"), QVariant(qint64(2)));
   QCOMPARE(result.value("workerPreparation"), QVariant(true));
-  QCOMPARE(result.value("runningPods").toStringList(), QStringList({"A", "B"}));
+  QCOMPARE(result.value("runningCount"), QVariant(qint64(2)));
+  QCOMPARE(m.snapshots.runningPods(), QStringList({"A", "B"}));
+  QVERIFY(m.snapshots.isRunning("B"));
+  QVERIFY(!m.snapshots.isRunning("C"));
   QCOMPARE(result.value("initializingCount"), QVariant(0));
   QCOMPARE(QStringList(result.keys()),
            QStringList({"applied", "applyMs", "choices", "count", "groups", "initializingCount",
-                        "preparationMs", "runningPods", "workerPreparation"}));
+                        "preparationMs", "runningCount", "workerPreparation"}));
   const QVariantList groups = result.value("groups").toList();
   QCOMPARE(groups.size(), 1);
   QVERIFY(!groups.at(0).toMap().contains("userPads"));

@@ -122,3 +122,44 @@ def test_the_list_is_refreshed_periodically():
         assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
         lists = emulator.journal(path="/ravcloud/api/userEquipment/list")
         assert len(lists) - emulator_start >= 2, [e["seq"] for e in lists]
+
+
+def test_new_group_ticking_times_and_task_progress(emulator):
+    body = r"""
+        const main = () => FluRouter.getWindows("/main")[0]
+        const page = () => Driver.find(main().contentItem, "devicePage")
+        run([""" + program.password_sign_in("tester@orvo.test", "Passw0rd!") + r"""
+            function () {
+                if (FluRouter.getWindowCount("/main") !== 1) return 100
+                main().listTimers.phoneListTimer.stop()
+            },
+            function () { return baseModel.rowCount() > 0 && !main().deviceLoader.listRefreshInFlight ? true : 100 },
+            function () {
+                result.taskProgress = TaskProgress.started
+                const before = page().timeTick
+                main().listTimers.displayTimeTick += 1
+                result.tickFollows = page().timeTick === before + 1
+                result.groupsBefore = main().deviceLoader.groupList.length
+                Driver.find(page(), "newGroupButton").clicked()
+                const dialog = Driver.find(main().contentItem, "renameDialog")
+                result.dialogTitle = dialog.title
+                dialog.onConfirm("  Crew ")
+            },
+            function () {
+                const loader = main().deviceLoader
+                return loader.groupList.length === result.groupsBefore + 1 && !loader.listRefreshInFlight ? true : 100
+            },
+            function () { result.names = main().deviceLoader.groupList.map(g => g.groupName) },
+        ])"""
+    emulator_start = len(emulator.journal(path="/ravcloud/api/userEquipment/list"))
+    result, output = program.run(emulator, body)
+    assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
+    assert result["taskProgress"] is True
+    assert result["tickFollows"] is True
+    assert result["dialogTitle"] == "新建分组"
+    assert "Crew" in result["names"]
+    changes = emulator.journal(path="/ravcloud/api/userPadGroup/operateUserPadGroup")
+    assert len(changes) == 1
+    assert json.loads(changes[0]["body"]) == {"equipmentList": [], "groupName": "Crew", "oldGroupId": 0, "operateType": 1}
+    # the first load and the refresh after the change
+    assert len(emulator.journal(path="/ravcloud/api/userEquipment/list")) - emulator_start == 2

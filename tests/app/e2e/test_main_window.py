@@ -1,3 +1,5 @@
+import json
+
 import program
 
 SIGN_IN_AND_WAIT_FOR_DEVICES = r"""
@@ -49,13 +51,67 @@ def test_state_changing_requests_are_sent_once(emulator):
 """ + program.password_sign_in("tester@orvo.test", "Passw0rd!") + r"""
             function () { return FluRouter.getWindowCount("/main") === 1 ? true : 100 },
             function () { return %(notice)s ? 100 : true },
-            function () { FluRouter.getWindows("/main")[0].reqUpdateUserLocale(false) },
+            function () { FluRouter.getWindows("/main")[0].requests.reqUpdateUserLocale(false) },
             function () { return %(notice)s ? true : 50 },
             function () { return %(notice)s ? 100 : true },
-            function () { FluRouter.getWindows("/main")[0].reqCreateTeam("Crew") },
+            function () { FluRouter.getWindows("/main")[0].requests.reqCreateTeam("Crew") },
             function () { return %(notice)s ? true : 50 },
         ])""" % {"notice": notice}
     result, output = program.run(emulator, body)
     assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
     assert len(emulator.journal(path="/ravcloud/api/user/updateUserLocale")) == 1
     assert len(emulator.journal(path="/ravcloud/api/userTeam/createTeam")) == 1
+
+
+def test_a_refused_team_entry_gives_the_highlight_back(emulator):
+    body = SIGN_IN_AND_WAIT_FOR_DEVICES.replace("            pause(500),\n        ])", r"""            pause(500),
+            function () {
+                const left = FluRouter.getWindows("/main")[0].leftPage
+                result.before = left.menuModel[left.currentIndex].name
+                left.choose(left.menuModel.findIndex(e => e.name === "team"), false, 0)
+                result.after = left.currentIndex >= 0 ? left.menuModel[left.currentIndex].name : ""
+                result.texts = Driver.shownTexts(FluRouter.getWindows("/main")[0])
+            },
+        ])""")
+    result, output = program.run(emulator, body)
+    assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
+    assert "请先切换团队" in result["texts"]
+    assert result["after"] == result["before"] == "device"
+
+
+def test_two_factor_popup_sends_the_code_trimmed_and_refuses_spaces(emulator):
+    main = 'FluRouter.getWindows("/main")[0]'
+    body = r"""
+        const popup = () => Driver.find(%(main)s.contentItem, "toggle2FAPopup")
+        const notice = () => Driver.find(%(main)s.contentItem, "notice_error")
+        run([
+""" % {"main": main} + program.password_sign_in("tester@orvo.test", "Passw0rd!") + r"""
+            function () { return FluRouter.getWindowCount("/main") === 1 && popup() ? true : 100 },
+            function () { return notice() ? 100 : true },
+            function () {
+                popup().isOpenMode = true
+                popup().open()
+            },
+            function () { return popup().opened ? true : 50 },
+            function () {
+                Driver.find(popup().contentItem, "codeField").text = "   "
+                popup().confirm()
+            },
+            function () { return notice() ? true : 50 },
+            function () {
+                result.refused = { text: notice().children[0].text, open: popup().visible }
+            },
+            function () { return notice() ? 100 : true },
+            function () {
+                Driver.find(popup().contentItem, "codeField").text = "  246810 "
+                popup().confirm()
+            },
+            // the answer: the popup closes on success, a notice tells a refusal
+            function () { return !popup().visible || notice() ? true : 50 },
+        ])"""
+    result, output = program.run(emulator, body)
+    assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
+    assert result["refused"] == {"text": "请输入动态验证码", "open": True}
+    sent = emulator.journal(path="/ravcloud/api/qzGoogle2fa/verifyGoogle2fa")
+    assert len(sent) == 1, "nothing was sent for the code of spaces"
+    assert json.loads(sent[0]["body"]) == {"code": "246810"}

@@ -38,7 +38,7 @@ QtObject {
                 if (e2eMode === "close") return win.close()
                 SettingsHelper.save("exitPrompt", true)
                 SettingsHelper.save("exitApp", 0)
-                win.closeClicked()
+                win.trayExit.closeClicked()
             }]
             return next.start()
         }
@@ -58,9 +58,9 @@ QtObject {
                 console.log("E2E_CLOUD " + win.leftPage.cloudSpaceUsageRatio)
                 console.log("E2E_BANNER " + win.titleBar.bannerVisible)
                 // The delayed start requests checked the image once today; a second user is checked too.
-                const again = win.reqCheckImageToUpload()
+                const again = win.requests.reqCheckImageToUpload()
                 SettingsHelper.save("userId", "43")
-                const other = win.reqCheckImageToUpload()
+                const other = win.requests.reqCheckImageToUpload()
                 SettingsHelper.save("userId", "42")
                 console.log("E2E_IMAGECHECK again=" + again + " other=" + other)
             },
@@ -106,12 +106,12 @@ QtObject {
             },
             function () {
                 SettingsHelper.save("exitPrompt", false)
-                win.closeClicked()
+                win.trayExit.closeClicked()
                 console.log("E2E_DIALOG " + win.commonDialog.visible)
                 win.commonDialog.close()
                 SettingsHelper.save("exitPrompt", true)
                 SettingsHelper.save("exitApp", 1)
-                win.closeClicked()
+                win.trayExit.closeClicked()
             },
             function () {
                 console.log("E2E_TRAY " + win.trayIcon.available + " hidden=" + (win.visibility === Window.Hidden || !win.visible))
@@ -120,7 +120,7 @@ QtObject {
             function () {
                 // Account switch: a new main window for the other account replaces this one.
                 driver.oldWin = win
-                win.askSwitchAccount({ account: "c@example.com", name: "Cee", token: "tok-5555", userId: 43 })
+                win.accountActions.askSwitchAccount({ account: "c@example.com", name: "Cee", token: "tok-5555", userId: 43 })
                 win.commonDialog.onPositiveClickListener()
             },
             function () {
@@ -132,7 +132,7 @@ QtObject {
             function () {
                 SettingsHelper.save("e2eRun", 1)
                 console.log("E2E_DONE")
-                win.reqUpdateUserLocale(true)
+                win.requests.reqUpdateUserLocale(true)
             }
         ]
         next.start()

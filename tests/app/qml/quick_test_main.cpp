@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QQmlContext>
+#include <QStandardItemModel>
 #include <QJsonArray>
 #include <QVariantMap>
 #include <QQmlEngine>
@@ -41,6 +42,20 @@ class FakeSettings : public QObject {
  private:
   QVariantMap values_;
 };
+
+// Two remembered accounts, with the roles of the account store.
+inline QStandardItemModel* rememberedAccounts(QObject* parent) {
+  auto* model = new QStandardItemModel(parent);
+  model->setItemRoleNames({{Qt::UserRole + 1, "account"}, {Qt::UserRole + 2, "token"}, {Qt::UserRole + 3, "name"},
+                           {Qt::UserRole + 4, "userId"}});
+  const QList<QStringList> rows{{"a@example.com", "tok-a", "Ann", "42"}, {"c@example.com", "tok-c", "Cee", "43"}};
+  for (const QStringList& row : rows) {
+    auto* item = new QStandardItem;
+    for (int i = 0; i < 4; ++i) item->setData(row[i], Qt::UserRole + 1 + i);
+    model->appendRow(item);
+  }
+  return model;
+}
 
 class FakeLogger : public QObject {
   Q_OBJECT
@@ -86,6 +101,7 @@ class Setup : public QObject {
 #ifdef ORVO_QML_TEST_FAKES
     engine->rootContext()->setContextProperty("SettingsHelper", new FakeSettings(engine));
     engine->rootContext()->setContextProperty("Logger", new FakeLogger(engine));
+    engine->rootContext()->setContextProperty("accountModel", rememberedAccounts(engine));
 #endif
   }
 #ifdef ORVO_QML_TEST_DEVICES

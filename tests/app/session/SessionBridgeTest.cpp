@@ -66,6 +66,18 @@ class SessionBridgeTest : public QObject {
     QCOMPARE(wrapper->createPhoneClient(), nullptr);
   }
 
+  // The leg calls of the device list and the grid answer before any batch token reply.
+  void batchVideoAnswersTheLegCallsWithoutRoutes() {
+    BatchControlVideoWrapper video;
+    video.setVideoSink(QStringLiteral("A"), nullptr);
+    video.unsubscribe(QStringLiteral("A"));
+    video.stop(QStringLiteral("A"));
+    const QVariantMap routes = video.resolveRtcPodGroups({QStringLiteral("A"), QStringLiteral("B")});
+    QCOMPARE(routes.value(QStringLiteral("unresolvedPods")).toStringList(), QStringList({"A", "B"}));
+    for (const char* route : {"bytePods", "velkPods", "vornPods", "p2pPods"})
+      QVERIFY2(routes.value(QString::fromLatin1(route)).toStringList().isEmpty(), route);
+  }
+
   void startMapBecomesThePhoneConfig() {
     const QVariantMap full{
         {QStringLiteral("level"),

@@ -163,10 +163,10 @@ class VideoRenderSinkProxyTest : public QObject {
       proxy.setTarget(i % 2 ? &a : &b);
       QCoreApplication::processEvents();
     }
+    // Bound for good: frames flow again.
+    QTRY_VERIFY(!a.live.empty());
     done = true;
     producer.join();
-    QCoreApplication::processEvents();
-    QVERIFY(!a.live.empty() || !b.live.empty());
   }
 };
 

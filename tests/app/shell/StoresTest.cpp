@@ -100,6 +100,23 @@ private slots:
     QCOMPARE(reopened.index(0, 0).data(AccountModel::TokenRole).toString(), QStringLiteral("secret-token-9876"));
   }
 
+  void aForgottenTokenLeavesTheAccountListed() {
+    {
+      AccountModel accounts(accountPath(), service_);
+      accounts.addItem(QStringLiteral("a@x"), QStringLiteral("token-a-4444"), QStringLiteral("A"), 1);
+      accounts.addItem(QStringLiteral("b@x"), QStringLiteral("token-b-5555"), QStringLiteral("B"), 2);
+      QSignalSpy changed(&accounts, &QAbstractItemModel::dataChanged);
+      accounts.forgetToken(QStringLiteral("a@x"));
+      QCOMPARE(changed.count(), 1);
+      QCOMPARE(contents(accounts, AccountModel::TokenRole), (QStringList{"token-b-5555", ""}));
+    }
+    QString stored;
+    QCOMPARE(CredentialStore(service_).read(QStringLiteral("account/a@x"), &stored), CredentialStore::Status::NotFound);
+    AccountModel reopened(accountPath(), service_);
+    QCOMPARE(contents(reopened, AccountModel::AccountRole), (QStringList{"b@x", "a@x"}));
+    QCOMPARE(contents(reopened, AccountModel::TokenRole), (QStringList{"token-b-5555", ""}));
+  }
+
   void plainTokenOfAnEarlierVersionMoves() {
     writeFile(accountPath(), "[{\"account\":\"old@x\",\"name\":\"Old\",\"token\":\"plain-legacy-token\",\"userId\":3}]");
     {

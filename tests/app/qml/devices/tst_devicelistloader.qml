@@ -83,6 +83,25 @@ Item {
             verify(!l.listRefreshInFlight)
         }
 
+        SignalSpy { id: resumeSpy; signalName: "streamsResumeRequested" }
+
+        // The running phones reach the stream grid as a lookup, not as a converted list of codes.
+        function test_streamsResumeWithTheRunningPhones() {
+            const l = make({ teamId: 0 })
+            resumeSpy.clear()
+            resumeSpy.target = l
+            const groups = Fx.groups([3])
+            groups[0].userPads[1].status = 2
+            l.reqRefreshList()
+            answer(l, replyFactory.reply(groups, 200, "ok"))
+            tryCompare(resumeSpy, "count", 1)
+            const running = resumeSpy.signalArguments[0][1]
+            compare(running.length, 2)
+            verify(running.includes("AC00001"))
+            verify(!running.includes("AC00002"))
+            verify(running.includes("AC00003"))
+        }
+
         function test_teamQueryAndStaleTeamReply() {
             const l = make({ teamId: 0 })
             l.reqRefreshList()
@@ -174,13 +193,15 @@ Item {
         function test_filterOptionsFromChoices() {
             const l = make()
             l.buildPreparedFilterOptions({
-                groups: [{ value: 1, label: "G" }], countries: [{ value: "SG", label: "Singapore" }],
+                groups: [{ value: 1, label: "G" }],
+                countries: [{ value: "SG", label: "Singapore" }, { value: "US", label: "US" }],
                 models: [{ value: "a", label: "Pixel", custom: false }, { value: "__c", label: "x", custom: true }],
                 androidVersions: [], types: [{ value: "6", label: "6" }],
                 cvmStatuses: [{ value: 100, label: "100" }], authStatuses: [{ value: "authorized", label: "a" }],
                 imageVersions: [{ value: "3", label: "3" }], hasTimed: true })
             const o = l.filterOptions
             compare(o.countries[0].label, "SG - Singapore")
+            compare(o.countries[1].label, "US")  // a country without a name is not "US - US"
             compare(o.models[1].label, "高端真机")
             compare(o.types[0].label, "计时设备")
             compare(o.cvmStatuses[0].label, "正常")

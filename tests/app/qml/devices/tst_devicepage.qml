@@ -135,6 +135,22 @@ Item {
             shot("device-page-list.png")
         }
 
+        // Rows of the table that go away with a switch to the grid read no fields of a null row.
+        function test_switchingListAndGridLogsNoTypeErrors() {
+            failOnWarning(/TypeError/)
+            const h = make()
+            load(h, Fx.groups([30]))
+            const rows = findChild(h.page, "listTableRows")
+            for (let i = 0; i < 3; ++i) {
+                h.page.setViewMode("list")
+                tryVerify(() => rows.count === 30)
+                wait(20)
+                h.page.setViewMode("window")
+                tryVerify(() => rows.count === 0)
+                wait(20)
+            }
+        }
+
         function test_viewMenu() {
             const h = make()
             const menu = createTemporaryObject(viewMenuComponent, root, { page: h.page })
@@ -238,9 +254,16 @@ Item {
             popup.toggleCategory("proxy")
             wait(50)
             shot("device-page-filter.png")
+            const button = findChild(h.page, "quickFilterButton")
+            const plain = button.text
             popup.confirm()
             compare(proxyModel.advancedFilter, { proxy: ["none", "has"] })
             compare(proxyModel.rowCount(), 8)
+            compare(button.text, plain + " (2)")  // the button tells that a filter is on
+            popup.open()
+            popup.reset()
+            popup.confirm()
+            compare(button.text, plain)
         }
 
         // Each offered sharing value finds the devices that carry it.

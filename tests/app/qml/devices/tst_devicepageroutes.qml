@@ -55,7 +55,8 @@ Item {
             eventSync: fakeSync
             webHost: "https://web.test"
             sendGroupChange: function (body, callable) { sent.push({ body: body, callable: callable }) }
-            navigate: function (route, arg, key) { opened.push([route, key, arg.padCode]); return {} }
+            property var args: []
+            navigate: function (route, arg, key) { opened.push([route, key, arg.padCode]); args.push(arg); return {} }
             windowsOf: function (route) { return windows }
             closeWindowsSync: function (route) { closedSync++; windows = [] }
         }
@@ -174,6 +175,12 @@ Item {
             compare(r.openWindow({ padCode: "B", status: 2, cvmStatus: 100 }), null)
             compare(r.openWindow({ padCode: "C", status: 1, cvmStatus: 102 }), null)
             compare(r.opened, [["/pad", "A", "A"]])
+            // A row of a view carries only some roles: the window gets the list's record.
+            baseModel.populateData([Fx.pad("P1", 1)])
+            r.openWindow({ padCode: "P1", status: 1, cvmStatus: 100 })
+            compare(r.args[1].padName, "Phone 1")
+            compare(r.args[1].equipmentId, 1)
+            verify(r.args[1].hasOwnProperty("mainWin"))
         }
 
         function test_oneKeyProjection() {

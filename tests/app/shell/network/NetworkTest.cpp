@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QUrlQuery>
 #include <memory>
 
@@ -357,7 +358,49 @@ class NetworkTest : public QObject {
     QCOMPARE(server.journal.size(), requests);
   }
 
+  // A cancel reaches a running download through the stop flag: it ends with cancelled.
+  void downloadCancelEndsWithCancelled() {
+    FakeHttpServer server;
+    stallOn(server, "/slow");
+    QTemporaryDir dir;
+    NetworkCallable callable;
+    Recorder rec(&callable);
+    Network::getInstance()->get(server.url("/slow"))->setTimeout(60000)->toDownload(dir.filePath("x.bin"))->go(&callable);
+    QVERIFY(QTest::qWaitFor([&] { return server.count("/slow") == 1; }, 10000));
+    callable.cancel();
+    QVERIFY(rec.waitFinished());
+    QCOMPARE(rec.events, QStringList({"start", "cancelled", "finish"}));
+  }
+
+  // The task never touches a callable that went away: a destroyed bind target ends it.
+  void downloadOutlivesItsCallableAndTarget() {
+    FakeHttpServer server;
+    stallOn(server, "/slow");
+    QTemporaryDir dir;
+    auto* callable = new NetworkCallable;
+    auto* target = new QObject;
+    Network::getInstance()
+        ->get(server.url("/slow"))
+        ->setTimeout(60000)
+        ->toDownload(dir.filePath("y.bin"))
+        ->bind(target)
+        ->go(callable);
+    QVERIFY(QTest::qWaitFor([&] { return server.count("/slow") == 1; }, 10000));
+    delete callable;
+    delete target;
+    QVERIFY(QTest::qWaitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 10000));
+    QCoreApplication::processEvents();  // the task's last posts find no callable
+  }
+
  private:
+  static void stallOn(FakeHttpServer& server, const QByteArray& path) {
+    server.on(path, [](const FakeRequest&) {
+      FakeResponse r;
+      r.stall = true;
+      return r;
+    });
+  }
+
   std::unique_ptr<QTemporaryDir> cacheDir;
 };
 

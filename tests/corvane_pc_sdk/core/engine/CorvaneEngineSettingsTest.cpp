@@ -2,17 +2,60 @@
 
 #include <bytertc/LogConfig.h>
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <velk/velk_log.h>
 
+#include <algorithm>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "client/PhoneClientImpl.h"
 #include "core/engine/ConfigUtil.h"
+#include "core/engine/Log.h"
 #include "core/engine/PendingBatchControlVideo.h"
+#include "core/engine/RtcLog.h"
 #include "core/engine/Timer.h"
 
 using namespace corvane;
 
 namespace {
+
+// Keeps the library's log lines while it lives (the kept logger is the built-in default one
+// as long as no log directory was given).
+class LogCapture {
+ public:
+  LogCapture() : sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(text_)) {
+    logger_ = defaultLoggerKeep().get();
+    level_ = logger_->level();
+    logger_->sinks().push_back(sink_);
+    logger_->set_level(spdlog::level::debug);
+  }
+  ~LogCapture() {
+    auto& sinks = logger_->sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
+    logger_->set_level(level_);
+  }
+  // Whether the lines appear in this order.
+  bool inOrder(const std::vector<std::string>& lines) const {
+    const std::string all = text_.str();
+    size_t at = 0;
+    for (const std::string& line : lines) {
+      at = all.find(line, at);
+      if (at == std::string::npos) return false;
+      at += line.size();
+    }
+    return true;
+  }
+  std::string text() const { return text_.str(); }
+
+ private:
+  std::ostringstream text_;
+  std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
+  std::shared_ptr<spdlog::logger> logger_;
+  spdlog::level::level_enum level_;
+};
 
 TEST(CorvaneEngineSettings, SettersReachTheConfiguration) {
   CorvaneEngine* engine = CorvaneEngine::instance();
@@ -52,17 +95,30 @@ TEST(CorvaneEngineSettings, BatchVideoByStreamType) {
   EXPECT_EQ(dynamic_cast<PendingBatchControlVideo*>(all.get())->streamType, 0);
   std::unique_ptr<PhoneClient> client(engine->createPhoneClient());
   EXPECT_NE(dynamic_cast<PhoneClientImpl*>(client.get()), nullptr) << "the real client";
-  // Out-of-range Velk levels are corrected, and nothing throws.
+  // Out-of-range Velk levels are corrected before they reach the cloud-rendering library.
+  LogCapture log;
   engine->setVelkSdkLogLevel(7);
+  EXPECT_EQ(velk_get_log_level(), 3);
+  EXPECT_TRUE(log.inOrder({"Invalid VelkSDK log level: 7, using WARN", "VelkSDK log level request: 7"})) << log.text();
   engine->setVelkSdkLogLevel(-1);
+  EXPECT_EQ(velk_get_log_level(), 3);
+  engine->setVelkSdkLogLevel(0);
+  EXPECT_EQ(velk_get_log_level(), 0);
   engine->setVelkSdkLogLevel(4);
+  EXPECT_EQ(velk_get_log_level(), 4);
 }
 
 // The one case here that starts the engine: the process keeps it initialised.
 TEST(CorvaneEngineSettings, EmptyLogDirectoryStillRunsEveryStep) {
   EXPECT_FALSE(bytertc::currentLogConfig().set);
   CorvaneEngine* engine = CorvaneEngine::instance();
-  ASSERT_TRUE(engine->init("app", L"", false, false));
+  LogCapture log;
+  velk_set_log_level(4);
+  ASSERT_TRUE(engine->init("app", L"", true, false));
+  EXPECT_EQ(RtcLog::severity(), RtcLog::kNone) << "the WebRTC log stays off without CRVLOG_LEVEL=debug";
+  EXPECT_EQ(velk_get_log_level(), 2) << "the cloud-rendering library logs at info";
+  EXPECT_TRUE(log.inOrder({"step: ByteRTC engines for app", "[CorvaneEngine] VelkSDK Manager initialized"}))
+      << log.text();
   EXPECT_FALSE(engine->init("other", L"", false, false));
   std::unique_ptr<BatchControlVideo> batch(engine->createBatchControlVideo(3));
   EXPECT_EQ(dynamic_cast<PendingBatchControlVideo*>(batch.get())->appId, "app") << "the second init kept the first id";
@@ -75,6 +131,9 @@ TEST(CorvaneEngineSettings, EmptyLogDirectoryStillRunsEveryStep) {
   engine->prepareShutdown();
   EXPECT_EQ(Timer::instance()->addTask(0, [] {}, 0), -1) << "timed tasks end with prepareShutdown";
   engine->destory();
+  EXPECT_TRUE(log.inOrder({"step: ByteRTC engines destroyed", "step: group control destroyed",
+                           "step: cloud-rendering bridge uninitialised", "[CorvaneEngine] All engines destroyed"}))
+      << log.text();
 }
 
 }  // namespace

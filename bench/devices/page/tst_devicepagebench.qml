@@ -1,0 +1,153 @@
+import QtQuick
+import QtTest
+import "../../../app/qml"
+import "../../../tests/app/qml/devices/DeviceFixtures.js" as Fx
+
+// What a user feels of a list refresh: the device page with its views, 10,000 devices in
+// 500 groups, a refresh in which one device changed. Prints the longest gap of the interface
+// thread (between two ticks of a 1 ms timer) and the longest frame interval, per tab, over
+// several refreshes. Goal: no dropped frame at 60 Hz (at most 17 ms).
+Item {
+    id: root
+    width: 1400
+    height: 860
+
+    QtObject {
+        id: fakeSettings
+        property var values: ({})
+        function save(key, value) { const v = values; v[key] = value; values = v }
+        function get(key, fallback) { return values.hasOwnProperty(key) ? values[key] : fallback }
+    }
+
+    // Interface-thread probe: a timer that wants to run every millisecond.
+    Timer {
+        id: gapProbe
+        property real last: 0
+        property real longest: 0
+        interval: 1
+        repeat: true
+        running: false
+        function begin() { last = 0; longest = 0; running = true }
+        onTriggered: {
+            const t = Date.now()
+            if (last > 0) longest = Math.max(longest, t - last)
+            last = t
+        }
+    }
+    // Frame probe: runs on every animation tick of the window.
+    FrameAnimation {
+        id: frameProbe
+        property real last: 0
+        property real longest: 0
+        property int frames: 0
+        running: false
+        function begin() { last = 0; longest = 0; frames = 0; running = true }
+        onTriggered: {
+            const t = Date.now()
+            if (last > 0) longest = Math.max(longest, t - last)
+            last = t
+            frames++
+        }
+    }
+    Rectangle {
+        // Keeps frames coming while the probes run.
+        width: 10; height: 10; color: "red"
+        RotationAnimation on rotation { from: 0; to: 360; duration: 1000; loops: Animation.Infinite; running: frameProbe.running }
+    }
+
+    Component {
+        id: pageComponent
+        Item {
+            anchors.fill: parent
+            property alias loader: loader
+            property alias page: page
+            DeviceListLoader {
+                id: loader
+                property var sent: []
+                settings: fakeSettings
+                sendRequest: function (url, callable) { sent.push({ url: url, callable: callable }) }
+                sendJson: function (url, callable) {}
+            }
+            DevicePage {
+                id: page
+                anchors.fill: parent
+                loader: loader
+                settings: fakeSettings
+                report: function () {}
+            }
+        }
+    }
+
+    TestCase {
+        name: "DevicePageBench"
+        when: windowShown
+
+        SignalSpy { id: applied; signalName: "listApplied" }
+
+        // One refresh, measured from the reply's arrival until the list is applied and 300 ms more.
+        function refresh(h, text) {
+            applied.clear()
+            h.loader.reqRefreshList()
+            const req = h.loader.sent[h.loader.sent.length - 1]
+            gapProbe.begin()
+            frameProbe.begin()
+            req.callable.success(text)
+            req.callable.finish()
+            tryCompare(applied, "count", 1, 60000)
+            wait(300)
+            gapProbe.running = false
+            frameProbe.running = false
+            return { gap: gapProbe.longest, frame: frameProbe.longest }
+        }
+
+        // The same probes over 300 ms without a refresh: what rendering alone costs here.
+        function idle() {
+            gapProbe.begin()
+            frameProbe.begin()
+            wait(300)
+            gapProbe.running = false
+            frameProbe.running = false
+            return { gap: gapProbe.longest, frame: frameProbe.longest }
+        }
+
+        function median(values) {
+            const s = values.slice().sort((a, b) => a - b)
+            return s[Math.floor(s.length / 2)]
+        }
+
+        function test_oneDeviceRefresh_data() {
+            return [{ tag: "group tab", tab: 2 }, { tag: "all-devices tab", tab: 0 }]
+        }
+
+        function test_oneDeviceRefresh(data) {
+            Fx.resetModels({ proxyModel, baseModel, treeModel, authTreeModel, treeProxyModel, selectedListModel })
+            fakeSettings.values = {}
+            const h = createTemporaryObject(pageComponent, root)
+            applied.target = h.loader
+            const side = h.page.sidePanel
+            side.selectTab(data.tab)
+            const replies = [replyFactory.generated(10000, 500, 0), replyFactory.generated(10000, 500, 1)]
+            refresh(h, replies[0])
+            if (data.tab === 2) {
+                const ids = treeProxyModel.rootGroupIds()
+                for (const i of [0, 2, 5]) side.markGroupExpanded("group", ids[i], true)
+                side.restoreVisibleTreeExpansion()
+            }
+            wait(500)
+            const gaps = []
+            const frames = []
+            const idleGaps = []
+            for (let i = 1; i <= 6; ++i) {
+                const m = refresh(h, replies[i % 2])
+                gaps.push(m.gap)
+                frames.push(m.frame)
+                idleGaps.push(idle().gap)
+            }
+            console.warn("device page, one-device refresh of 10000 devices in 500 groups (" + data.tag + "): "
+                         + "longest interface-thread gap " + Math.max(...gaps) + " ms (median " + median(gaps)
+                         + " ms), longest frame interval " + Math.max(...frames) + " ms (median " + median(frames)
+                         + " ms) over " + gaps.length + " refreshes; without a refresh the longest gap is "
+                         + median(idleGaps) + " ms (median)")
+        }
+    }
+}

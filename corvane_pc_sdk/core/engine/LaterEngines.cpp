@@ -1,0 +1,19 @@
+#include "core/engine/LaterEngines.h"
+
+#include "core/engine/Log.h"
+
+namespace corvane {
+namespace later_engines {
+
+void startByteRtcEngines(const std::string& appId) {
+  debug("[CorvaneEngine] step: ByteRTC engines for {} (none until the ByteRTC back-end)", appId);
+}
+
+void destroyByteRtcEngines() { debug("[CorvaneEngine] step: ByteRTC engines destroyed"); }
+
+void destroyGroupControl() { debug("[CorvaneEngine] step: group control destroyed"); }
+
+void uninitializeVelkBridge() { debug("[CorvaneEngine] step: cloud-rendering bridge uninitialised"); }
+
+}  // namespace later_engines
+}  // namespace corvane
