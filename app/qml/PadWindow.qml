@@ -17,7 +17,6 @@ FluWindow {
     width: 200
     height: 364
     appBarHeight: 40
-    showStayTop: true
     titleBarColor: "#FF0B2F52"
     titleColor: "white"
 
@@ -678,18 +677,6 @@ FluWindow {
                 onTriggered: window.runTool(modelData.name)
             }
         }
-        Repeater {
-            model: session.videoLevels
-            delegate: FluMenuItem {
-                required property var modelData
-                required property int index
-                objectName: "padLevel_" + index
-                text: window.levelLabels[index] || String(modelData.key)
-                checkable: true
-                checked: session.windowVideoLevelIndex === index
-                onTriggered: window.requestVideoLevelChange(index)
-            }
-        }
     }
 
     PadSidePanel {
@@ -702,6 +689,29 @@ FluWindow {
         page: Math.max(0, window.sidePanelPage)
         onBackRequested: window.closeSidePanel()
         onUploadVideoRequested: window.openUploadDialog(qsTr("选择上传视频"), [qsTr("所有文件 (*.*)")], "home")
+    }
+
+    // ---- Title bar ----
+
+    readonly property var titleLayout: Rules.titleBarLayout(width, {
+        showTools: spaceWidth === 0, scriptBusy: scriptBusy, recordingBarWidth: 0,
+        syncStatusShown: false, eventSync: typeof groupControl !== "undefined" && !!groupControl && groupControl.isEventSync(),
+        hasModelName: !!(device.displayName || device.configName)
+    })
+    showStayTop: titleLayout.stayTop
+    showTitle: titleLayout.nameShown
+
+    FluComboBox {
+        id: levelSelector
+        objectName: "padLevelSelector"
+        parent: window.appBar
+        visible: window.titleLayout.levelSelector
+        anchors { right: parent.right; verticalCenter: parent.verticalCenter; rightMargin: (window.showStayTop ? 4 : 3) * 40 + 4 }
+        width: 54
+        height: 26
+        model: window.levelLabels.slice(0, session.videoLevels.length)
+        currentIndex: session.windowVideoLevelIndex
+        onActivated: index => window.requestVideoLevelChange(index)
     }
 
     // ---- Video level ----
