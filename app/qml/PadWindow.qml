@@ -620,6 +620,13 @@ FluWindow {
             anchors.horizontalCenter: parent.horizontalCenter
             topPadding: 6
             spacing: 2
+            FluIconButton {
+                objectName: "padHideTools"
+                width: 32; height: 24
+                iconText: "\u00BB"
+                tipText: qsTr("隐藏工具栏")
+                onClicked: window.setSidePanelWidth(0)
+            }
             FluText {
                 objectName: "padLatency"
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -712,6 +719,19 @@ FluWindow {
         model: window.levelLabels.slice(0, session.videoLevels.length)
         currentIndex: session.windowVideoLevelIndex
         onActivated: index => window.requestVideoLevelChange(index)
+    }
+
+    FluIconButton {
+        objectName: "padShowTools"
+        parent: window.appBar
+        visible: window.spaceWidth === 0 && window.sidePanelPage < 0
+        anchors { right: parent.right; verticalCenter: parent.verticalCenter
+                  rightMargin: (window.showStayTop ? 4 : 3) * 40 + (levelSelector.visible ? levelSelector.width + 8 : 4) }
+        width: 26; height: 26
+        iconText: "\u00AB"
+        iconColor: "white"
+        tipText: qsTr("显示工具栏")
+        onClicked: window.setSidePanelWidth(40)
     }
 
     // ---- Video level ----

@@ -80,6 +80,15 @@ BODY = r"""
                 delete result.first
                 delete result.second
             },
+            // The tool column hides and comes back through the title bar, the picture keeping its width.
+            function () {
+                result.tools = { width: pad.width }
+                inPad("padHideTools").clicked()
+                result.tools.hidden = { space: pad.spaceWidth, width: pad.width,
+                                        showButton: Driver.find(pad.appBar, "padShowTools").visible }
+                Driver.find(pad.appBar, "padShowTools").clicked()
+                result.tools.shown = { space: pad.spaceWidth, width: pad.width }
+            },
             function () {
                 inPad("padTool_more").clicked()
                 const menu = inPad("padMoreMenu")
@@ -158,6 +167,10 @@ def test_open_a_peer_to_peer_phone_and_use_it():
         scale = screen["width"] / video["width"]
         assert abs(phone_x - at["x"] * scale) <= 2 * scale, (down, result)
         assert abs(phone_y - at["y"] * screen["height"] / video["height"]) <= 2 * scale, (down, result)
+
+        tools = result["tools"]
+        assert tools["hidden"] == {"space": 0, "width": tools["width"] - 40, "showButton": True}, tools
+        assert tools["shown"] == {"space": 40, "width": tools["width"]}, tools
 
         # "更多" asked the phone for its navigation bar, the switch reached phone and service.
         adb = [e for e in emulator.journal(kind="datachannel", padCode=PAD) if "navigationbar_switch" in (e.get("text") or "")]
