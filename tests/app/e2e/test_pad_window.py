@@ -232,11 +232,10 @@ DIALOGS = r"""
             function () { return Driver.find(main.contentItem, "tileMouse_%(relayed)s") ? true : 100 },
             ...openSteps("%(pad)s"),
             function () { return padOf("%(pad)s") && streaming(padOf("%(pad)s")) ? true : 50 },
-            // The relayed phone opens asleep: the relay text and no session. (Opened through the grid's
-            // request: a second synthetic double-click while a phone window is up does not reach the tile.)
-            function () {
-                Driver.find(main.contentItem, "gridTiles").openWindowRequested(baseModel.getDeviceMap("%(relayed)s"))
-            },
+            // The relayed phone, asked for by a second start of the program (OPEN_PAD), opens asleep:
+            // the relay text and no session. Hand-overs wait for the first list.
+            function () { return main.initialDeviceLoadDone ? true : 100 },
+            function () { instanceMessenger.openPadRequested("%(relayed)s") },
             function () {
                 const w = padOf("%(relayed)s")
                 if (!w || !inWin(w, "padSession").idleByRelay) return 50
