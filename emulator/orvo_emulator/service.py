@@ -3,7 +3,7 @@ import os
 
 from aiohttp import web
 
-from . import control, report, rest_devices, rest_misc, rest_user, sdk_host, signalling, web_pages
+from . import control, report, rest_devices, rest_misc, rest_pad_tools, rest_user, sdk_host, signalling, web_pages
 from .faults import FaultTable
 from .journal import Journal
 from .middleware import make_middleware
@@ -17,7 +17,7 @@ API_BASES = {"api": ("/ravcloud/api", "/quillphone/api", "/orvoauto/api")}
 
 # service name -> route tables; each of these gets a plain-HTTP and an HTTPS port
 _HTTP_SERVICES = {
-    "api": lambda: rest_user.routes() + rest_devices.routes() + rest_misc.routes(),
+    "api": lambda: rest_user.routes() + rest_devices.routes() + rest_pad_tools.routes() + rest_misc.routes(),
     "web": web_pages.routes,
     "sdk": sdk_host.routes,
     "event": lambda: report.routes() + sdk_host.event_routes(),

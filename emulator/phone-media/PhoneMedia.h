@@ -34,6 +34,8 @@ private:
     std::string midOf(unsigned mlineIndex) const;
     void watchChannel(GstWebRTCDataChannel* channel);
     void sendScreenInfo();
+    void changeScreen(int width, int height);
+    void changeNavigationBar(bool on);
 
     static void onCreated(GstPromise* promise, gpointer self);
     static void onRemoteSet(GstPromise* promise, gpointer self);
