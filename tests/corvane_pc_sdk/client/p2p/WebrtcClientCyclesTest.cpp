@@ -120,15 +120,13 @@ TEST(WebrtcClientCyclesTest, EightPhonesFiftyTimesLeaveNoThreadOrDescriptorBehin
     PhoneConfig config;
     config.padCode = pad;
     const auto started = steady_clock::now();
-    auto made = call([&] {
+    auto client = call([&] {
       auto made = WebrtcClient::create(config);
       made->setSessionObserver(&observer);
       made->setVideoSink(&sink);
       made->start(token.appId, token.roomCode, token.roomToken, "user", token.signalServer, token.stuns, token.turns);
       return made;
     });
-    if (!made) return false;
-    auto client = *made;
     const bool framed = sink.waitFrames(1, seconds(60));
     const double ms = duration<double, std::milli>(steady_clock::now() - started).count();
     std::weak_ptr<rtc::PeerConnection> connection = call([&] { return client->peerConnection(); });
