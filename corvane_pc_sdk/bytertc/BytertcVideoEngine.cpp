@@ -1,5 +1,6 @@
 #include "bytertc/BytertcVideoEngine.h"
 
+#include <chrono>
 #include <utility>
 
 #include "core/engine/Log.h"
@@ -34,6 +35,7 @@ BytertcVideoEngine::BytertcVideoEngine(std::string appId, int index, int capacit
 
 BytertcVideoEngine::~BytertcVideoEngine() {
   thread_->stop();
+  rooms_.clear();
   frameSinks_.clear();
   diagnostics::resourceReleased(diagnostics::RtcResource::ByteEngineObject, this, index_);
 }
@@ -78,6 +80,26 @@ void BytertcVideoEngine::add(const std::string& id) {
 
 void BytertcVideoEngine::remove(const std::string& id) {
   post([id](BytertcVideoEngine& self) { self.streamIds_.erase(id); });
+}
+
+std::shared_ptr<BytertcRoomEngine> BytertcVideoEngine::createRoomEngine(const std::string& userId,
+                                                                        const std::string& roomId,
+                                                                        const std::string& token) {
+  auto self = shared_from_this();
+  return thread_
+      ->blockingCall([&] {
+        const auto begin = std::chrono::steady_clock::now();
+        auto room = std::make_shared<BytertcRoomEngine>(self, userId, roomId, token);
+        rooms_[roomId] = room;
+        debug("BytertcVideoEngine::createRoomEngine {} {}", roomId,
+              std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin).count());
+        return room;
+      })
+      .value_or(nullptr);
+}
+
+void BytertcVideoEngine::removeRoomEngine(const std::string& roomId) {
+  post([roomId](BytertcVideoEngine& self) { self.rooms_.erase(roomId); });
 }
 
 void BytertcVideoEngine::setVideoEngineObserver(const std::string& key, VideoEngineObserver* observer) {
@@ -182,6 +204,11 @@ void BytertcVideoEngine::destroy(const std::shared_ptr<BytertcVideoEngine>& engi
 void BytertcVideoEngine::teardown() {
   diagnostics::record("byte_engine_destroy_begin", this, index_, 0);
   for (auto& entry : frameSinks_) entry.second->setVideoRenderSink(nullptr);
+  for (auto& entry : rooms_) {
+    entry.second->setRoomEngineObserver(nullptr);
+    entry.second->leaveRoom();
+  }
+  rooms_.clear();
   observers_.clear();
   if (auto* framework = std::exchange(framework_, nullptr)) {
     diagnostics::record("byte_sdk_destroy_begin", this, index_, 0);
@@ -198,7 +225,12 @@ void BytertcVideoEngine::onConnectionStateChanged(bytertc::ConnectionState state
 }
 
 void BytertcVideoEngine::onCreateRoomStateChanged(const char* roomId, int code) {
-  debug("BytertcVideoEngine::onCreateRoomStateChanged room_id {} code {}", roomId ? roomId : "", code);
+  const std::string id = roomId ? roomId : "";
+  debug("BytertcVideoEngine::onCreateRoomStateChanged room_id {} code {}", id, code);
+  post([id, code](BytertcVideoEngine& self) {
+    auto room = self.rooms_.find(id);
+    if (room != self.rooms_.end()) room->second->onCreateRoomStateChanged(id, code);
+  });
 }
 
 void BytertcVideoEngine::onPlayPublicStreamResult(const char* streamId, bytertc::PublicStreamErrorCode code) {

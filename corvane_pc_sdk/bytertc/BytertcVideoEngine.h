@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "bytertc/BytertcRoomEngine.h"
 #include "bytertc/RTCVideo.h"
 #include "bytertc/VideoEngineObserver.h"
 #include "bytertc/VideoSinkBytertc.h"
@@ -31,6 +32,10 @@ class BytertcVideoEngine : public bytertc::IRTCVideoEventHandler,
   bool isExist(const std::string& id);
   void add(const std::string& id);
   void remove(const std::string& id);
+
+  std::shared_ptr<BytertcRoomEngine> createRoomEngine(const std::string& userId, const std::string& roomId,
+                                                      const std::string& token);
+  void removeRoomEngine(const std::string& roomId);
 
   void setVideoEngineObserver(const std::string& key, VideoEngineObserver* observer);
   void setRuntimeParameters(const std::string& json);
@@ -60,6 +65,9 @@ class BytertcVideoEngine : public bytertc::IRTCVideoEventHandler,
 
   // For the rooms and tests: whether the framework engine exists (blocking).
   bool hasFrameworkEngine();
+  // The framework engine, or null; only on the engine's thread.
+  bytertc::IRTCVideo* frameworkEngine() const { return framework_; }
+  const std::shared_ptr<rtc::TaskThread>& thread() const { return thread_; }
 
  private:
   template <class F>
@@ -75,7 +83,8 @@ class BytertcVideoEngine : public bytertc::IRTCVideoEventHandler,
   const std::string runtimeParameters_;
   bytertc::IRTCVideo* framework_ = nullptr;
   std::unordered_map<std::string, VideoEngineObserver*> observers_;
-  std::unique_ptr<rtc::TaskThread> thread_;
+  std::unordered_map<std::string, std::shared_ptr<BytertcRoomEngine>> rooms_;
+  std::shared_ptr<rtc::TaskThread> thread_;
   std::unordered_map<std::string, std::shared_ptr<VideoSinkBytertc>> frameSinks_;
 };
 

@@ -1,5 +1,7 @@
 #include "RtcVideoEngine.h"
 
+#include "RtcRoom.h"
+
 #include <json/json.h>
 
 #include <memory>
@@ -28,9 +30,16 @@ void setOrErase(Map& map, const Key& key, IVideoSink* sink) {
 }  // namespace
 
 RtcVideoEngine::RtcVideoEngine(std::string appId, IRTCVideoEventHandler* handler)
-    : appId_(std::move(appId)), handler_(handler) {}
+    : appId_(std::move(appId)), handler_(handler), events_(rtc::TaskThread::create("bytertc_events")) {
+  events_->start();
+}
 
-RtcVideoEngine::~RtcVideoEngine() = default;
+RtcVideoEngine::~RtcVideoEngine() { events_->stop(); }
+
+IRTCRoom* RtcVideoEngine::createRTCRoom(const char* roomId) {
+  if (!roomId || !*roomId) return nullptr;
+  return new RtcRoom(roomId, events_);
+}
 
 int RtcVideoEngine::setVideoEncoderConfig(const VideoEncoderConfig& config) {
   if (config.width <= 0 || config.height <= 0 || config.frame_rate <= 0) return -1;

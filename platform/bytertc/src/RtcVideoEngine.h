@@ -1,12 +1,14 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <tuple>
 
 #include "bytertc/RTCVideo.h"
+#include "rtc/TaskThread.h"
 
 namespace bytertc {
 
@@ -20,6 +22,7 @@ class RtcVideoEngine : public IRTCVideo {
   int setVideoEncoderConfig(const VideoEncoderConfig& config) override;
   int setVideoCaptureConfig(const VideoCaptureConfig& config) override;
   int setRuntimeParameters(const char* json) override;
+  IRTCRoom* createRTCRoom(const char* roomId) override;
   int setRemoteVideoSink(const RemoteStreamKey& key, IVideoSink* sink, VideoSinkPixelFormat format) override;
   int setPublicStreamVideoSink(const char* streamId, IVideoSink* sink, VideoSinkPixelFormat format) override;
   int startPlayPublicStream(const char* streamId) override;
@@ -39,6 +42,8 @@ class RtcVideoEngine : public IRTCVideo {
   std::map<RemoteKey, IVideoSink*> remoteSinks_;
   std::map<std::string, IVideoSink*> publicSinks_;
   std::set<std::string> playing_;
+  // Where room events are raised.
+  std::shared_ptr<rtc::TaskThread> events_;
 };
 
 }  // namespace bytertc

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bytertc/Export.h"
+#include "bytertc/RTCRoom.h"
 #include "bytertc/RtcTypes.h"
 #include "bytertc/VideoFrame.h"
 
@@ -28,6 +29,8 @@ class BYTERTC_API IRTCVideo {
   virtual int setVideoEncoderConfig(const VideoEncoderConfig& config) = 0;
   virtual int setVideoCaptureConfig(const VideoCaptureConfig& config) = 0;
   virtual int setRuntimeParameters(const char* json) = 0;
+  // A room not yet joined, or null.
+  virtual IRTCRoom* createRTCRoom(const char* roomId) = 0;
   // The sink receives that user's decoded video until another replaces it;
   // null detaches.
   virtual int setRemoteVideoSink(const RemoteStreamKey& key, IVideoSink* sink, VideoSinkPixelFormat format) = 0;
