@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "RoomConnection.h"
 #include "bytertc/RTCRoom.h"
 #include "rtc/TaskThread.h"
 
@@ -16,6 +17,8 @@ class RtcRoom : public IRTCRoom {
  public:
   // The room state of a join that found no room endpoint.
   static constexpr int kRoomStateNoEndpoint = -1001;
+  // The room error when the connection to the endpoint ends.
+  static constexpr int kRoomErrorConnectionLost = -1002;
 
   RtcRoom(std::string roomId, std::shared_ptr<rtc::TaskThread> events);
 
@@ -36,6 +39,9 @@ class RtcRoom : public IRTCRoom {
   // Runs f(handler) on the event thread while a handler is set.
   template <class F>
   void raise(F&& f);
+  // A frame of the endpoint, on the connection's thread.
+  void received(const std::string& text);
+  void sendFrame(const std::string& type, const std::string& member, const std::string& value);
 
   const std::string roomId_;
   const std::shared_ptr<rtc::TaskThread> events_;
@@ -46,6 +52,8 @@ class RtcRoom : public IRTCRoom {
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
   std::string userId_;
   bool joined_ = false;
+  int64_t nextMessageId_ = 1;
+  std::shared_ptr<RoomConnection> connection_;
 };
 
 }  // namespace bytertc
