@@ -1,6 +1,7 @@
 #include "client/SessionBackends.h"
 
 #include "client/bytertc/BytertcClient.h"
+#include "client/p2p/WebrtcClient.h"
 
 namespace corvane {
 
@@ -9,6 +10,7 @@ namespace corvane {
 SessionFactory sessionBackends() {
   SessionFactory factory;
   factory.set(1, [](const PhoneConfig& config) { return BytertcClient::create(config); });
+  factory.set(2, [](const PhoneConfig& config) -> std::shared_ptr<PhoneSession> { return WebrtcClient::create(config); });
   return factory;
 }
 

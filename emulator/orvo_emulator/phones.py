@@ -6,6 +6,8 @@ Commands to phone-media:  {"cmd": "offer"} | {"cmd": "remote", "type": "offer"|"
 Events from phone-media:  {"event": "sdp", "type", "sdp"} | {"event": "candidate", "mlineIndex", "mid",
   "candidate"} | {"event": "message", "label", "text", "binary"} | {"event": "state", "name", "value"}
   | {"event": "channel", "label", "state"} | {"event": "error", "text"} | {"event": "log", "text"}
+  | {"event": "track", "kind", "encoding", "msid", "frames"} (media the peer sends: at 1, 30 and 300 frames)
+A room's phone-media ends when the last client leaves the room.
 """
 import asyncio
 import json

@@ -44,6 +44,7 @@ class Emulator:
         app["faults"] = self.faults
         app["rooms"] = self.rooms
         app["byteRooms"] = self.byte_rooms
+        app["browsers"] = self.rooms.browsers
         app["addresses"] = self.addresses
         for method, path, handler in routes:
             app.router.add_route(method, path, handler)
@@ -73,6 +74,7 @@ class Emulator:
         signalling_port = await self._serve(
             self._app("signalling", byte_rooms.routes() + signalling.routes(), journalled=False))
         control_port = await self._serve(self._app("control", control.routes(), journalled=False))
+        self.rooms.browsers.address = f"{HOST}:{signalling_port}"
         self.addresses.update({
             "signalling": f"{HOST}:{signalling_port}",
             "byteRoom": f"ws://{HOST}:{signalling_port}/bytertc/room",

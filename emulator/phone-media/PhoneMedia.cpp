@@ -62,6 +62,8 @@ bool PhoneMedia::start()
     g_signal_connect(webrtc, "notify::connection-state", G_CALLBACK(&PhoneMedia::onStateNotify), this);
     g_signal_connect(webrtc, "notify::ice-connection-state", G_CALLBACK(&PhoneMedia::onStateNotify), this);
     g_signal_connect(webrtc, "on-data-channel", G_CALLBACK(&PhoneMedia::onDataChannel), this);
+    received_ = std::make_unique<ReceivedTracks>(media_.pipeline());
+    received_->attach(webrtc);
     if (!media_.play()) {
         emitEvent("error", [](Json::Value& e) { e["text"] = "pipeline did not start"; });
         return false;
