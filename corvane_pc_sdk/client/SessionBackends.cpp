@@ -1,5 +1,6 @@
 #include "client/SessionBackends.h"
 
+#include "client/bytertc/BytertcClient.h"
 #include "client/p2p/WebrtcClient.h"
 
 namespace corvane {
@@ -8,6 +9,7 @@ namespace corvane {
 // A type without one makes the phone client report that it cannot stream it.
 SessionFactory sessionBackends() {
   SessionFactory factory;
+  factory.set(1, [](const PhoneConfig& config) { return BytertcClient::create(config); });
   factory.set(2, [](const PhoneConfig& config) -> std::shared_ptr<PhoneSession> { return WebrtcClient::create(config); });
   return factory;
 }
