@@ -14,6 +14,7 @@
 #include "MediaSender.h"
 #include "PeerConnectionSignals.h"
 #include "PostLink.h"
+#include "RemoteCodecs.h"
 #include "SdpText.h"
 #include "StatsCollector.h"
 #include "TransceiverList.h"
@@ -43,6 +44,14 @@ std::shared_ptr<T> madeOrNotRun(std::optional<std::shared_ptr<T>> made, RtcError
   if (made) return *made;
   if (error) *error = notRun();
   return nullptr;
+}
+
+// webrtcbin puts a clock sync in front of each sender's FEC encoder; in a
+// live pipeline it holds every packet until its capture time plus the
+// pipeline's latency (up to a frame and more). Packets leave as they are made.
+void onElementAdded(GstBin*, GstBin*, GstElement* element, gpointer) {
+  GstElementFactory* factory = gst_element_get_factory(element);
+  if (factory && g_str_equal(GST_OBJECT_NAME(factory), "clocksync")) g_object_set(element, "sync", FALSE, nullptr);
 }
 
 SendContinuity continuityOf(const RtpTransceiver& transceiver) {
@@ -88,6 +97,7 @@ RtcError PeerConnection::build(const Configuration& config,
   if (!pipeline_ || !webrtc_)
     return RtcError::make(RtcError::Type::kInternal, "webrtcbin is not available");
   gst_object_ref(webrtc_);
+  g_signal_connect(pipeline_, "deep-element-added", G_CALLBACK(onElementAdded), nullptr);
   gst_bin_add(GST_BIN(pipeline_), webrtc_);
   g_object_set(webrtc_, "latency", static_cast<guint>(std::max(0, config.jitterBufferMs)), nullptr);
   RtcError error = IceSetup::apply(webrtc_, config, localAddresses, *logger_);
@@ -251,12 +261,15 @@ void PeerConnection::setLocalDescription(const SessionDescription& description, 
                                     closed_ ? "connection closed" : "SDP does not parse"));
       return;
     }
-    runPromise("set-local-description", &description, [this, done](GstPromise* promise) {
+    const bool answer = description.type == SdpType::kAnswer;
+    runPromise("set-local-description", &description, [this, done, answer](GstPromise* promise) {
       RtcError error = GstDescriptions::errorOf(promise, "set-local-description");
       updateStates();
       if (error.ok()) {
         configureFeedback();
         learnTransceivers();
+        // Transceivers of the remote offer exist from our answer on.
+        if (answer) adoptRemoteCodecs(webrtc_);
       }
       if (done) done(error);
     });
@@ -545,20 +558,20 @@ void PeerConnection::updateStates() {
 }
 
 SignalingState PeerConnection::signalingState() const {
-  return signaling_->blockingCall([&] { return signalingState_; }).value_or(SignalingState::kClosed);
+  return signalingState_;
 }
 IceConnectionState PeerConnection::iceConnectionState() const {
-  return signaling_->blockingCall([&] { return iceState_; }).value_or(IceConnectionState::kClosed);
+  return iceState_;
 }
 PeerConnectionState PeerConnection::connectionState() const {
-  return signaling_->blockingCall([&] { return connectionState_; }).value_or(PeerConnectionState::kClosed);
+  return connectionState_;
 }
 IceGatheringState PeerConnection::iceGatheringState() const {
-  return signaling_->blockingCall([&] { return gatheringState_; }).value_or(IceGatheringState::kComplete);
+  return gatheringState_;
 }
 
 bool PeerConnection::isClosed() const {
-  return signaling_->blockingCall([&] { return closed_; }).value_or(true);
+  return closed_;
 }
 
 void PeerConnection::close() {
