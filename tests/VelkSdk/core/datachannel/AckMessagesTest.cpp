@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <random>
+#include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
+
+#include <json/reader.h>
 
 #include "../../support/capturing_logger.h"
 #include "core/datachannel/ack_message_sender.h"
@@ -249,6 +255,65 @@ TEST(AckTimeoutOnThreadTest, TimeoutRunsOnTheTimerThreadNoEarlierThanFiveSeconds
   EXPECT_GE(elapsed, 4750);
   RecordProperty("timeout_ms", static_cast<int>(elapsed));
   timer.stop();
+  LogUtils::SetLogger(nullptr);
+}
+
+}  // namespace
+}  // namespace velksdk
+
+namespace velksdk {
+namespace {
+
+// Registration on one thread while answers arrive on another, in shuffled order.
+TEST(AckConcurrencyTest, FiveHundredMessagesAnsweredFromAnotherThreadCompleteOnceEach) {
+  auto logger = test::CapturingLogger::Install(3);
+  rtc::TaskThread worker("velk_ack_worker");
+  rtc::TaskThread signaling("velk_ack_signaling");
+  worker.start();
+  signaling.start();
+  auto callbacks = std::make_shared<SendCallbackManager>("s1", &worker);
+  std::mutex sentMutex;
+  std::vector<int64_t> sent;
+  AckMessageSender sender(
+      "s1", callbacks,
+      [&](const std::string&, const std::string& text) {
+        Json::Value envelope;
+        std::istringstream in(text);
+        Json::parseFromStream(Json::CharReaderBuilder(), in, &envelope, nullptr);
+        std::lock_guard<std::mutex> lock(sentMutex);
+        sent.push_back(envelope["seq"].asInt64());
+        return true;
+      },
+      nullptr);
+  auto callback = std::make_shared<RecordingCallback>();
+  constexpr int kCount = 500;
+  std::mt19937 random(3);
+  std::thread answering([&] {
+    for (int answered = 0; answered < kCount;) {
+      std::vector<int64_t> batch;
+      {
+        std::lock_guard<std::mutex> lock(sentMutex);
+        batch.swap(sent);
+      }
+      std::shuffle(batch.begin(), batch.end(), random);
+      for (int64_t seq : batch) {
+        signaling.blockingCall([&] { sender.ProcessSendCallback(seq, "i1", Data("ok")); });
+        ++answered;
+      }
+      if (batch.empty()) std::this_thread::yield();
+    }
+  });
+  for (int i = 0; i < kCount; ++i) {
+    worker.blockingCall([&] { sender.SendAckMessageWithCallback(R"({"n":1})", callback, 1, {}); });
+  }
+  answering.join();
+  ASSERT_TRUE(callback->WaitFor(kCount, std::chrono::seconds(30)));
+  int responses = 0;
+  for (const auto& e : callback->Events()) responses += e.kind == "response";
+  EXPECT_EQ(responses, kCount);
+  EXPECT_EQ(callbacks->PendingCount(), 0u);
+  signaling.stop();
+  worker.stop();
   LogUtils::SetLogger(nullptr);
 }
 
