@@ -62,6 +62,8 @@ class PhoneMedia:
             args += ["--tiers", str(self.options["tiers"])]
         if self.options.get("width"):
             args += ["--width", str(self.options["width"]), "--height", str(self.options.get("height", 1280))]
+        if self.options.get("captureStamp"):
+            args += ["--capture-stamp"]
         env = dict(os.environ)
         env.setdefault("ORVO_ICE_LOCAL_ADDRESSES", "127.0.0.1")
         self.process = await asyncio.create_subprocess_exec(
