@@ -84,6 +84,8 @@ class CORVANE_API VornSignaling {
   using WantedPredicate = std::function<bool()>;
   using RetryCallback = std::function<void(int64_t msLeft)>;
   using DoneCallback = std::function<void()>;
+  // batch ok: the reply was received and unpacked; then exactly one result per item, in item order.
+  using BatchCallback = std::function<void(bool batchOk, int status, const std::vector<SessionResult>& results)>;
 
   // What the exchanges run on; the process singletons unless a test gives its own.
   struct Services {
@@ -102,6 +104,10 @@ class CORVANE_API VornSignaling {
   static void sessionCreate(const SessionRequest& request, rtc::TaskThread* thread, long long ownerToken,
                             ResultCallback onResult, WantedPredicate stillWanted, RetryCallback onRetry,
                             const Services& services = defaultServices());
+  // Many creates in one gzip request; the callback is called exactly once.
+  static void sessionCreateBatch(const std::string& baseUrl, const std::vector<BatchSessionItem>& items,
+                                 rtc::TaskThread* thread, long long ownerToken, BatchCallback done,
+                                 const Services& services = defaultServices());
   static bool retryableCreateRejection(int status, const std::string& body, bool allowPlainReason);
   static void discardSession(const SessionRequest& request, const SessionResult& result,
                              const Services& services = defaultServices());

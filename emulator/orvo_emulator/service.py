@@ -3,7 +3,7 @@ import os
 
 from aiohttp import web
 
-from . import control, report, rest_devices, rest_misc, rest_user, sdk_host, signalling, web_pages
+from . import control, report, rest_devices, rest_misc, rest_user, sdk_host, signalling, vorn, web_pages
 from .faults import FaultTable
 from .journal import Journal
 from .middleware import make_middleware
@@ -21,6 +21,7 @@ _HTTP_SERVICES = {
     "web": web_pages.routes,
     "sdk": sdk_host.routes,
     "event": lambda: report.routes() + sdk_host.event_routes(),
+    "vorn": vorn.routes,
 }
 
 
@@ -32,6 +33,7 @@ class Emulator:
         self.journal = Journal(os.path.join(state_dir, "journal.jsonl"))
         self.faults = FaultTable()
         self.rooms = signalling.Rooms(self.journal, phone_media)
+        self.vorn = vorn.VornState()
         self.addresses = {}
         self.runners = []
 
@@ -42,6 +44,7 @@ class Emulator:
         app["journal"] = self.journal
         app["faults"] = self.faults
         app["rooms"] = self.rooms
+        app["vorn"] = self.vorn
         app["addresses"] = self.addresses
         for method, path, handler in routes:
             app.router.add_route(method, path, handler)

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <string>
+
+#include "EmulatorRun.h"
+#include "VornSignaling.h"
+#include "core/engine/ConfigUtil.h"
+#include "core/engine/Timer.h"
+#include "core/http/AsyncCurlClient.h"
+
+namespace vorntest {
+
+// One emulator, HTTP client and timer for a test suite; every test starts from the default scenario.
+class VornEmulatorTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    emulator_ = new corvane::fakes::EmulatorRun();
+    ASSERT_TRUE(emulator_->start(CRV_EMULATOR_FIXTURE));
+    corvane::ConfigUtil::instance()->setCaFile(emulator_->address("caFile"));
+    http_ = new corvane::AsyncCurlClient();
+    timer_ = new corvane::Timer();
+  }
+  static void TearDownTestSuite() {
+    delete http_;
+    timer_->stop();
+    delete timer_;
+    delete emulator_;
+  }
+  void SetUp() override {
+    emulator_->control("DELETE", "/vorn/scenario");
+    emulator_->clearFaults();
+    emulator_->clearJournal();
+  }
+
+  static corvane::VornSignaling::Services services() {
+    corvane::VornSignaling::Services s = corvane::VornSignaling::defaultServices();
+    s.http = http_;
+    s.timer = timer_;
+    return s;
+  }
+  static std::string base() { return emulator_->address("vorn"); }
+  static void scenario(const Json::Value& update) { emulator_->control("PUT", "/vorn/scenario", update); }
+  static Json::Value vornRequests(const std::string& method) {
+    Json::Value out(Json::arrayValue);
+    for (const auto& e : emulator_->journal("kind=http&service=vorn")) {
+      if (e["method"].asString() == method) out.append(e);
+    }
+    return out;
+  }
+
+  // Polls until the condition holds or the limit passes.
+  static bool waitUntil(const std::function<bool()>& condition,
+                        std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // polling interval
+    }
+    return true;
+  }
+
+  static corvane::fakes::EmulatorRun* emulator_;
+  static corvane::AsyncCurlClient* http_;
+  static corvane::Timer* timer_;
+};
+
+}  // namespace vorntest
