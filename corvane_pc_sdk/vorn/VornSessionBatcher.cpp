@@ -28,8 +28,8 @@ struct VornSessionBatcher::BatchCtx {
 };
 
 VornSessionBatcher* VornSessionBatcher::instance() {
-  static VornSessionBatcher* batcher = new VornSessionBatcher();  // lives for the process
-  return batcher;
+  static auto* batcher = new std::shared_ptr<VornSessionBatcher>(new VornSessionBatcher());  // lives for the process
+  return batcher->get();
 }
 
 VornSessionBatcher::VornSessionBatcher(VornSignaling::Services services) : services_(std::move(services)) {
@@ -65,9 +65,9 @@ bool VornSessionBatcher::submit(VornLegWeak leg, uint64_t round, const VornSigna
       timerArmed_ = false;
     } else if (!timerArmed_) {
       timerArmed_ = true;
-      services_.timer->addTask(kMergeWindowMs, [this] {
+      services_.timer->addTask(kMergeWindowMs, [self = shared_from_this()] {
         info("VornSessionBatcher merge-window flush");
-        flush();
+        self->flush();
       }, 0);
     }
   }
@@ -128,8 +128,9 @@ void VornSessionBatcher::dispatch(std::vector<Entry> entries) {
       }
       VornSignaling::sessionCreateBatch(
           bases[g], items, nullptr, 0,
-          [this, ctx, positions](bool ok, int status, const std::vector<VornSignaling::SessionResult>& results) {
-            onChunk(ctx, positions, ok, status, results);
+          [self = shared_from_this(), ctx, positions](bool ok, int status,
+                                                      const std::vector<VornSignaling::SessionResult>& results) {
+            self->onChunk(ctx, positions, ok, status, results);
           },
           services_);
     }
@@ -175,7 +176,8 @@ void VornSessionBatcher::onChunk(const std::shared_ptr<BatchCtx>& ctx, const std
     if (delayMs < 1) {
       route(ctx, position, result);
     } else {
-      services_.timer->addTask(delayMs, [this, ctx, position, result] { route(ctx, position, result); }, 0);
+      services_.timer->addTask(
+          delayMs, [self = shared_from_this(), ctx, position, result] { self->route(ctx, position, result); }, 0);
     }
   }
   info("VornSessionBatcher batch[{}] chunk done ok={} failed={}", ctx->seq, good, failed);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -20,7 +21,7 @@ namespace corvane {
 // until the announced number arrived), sends them in gzip batches of at most
 // 1,000 per base address and hands each result to its leg on the leg's thread.
 // A failed batch opens a breaker for a minute and its legs create singly.
-class CORVANE_API VornSessionBatcher {
+class CORVANE_API VornSessionBatcher : public std::enable_shared_from_this<VornSessionBatcher> {
  public:
   struct Entry {
     VornLegWeak leg;
@@ -32,7 +33,8 @@ class CORVANE_API VornSessionBatcher {
 
   static VornSessionBatcher* instance();
 
-  // Reads VORN_SESSION_BATCH once. The process uses instance(); tests build their own.
+  // Reads VORN_SESSION_BATCH once. The process uses instance(); tests build their own,
+  // always in a shared pointer: timer tasks and batch callbacks keep it alive.
   explicit VornSessionBatcher(VornSignaling::Services services = VornSignaling::defaultServices());
 
   VornSessionBatcher(const VornSessionBatcher&) = delete;

@@ -10,10 +10,6 @@
 
 namespace vorntest {
 
-corvane::fakes::EmulatorRun* VornEmulatorTest::emulator_ = nullptr;
-corvane::AsyncCurlClient* VornEmulatorTest::http_ = nullptr;
-corvane::Timer* VornEmulatorTest::timer_ = nullptr;
-
 namespace {
 
 using namespace std::chrono;

@@ -66,9 +66,9 @@ class VornEmulatorTest : public ::testing::Test {
     return true;
   }
 
-  static corvane::fakes::EmulatorRun* emulator_;
-  static corvane::AsyncCurlClient* http_;
-  static corvane::Timer* timer_;
+  inline static corvane::fakes::EmulatorRun* emulator_ = nullptr;
+  inline static corvane::AsyncCurlClient* http_ = nullptr;
+  inline static corvane::Timer* timer_ = nullptr;
 };
 
 }  // namespace vorntest
