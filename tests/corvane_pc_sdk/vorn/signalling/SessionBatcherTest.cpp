@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <iostream>
+#include <thread>
 
 namespace vorntest {
 
@@ -231,7 +232,7 @@ TEST_F(VornBatcher, AGzipBombOpensTheBreakerAndTheLegsCreateSingly) {
   EXPECT_EQ(singlePosts(), 5u);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  EXPECT_LT(usage.ru_maxrss, 150 * 1024) << "peak RSS in KiB";
+  if (kPeakRssMeaningful) EXPECT_LT(usage.ru_maxrss, 150 * 1024) << "peak RSS in KiB";
 
   auto late = addLeg(s);
   EXPECT_FALSE(batcher->submit(late, 1, request(9), late->taskThread(), late->lifecycleToken())) << "breaker open";
@@ -264,6 +265,35 @@ TEST_F(VornBatcher, ResultsAreHandedOutStaggered) {
     const auto fifth = legs_[4]->answers()[0].at;
     EXPECT_GE(duration_cast<milliseconds>(fifth - first).count(), 4 * c.stepMs - 2) << "small=" << c.smallTier;
   }
+}
+
+TEST_F(VornBatcher, ConcurrentDispatchesEachGetTheirOwnNumber) {
+  auto batcher = std::make_shared<VornSessionBatcher>(services());
+  batcher->setExpectedTotal(7);
+  std::vector<std::shared_ptr<FakeLeg>> legs;
+  for (size_t i = 0; i < 60; ++i) legs.push_back(addLeg(services()));
+  // Two submitters at once: collect-all flushes on both threads, merge-window flushes on the timer.
+  std::atomic<size_t> taken{0};
+  auto submitHalf = [&](size_t from) {
+    for (size_t i = from; i < legs.size(); i += 2) {
+      if (batcher->submit(legs[i], 1, request(i), legs[i]->taskThread(), legs[i]->lifecycleToken())) ++taken;
+    }
+  };
+  std::thread a(submitHalf, 0);
+  std::thread b(submitHalf, 1);
+  a.join();
+  b.join();
+  ASSERT_EQ(taken.load(), legs.size());
+  ASSERT_TRUE(allAnswered(seconds(30)));
+  for (auto& leg : legs) {
+    ASSERT_EQ(leg->answers().size(), 1u);
+    EXPECT_TRUE(leg->answers()[0].result.ok);
+  }
+  const Json::Value posts = batchPosts();
+  size_t items = 0;
+  for (const auto& post : posts) items += batchSize(post);
+  EXPECT_EQ(items, legs.size()) << "every leg in exactly one batch";
+  EXPECT_EQ(batcher->batchesDispatched(), posts.size()) << "one number per dispatch of one base address";
 }
 
 }  // namespace

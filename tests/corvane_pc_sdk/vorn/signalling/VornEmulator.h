@@ -17,6 +17,13 @@
 
 namespace vorntest {
 
+// Sanitizers' shadow memory makes the peak RSS of a test meaningless.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kPeakRssMeaningful = false;
+#else
+inline constexpr bool kPeakRssMeaningful = true;
+#endif
+
 // One emulator, HTTP client and timer for a test suite; every test starts from the default scenario.
 class VornEmulatorTest : public ::testing::Test {
  protected:
