@@ -952,7 +952,7 @@ Enter</translation>
     </message>
     <message>
         <source>我已阅读并同意</source>
-        <translation>I have read and agree to the</translation>
+        <translation>I agree to the</translation>
     </message>
     <message>
         <source>《服务协议》</source>
@@ -1122,7 +1122,7 @@ Enter</translation>
     </message>
     <message>
         <source>我已阅读并同意</source>
-        <translation>I have read and agree to the</translation>
+        <translation>I agree to the</translation>
     </message>
     <message>
         <source>《服务协议》</source>
@@ -1673,7 +1673,7 @@ Enter</translation>
     </message>
     <message>
         <source>我已阅读并同意</source>
-        <translation>I have read and agree to the</translation>
+        <translation>I agree to the</translation>
     </message>
     <message>
         <source>《服务协议》</source>

@@ -97,11 +97,14 @@ Rectangle {
 
         FluCarousel {
             id: banners
-            visible: bar.win.activeBannerList.length > 0
+            // Banners without a picture would only leave a blank 300 px that the security banner needs.
+            readonly property var shown: ActivityModel.bannerItems(bar.win.activeBannerList)
+                                         .filter(b => Rules.bannerImage(b, String(SettingsHelper.getLanguage())) !== "")
+            visible: shown.length > 0
             width: 300; height: 40
             showIndicator: false
             loopTime: 4000
-            model: ActivityModel.bannerItems(bar.win.activeBannerList)
+            model: shown
             delegate: Component {
                 Image {
                     readonly property var banner: parent ? parent.modelData : null

@@ -12,8 +12,8 @@
 namespace {
 
 QJsonObject toJson(const KeyMapEntry& e) {
-  return {{QStringLiteral("key"), e.key}, {QStringLiteral("px"), e.px},     {QStringLiteral("py"), e.py},
-          {QStringLiteral("cx"), e.cx},   {QStringLiteral("cy"), e.cy},     {QStringLiteral("left"), e.left},
+  return {{QStringLiteral("key"), e.key}, {QStringLiteral("px"), e.px},    {QStringLiteral("py"), e.py},
+          {QStringLiteral("cx"), e.cx},   {QStringLiteral("cy"), e.cy},    {QStringLiteral("left"), e.left},
           {QStringLiteral("top"), e.top}, {QStringLiteral("type"), e.type}};
 }
 
@@ -34,9 +34,9 @@ KeyMapEntry fromJson(const QJsonObject& o) {
 
 KeyMapperModel::KeyMapperModel(const QString& path, QObject* parent)
     : QAbstractListModel(parent),
-      path_(path.isEmpty()
-                ? QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/keymap.json")
-                : path) {
+      path_(path.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+                                 QStringLiteral("/keymap.json")
+                           : path) {
   loadConfig();
 }
 
@@ -45,7 +45,7 @@ KeyMapperModel::~KeyMapperModel() { saveConfig(); }
 int KeyMapperModel::rowCount(const QModelIndex&) const { return static_cast<int>(rows_.size()); }
 
 QHash<int, QByteArray> KeyMapperModel::roleNames() const {
-  return {{KeyRole, "key"}, {PxRole, "px"},     {PyRole, "py"},  {CxRole, "cx"},
+  return {{KeyRole, "key"}, {PxRole, "px"},     {PyRole, "py"},   {CxRole, "cx"},
           {CyRole, "cy"},   {LeftRole, "left"}, {TopRole, "top"}, {TypeRole, "type"}};
 }
 
@@ -53,15 +53,24 @@ QVariant KeyMapperModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() < 0 || index.row() >= rows_.size()) return {};
   const KeyMapEntry& e = rows_.at(index.row());
   switch (role) {
-    case KeyRole: return e.key;
-    case PxRole: return e.px;
-    case PyRole: return e.py;
-    case CxRole: return e.cx;
-    case CyRole: return e.cy;
-    case LeftRole: return e.left;
-    case TopRole: return e.top;
-    case TypeRole: return e.type;
-    default: return {};
+    case KeyRole:
+      return e.key;
+    case PxRole:
+      return e.px;
+    case PyRole:
+      return e.py;
+    case CxRole:
+      return e.cx;
+    case CyRole:
+      return e.cy;
+    case LeftRole:
+      return e.left;
+    case TopRole:
+      return e.top;
+    case TypeRole:
+      return e.type;
+    default:
+      return {};
   }
 }
 
@@ -70,15 +79,32 @@ bool KeyMapperModel::setData(const QModelIndex& index, const QVariant& value, in
   qDebug() << "setData" << index << value << role;
   KeyMapEntry& e = rows_[index.row()];
   switch (role) {
-    case KeyRole: e.key = value.toString(); break;
-    case PxRole: e.px = value.toDouble(); break;
-    case PyRole: e.py = value.toDouble(); break;
-    case CxRole: e.cx = value.toInt(); break;
-    case CyRole: e.cy = value.toInt(); break;
-    case LeftRole: e.left = value.toInt(); break;
-    case TopRole: e.top = value.toInt(); break;
-    case TypeRole: e.type = value.toInt(); break;
-    default: return false;
+    case KeyRole:
+      e.key = value.toString();
+      break;
+    case PxRole:
+      e.px = value.toDouble();
+      break;
+    case PyRole:
+      e.py = value.toDouble();
+      break;
+    case CxRole:
+      e.cx = value.toInt();
+      break;
+    case CyRole:
+      e.cy = value.toInt();
+      break;
+    case LeftRole:
+      e.left = value.toInt();
+      break;
+    case TopRole:
+      e.top = value.toInt();
+      break;
+    case TypeRole:
+      e.type = value.toInt();
+      break;
+    default:
+      return false;
   }
   emit dataChanged(index, index, {role});
   return true;

@@ -37,9 +37,7 @@ void OperationScript::restartClock() { clockStartMs_ = timing_->nowMs(); }
 
 qint64 OperationScript::recordTime() const { return durationMs_ + clock(); }
 
-qint64 OperationScript::playbackTime() const {
-  return state_ == Playing ? playbackBaseMs_ + clock() : playbackBaseMs_;
-}
+qint64 OperationScript::playbackTime() const { return state_ == Playing ? playbackBaseMs_ + clock() : playbackBaseMs_; }
 
 // ---- Recording ----
 
@@ -101,18 +99,22 @@ void OperationScript::pause() {
 QJsonObject OperationScript::snapshot() {
   pause();
   if (state_ != Paused || events_.isEmpty()) return {};
-  return {{QStringLiteral("version"), 1},
-          {QStringLiteral("durationMs"), durationMs_},
-          {QStringLiteral("events"), events_}};
+  return {
+      {QStringLiteral("version"), 1}, {QStringLiteral("durationMs"), durationMs_}, {QStringLiteral("events"), events_}};
 }
 
 qint64 OperationScript::elapsedMs() const {
   switch (state_) {
-    case Recording: return durationMs_ + clock();
-    case Paused: return durationMs_;
-    case Playing: return playbackBaseMs_ + clock();
-    case PlaybackPaused: return playbackBaseMs_;
-    default: return 0;
+    case Recording:
+      return durationMs_ + clock();
+    case Paused:
+      return durationMs_;
+    case Playing:
+      return playbackBaseMs_ + clock();
+    case PlaybackPaused:
+      return playbackBaseMs_;
+    default:
+      return 0;
   }
 }
 

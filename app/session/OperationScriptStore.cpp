@@ -55,7 +55,9 @@ QString OperationScriptStore::fileName(const QString& name) {
   return QStringLiteral("s-") + QString::fromLatin1(name.toUtf8().toHex()) + QStringLiteral(".json");
 }
 
-QString OperationScriptStore::filePath(const QString& name) const { return folder_ + QLatin1Char('/') + fileName(name); }
+QString OperationScriptStore::filePath(const QString& name) const {
+  return folder_ + QLatin1Char('/') + fileName(name);
+}
 
 bool OperationScriptStore::isValidScript(const QJsonObject& script) {
   if (wholeOr(script.value(QStringLiteral("version")), 0) != 1) return false;
@@ -134,8 +136,7 @@ QJsonObject OperationScriptStore::load(const QString& name) const {
 
 QVariantList OperationScriptStore::entries() const {
   const QDir dir(folder_);
-  const QFileInfoList files =
-      dir.entryInfoList({QStringLiteral("s-*.json")}, QDir::Files | QDir::Hidden, QDir::Time);
+  const QFileInfoList files = dir.entryInfoList({QStringLiteral("s-*.json")}, QDir::Files | QDir::Hidden, QDir::Time);
   struct Entry {
     QString name;
     QDateTime recordedAt;

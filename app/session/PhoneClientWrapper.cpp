@@ -33,8 +33,7 @@ PhoneClientWrapper::PhoneClientWrapper(corvane::PhoneClient* client, SdkEngine* 
 PhoneClientWrapper::~PhoneClientWrapper() {
   try {
     stop();
-  } catch (...) {
-  }
+  } catch (...) {}
   phoneClient_.reset();
   sinkProxy_.reset();
 }
@@ -96,16 +95,14 @@ void PhoneClientWrapper::setVideoSink(QObject* sink) {
       sinkProxy_->setTarget(nullptr);
       phoneClient_->setVideoSink(nullptr);
     }
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 void PhoneClientWrapper::setSessionObserver(QObject* observer) {
   if (!phoneClient_) return;
   try {
     phoneClient_->setSessionObserver(dynamic_cast<corvane::SessionObserver*>(observer));
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 void PhoneClientWrapper::sendSwipe(int action, int x, int y, int width, int height, int swipe) {

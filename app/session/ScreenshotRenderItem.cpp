@@ -24,8 +24,7 @@ bool sideOk(int side) { return side >= 1 && side <= ScreenshotRenderItem::kMaxSi
 
 }  // namespace
 
-ScreenshotRenderItem::ScreenshotRenderItem(QQuickItem* parent)
-    : QQuickPaintedItem(parent), manager_(sharedManager()) {
+ScreenshotRenderItem::ScreenshotRenderItem(QQuickItem* parent) : QQuickPaintedItem(parent), manager_(sharedManager()) {
   setRenderTarget(QQuickPaintedItem::FramebufferObject);
   setAntialiasing(false);
 }
@@ -166,7 +165,8 @@ void ScreenshotRenderItem::decode(const QByteArray& data) {
     stbi_image_free(pixels);
     return;
   }
-  QImage image(pixels, width, height, 4 * width, QImage::Format_RGBA8888, [](void* p) { std::free(p); }, pixels);
+  QImage image(
+      pixels, width, height, 4 * width, QImage::Format_RGBA8888, [](void* p) { std::free(p); }, pixels);
   if (image.isNull()) {
     std::free(pixels);
     return;

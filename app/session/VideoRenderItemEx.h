@@ -7,12 +7,12 @@
 class VideoRenderItemEx : public ArgbVideoItem {
   Q_OBJECT
   Q_PROPERTY(double streamRotation READ streamRotation WRITE setStreamRotation NOTIFY streamRotationChanged)
-  Q_PROPERTY(bool widePortraitRemote READ widePortraitRemote WRITE setWidePortraitRemote NOTIFY
-                 widePortraitRemoteChanged)
-  Q_PROPERTY(int remoteLogicalWidth READ remoteLogicalWidth WRITE setRemoteLogicalWidth NOTIFY
-                 remoteLogicalWidthChanged)
-  Q_PROPERTY(int remoteLogicalHeight READ remoteLogicalHeight WRITE setRemoteLogicalHeight NOTIFY
-                 remoteLogicalHeightChanged)
+  Q_PROPERTY(
+      bool widePortraitRemote READ widePortraitRemote WRITE setWidePortraitRemote NOTIFY widePortraitRemoteChanged)
+  Q_PROPERTY(
+      int remoteLogicalWidth READ remoteLogicalWidth WRITE setRemoteLogicalWidth NOTIFY remoteLogicalWidthChanged)
+  Q_PROPERTY(
+      int remoteLogicalHeight READ remoteLogicalHeight WRITE setRemoteLogicalHeight NOTIFY remoteLogicalHeightChanged)
 
  public:
   explicit VideoRenderItemEx(QQuickItem* parent = nullptr) : ArgbVideoItem(parent) {}

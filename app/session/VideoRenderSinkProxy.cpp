@@ -87,9 +87,9 @@ void VideoRenderSinkProxy::acceptFrame(const std::shared_ptr<corvane::VideoFrame
     const uint64_t now = diag::monotonicMs();
     if (now >= nextReportMs_) {
       nextReportMs_ = now + kFramesReportIntervalMs;
-      diag::record("proxy_frames", this, framesReceived_,
-                   (static_cast<uint64_t>(static_cast<uint32_t>(source.width)) << 32) |
-                       static_cast<uint32_t>(source.height));
+      diag::record(
+          "proxy_frames", this, framesReceived_,
+          (static_cast<uint64_t>(static_cast<uint32_t>(source.width)) << 32) | static_cast<uint32_t>(source.height));
     }
     if (!hasTarget_) return;
     if (!replay && handOffPending_.load(std::memory_order_acquire)) return;
@@ -117,7 +117,8 @@ void VideoRenderSinkProxy::acceptFrame(const std::shared_ptr<corvane::VideoFrame
   if (alreadyPending) return;
   bool posted = false;
   try {
-    posted = QMetaObject::invokeMethod(this, [this] { processPendingFrame(); }, Qt::QueuedConnection);
+    posted = QMetaObject::invokeMethod(
+        this, [this] { processPendingFrame(); }, Qt::QueuedConnection);
   } catch (const std::bad_alloc&) {
     posted = false;
   }

@@ -9,9 +9,7 @@ QSGMaterialType* VideoYuvMaterial::type() const {
   return &kType;
 }
 
-QSGMaterialShader* VideoYuvMaterial::createShader(QSGRendererInterface::RenderMode) const {
-  return new VideoYuvShader;
-}
+QSGMaterialShader* VideoYuvMaterial::createShader(QSGRendererInterface::RenderMode) const { return new VideoYuvShader; }
 
 int VideoYuvMaterial::compare(const QSGMaterial* other) const {
   const auto* o = static_cast<const VideoYuvMaterial*>(other);
@@ -36,8 +34,8 @@ bool VideoYuvShader::updateUniformData(RenderState& state, QSGMaterial*, QSGMate
   return true;
 }
 
-void VideoYuvShader::updateSampledImage(RenderState& state, int binding, QSGTexture** texture,
-                                        QSGMaterial* newMaterial, QSGMaterial*) {
+void VideoYuvShader::updateSampledImage(RenderState& state, int binding, QSGTexture** texture, QSGMaterial* newMaterial,
+                                        QSGMaterial*) {
   auto* material = static_cast<VideoYuvMaterial*>(newMaterial);
   const int index = binding - 1;
   if (index < 0 || index > 2) return;

@@ -30,6 +30,7 @@ GstWebRTCSessionDescription* waitDescription(GstElement* webrtc, const char* act
 }  // namespace
 
 FloorReceiver::FloorReceiver() {
+  gst_init(nullptr, nullptr);
   pipeline_ = gst_pipeline_new("floor");
   webrtc_ = gst_element_factory_make("webrtcbin", nullptr);
   g_object_set(webrtc_, "latency", 20u, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, nullptr);
@@ -76,6 +77,12 @@ void FloorReceiver::onPadAdded(GstElement*, void* padPointer, void* selfPointer)
                     self, nullptr);
   gst_object_unref(sinkPad);
   gst_object_unref(sink);
+  gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER,
+                    [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+                      static_cast<FloorReceiver*>(data)->bytes_ += gst_buffer_get_size(GST_PAD_PROBE_INFO_BUFFER(info));
+                      return GST_PAD_PROBE_OK;
+                    },
+                    self, nullptr);
   gst_element_sync_state_with_parent(bin);
   GstPad* binSink = gst_element_get_static_pad(bin, "sink");
   gst_pad_link(pad, binSink);

@@ -1,5 +1,8 @@
 #include "MediaPipeline.h"
 
+#include "CaptureStamp.h"
+#include "PhoneEncoder.h"
+
 #include <nice/agent.h>
 
 #include <cctype>
@@ -41,11 +44,10 @@ std::string MediaPipeline::description() const
     int width = options_.width;
     int height = options_.height;
     for (int tier = 0; tier < options_.tiers; ++tier) {
-        d << "videotestsrc is-live=true pattern=ball ! video/x-raw,width=" << width << ",height=" << height
+        d << "videotestsrc is-live=true pattern=ball ! video/x-raw,format=I420,width=" << width << ",height=" << height
           << ",framerate=30/1 ! textoverlay name=counter" << tier
           << " font-desc=\"Sans 24\" valignment=top halignment=left ! videoconvert"
-          << " ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=30 bitrate=" << (2000 >> tier)
-          << " ! video/x-h264,profile=constrained-baseline ! rtph264pay config-interval=-1 pt=" << (96 + tier)
+          << " ! " << phoneVideoSendChain("encoder" + std::to_string(tier), 2000 >> tier, 96 + tier)
           << " ! application/x-rtp,media=video,encoding-name=H264,payload=" << (96 + tier) << " ! webrtc. ";
         width = (width / 2) & ~1;
         height = (height / 2) & ~1;
@@ -66,22 +68,30 @@ bool MediaPipeline::build(std::string& error)
         return false;
     }
     webrtc_ = gst_bin_get_by_name(GST_BIN(pipeline_), "webrtc");
-    attachFrameCounters();
+    attachProbes();
     return webrtc_ != nullptr;
 }
 
-void MediaPipeline::attachFrameCounters()
+void MediaPipeline::attachProbes()
 {
     for (int tier = 0; tier < options_.tiers; ++tier) {
-        const std::string name = "counter" + std::to_string(tier);
-        GstElement* overlay = gst_bin_get_by_name(GST_BIN(pipeline_), name.c_str());
-        if (overlay == nullptr)
-            continue;
-        g_object_set_data_full(G_OBJECT(overlay), "pad-code", g_strdup(safePadCode_.c_str()), g_free);
-        GstPad* sink = gst_element_get_static_pad(overlay, "video_sink");
-        gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_BUFFER, &MediaPipeline::onFrame, overlay, nullptr);
-        gst_object_unref(sink);
-        gst_object_unref(overlay);
+        const std::string suffix = std::to_string(tier);
+        if (GstElement* overlay = gst_bin_get_by_name(GST_BIN(pipeline_), ("counter" + suffix).c_str())) {
+            g_object_set_data_full(G_OBJECT(overlay), "pad-code", g_strdup(safePadCode_.c_str()), g_free);
+            GstPad* sink = gst_element_get_static_pad(overlay, "video_sink");
+            gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_BUFFER, &MediaPipeline::onFrame, overlay, nullptr);
+            gst_object_unref(sink);
+            gst_object_unref(overlay);
+        }
+        GstElement* encoder = options_.captureStamp
+            ? gst_bin_get_by_name(GST_BIN(pipeline_), ("encoder" + suffix).c_str())
+            : nullptr;
+        if (encoder != nullptr) {
+            GstPad* sink = gst_element_get_static_pad(encoder, "sink");
+            CaptureStamp::stampBuffersOn(sink);
+            gst_object_unref(sink);
+            gst_object_unref(encoder);
+        }
     }
 }
 

@@ -11,6 +11,7 @@ struct MediaOptions {
     int height = 1280;
     int tiers = 1;       // H.264 streams, each half the size of the previous one
     bool audio = true;
+    bool captureStamp = false;  // each picture carries the time it reached the encoder (see CaptureStamp.h)
 };
 
 // The phone's sending side: moving test pictures with the device code and a frame counter
@@ -32,7 +33,8 @@ public:
 
 private:
     std::string description() const;
-    void attachFrameCounters();
+    // Frame counters on the overlays; capture stamps before the encoders when asked.
+    void attachProbes();
     static GstPadProbeReturn onFrame(GstPad* pad, GstPadProbeInfo* info, gpointer overlay);
 
     MediaOptions options_;

@@ -1,4 +1,4 @@
-// phone-media --pad-code CODE [--width W --height H] [--tiers N] [--no-audio]
+// phone-media --pad-code CODE [--width W --height H] [--tiers N] [--no-audio] [--capture-stamp]
 // Driven over JSON lines: commands on stdin, events on stdout (see the emulator's phones.py).
 #include "CommandChannel.h"
 #include "PhoneMedia.h"
@@ -26,6 +26,8 @@ bool parseArguments(int argc, char** argv, MediaOptions& options)
             options.tiers = std::atoi(argv[++i]);
         else if (arg == "--no-audio")
             options.audio = false;
+        else if (arg == "--capture-stamp")
+            options.captureStamp = true;
         else
             return false;
     }
@@ -40,7 +42,8 @@ int main(int argc, char** argv)
     gst_init(&argc, &argv);
     MediaOptions options;
     if (!parseArguments(argc, argv, options)) {
-        std::fputs("usage: phone-media --pad-code CODE [--width W --height H] [--tiers 1-4] [--no-audio]\n", stderr);
+        std::fputs("usage: phone-media --pad-code CODE [--width W --height H] [--tiers 1-4] [--no-audio]\n"
+                   "       [--capture-stamp]\n", stderr);
         return 2;
     }
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);

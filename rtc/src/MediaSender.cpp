@@ -1,6 +1,7 @@
 #include "MediaSender.h"
 
 #include <gst/gst.h>
+#include <gst/rtp/rtp.h>
 #define GST_USE_UNSTABLE_API
 #include <gst/webrtc/webrtc.h>
 
@@ -10,6 +11,10 @@
 
 namespace rtc {
 namespace {
+
+// Slices (and threads) per picture of the H.264 encoders: enough for 720p in
+// a few milliseconds, few enough to cost little compression.
+constexpr guint kSliceThreads = 4;
 
 // About 200 ms of 48 kHz stereo: what a stalled sender may hold of pushed audio.
 constexpr guint64 kPushedQueueBytes = 48000 * 2 * 2 / 5;
@@ -89,9 +94,14 @@ std::unique_ptr<MediaSender> MediaSender::video(GstElement* pipeline, GstPad* we
   if (encoder && sender->encoderName_ == "x264enc") {
     gst_util_set_object_arg(G_OBJECT(encoder), "tune", "zerolatency");
     gst_util_set_object_arg(G_OBJECT(encoder), "speed-preset", "ultrafast");
-    // One slice per picture, so that every access unit is a whole frame.
-    g_object_set(encoder, "key-int-max", guint(keyInterval), "sliced-threads", FALSE, nullptr);
-    encoded = capsFilter(bin, gst_caps_new_simple("video/x-h264", "profile", G_TYPE_STRING, "constrained-baseline", nullptr));
+    // Threads share the slices of one picture, so each frame comes out
+    // before the next goes in (frame threads hold one frame each); no
+    // lookahead, no B-frames. A property set here overrides the tune.
+    g_object_set(encoder, "key-int-max", guint(keyInterval), "sliced-threads", TRUE, "threads", kSliceThreads,
+                 "rc-lookahead", 0, "sync-lookahead", 0, "bframes", 0u, "b-adapt", FALSE, nullptr);
+    encoded = capsFilter(bin, gst_caps_new_simple("video/x-h264", "profile", G_TYPE_STRING, "constrained-baseline",
+                                                  "stream-format", G_TYPE_STRING, "byte-stream", "alignment",
+                                                  G_TYPE_STRING, "au", nullptr));
   } else if (encoder && sender->encoderName_ == "x265enc") {
     gst_util_set_object_arg(G_OBJECT(encoder), "tune", "zerolatency");
     gst_util_set_object_arg(G_OBJECT(encoder), "speed-preset", "ultrafast");
@@ -99,8 +109,12 @@ std::unique_ptr<MediaSender> MediaSender::video(GstElement* pipeline, GstPad* we
     encoded = capsFilter(bin, gst_caps_new_simple("video/x-h265", "stream-format", G_TYPE_STRING, "byte-stream",
                                                   "alignment", G_TYPE_STRING, "au", nullptr));
   } else if (encoder && sender->encoderName_ == "openh264enc") {
-    g_object_set(encoder, "gop-size", guint(keyInterval), nullptr);
-    encoded = capsFilter(bin, gst_caps_new_empty_simple("video/x-h264"));
+    // Threads work on slices of one picture too.
+    g_object_set(encoder, "gop-size", guint(keyInterval), "multi-thread", kSliceThreads, "num-slices", kSliceThreads,
+                 nullptr);
+    gst_util_set_object_arg(G_OBJECT(encoder), "slice-mode", "n-slices");
+    encoded = capsFilter(bin, gst_caps_new_simple("video/x-h264", "stream-format", G_TYPE_STRING, "byte-stream",
+                                                  "alignment", G_TYPE_STRING, "au", nullptr));
   } else if (encoder) {
     g_object_set(encoder, "deadline", gint64(1), "cpu-used", 8, "keyframe-max-dist", keyInterval,
                  "lag-in-frames", 0, "threads", 2, nullptr);
@@ -111,7 +125,10 @@ std::unique_ptr<MediaSender> MediaSender::video(GstElement* pipeline, GstPad* we
   if (payloader) {
     configurePayloader(payloader, payloadType, continuity);
     if (codec == "H264" || codec == "H265") {
-      g_object_set(payloader, "config-interval", -1, nullptr);
+      // The H.264 encoders put SPS and PPS before every key frame themselves;
+      // the payloader's own copies would go before each slice of it, and
+      // the receiver would cut the picture into one unit per slice there.
+      g_object_set(payloader, "config-interval", codec == "H264" ? 0 : -1, nullptr);
       gst_util_set_object_arg(G_OBJECT(payloader), "aggregate-mode", "zero-latency");
     }
   }
@@ -127,13 +144,12 @@ std::unique_ptr<MediaSender> MediaSender::video(GstElement* pipeline, GstPad* we
       gst_caps_unref(caps);
     }
   }
-  GstElement* last = pinned ? pinned : payloader;
   RtcError result;
   if (!linkAll({source, convert, scale, rate, raw, sender->valve_, queue, encoder, encoded, payloader}) ||
       (pinned && !gst_element_link(payloader, pinned)))
     result = RtcError::make(RtcError::Type::kUnsupported, "video send chain does not link for " + codec);
   else
-    result = sender->attach(last);
+    result = sender->attach(payloader, pinned ? pinned : payloader, continuity);
   if (result.ok()) {
     sender->setActive(active);
     sender->setBitrate(config.bitrateBps);
@@ -170,7 +186,7 @@ std::unique_ptr<MediaSender> MediaSender::audio(GstElement* pipeline, GstPad* we
   if (!linkAll({source, convert, resample, sender->valve_, sender->encoder_, payloader}))
     result = RtcError::make(RtcError::Type::kUnsupported, "audio send chain does not link");
   else
-    result = sender->attach(payloader);
+    result = sender->attach(payloader, payloader, continuity);
   if (result.ok()) {
     sender->setActive(active);
     sender->setBitrate(config.bitrateBps);
@@ -196,24 +212,35 @@ uint32_t MediaSender::ssrc() const {
 }
 
 int MediaSender::nextSeqnum() const {
-  guint seqnum = 0;
-  if (payloader_) g_object_get(payloader_, "seqnum", &seqnum, nullptr);
-  return static_cast<int>((seqnum + 1) & 0xffff);
+  int last = lastSeqnum_.load();
+  return last < 0 ? seqnumOffset_ : (last + 1) & 0xffff;
 }
 
-RtcError MediaSender::attach(GstElement* payloader) {
+void MediaSender::notePackets(GstPadProbeInfo* info) {
+  GstBuffer* last = nullptr;
+  if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info); buffer && GST_IS_BUFFER(buffer)) {
+    ++packetsSent_;
+    bytesSent_ += gst_buffer_get_size(buffer);
+    last = buffer;
+  } else if (GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info); list && gst_buffer_list_length(list) > 0) {
+    packetsSent_ += gst_buffer_list_length(list);
+    bytesSent_ += gst_buffer_list_calculate_size(list);
+    last = gst_buffer_list_get(list, gst_buffer_list_length(list) - 1);
+  }
+  GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+  if (last && gst_rtp_buffer_map(last, GST_MAP_READ, &rtp)) {
+    lastSeqnum_ = gst_rtp_buffer_get_seq(&rtp);
+    gst_rtp_buffer_unmap(&rtp);
+  }
+}
+
+RtcError MediaSender::attach(GstElement* payloader, GstElement* last, const SendContinuity& continuity) {
   payloader_ = payloader;
+  seqnumOffset_ = continuity.seqnumOffset;
   GstPad* packets = gst_element_get_static_pad(payloader, "src");
   gst_pad_add_probe(packets, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
                     [](GstPad*, GstPadProbeInfo* info, gpointer self) {
-                      auto* sender = static_cast<MediaSender*>(self);
-                      if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info); buffer && GST_IS_BUFFER(buffer)) {
-                        ++sender->packetsSent_;
-                        sender->bytesSent_ += gst_buffer_get_size(buffer);
-                      } else if (GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info)) {
-                        sender->packetsSent_ += gst_buffer_list_length(list);
-                        sender->bytesSent_ += gst_buffer_list_calculate_size(list);
-                      }
+                      static_cast<MediaSender*>(self)->notePackets(info);
                       return GST_PAD_PROBE_OK;
                     },
                     this, nullptr);
@@ -228,7 +255,7 @@ RtcError MediaSender::attach(GstElement* payloader) {
                       &framesEncoded_, nullptr);
     gst_object_unref(encoded);
   }
-  GstPad* source = gst_element_get_static_pad(payloader, "src");
+  GstPad* source = gst_element_get_static_pad(last, "src");
   GstPad* ghost = gst_ghost_pad_new("src", source);
   gst_object_unref(source);
   gst_element_add_pad(bin_, ghost);
@@ -245,7 +272,13 @@ RtcError MediaSender::attach(GstElement* payloader) {
 }
 
 MediaSender::~MediaSender() {
+  detach();
+  if (bin_) gst_object_unref(bin_);
+}
+
+void MediaSender::detach() {
   if (pushed_) pushed_->removeSink(feed_.get());  // no push runs into the appsrc after this
+  pushed_.reset();
   if (!bin_) return;
   if (linked_) {
     GstPad* ghost = gst_element_get_static_pad(bin_, "src");
@@ -253,10 +286,11 @@ MediaSender::~MediaSender() {
       gst_pad_unlink(ghost, webrtcPad_);
       gst_object_unref(ghost);
     }
+    linked_ = false;
   }
+  // Joins the bin's streaming threads: no packet leaves after this.
   gst_element_set_state(bin_, GST_STATE_NULL);
   if (GST_OBJECT_PARENT(bin_)) gst_bin_remove(GST_BIN(pipeline_), bin_);
-  gst_object_unref(bin_);
 }
 
 void MediaSender::setActive(bool active) {

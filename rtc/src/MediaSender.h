@@ -12,6 +12,7 @@
 
 typedef struct _GstElement GstElement;
 typedef struct _GstPad GstPad;
+typedef struct _GstPadProbeInfo GstPadProbeInfo;
 
 namespace rtc {
 
@@ -42,6 +43,8 @@ class MediaSender {
                                             const AudioSourceConfig& config, bool active,
                                             RtcError* error);
   ~MediaSender();  // detaches
+  // Leaves webrtcbin and stops: nothing is sent after it returns.
+  void detach();
 
   void setActive(bool active);
   bool setBitrate(int bitsPerSecond);
@@ -53,12 +56,16 @@ class MediaSender {
   uint64_t bytesSent() const { return bytesSent_.load(); }
   // The SSRC the payloader sends with; 0 before the first caps.
   uint32_t ssrc() const;
-  // The sequence number the next source should start with.
+  // The sequence number the next source should start with: one past the last
+  // packet sent (after detach(), the last one that left), else the offset
+  // this one was given.
   int nextSeqnum() const;
 
  private:
   MediaSender(GstElement* pipeline, GstPad* webrtcPad) : pipeline_(pipeline), webrtcPad_(webrtcPad) {}
-  RtcError attach(GstElement* payloader);
+  // payloader: counted and read; last: the element that links to webrtcbin.
+  RtcError attach(GstElement* payloader, GstElement* last, const SendContinuity& continuity);
+  void notePackets(GstPadProbeInfo* info);
 
   GstElement* pipeline_;
   GstPad* webrtcPad_;
@@ -72,6 +79,8 @@ class MediaSender {
   std::atomic<uint64_t> framesEncoded_{0};
   std::atomic<uint64_t> packetsSent_{0};
   std::atomic<uint64_t> bytesSent_{0};
+  std::atomic<int> lastSeqnum_{-1};
+  int seqnumOffset_ = -1;
   std::unique_ptr<AppsrcAudioFeed> feed_;  // pushed audio into the appsrc
   std::shared_ptr<AudioFrameSource> pushed_;
 };

@@ -45,6 +45,14 @@ std::shared_ptr<T> madeOrNotRun(std::optional<std::shared_ptr<T>> made, RtcError
   return nullptr;
 }
 
+// webrtcbin puts a clock sync in front of each sender's FEC encoder; in a
+// live pipeline it holds every packet until its capture time plus the
+// pipeline's latency (up to a frame and more). Packets leave as they are made.
+void onElementAdded(GstBin*, GstBin*, GstElement* element, gpointer) {
+  GstElementFactory* factory = gst_element_get_factory(element);
+  if (factory && g_str_equal(GST_OBJECT_NAME(factory), "clocksync")) g_object_set(element, "sync", FALSE, nullptr);
+}
+
 SendContinuity continuityOf(const RtpTransceiver& transceiver) {
   return {transceiver.sendSsrc(), transceiver.sendTimestampOffset(), transceiver.nextSendSeqnum()};
 }
@@ -88,6 +96,7 @@ RtcError PeerConnection::build(const Configuration& config,
   if (!pipeline_ || !webrtc_)
     return RtcError::make(RtcError::Type::kInternal, "webrtcbin is not available");
   gst_object_ref(webrtc_);
+  g_signal_connect(pipeline_, "deep-element-added", G_CALLBACK(onElementAdded), nullptr);
   gst_bin_add(GST_BIN(pipeline_), webrtc_);
   g_object_set(webrtc_, "latency", static_cast<guint>(std::max(0, config.jitterBufferMs)), nullptr);
   RtcError error = IceSetup::apply(webrtc_, config, localAddresses, *logger_);
@@ -235,7 +244,9 @@ void PeerConnection::configureFeedback() {
   if (!local) local = GstDescriptions::read(webrtc_, "current-local-description");
   auto remote = GstDescriptions::read(webrtc_, "pending-remote-description");
   if (!remote) remote = GstDescriptions::read(webrtc_, "current-remote-description");
-  size_t sections = std::max(local ? SdpText::mids(local->sdp).size() : 0, remote ? SdpText::mids(remote->sdp).size() : 0);
+  // One RTP session per m-line at most (one for a bundle).
+  size_t sections = std::max(local ? SdpText::mids(local->sdp).size() : 0,
+                             remote ? SdpText::mids(remote->sdp).size() : 0);
   HeaderExtensions::setFeedbackInterval(webrtc_, static_cast<unsigned>(sections));
 }
 

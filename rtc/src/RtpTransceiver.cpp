@@ -224,6 +224,15 @@ uint32_t RtpTransceiver::localSsrc() const {
 }
 
 void RtpTransceiver::setSender(std::unique_ptr<MediaSender> sender) {
+  MediaSender* leaving = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    leaving = sender_.get();
+  }
+  // Stopped outside the lock (it joins a streaming thread), so that the
+  // next source starts one past the last packet that really left. Only the
+  // owning connection sets senders, one call at a time: it stays ours meanwhile.
+  if (leaving) leaving->detach();
   std::unique_ptr<MediaSender> previous;
   {
     std::lock_guard<std::mutex> lock(mutex_);

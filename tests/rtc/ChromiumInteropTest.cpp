@@ -264,42 +264,56 @@ TEST_P(ChromiumInteropTest, KeyFrameRequestIsAnswered) {
   EXPECT_TRUE(video.frames.waitTotal(total + 10, 10000)) << "frames go on after the key frame";
 }
 
-// inbound-rtp of audio and video, each with its kind, its m-line's mid and
-// the codec that arrives.
-TEST_P(ChromiumInteropTest, StatisticsNameKindMidAndCodecOfAudioAndVideo) {
-  const std::map<std::string, std::string> expected{{"audio", "audio/opus"},
-                                                    {"video", std::string("video/") + GetParam().receivedCodec}};
+// Our statistics once audio and video packets are counted: the inbound-rtp
+// objects by their kind, and the mid of each kind's track.
+struct InboundStreams {
+  std::shared_ptr<const StatsReport> report;
+  std::map<std::string, const Stats*> byKind;
   std::map<std::string, std::string> mids;
+};
+
+InboundStreams inboundStreams(ChromiumCall& call) {
+  InboundStreams found;
   pollUntil(
       [&] {
-        for (const auto& transceiver : call->tracks())
-          mids[transceiver->kind() == MediaKind::kAudio ? "audio" : "video"] = transceiver->mid().value_or("");
-        return mids.size() == 2;
+        for (const auto& transceiver : call.tracks())
+          found.mids[transceiver->kind() == MediaKind::kAudio ? "audio" : "video"] = transceiver->mid().value_or("");
+        return found.mids.size() == 2;
       },
       10000);
-  ASSERT_EQ(mids.size(), 2u) << "a track of each kind";
+  pollUntil(
+      [&] {
+        found.report = statsReport(*call.pc);
+        found.byKind.clear();
+        for (const Stats* inbound : found.report->ofType("inbound-rtp"))
+          if (inbound->number("packetsReceived").value_or(0) > 0)
+            found.byKind[inbound->text("kind").value_or("")] = inbound;
+        return found.byKind.size() >= 2;
+      },
+      10000);
+  return found;
+}
 
-  std::shared_ptr<const StatsReport> report;
-  auto bothCount = [&] {
-    report = statsReport(*call->pc);
-    int counting = 0;
-    for (const Stats* inbound : report->ofType("inbound-rtp"))
-      counting += inbound->number("packetsReceived").value_or(0) > 0;
-    return counting >= 2;
-  };
-  pollUntil(bothCount, 10000);
-  ASSERT_TRUE(bothCount()) << "audio and video packets counted";
+TEST_P(ChromiumInteropTest, InboundRtpOfAudioAndVideoCarriesKindAndMid) {
+  InboundStreams streams = inboundStreams(*call);
+  ASSERT_EQ(streams.mids.size(), 2u) << "a track of each kind";
+  for (const char* kind : {"audio", "video"}) {
+    SCOPED_TRACE(kind);
+    ASSERT_TRUE(streams.byKind.count(kind)) << "no inbound-rtp of kind " << kind;
+    EXPECT_EQ(streams.byKind[kind]->text("mid").value_or("(none)"), streams.mids[kind]);
+  }
+}
 
+TEST_P(ChromiumInteropTest, InboundRtpNamesTheCodecThatArrives) {
+  const std::map<std::string, std::string> expected{{"audio", "audio/opus"},
+                                                    {"video", std::string("video/") + GetParam().receivedCodec}};
+  InboundStreams streams = inboundStreams(*call);
   for (const auto& [kind, mime] : expected) {
     SCOPED_TRACE(kind);
-    const Stats* inbound = nullptr;
-    for (const Stats* candidate : report->ofType("inbound-rtp"))
-      if (candidate->text("kind") == kind) inbound = candidate;
-    ASSERT_TRUE(inbound) << "no inbound-rtp of kind " << kind;
-    EXPECT_EQ(inbound->text("mid").value_or("(none)"), mids[kind]);
-    auto codecId = inbound->text("codecId");
+    ASSERT_TRUE(streams.byKind.count(kind)) << "no inbound-rtp of kind " << kind;
+    auto codecId = streams.byKind[kind]->text("codecId");
     ASSERT_TRUE(codecId);
-    const Stats* codec = report->get(*codecId);
+    const Stats* codec = streams.report->get(*codecId);
     ASSERT_TRUE(codec) << "no codec object " << *codecId;
     const std::string mimeType = codec->text("mimeType").value_or("(no mimeType)");
     EXPECT_EQ(strcasecmp(mimeType.c_str(), mime.c_str()), 0) << mimeType << ", not " << mime;

@@ -9,37 +9,12 @@
 #include <thread>
 
 #include "FrameCounter.h"
-#include "JsonLineProcess.h"
+#include "PhoneCall.h"
 #include "TestPeer.h"
 #include "rtc/VideoReceiveStream.h"
 
 namespace rtc::test {
 namespace {
-
-// Our side of the call: trickles its candidates to the phone.
-class PhonePeer : public TestPeer {
- public:
-  PhonePeer(PeerConnectionFactory& factory, JsonLineProcess& phone) : TestPeer(factory), phone_(phone) {}
-  void onIceCandidate(const IceCandidate& candidate) override {
-    TestPeer::onIceCandidate(candidate);
-    Json::Value command;
-    command["cmd"] = "candidate";
-    command["mlineIndex"] = candidate.mlineIndex;
-    command["candidate"] = candidate.candidate;
-    phone_.command(command);
-  }
-
- private:
-  JsonLineProcess& phone_;
-};
-
-template <class Step>
-bool await(Step step) {
-  auto done = std::make_shared<std::promise<bool>>();
-  auto result = done->get_future();
-  step(done);
-  return result.wait_for(std::chrono::seconds(10)) == std::future_status::ready && result.get();
-}
 
 Json::Value sendCommand(const std::string& text, bool binary) {
   Json::Value command;
@@ -85,43 +60,12 @@ class PhoneMediaInteropTest : public ::testing::Test {
   }
 
   void answerThePhone() {
-    PhonePeer* ours = peer.get();
     ASSERT_TRUE(phone.start(PHONE_MEDIA_BINARY, {"--pad-code", "PM-INTEROP", "--width", "640", "--height", "480"},
-                            [ours](const Json::Value& event) {
-                              if (event.get("event", "").asString() != "candidate") return;
-                              IceCandidate candidate;
-                              candidate.mid = event.get("mid", "").asString();
-                              candidate.mlineIndex = event.get("mlineIndex", 0).asInt();
-                              candidate.candidate = event.get("candidate", "").asString();
-                              if (!candidate.candidate.empty()) ours->pc->addIceCandidate(candidate, nullptr);
-                            }));
+                            peer->candidateHandler()));
     ASSERT_TRUE(phone.waitEvent("ready", nullptr)) << "phone-media did not start";
 
     started = std::chrono::steady_clock::now();
-    Json::Value offerCommand;
-    offerCommand["cmd"] = "offer";
-    ASSERT_TRUE(phone.command(offerCommand));
-    Json::Value offerEvent;
-    ASSERT_TRUE(phone.waitEvent("sdp", &offerEvent));
-    ASSERT_EQ(offerEvent["type"].asString(), "offer");
-    offer = {SdpType::kOffer, offerEvent["sdp"].asString()};
-    ASSERT_TRUE(await([&](auto done) {
-      peer->pc->setRemoteDescription(offer, [done](const RtcError& e) { done->set_value(e.ok()); });
-    }));
-    ASSERT_TRUE(await([&](auto done) {
-      peer->pc->createAnswer([done, this](const RtcError& e, const SessionDescription& d) {
-        answer = d;
-        done->set_value(e.ok());
-      });
-    }));
-    ASSERT_TRUE(await([&](auto done) {
-      peer->pc->setLocalDescription(answer, [done](const RtcError& e) { done->set_value(e.ok()); });
-    }));
-    Json::Value remote;
-    remote["cmd"] = "remote";
-    remote["type"] = "answer";
-    remote["sdp"] = answer.sdp;
-    ASSERT_TRUE(phone.command(remote));
+    ASSERT_TRUE(answerPhoneOffer(phone, *peer, &offer, &answer));
     ASSERT_TRUE(peer->waitConnected());
   }
 
