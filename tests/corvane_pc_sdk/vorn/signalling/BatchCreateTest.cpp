@@ -197,7 +197,9 @@ TEST_F(VornBatchCreate, UnreadableRepliesFailTheBatch) {
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  if (kPeakRssMeaningful) EXPECT_LT(usage.ru_maxrss, 150 * 1024) << "peak RSS in KiB: the inflate stops at its cap";
+  if (kPeakRssMeaningful) {
+    EXPECT_LT(usage.ru_maxrss, 150 * 1024) << "peak RSS in KiB: the inflate stops at its cap";
+  }
 }
 
 TEST_F(VornBatchCreate, HttpFailuresAreNotRetriedButALostConnectionIsOnce) {

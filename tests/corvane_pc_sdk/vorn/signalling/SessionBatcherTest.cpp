@@ -232,7 +232,9 @@ TEST_F(VornBatcher, AGzipBombOpensTheBreakerAndTheLegsCreateSingly) {
   EXPECT_EQ(singlePosts(), 5u);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  if (kPeakRssMeaningful) EXPECT_LT(usage.ru_maxrss, 150 * 1024) << "peak RSS in KiB";
+  if (kPeakRssMeaningful) {
+    EXPECT_LT(usage.ru_maxrss, 150 * 1024) << "peak RSS in KiB";
+  }
 
   auto late = addLeg(s);
   EXPECT_FALSE(batcher->submit(late, 1, request(9), late->taskThread(), late->lifecycleToken())) << "breaker open";
