@@ -48,9 +48,8 @@ class StunResponder {
   }
   ~StunResponder() {
     stopping_ = true;
-    shutdown(fd_, SHUT_RDWR);
+    thread_.join();  // wakes within its 200 ms receive time-out
     close(fd_);
-    thread_.join();
   }
   std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
   int requests() const { return requests_.load(); }

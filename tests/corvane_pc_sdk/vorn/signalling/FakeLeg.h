@@ -29,18 +29,10 @@ class FakeLeg : public VornLeg, public std::enable_shared_from_this<FakeLeg> {
     std::chrono::steady_clock::time_point at;
   };
 
-  FakeLeg(const VornSignaling::Services& services, rtc::TaskThread* sharedThread = nullptr)
-      : services_(services), token_(services.http->registerLifecycle()) {
-    if (!sharedThread) {
-      own_ = rtc::TaskThread::create("vorn leg");
-      own_->start();
-    }
-    thread_ = sharedThread ? sharedThread : own_.get();
-  }
-  ~FakeLeg() override {
-    services_.http->unregisterLifecycle(token_);
-    if (own_) own_->stop();
-  }
+  // The thread belongs to the test: the last reference to a leg may go on it.
+  FakeLeg(const VornSignaling::Services& services, rtc::TaskThread* thread)
+      : services_(services), token_(services.http->registerLifecycle()), thread_(thread) {}
+  ~FakeLeg() override { services_.http->unregisterLifecycle(token_); }
 
   rtc::TaskThread* taskThread() const override { return thread_; }
   long long lifecycleToken() const { return token_; }
@@ -96,7 +88,6 @@ class FakeLeg : public VornLeg, public std::enable_shared_from_this<FakeLeg> {
  private:
   VornSignaling::Services services_;
   long long token_;
-  std::unique_ptr<rtc::TaskThread> own_;
   rtc::TaskThread* thread_ = nullptr;
   std::atomic<bool> wanted_{true};
   mutable std::mutex mutex_;

@@ -33,18 +33,11 @@ class VornBatcher : public VornEmulatorTest {
   void SetUp() override {
     VornEmulatorTest::SetUp();
     unsetenv("VORN_SESSION_BATCH");
-    for (int i = 0; i < 4; ++i) {
-      shards_.push_back(rtc::TaskThread::create("vorn shard " + std::to_string(i)));
-      shards_.back()->start();
-    }
   }
-  void TearDown() override {
-    legs_.clear();
-    for (auto& shard : shards_) shard->stop();
-  }
+  void TearDown() override { legs_.clear(); }
 
   std::shared_ptr<FakeLeg> addLeg(const Signaling::Services& s) {
-    legs_.push_back(std::make_shared<FakeLeg>(s, shards_[legs_.size() % shards_.size()].get()));
+    legs_.push_back(std::make_shared<FakeLeg>(s, legThread(legs_.size())));
     return legs_.back();
   }
   Signaling::SessionRequest request(size_t n, const std::string& baseUrl = std::string()) const {
@@ -103,7 +96,6 @@ class VornBatcher : public VornEmulatorTest {
   }
   static size_t singlePosts() { return vornRequests("POST").size() - batchPosts().size(); }
 
-  std::vector<std::unique_ptr<rtc::TaskThread>> shards_;
   std::vector<std::shared_ptr<FakeLeg>> legs_;
 };
 

@@ -39,7 +39,7 @@ class VornSessionCreate : public VornEmulatorTest {
 };
 
 TEST_F(VornSessionCreate, CreatesWithBearerTokenAndHeaders) {
-  auto leg = std::make_shared<FakeLeg>(services());
+  auto leg = std::make_shared<FakeLeg>(services(), legThread());
   Signaling::SessionRequest r = request();
   r.region = "eu-1";
   r.failedVia = "10.0.0.1:443";
@@ -77,7 +77,7 @@ TEST_F(VornSessionCreate, TwoAdmissionRejectionsThenSuccessWithGrowingGaps) {
   rule["admission"]["status"] = 503;
   rule["admission"]["times"] = 2;
   scenario(rule);
-  auto leg = std::make_shared<FakeLeg>(services());
+  auto leg = std::make_shared<FakeLeg>(services(), legThread());
   leg->sessionCreateSingle(request(), 1);
   ASSERT_TRUE(leg->waitForAnswers(1, seconds(20)));
   EXPECT_TRUE(leg->answers()[0].result.ok);
@@ -98,7 +98,7 @@ TEST_F(VornSessionCreate, SmallTierBackoffStopsGrowingAtTwoSeconds) {
   rule["admission"]["status"] = 429;
   rule["admission"]["times"] = 3;
   scenario(rule);
-  auto leg = std::make_shared<FakeLeg>(services());
+  auto leg = std::make_shared<FakeLeg>(services(), legThread());
   Signaling::SessionRequest r = request();
   r.smallTier = true;
   leg->sessionCreateSingle(r, 1);
@@ -123,7 +123,7 @@ TEST_F(VornSessionCreate, RetryAfterSetsTheDelayOrEndsTheCreate) {
     rule["admission"]["times"] = 1;
     rule["admission"]["retryAfter"] = c.retryAfter;
     scenario(rule);
-    auto leg = std::make_shared<FakeLeg>(services());
+    auto leg = std::make_shared<FakeLeg>(services(), legThread());
     leg->sessionCreateSingle(request(), 1);
     ASSERT_TRUE(leg->waitForAnswers(1, seconds(20))) << c.retryAfter;
     const Json::Value posts = vornRequests("POST");
@@ -152,7 +152,7 @@ TEST_F(VornSessionCreate, RejectionsThatAreNotAdmissionAreDeliveredAtOnce) {
     rule["admission"]["body"] = c.body;
     rule["admission"]["times"] = 1;
     scenario(rule);
-    auto leg = std::make_shared<FakeLeg>(services());
+    auto leg = std::make_shared<FakeLeg>(services(), legThread());
     leg->sessionCreateSingle(request(), 1);
     ASSERT_TRUE(leg->waitForAnswers(1, seconds(15)));
     const Signaling::SessionResult result = leg->answers()[0].result;
@@ -167,7 +167,7 @@ TEST_F(VornSessionCreate, AlwaysRejectedEndsBeforeTheDeadline) {
   Json::Value rule;
   rule["admission"]["status"] = 503;
   scenario(rule);
-  auto leg = std::make_shared<FakeLeg>(services());
+  auto leg = std::make_shared<FakeLeg>(services(), legThread());
   const auto start = steady_clock::now();
   leg->sessionCreateSingle(request(), 1);
   ASSERT_TRUE(leg->waitForAnswers(1, seconds(40)));
@@ -184,7 +184,7 @@ TEST_F(VornSessionCreate, PastTheDeadlineNothingIsSent) {
   Signaling::Services s = services();
   auto calls = std::make_shared<int>(0);
   s.steadyMs = [calls] { return (*calls)++ == 0 ? 0 : 30000; };
-  auto leg = std::make_shared<FakeLeg>(s);
+  auto leg = std::make_shared<FakeLeg>(s, legThread());
   leg->sessionCreateSingle(request(), 1);
   ASSERT_TRUE(leg->waitForAnswers(1, seconds(10)));
   const Signaling::SessionResult result = leg->answers()[0].result;
@@ -200,7 +200,7 @@ TEST_F(VornSessionCreate, AnUnwantedSessionIsClosedAndNotDelivered) {
   delay["delayMs"] = 300;
   delay["times"] = 1;
   emulator_->addFault(delay);
-  auto leg = std::make_shared<FakeLeg>(services());
+  auto leg = std::make_shared<FakeLeg>(services(), legThread());
   auto report = std::make_shared<Signaling::PendingCloseReport>();
   report->save(R"({"__rtc_connect_stats":{"round":1},"other":2})");
   Signaling::SessionRequest r = request();
@@ -229,7 +229,7 @@ TEST_F(VornSessionCreate, AnUnwantedSessionIsClosedAndNotDelivered) {
 }
 
 TEST_F(VornSessionCreate, AGoneOwnerGetsNothing) {
-  auto leg = std::make_shared<FakeLeg>(services());
+  auto leg = std::make_shared<FakeLeg>(services(), legThread());
   Json::Value delay;
   delay["service"] = "vorn";
   delay["delayMs"] = 300;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 #include <string>
 
 #include "EmulatorRun.h"
@@ -14,6 +15,7 @@
 #include "core/engine/ConfigUtil.h"
 #include "core/engine/Timer.h"
 #include "core/http/AsyncCurlClient.h"
+#include "rtc/TaskThread.h"
 
 namespace vorntest {
 
@@ -33,13 +35,22 @@ class VornEmulatorTest : public ::testing::Test {
     corvane::ConfigUtil::instance()->setCaFile(emulator_->address("caFile"));
     http_ = new corvane::AsyncCurlClient();
     timer_ = new corvane::Timer();
+    for (int i = 0; i < 4; ++i) {
+      legThreads_.push_back(rtc::TaskThread::create("vorn shard " + std::to_string(i)));
+      legThreads_.back()->start();
+    }
   }
+  // The leg threads stop first and go last: the HTTP loop and the timer may
+  // still post to them (and are refused) until they are gone themselves.
   static void TearDownTestSuite() {
+    for (auto& thread : legThreads_) thread->stop();
     delete http_;
     timer_->stop();
     delete timer_;
+    legThreads_.clear();
     delete emulator_;
   }
+  static rtc::TaskThread* legThread(size_t n = 0) { return legThreads_[n % legThreads_.size()].get(); }
   void SetUp() override {
     emulator_->control("DELETE", "/vorn/scenario");
     emulator_->clearFaults();
@@ -76,6 +87,7 @@ class VornEmulatorTest : public ::testing::Test {
   inline static corvane::fakes::EmulatorRun* emulator_ = nullptr;
   inline static corvane::AsyncCurlClient* http_ = nullptr;
   inline static corvane::Timer* timer_ = nullptr;
+  inline static std::vector<std::unique_ptr<rtc::TaskThread>> legThreads_;
 };
 
 }  // namespace vorntest
