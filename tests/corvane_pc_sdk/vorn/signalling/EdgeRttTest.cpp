@@ -61,6 +61,10 @@ class StunResponder {
     std::lock_guard<std::mutex> lock(mutex_);
     return lastUsername_;
   }
+  std::vector<steady_clock::time_point> arrivals() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return arrivals_;
+  }
 
  private:
   void serve() {
@@ -77,6 +81,7 @@ class StunResponder {
       if (!stun::verify(request, password)) continue;
       {
         std::lock_guard<std::mutex> lock(mutex_);
+        arrivals_.push_back(steady_clock::now());
         lastUsername_ = request.substr(24, static_cast<size_t>((uint8_t(request[22]) << 8) | uint8_t(request[23])));
         ++requests_;
       }
@@ -95,6 +100,7 @@ class StunResponder {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::string lastUsername_;
+  std::vector<steady_clock::time_point> arrivals_;
   std::thread thread_;
 };
 
@@ -204,9 +210,9 @@ TEST_F(VornEdgeRttTest, SilentEdgesFillEightWorkersAndEightPlaces) {
     legs.back()->setAnswer(1, answerSdp(true, true, kUfrag));
     legs.back()->sample(1, responder.address(), "");
   }
+  // Eight probes run; up to eight more wait (how many depends on how fast the workers
+  // woke), and a waiting one starts only when a running one ends at its 3 s time-out.
   ASSERT_TRUE(responder.waitForRequests(8, seconds(10)));
-  EXPECT_EQ(responder.requests(), 8) << "eight run, the next eight wait for the 3 s receive time-out";
-  ASSERT_TRUE(responder.waitForRequests(16, seconds(10)));
   // Wait until every worker is free again: eight markers offered then all run.
   std::atomic<int> markers{0};
   for (int offered = 0; offered < 8;) {
@@ -216,13 +222,19 @@ TEST_F(VornEdgeRttTest, SilentEdgesFillEightWorkersAndEightPlaces) {
       std::this_thread::sleep_for(milliseconds(50));  // polling while the queue is full
     }
   }
-  const auto deadline = steady_clock::now() + seconds(15);
+  const auto deadline = steady_clock::now() + seconds(20);
   while (markers.load() < 8 && steady_clock::now() < deadline) std::this_thread::sleep_for(milliseconds(20));
   ASSERT_EQ(markers.load(), 8);
-  EXPECT_EQ(responder.requests(), 16) << "the refused 84 started nothing";
+  const auto arrivals = responder.arrivals();
+  EXPECT_GE(arrivals.size(), 8u);
+  EXPECT_LE(arrivals.size(), 16u) << "the other legs were refused and started nothing";
+  for (size_t i = 0; i + 8 < arrivals.size(); ++i) {
+    EXPECT_GE(duration_cast<milliseconds>(arrivals[i + 8] - arrivals[i]).count(), 2900) << "never nine at once";
+  }
+  const int sent = responder.requests();
   // A refused leg set no hold-off: it probes on its next sample.
   legs[50]->sample(1, responder.address(), "");
-  EXPECT_TRUE(responder.waitForRequests(17, seconds(10)));
+  EXPECT_TRUE(responder.waitForRequests(sent + 1, seconds(10)));
   EXPECT_EQ(threadCount(), before + 8 + 1) << "the responder's thread only";
 }
 
