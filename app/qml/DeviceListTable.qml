@@ -112,6 +112,10 @@ Item {
                     else if (mouse.modifiers & (Qt.ControlModifier | Qt.ShiftModifier))
                         table.proxy.set(rowItem.model.padCode, "checked", !rowItem.model.checked)
                 }
+                onDoubleClicked: mouse => {
+                    if (mouse.button === Qt.LeftButton && View.canOpenWindow(rowItem.model.status, rowItem.model.cvmStatus))
+                        table.openWindowRequested(rowItem.model)
+                }
             }
             Item {
                 width: parent.width - 100

@@ -336,6 +336,7 @@ Item {
         eventSync: page.eventSync
         rubberBandMode: page.rectangleSelectionMode
         onContextMenuRequested: device => page.deviceContextMenuRequested(device)
+        onOpenWindowRequested: device => page.openWindowRequested(device)
     }
 
     DeviceListTable {

@@ -20,6 +20,7 @@ Item {
     readonly property alias bandVisible: band.visible
     signal contextMenuRequested(var device)
     signal tileClicked(var device)
+    signal openWindowRequested(var device)
 
     // The visible tiles changed (source, filter or size); the stream side listens.
     signal visibleTilesChanged()
@@ -87,11 +88,16 @@ Item {
                     color: "#ff5a5a"
                 }
                 MouseArea {
+                    objectName: "tileMouse_" + tile.padCode
                     anchors.fill: parent
                     acceptedButtons: Qt.LeftButton | Qt.RightButton
                     onClicked: mouse => {
                         if (mouse.button === Qt.RightButton) grid.contextMenuRequested(tile.model)
                         else grid.tileClicked(tile.model)
+                    }
+                    onDoubleClicked: mouse => {
+                        if (mouse.button === Qt.LeftButton && View.canOpenWindow(tile.model.status, tile.model.cvmStatus))
+                            grid.openWindowRequested(tile.model)
                     }
                 }
             }

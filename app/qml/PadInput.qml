@@ -1,4 +1,5 @@
 import QtQuick
+import "."
 import "PadRules.js" as Rules
 
 // The phone window's pointer input: touch with its 10 ms move gate and
@@ -99,6 +100,21 @@ QtObject {
         if (!client || playing) return
         if (recorder) recorder.recordKey(key)
         client.sendKeyCode(key)
+    }
+
+    // A key in the input-method field: keys from space up to ÿ are left to text input,
+    // others go as key codes (0 press, 1 release; auto-repeat included). True when sent.
+    function imeKey(key, pressed) {
+        if (key >= 0x20 && key <= 0xff) return false
+        const code = KeyMapper.getAndroidKeyCode(key)
+        if (code < 0 || !client) return false
+        client.sendKeyCode(pressed ? 0 : 1, code)
+        return true
+    }
+
+    // Text typed while the phone's input method is open; it also goes through during playback.
+    function sendText(text) {
+        if (text && client) client.sendInputText(text)
     }
 
     property Timer wheelTimer: Timer {

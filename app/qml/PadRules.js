@@ -61,3 +61,31 @@ function credentialReply(text) {
     if (reply.code === 200 && typeof data.token === "string" && data.token !== "") return { token: data.token }
     return { error: reply.code !== 200 && reply.msg ? String(reply.msg) : "" }
 }
+
+// What the title bar shows at a width. o: showTools, scriptBusy, recordingBarWidth,
+// syncStatusShown, eventSync, missingCount (-1: no group warning), hasModelName.
+// Computed from the width alone, so visibility never feeds back into the sizes.
+function titleBarLayout(width, o) {
+    let remaining = Math.max(0, width - 8 - 76 - (o.showTools ? 26 : 0) - 12)
+    if (o.scriptBusy) remaining -= (o.recordingBarWidth || 0) + 6
+    if (o.syncStatusShown) remaining -= 34
+    const warningShown = o.missingCount !== undefined && o.missingCount >= 0
+    const warningWidth = warningShown ? 34 + Math.max(0, String(o.missingCount).length - 2) * 7 : 0
+    if (warningShown) remaining -= warningWidth + 6
+    const stayTop = remaining >= 146
+    if (stayTop) remaining -= 26
+    const syncLabel = !!o.syncStatusShown && remaining >= 172
+    if (syncLabel) remaining -= 52
+    const levelSelector = !o.eventSync && remaining >= 174
+    if (levelSelector) remaining -= 54
+    const badge = !!o.hasModelName && remaining >= 198
+    const badgeWidth = badge ? (remaining >= 246 ? 120 : 72) : 0
+    if (badge) remaining -= badgeWidth + 6
+    const nameWidth = Math.max(0, Math.min(160, remaining))
+    return {
+        stayTop: stayTop, syncLabel: syncLabel, syncStatusWidth: syncLabel ? 80 : 28, levelSelector: levelSelector,
+        badge: badge, badgeWidth: badgeWidth, badgeIcon: badgeWidth >= 96, warningWidth: warningWidth,
+        nameWidth: nameWidth, nameShown: nameWidth >= 32, codeShown: nameWidth >= 100,
+        compactClose: !!o.scriptBusy && width < 300
+    }
+}

@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
+import QtQuick.Dialogs
+import Qt.labs.platform as Platform
 import FluentUI
 import Utils 1.0
 import "."
@@ -15,7 +17,6 @@ FluWindow {
     width: 200
     height: 364
     appBarHeight: 40
-    showStayTop: true
     titleBarColor: "#FF0B2F52"
     titleColor: "white"
 
@@ -67,6 +68,7 @@ FluWindow {
         initializeGeometry()
         initialConnectionPending = true
         Qt.callLater(startInitialConnection)
+        tools.reqCleanVipState()
     }
 
     onVisibleChanged: startInitialConnection()
@@ -292,6 +294,33 @@ FluWindow {
         onImeInputState: (isOpen, option) => { if (isOpen) imeField.forceActiveFocus(); else videoArea.forceActiveFocus() }
         onDisconnected: window.latchedWidePortraitDevice = false
         onClosed: window.latchedWidePortraitDevice = false
+        onCameraChanged: (isFront, isOpen) => tools.onCameraChanged(isFront, isOpen)
+        onMicrophoneChanged: isOpen => tools.onMicrophoneChanged(isOpen)
+        onInjectVideoStreamResult: (action, result, code, msg) => tools.onInjectVideoStreamResult(action, result, code, msg)
+        onInjectVideoStats: path => tools.onInjectVideoStats(path)
+        onAdbCommandResult: result => tools.onAdbCommandResult(result)
+    }
+
+    PadTools {
+        id: tools
+        objectName: "padTools"
+        host: window
+        client: session.client
+        device: window.device
+        closing: window.isDestroying
+        windowVisible: window.visible
+    }
+
+    Connections {
+        target: tools.client
+        ignoreUnknownSignals: true
+        function onMicrophoneDevicesReady(devices) { tools.onMicrophoneDevicesReady(devices) }
+    }
+
+    Connections {
+        target: typeof uploadManager !== "undefined" ? uploadManager : null
+        ignoreUnknownSignals: true
+        function onEventUploadUpdate(event) { tools.onUploadUpdate(event) }
     }
 
     PadSession {
@@ -318,7 +347,7 @@ FluWindow {
     Item {
         id: videoArea
         objectName: "padVideoArea"
-        anchors { left: parent.left; top: parent.top; bottom: navigationBar.top; right: toolColumn.left }
+        anchors { left: parent.left; top: parent.top; bottom: navigationBar.top; right: parent.right; rightMargin: window.spaceWidth }
         focus: true
         clip: true
 
@@ -370,17 +399,34 @@ FluWindow {
             width: 1; height: 1; opacity: 0
             onTextChanged: {
                 if (text === "") return
-                if (session.client) session.client.sendInputText(text)
+                input.sendText(text)
                 text = ""
             }
+            Keys.onPressed: event => { if (input.imeKey(event.key, true)) event.accepted = true }
+            Keys.onReleased: event => { if (input.imeKey(event.key, false)) event.accepted = true }
         }
     }
 
     Rectangle {
         id: navigationBar
-        anchors { left: parent.left; right: toolColumn.left; bottom: parent.bottom }
+        anchors { left: parent.left; right: parent.right; rightMargin: window.spaceWidth; bottom: parent.bottom }
         height: 40
         color: window.titleBarColor
+        readonly property bool switchShown: window.maximisedOrFull && FluRouter.getWindowCount("/pad") === 1
+        FluTextButton {
+            objectName: "padPreviousDevice"
+            anchors { left: parent.left; verticalCenter: parent.verticalCenter; leftMargin: 8 }
+            visible: navigationBar.switchShown
+            text: qsTr("上一台")
+            onClicked: window.switchPad(-1)
+        }
+        FluTextButton {
+            objectName: "padNextDevice"
+            anchors { right: parent.right; verticalCenter: parent.verticalCenter; rightMargin: 8 }
+            visible: navigationBar.switchShown
+            text: qsTr("下一台")
+            onClicked: window.switchPad(1)
+        }
         Row {
             anchors.centerIn: parent
             spacing: Math.max(8, (navigationBar.width - 3 * 32) / 4)
@@ -400,16 +446,187 @@ FluWindow {
         }
     }
 
+    // ---- Tools ----
+
+    readonly property var columnTools: [
+        { name: "rotation", icon: "\u21BB", tip: qsTr("旋转") },
+        { name: "volume_up", icon: "+", tip: qsTr("音量+") },
+        { name: "volume_down", icon: "\u2212", tip: qsTr("音量-") },
+        { name: "screenshot_remote", icon: "\u25A3", tip: qsTr("截图") },
+        { name: "clipboard", icon: "\u2398", tip: qsTr("剪贴板") },
+        { name: "upload", icon: "\u2191", tip: qsTr("上传文件") },
+        { name: "app", icon: "A", tip: qsTr("安装应用") },
+        { name: "live", icon: "\u25C9", tip: qsTr("直播推流") },
+        { name: "adb", icon: ">", tip: qsTr("ADB") }
+    ]
+    readonly property var moreTools: [
+        { name: "reboot", text: qsTr("重启") }, { name: "reset", text: qsTr("重置") },
+        { name: "onekey", text: qsTr("一键新机") }, { name: "change_machine", text: qsTr("更换云机") },
+        { name: "share", text: qsTr("分享") }, { name: "relay", text: qsTr("接力") },
+        { name: "screenshot_local", text: qsTr("本地截图") }, { name: "screenshot_dir", text: qsTr("截图目录") },
+        { name: "keymap", text: qsTr("键位映射") }, { name: "blow", text: qsTr("吹一吹") },
+        { name: "shake", text: qsTr("摇一摇") }, { name: "operation_script", text: qsTr("脚本") }
+    ]
+    property int sidePanelPage: -1
+
+    function runTool(name) { tools.runTool(name) }
+
+    function setSidePanelWidth(w) {
+        if (!maximisedOrFull) width = (width - spaceWidth) + w
+        spaceWidth = w
+        Qt.callLater(snapSize)
+    }
+
+    function openSidePanel(page) {
+        sidePanelPage = page
+        if (spaceWidth !== 240) setSidePanelWidth(240)
+    }
+
+    function closeSidePanel() {
+        sidePanelPage = -1
+        setSidePanelWidth(40)
+    }
+
+    function confirm(text, onConfirm) {
+        showDialog(qsTr("系统提示"), text, {
+            negative: { text: qsTr("取消"), run: () => dialog.close() },
+            positive: { text: qsTr("确定"), run: () => { dialog.close(); onConfirm() } }
+        })
+    }
+
+    function showMessage(text, onClose) {
+        showDialog(qsTr("系统提示"), text, {
+            positive: { text: qsTr("确定"), run: () => { dialog.close(); if (onClose) onClose() } }
+        })
+    }
+
+    function showCloseDialog(text) {
+        showDialog(qsTr("系统提示"), text, {
+            positive: { text: qsTr("确定"), run: () => { dialog.close(); window.close() } }
+        })
+    }
+
+    function closeWindowNow() {
+        prepareForClose()
+        FluRouter.removeWindow(window)
+    }
+
+    function startWithToken(token) { session.start(token) }
+
+    function openScriptManager() { log("script manager is not part of this window yet") }
+
+    function openUploadDialog(title, filters, folder) {
+        uploadDialog.title = title
+        uploadDialog.nameFilters = filters
+        uploadDialog.currentFolder = Platform.StandardPaths.writableLocation(folder === "home" ? Platform.StandardPaths.HomeLocation
+                                                                                           : Platform.StandardPaths.DownloadLocation)
+        uploadDialog.open()
+    }
+
+    function addUploads(urls) {
+        if (!urls || urls.length === 0) return
+        if (typeof uploadManager !== "undefined" && typeof uploadManager.addUploads === "function")
+            uploadManager.addUploads(urls, session.padCode, device.equipmentId)
+        else log("upload manager not available; files:", urls.length)
+    }
+
+    function openWebPage(path, pad, w, h, title) {
+        FluRouter.navigate("/webview", { url: AppConfig.webHost + path, pads: [pad], width: w, height: h, title: title })
+    }
+
+    function openNamedPopup(file, properties) {
+        const component = Qt.createComponent(Qt.resolvedUrl(file))
+        if (component.status !== Component.Ready) {
+            log("pad window popup not built yet:", file)
+            return null
+        }
+        const popup = component.createObject(window.contentItem, properties || {})
+        if (popup) popup.open()
+        return popup
+    }
+
+    function openReplaceConfirm(equipmentId) {
+        replaceConfirmDialog.equipmentId = equipmentId
+        replaceConfirmDialog.open()
+    }
+
+    function openSharePopup(mainEdition) {
+        const popup = openNamedPopup(mainEdition ? "DeviceSharePopup.qml" : "SharePopup.qml", { device: device })
+        if (popup && popup.shareClosed) popup.shareClosed.connect(code => {
+            if (session.idleByRelay && String(code) === session.padCode) session.recoverRelay()
+        })
+    }
+
+    function openRelayPopup() {
+        const popup = openNamedPopup("RelayPopup.qml", { device: device })
+        if (popup && popup.generated) popup.generated.connect(code => {
+            if (!isDestroying && String(code) === session.padCode) session.enterRelay()
+        })
+    }
+
+    function openClipboardWindow() {
+        const existing = childWindows.find(w => w && w.route === "/clipboard")
+        if (existing) {
+            existing.show()
+            existing.raise()
+            existing.requestActivate()
+            return
+        }
+        const child = FluRouter.navigate("/clipboard", { control: session.client, parentWindow: window })
+        if (child) childWindows = childWindows.concat([child])
+    }
+
+    function screenshotDevices() {
+        const sync = typeof groupControl !== "undefined" && groupControl && groupControl.isEventSync()
+        if (sync && device.checked === true && typeof proxyModel !== "undefined")
+            return proxyModel.getPadList().map(d => String(d.padCode))
+        return [session.padCode]
+    }
+
+    function openScreenshotFolder() {
+        const pictures = String(Platform.StandardPaths.writableLocation(Platform.StandardPaths.PicturesLocation))
+        Qt.openUrlExternally(pictures + "/" + AppConfig.projectName)
+    }
+
+    function takeScreenshot() {
+        if (!session.client || !session.isConnect) return
+        session.client.screenshot(false)
+        session.report("phone_play_action", { label: "screenshot_remote" })
+    }
+
+    FileDialog {
+        id: uploadDialog
+        fileMode: FileDialog.OpenFiles
+        onAccepted: window.addUploads(selectedFiles.map(u => String(u)))
+    }
+
+    ReplaceConfirmDialog {
+        id: replaceConfirmDialog
+        onConfirmed: (equipmentId, keepLangTimezone) => {
+            FluEventBus.post("reqBatchExchange", { equipmentId: equipmentId, keepLangTimezone: keepLangTimezone })
+            window.closeWindowNow()
+        }
+    }
+
     Rectangle {
         id: toolColumn
+        objectName: "padToolColumn"
         anchors { right: parent.right; top: parent.top; bottom: parent.bottom }
-        width: window.spaceWidth
+        width: window.sidePanelPage >= 0 ? 0 : window.spaceWidth
         visible: width > 0
         color: "#FFF3F5F8"
+        clip: true
         Column {
             anchors.horizontalCenter: parent.horizontalCenter
             topPadding: 6
-            spacing: 4
+            spacing: 2
+            FluIconButton {
+                objectName: "padHideTools"
+                width: 32; height: 24
+                iconText: "\u00BB"
+                tipText: qsTr("隐藏工具栏")
+                onClicked: window.setSidePanelWidth(0)
+            }
             FluText {
                 objectName: "padLatency"
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -417,32 +634,176 @@ FluWindow {
                 color: session.latencyColor
                 font.pixelSize: 10
             }
-            FluIconButton {
-                objectName: "padRotate"
-                width: 32; height: 32
-                iconText: "\u21BB"
-                tipText: qsTr("旋转")
-                onClicked: window.rotateWindow()
-            }
-            FluIconButton {
-                width: 32; height: 32
-                iconText: "+"
-                tipText: qsTr("音量+")
-                onClicked: if (session.client) session.client.volumeUp()
-            }
-            FluIconButton {
-                width: 32; height: 32
-                iconText: "\u2212"
-                tipText: qsTr("音量-")
-                onClicked: if (session.client) session.client.volumeDown()
+            Repeater {
+                model: window.columnTools
+                delegate: FluIconButton {
+                    required property var modelData
+                    objectName: "padTool_" + modelData.name
+                    width: 32; height: 30
+                    iconText: modelData.icon
+                    tipText: modelData.tip
+                    onClicked: window.runTool(modelData.name)
+                }
             }
             FluIconButton {
                 objectName: "padCopyCode"
-                width: 32; height: 32
+                width: 32; height: 30
                 iconText: "#"
                 tipText: qsTr("点击复制编码")
                 onClicked: window.copyPadCodeToClipboard()
             }
+            FluIconButton {
+                objectName: "padTool_more"
+                width: 32; height: 30
+                iconText: "\u22EF"
+                tipText: qsTr("更多")
+                onClicked: {
+                    window.runTool("more")
+                    moreMenu.popup(this, -moreMenu.width, 0)
+                }
+            }
+        }
+    }
+
+    FluMenu {
+        id: moreMenu
+        objectName: "padMoreMenu"
+        FluMenuItem {
+            objectName: "padMoreNavigationBar"
+            text: qsTr("导航栏")
+            checkable: true
+            checked: tools.navigationBarEnabled
+            onTriggered: window.runTool("navigationbar")
+        }
+        Repeater {
+            model: window.moreTools
+            delegate: FluMenuItem {
+                required property var modelData
+                objectName: "padMore_" + modelData.name
+                text: modelData.text
+                onTriggered: window.runTool(modelData.name)
+            }
+        }
+    }
+
+    PadSidePanel {
+        id: sidePanel
+        objectName: "padSidePanel"
+        anchors { right: parent.right; top: parent.top; bottom: parent.bottom }
+        width: window.sidePanelPage >= 0 ? window.spaceWidth : 0
+        visible: window.sidePanelPage >= 0
+        tools: tools
+        page: Math.max(0, window.sidePanelPage)
+        onBackRequested: window.closeSidePanel()
+        onUploadVideoRequested: window.openUploadDialog(qsTr("选择上传视频"), [qsTr("所有文件 (*.*)")], "home")
+    }
+
+    // ---- Title bar ----
+
+    readonly property var titleLayout: Rules.titleBarLayout(width, {
+        showTools: spaceWidth === 0, scriptBusy: scriptBusy, recordingBarWidth: 0,
+        syncStatusShown: false, eventSync: typeof groupControl !== "undefined" && !!groupControl && groupControl.isEventSync(),
+        hasModelName: !!(device.displayName || device.configName)
+    })
+    showStayTop: titleLayout.stayTop
+    showTitle: titleLayout.nameShown
+
+    FluComboBox {
+        id: levelSelector
+        objectName: "padLevelSelector"
+        parent: window.appBar
+        visible: window.titleLayout.levelSelector
+        anchors { right: parent.right; verticalCenter: parent.verticalCenter; rightMargin: (window.showStayTop ? 4 : 3) * 40 + 4 }
+        width: 54
+        height: 26
+        model: window.levelLabels.slice(0, session.videoLevels.length)
+        currentIndex: session.windowVideoLevelIndex
+        onActivated: index => window.requestVideoLevelChange(index)
+    }
+
+    FluIconButton {
+        objectName: "padShowTools"
+        parent: window.appBar
+        visible: window.spaceWidth === 0 && window.sidePanelPage < 0
+        anchors { right: parent.right; verticalCenter: parent.verticalCenter
+                  rightMargin: (window.showStayTop ? 4 : 3) * 40 + (levelSelector.visible ? levelSelector.width + 8 : 4) }
+        width: 26; height: 26
+        iconText: "\u00AB"
+        iconColor: "white"
+        tipText: qsTr("显示工具栏")
+        onClicked: window.setSidePanelWidth(40)
+    }
+
+    // ---- Video level ----
+
+    readonly property var levelLabels: [qsTr("超清"), qsTr("高清"), qsTr("普通"), qsTr("流畅")]
+
+    function otherPhoneWindows() {
+        return FluRouter.getWindows("/pad").filter(w => w !== window && !w.isDestroying)
+    }
+
+    function requestVideoLevelChange(index) {
+        if (isDestroying || index === session.windowVideoLevelIndex || !session.levelAt(index)) return
+        applyVideoLevelIndex(index)
+        const others = otherPhoneWindows()
+        if (others.length === 0) return
+        videoLevelSyncDialog.levelIndex = index
+        videoLevelSyncDialog.levelName = levelLabels[index] || ""
+        videoLevelSyncDialog.targetWindows = others
+        videoLevelSyncDialog.open()
+    }
+
+    function applyVideoLevelIndex(index) {
+        if (isDestroying || !session.levelAt(index)) return
+        videoLevelSyncDialog.close()
+        session.applyVideoLevelIndex(index)
+    }
+
+    function syncVideoLevelToOtherWindows() {
+        const index = videoLevelSyncDialog.levelIndex
+        for (const w of videoLevelSyncDialog.targetWindows)
+            if (w && !w.isDestroying && FluRouter.getWindows("/pad").indexOf(w) >= 0) w.applyVideoLevelIndex(index)
+        videoLevelSyncDialog.close()
+    }
+
+    PadVideoLevelSyncDialog {
+        id: videoLevelSyncDialog
+        objectName: "videoLevelSyncDialog"
+        parent: window.contentItem
+        onSyncRequested: window.syncVideoLevelToOtherWindows()
+    }
+
+    // ---- Moving to another device ----
+
+    property bool scriptBusy: false
+    property bool scriptPlaying: false
+
+    function switchPad(offset) {
+        if (scriptBusy) return showError(qsTr("请先结束当前脚本，再切换云机。"))
+        const sync = typeof groupControl !== "undefined" && groupControl && groupControl.isEventSync()
+        const list = typeof proxyModel === "undefined" ? []
+                   : (sync ? proxyModel.getPadList().map(d => String(d.padCode)) : proxyModel.getAllPadCodeList())
+        const at = list.map(String).indexOf(session.padCode)
+        if (list.length === 0 || at < 0) return log("switchPad: device not in the list")
+        const target = at + offset
+        if (target < 0 || target >= list.length) return showError(qsTr("没有更多云机了"))
+        showLoading(qsTr("正在切换云机..."))
+        session.stop()
+        session.cancelRelayRecover()
+        session.idleByRelay = false
+        session.isIdle = false
+        setPadArgument({ padCode: String(list[target]) })
+        title = device.padName ? String(device.padName) : session.padCode
+        session.reqStsToken(device.supplierType, session.padCode)
+    }
+
+    DropArea {
+        objectName: "padDropArea"
+        anchors.fill: parent
+        onDropped: drop => {
+            if (!drop.hasUrls) return
+            window.addUploads(drop.urls.map(u => String(u)))
+            drop.accept()
         }
     }
 
@@ -480,6 +841,7 @@ FluWindow {
             }
             FluFilledButton {
                 anchors.horizontalCenter: parent.horizontalCenter
+                objectName: "padIdleResume"
                 text: qsTr("恢复使用")
                 onClicked: session.resumeFromIdle()
             }
@@ -528,7 +890,29 @@ FluWindow {
         session.stop()
     }
 
+    property bool scriptCloseConfirmed: false
+
+    GenericDialog {
+        id: scriptCloseDialog
+        objectName: "scriptCloseDialog"
+        title: qsTr("关闭云机窗口？")
+        message: qsTr("关闭此窗口将停止这台云机的脚本，未保存的录制将丢失。")
+        width: Math.min(340, window.width - 12)
+        negativeText: qsTr("取消")
+        positiveText: qsTr("关闭")
+        onNegativeClickListener: () => scriptCloseDialog.close()
+        onPositiveClickListener: () => {
+            scriptCloseDialog.close()
+            window.scriptCloseConfirmed = true
+            window.close()
+        }
+    }
+
     closeListener: function () {
+        if (scriptBusy && !scriptCloseConfirmed && FluRouter.getWindows("/pad").indexOf(window) >= 0) {
+            scriptCloseDialog.open()
+            return false
+        }
         if (!closePrepared) {
             session.report("phone_play", { label: "close", str4: session.streamEventUid,
                                            str5: session.currentStreamType })

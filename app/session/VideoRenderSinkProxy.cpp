@@ -147,6 +147,9 @@ void VideoRenderSinkProxy::processPendingFrame() {
   } else {
     sink->onFrame(frame);
   }
+  // Let go under the lock, so the next copy into this frame happens after the sink's reads.
+  std::lock_guard<std::mutex> lock(mutex_);
+  frame.reset();
 }
 
 void VideoRenderSinkProxy::flushReplayFrame() {

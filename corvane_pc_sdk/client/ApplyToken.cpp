@@ -98,8 +98,12 @@ void decryptPeerToPeer(TokenReply& reply, const std::string& padCode) {
   reply.signalServer = AESUtil::Decrypt(reply.signalServer, padCode);
   reply.stuns = AESUtil::Decrypt(reply.stuns, padCode);
   reply.turns = AESUtil::Decrypt(reply.turns, padCode);
-  if (!reply.signalServer.empty() && !isHostAndPort(reply.signalServer)) {
-    warn("applyToken: decrypted signalling address of pad={} is not host:port, dropped", padCode);
+  // A room behind TLS names its scheme; the session keeps it.
+  std::string address = reply.signalServer;
+  for (const char* scheme : {"wss://", "ws://"})
+    if (address.rfind(scheme, 0) == 0) address.erase(0, std::char_traits<char>::length(scheme));
+  if (!reply.signalServer.empty() && !isHostAndPort(address)) {
+    warn("applyToken: decrypted signalling address of pad={} is not [ws[s]://]host:port, dropped", padCode);
     reply.signalServer.clear();
   }
   if (!reply.stuns.empty() && !isJsonArray(reply.stuns)) {

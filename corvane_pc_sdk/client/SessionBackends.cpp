@@ -1,11 +1,16 @@
 #include "client/SessionBackends.h"
 
+#include "client/bytertc/BytertcClient.h"
+#include "client/p2p/WebrtcClient.h"
+
 namespace corvane {
 
 // Each back-end adds its maker here (1 ByteRTC, 2 peer-to-peer, 3 Velk, 4 Vorn).
 // A type without one makes the phone client report that it cannot stream it.
 SessionFactory sessionBackends() {
   SessionFactory factory;
+  factory.set(1, [](const PhoneConfig& config) { return BytertcClient::create(config); });
+  factory.set(2, [](const PhoneConfig& config) -> std::shared_ptr<PhoneSession> { return WebrtcClient::create(config); });
   return factory;
 }
 

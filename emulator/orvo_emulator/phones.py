@@ -6,6 +6,8 @@ Commands to phone-media:  {"cmd": "offer"} | {"cmd": "remote", "type": "offer"|"
 Events from phone-media:  {"event": "sdp", "type", "sdp"} | {"event": "candidate", "mlineIndex", "mid",
   "candidate"} | {"event": "message", "label", "text", "binary"} | {"event": "state", "name", "value"}
   | {"event": "channel", "label", "state"} | {"event": "error", "text"} | {"event": "log", "text"}
+  | {"event": "track", "kind", "encoding", "msid", "frames"} (media the peer sends: at 1, 30 and 300 frames)
+A room's phone-media ends when the last client leaves the room.
 """
 import asyncio
 import json
@@ -52,6 +54,7 @@ class PhoneMedia:
         self.remote_offer_key = "offer"
         self.events = []
         self.connection_state = "new"
+        self.navigation_bar = "off"
 
     async def start(self):
         args = [self.binary, "--pad-code", self.pad_code]
@@ -134,6 +137,21 @@ class PhoneMedia:
                                 text=event.get("text"), binary=event.get("binary", False))
             self._answer(event.get("text", ""))
 
+    def _settings_command(self, cmd):
+        """The navigation-bar switch the phone window reads and writes; None for other commands."""
+        prefix = "cmd settings2 "
+        if not cmd.startswith(prefix + "get global navigationbar_switch") and \
+                not cmd.startswith(prefix + "put global navigationbar_switch"):
+            return None
+        parts = cmd.split()
+        if parts[2] == "put" and len(parts) > 5:
+            self.navigation_bar = parts[5]
+            self.journal.record("settings", "phone", padCode=self.pad_code, key="navigationbar_switch",
+                                value=self.navigation_bar)
+            self.command({"cmd": "navigationBar", "on": self.navigation_bar == "on"})
+            return "ok"
+        return self.navigation_bar
+
     def _answer(self, text):
         """Answers the control requests that expect a callBack from the phone."""
         try:
@@ -147,7 +165,9 @@ class PhoneMedia:
             return
         kind = inner.get("type")
         if kind == "inputAdb":
-            result = adb_output(str(inner.get("content", "")), self.pad_code)
+            result = self._settings_command(str(inner.get("content", "")).strip())
+            if result is None:
+                result = adb_output(str(inner.get("content", "")), self.pad_code)
             self.send_text(phone_message("callBack", {"data": result, "type": "inputAdbResult"}))
         elif kind in ("startVideoInjection", "stopVideoInjection"):
             self.send_text(phone_message("callBack", {

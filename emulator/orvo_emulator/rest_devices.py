@@ -246,7 +246,6 @@ def routes():
         ("POST", "/userEquipment/updateBatchEquipmentName", _device_operation(id_key="equipmentList", change=_rename)),
         ("POST", "/userEquipment/updateBatchEquipmentNameList", rename_list),
         ("POST", "/pcVersion/updateSize", _device_operation("padCodeList")),
-        ("POST", "/userEquipment/openOnlineAdb", _device_operation("padCode")),
         ("POST", "/userPadGroup/operateUserPadGroup", operate_group),
         ("POST", "/padManage/padScreenshotsNew", screenshots),
         ("POST", "/padManage/exportProxyInfo", export_proxy_info),

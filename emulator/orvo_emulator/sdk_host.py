@@ -30,7 +30,9 @@ async def apply_token(request):
     data = {"streamType": stream_type, "roomToken": room_token, "roomCode": room_code,
             "appId": state.setting("rtcAppId", "emu-app"), "padCode": device["padCode"],
             "expire": body.get("expire", 0)}
-    if stream_type == 2:
+    if stream_type == 1:
+        request.app["byteRooms"].open(room_code, room_token, device["padCode"], device.get("byteRoom", {}))
+    elif stream_type == 2:
         rooms = request.app["rooms"]
         rooms.open(room_token, device["padCode"], device.get("phoneMedia", {}))
         servers = state.setting("iceServers", {"stuns": [], "turns": []})

@@ -3,7 +3,8 @@ import os
 
 from aiohttp import web
 
-from . import control, report, rest_devices, rest_misc, rest_user, sdk_host, signalling, vorn, web_pages
+from . import (byte_rooms, control, report, rest_devices, rest_misc, rest_pad_tools, rest_user, sdk_host, signalling,
+               vorn, web_pages)
 from .faults import FaultTable
 from .journal import Journal
 from .middleware import make_middleware
@@ -17,7 +18,7 @@ API_BASES = {"api": ("/ravcloud/api", "/quillphone/api", "/orvoauto/api")}
 
 # service name -> route tables; each of these gets a plain-HTTP and an HTTPS port
 _HTTP_SERVICES = {
-    "api": lambda: rest_user.routes() + rest_devices.routes() + rest_misc.routes(),
+    "api": lambda: rest_user.routes() + rest_devices.routes() + rest_pad_tools.routes() + rest_misc.routes(),
     "web": web_pages.routes,
     "sdk": sdk_host.routes,
     "event": lambda: report.routes() + sdk_host.event_routes(),
@@ -33,6 +34,7 @@ class Emulator:
         self.journal = Journal(os.path.join(state_dir, "journal.jsonl"))
         self.faults = FaultTable()
         self.rooms = signalling.Rooms(self.journal, phone_media)
+        self.byte_rooms = byte_rooms.ByteRooms(self.journal)
         self.vorn = vorn.VornState()
         self.addresses = {}
         self.runners = []
@@ -44,6 +46,8 @@ class Emulator:
         app["journal"] = self.journal
         app["faults"] = self.faults
         app["rooms"] = self.rooms
+        app["byteRooms"] = self.byte_rooms
+        app["browsers"] = self.rooms.browsers
         app["vorn"] = self.vorn
         app["addresses"] = self.addresses
         for method, path, handler in routes:
@@ -71,10 +75,13 @@ class Emulator:
             https_ports[name] = await self._serve(app, tls)
             self.addresses[name] = f"https://{HOST}:{https_ports[name]}"
             self.addresses[name + "Http"] = f"http://{HOST}:{http_ports[name]}"
-        signalling_port = await self._serve(self._app("signalling", signalling.routes(), journalled=False))
+        signalling_port = await self._serve(
+            self._app("signalling", byte_rooms.routes() + signalling.routes(), journalled=False))
         control_port = await self._serve(self._app("control", control.routes(), journalled=False))
+        self.rooms.browsers.address = f"{HOST}:{signalling_port}"
         self.addresses.update({
             "signalling": f"{HOST}:{signalling_port}",
+            "byteRoom": f"ws://{HOST}:{signalling_port}/bytertc/room",
             "automation": self.addresses["api"],
             "control": f"http://{HOST}:{control_port}",
             "httpPorts": http_ports, "httpsPorts": https_ports,
@@ -87,6 +94,7 @@ class Emulator:
 
     async def stop(self):
         await self.rooms.close_all()
+        await self.byte_rooms.close_all()
         for runner in reversed(self.runners):
             await runner.cleanup()
         self.runners.clear()

@@ -3,7 +3,8 @@
 Server frames: {"event": "ownJoinRoom"|"otherUserJoinRoom"|"userExitRoom"|"specifiedMsg", "data": <JSON text>}.
 Client frames: {"data": <payload text>, "event": "specifiedMsg", "targetUserIds": [...]}, payload
 {"key": "offer"|"answer"|"re_offer"|"re_answer"|"ice_candidate", "value": <JSON text>}.
-The phone of the room is a phone-media process; other members are relayed to each other.
+The phone of the room is a phone-media process, or a page in headless Chromium when the device's
+"phoneMedia" has {"engine": "browser"} (browser_phone.py); other members are relayed to each other.
 """
 import asyncio
 import json
@@ -11,6 +12,7 @@ import secrets
 
 from aiohttp import web, WSMsgType
 
+from .browser_phone import BrowserPhone, Browsers, routes as browser_phone_routes
 from .phones import PhoneMedia, compact
 
 
@@ -30,6 +32,7 @@ class Rooms:
         self.journal = journal
         self.binary = phone_media_binary
         self.rooms = {}
+        self.browsers = Browsers()
 
     def open(self, token, pad_code, options):
         self.rooms[token] = Room(token, pad_code, options or {})
@@ -69,7 +72,10 @@ async def _start_phone(rooms, room):
     def on_event(phone, event):
         rooms.journal.record("phone", "phone", padCode=room.pad_code, event=event)
 
-    room.phone = PhoneMedia(rooms.binary, room.pad_code, rooms.journal, room.options, on_signal, on_event)
+    if room.options.get("engine") == "browser":
+        room.phone = BrowserPhone(rooms.browsers, room.pad_code, rooms.journal, room.options, on_signal, on_event)
+    else:
+        room.phone = PhoneMedia(rooms.binary, room.pad_code, rooms.journal, room.options, on_signal, on_event)
     await room.phone.start()
     room.phone.command({"cmd": "offer"})
 
@@ -136,8 +142,11 @@ async def room_socket(request):
         journal.record("ws", "signalling", event="close", path=request.path, padCode=room.pad_code, userId=user_id)
         for other in room.clients.values():
             await _send(other, "userExitRoom", {"user": {"userId": user_id}})
+        # The simulated phone of a room nobody is in any more ends; its events stay readable.
+        if not room.clients and room.phone is not None:
+            await room.phone.stop()
     return ws
 
 
 def routes():
-    return [("GET", "/{token}", room_socket)]
+    return browser_phone_routes() + [("GET", "/{token}", room_socket)]

@@ -61,6 +61,7 @@ class ServiceState:
         self.session_tokens = {}  # SDK session token -> userId
         self.third_party = {}     # browser sign-in one-time code -> account address (or None)
         self.sent_codes = {}      # address -> (smsType, code)
+        self.cloud_files = {}     # userId -> the cloud video files of the phone window's live push
         for account in self.accounts.values():
             if account.get("token"):
                 self.tokens[account["token"]] = account["userId"]

@@ -62,6 +62,8 @@ bool PhoneMedia::start()
     g_signal_connect(webrtc, "notify::connection-state", G_CALLBACK(&PhoneMedia::onStateNotify), this);
     g_signal_connect(webrtc, "notify::ice-connection-state", G_CALLBACK(&PhoneMedia::onStateNotify), this);
     g_signal_connect(webrtc, "on-data-channel", G_CALLBACK(&PhoneMedia::onDataChannel), this);
+    received_ = std::make_unique<ReceivedTracks>(media_.pipeline());
+    received_->attach(webrtc);
     if (!media_.play()) {
         emitEvent("error", [](Json::Value& e) { e["text"] = "pipeline did not start"; });
         return false;
@@ -95,6 +97,10 @@ void PhoneMedia::handle(const Json::Value& command)
         sendOnPhoneChannel(command.get("text", "").asString(), command.get("binary", false).asBool());
     else if (cmd == "closeChannel" && phoneChannel_ != nullptr)
         gst_webrtc_data_channel_close(phoneChannel_);
+    else if (cmd == "screen")
+        changeScreen(command.get("width", options_.width).asInt(), command.get("height", options_.height).asInt());
+    else if (cmd == "navigationBar")
+        changeNavigationBar(command.get("on", false).asBool());
     else
         CommandChannel::emitLog("unknown command " + cmd);
 }
@@ -342,6 +348,23 @@ void PhoneMedia::sendOnPhoneChannel(const std::string& text, bool binary)
         e["text"] = text;
         e["binary"] = binary;
     });
+}
+
+// A rotation swaps the reported size; the picture keeps its encoding size.
+void PhoneMedia::changeScreen(int width, int height)
+{
+    if (width < 16 || height < 16)
+        return;
+    options_.width = width;
+    options_.height = height;
+    sendScreenInfo();
+}
+
+// The phone reports its screen again when its navigation bar comes or goes, as a real one does.
+void PhoneMedia::changeNavigationBar(bool on)
+{
+    emitEvent("navigationBar", [&](Json::Value& e) { e["on"] = on; });
+    sendScreenInfo();
 }
 
 void PhoneMedia::sendScreenInfo()

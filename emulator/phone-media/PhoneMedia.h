@@ -1,18 +1,20 @@
 #pragma once
 
 #include "MediaPipeline.h"
+#include "ReceivedTracks.h"
 
 #include <json/value.h>
 
 #include <gst/webrtc/webrtc.h>
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 // One simulated phone: offers its media and its own data channel, answers re-offers, trickles
-// candidates, and reports every message it receives on any channel. Runs on the main loop;
+// candidates, reports every message it receives on any channel and the tracks the peer sends it. Runs on the main loop;
 // webrtcbin's callbacks post to it.
 class PhoneMedia {
 public:
@@ -32,6 +34,8 @@ private:
     std::string midOf(unsigned mlineIndex) const;
     void watchChannel(GstWebRTCDataChannel* channel);
     void sendScreenInfo();
+    void changeScreen(int width, int height);
+    void changeNavigationBar(bool on);
 
     static void onCreated(GstPromise* promise, gpointer self);
     static void onRemoteSet(GstPromise* promise, gpointer self);
@@ -45,6 +49,7 @@ private:
 
     MediaOptions options_;
     MediaPipeline media_;
+    std::unique_ptr<ReceivedTracks> received_;
     GstWebRTCDataChannel* phoneChannel_ = nullptr;
     std::vector<GstWebRTCDataChannel*> channels_;
     std::deque<std::pair<std::string, bool>> pendingSends_;  // text, binary

@@ -87,9 +87,12 @@ RtcError IceSetup::apply(GstElement* webrtc, const Configuration& config,
   if (hasProperty(ice, "ice-tcp")) g_object_set(ice, "ice-tcp", config.tcpCandidates, nullptr);
   RtcError result;
   const auto& addresses = config.iceLocalAddresses.empty() ? localAddresses : config.iceLocalAddresses;
+  NiceAgent* agent = nullptr;
+  if (hasProperty(ice, "agent")) g_object_get(ice, "agent", &agent, nullptr);
+  // No port mapping through UPnP routers: its discovery keeps sockets and the
+  // agent alive past the connection, and a peer-to-peer session never needs it.
+  if (agent && hasProperty(agent, "upnp")) g_object_set(agent, "upnp", FALSE, nullptr);
   if (!addresses.empty()) {
-    NiceAgent* agent = nullptr;
-    if (hasProperty(ice, "agent")) g_object_get(ice, "agent", &agent, nullptr);
     if (!agent) {
       result = RtcError::make(RtcError::Type::kInternal, "ICE agent is not libnice");
     } else {
@@ -100,9 +103,9 @@ RtcError IceSetup::apply(GstElement* webrtc, const Configuration& config,
             !nice_agent_add_local_address(agent, &address))
           logger.warning("ICE local address refused: " + text);
       }
-      g_object_unref(agent);
     }
   }
+  if (agent) g_object_unref(agent);
   gst_object_unref(ice);
   return result;
 }

@@ -14,6 +14,7 @@
 #include "MediaSender.h"
 #include "PeerConnectionSignals.h"
 #include "PostLink.h"
+#include "RemoteCodecs.h"
 #include "SdpText.h"
 #include "StatsCollector.h"
 #include "TransceiverList.h"
@@ -260,12 +261,15 @@ void PeerConnection::setLocalDescription(const SessionDescription& description, 
                                     closed_ ? "connection closed" : "SDP does not parse"));
       return;
     }
-    runPromise("set-local-description", &description, [this, done](GstPromise* promise) {
+    const bool answer = description.type == SdpType::kAnswer;
+    runPromise("set-local-description", &description, [this, done, answer](GstPromise* promise) {
       RtcError error = GstDescriptions::errorOf(promise, "set-local-description");
       updateStates();
       if (error.ok()) {
         configureFeedback();
         learnTransceivers();
+        // Transceivers of the remote offer exist from our answer on.
+        if (answer) adoptRemoteCodecs(webrtc_);
       }
       if (done) done(error);
     });
@@ -554,20 +558,20 @@ void PeerConnection::updateStates() {
 }
 
 SignalingState PeerConnection::signalingState() const {
-  return signaling_->blockingCall([&] { return signalingState_; }).value_or(SignalingState::kClosed);
+  return signalingState_;
 }
 IceConnectionState PeerConnection::iceConnectionState() const {
-  return signaling_->blockingCall([&] { return iceState_; }).value_or(IceConnectionState::kClosed);
+  return iceState_;
 }
 PeerConnectionState PeerConnection::connectionState() const {
-  return signaling_->blockingCall([&] { return connectionState_; }).value_or(PeerConnectionState::kClosed);
+  return connectionState_;
 }
 IceGatheringState PeerConnection::iceGatheringState() const {
-  return signaling_->blockingCall([&] { return gatheringState_; }).value_or(IceGatheringState::kComplete);
+  return gatheringState_;
 }
 
 bool PeerConnection::isClosed() const {
-  return signaling_->blockingCall([&] { return closed_; }).value_or(true);
+  return closed_;
 }
 
 void PeerConnection::close() {

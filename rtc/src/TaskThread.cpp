@@ -99,11 +99,11 @@ bool TaskThread::post(Task task) { return postDelayed(std::move(task), 0); }
 bool TaskThread::postDelayed(Task task, int delayMs) {
   if (!task) return false;
   auto due = State::Clock::now() + std::chrono::milliseconds(delayMs > 0 ? delayMs : 0);
-  {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    if (!state_->running) return false;
-    state_->tasks.emplace(std::make_pair(due, state_->sequence++), std::move(task));
-  }
+  // Woken under the lock: once it is released the task may run and release
+  // this object, so nothing of it is touched after that.
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  if (!state_->running) return false;
+  state_->tasks.emplace(std::make_pair(due, state_->sequence++), std::move(task));
   state_->wake.notify_one();
   return true;
 }
@@ -137,8 +137,11 @@ void TaskThread::State::run() {
       continue;
     }
     auto first = tasks.begin();
-    if (first->first.first > Clock::now()) {
-      wake.wait_until(lock, first->first.first);
+    // A copy: the wait reads the time again after waking, when a stop may
+    // already have freed the task's node.
+    const Clock::time_point due = first->first.first;
+    if (due > Clock::now()) {
+      wake.wait_until(lock, due);
       continue;
     }
     Task task = std::move(first->second);

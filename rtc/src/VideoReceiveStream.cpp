@@ -2,11 +2,37 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
+#include <mutex>
+#include <vector>
 #include <numeric>
 
 #include "rtc/TaskThread.h"
 
 namespace rtc {
+
+struct VideoReceiveStream::State {
+  mutable std::mutex mutex;
+  std::deque<EncodedFrame> queue;
+  bool keyFrameRequired = true;
+  bool scheduled = false;
+  bool stopped = false;
+  uint32_t remoteSsrc = 0;
+  VideoReceiveStats stats;
+  std::function<void()> requester;
+  std::function<int64_t()> clock;
+
+  // Decode-thread state.
+  std::unique_ptr<VideoDecoder> decoder;
+  std::vector<VideoSink*> sinks;
+  std::function<void(const EncodedFrame&)> dump;
+  std::function<void()> firstPacket;
+  bool firstPacketSeen = false;
+  int64_t lastFrameUs = 0;
+  std::deque<int64_t> intervalsUs;
+  std::deque<int64_t> recentFramesUs;
+};
+
 namespace {
 int64_t nowUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -17,70 +43,73 @@ int64_t nowUs() {
 
 VideoReceiveStream::VideoReceiveStream(std::string codec, std::string mid,
                                        std::shared_ptr<TaskThread> decodeThread)
-    : codec_(std::move(codec)), mid_(std::move(mid)), decodeThread_(std::move(decodeThread)) {}
+    : codec_(std::move(codec)),
+      mid_(std::move(mid)),
+      decodeThread_(std::move(decodeThread)),
+      state_(std::make_unique<State>()) {}
 
 VideoReceiveStream::~VideoReceiveStream() = default;
 
 void VideoReceiveStream::setClock(std::function<int64_t()> now) {
-  decodeThread_->blockingCall([&] { clock_ = std::move(now); });
+  decodeThread_->blockingCall([&] { state_->clock = std::move(now); });
 }
 
 uint32_t VideoReceiveStream::remoteSsrc() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return remoteSsrc_;
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->remoteSsrc;
 }
 
 void VideoReceiveStream::setRemoteSsrc(uint32_t ssrc) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  remoteSsrc_ = ssrc;
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->remoteSsrc = ssrc;
 }
 
 void VideoReceiveStream::addOrUpdateSink(VideoSink* sink) {
   if (!sink) return;
   decodeThread_->blockingCall([&] {
-    if (std::find(sinks_.begin(), sinks_.end(), sink) == sinks_.end()) sinks_.push_back(sink);
+    if (std::find(state_->sinks.begin(), state_->sinks.end(), sink) == state_->sinks.end()) state_->sinks.push_back(sink);
   });
 }
 
 void VideoReceiveStream::removeSink(VideoSink* sink) {
-  decodeThread_->blockingCall([&] { sinks_.erase(std::remove(sinks_.begin(), sinks_.end(), sink), sinks_.end()); });
+  decodeThread_->blockingCall([&] { state_->sinks.erase(std::remove(state_->sinks.begin(), state_->sinks.end(), sink), state_->sinks.end()); });
 }
 
 void VideoReceiveStream::setEncodedDump(std::function<void(const EncodedFrame&)> dump) {
-  decodeThread_->blockingCall([&] { dump_ = std::move(dump); });
+  decodeThread_->blockingCall([&] { state_->dump = std::move(dump); });
 }
 
 void VideoReceiveStream::setFirstPacketObserver(std::function<void()> observer) {
-  decodeThread_->blockingCall([&] { firstPacket_ = std::move(observer); });
+  decodeThread_->blockingCall([&] { state_->firstPacket = std::move(observer); });
 }
 
 void VideoReceiveStream::setKeyFrameRequester(std::function<void()> request) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  requester_ = std::move(request);
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->requester = std::move(request);
 }
 
 void VideoReceiveStream::requestKeyFrame() {
   std::function<void()> request;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++stats_.keyFrameRequests;
-    request = requester_;
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    ++state_->stats.keyFrameRequests;
+    request = state_->requester;
   }
   if (request) request();
 }
 
 void VideoReceiveStream::clearBufferAndRequestKeyFrame(bool request) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stats_.framesDropped += queue_.size();
-    queue_.clear();
-    keyFrameRequired_ = true;
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->stats.framesDropped += state_->queue.size();
+    state_->queue.clear();
+    state_->keyFrameRequired = true;
   }
   // Timing restarts: the gap across a switch is no freeze.
   decodeThread_->post([weak = weak_from_this()] {
     if (auto self = weak.lock()) {
-      self->lastFrameUs_ = 0;
-      self->intervalsUs_.clear();
+      self->state_->lastFrameUs = 0;
+      self->state_->intervalsUs.clear();
     }
   });
   if (request) requestKeyFrame();
@@ -89,22 +118,22 @@ void VideoReceiveStream::clearBufferAndRequestKeyFrame(bool request) {
 void VideoReceiveStream::onAccessUnit(EncodedFrame frame) {
   bool overflow = false;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (stopped_) return;
-    ++stats_.framesReceived;
-    stats_.bytesReceived += frame.data.size();
-    if (queue_.size() >= kMaxQueued) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (state_->stopped) return;
+    ++state_->stats.framesReceived;
+    state_->stats.bytesReceived += frame.data.size();
+    if (state_->queue.size() >= kMaxQueued) {
       // The decoder fell behind: start over at the next key frame.
-      stats_.framesDropped += queue_.size();
-      queue_.clear();
-      keyFrameRequired_ = true;
+      state_->stats.framesDropped += state_->queue.size();
+      state_->queue.clear();
+      state_->keyFrameRequired = true;
       overflow = true;
     }
-    queue_.push_back(std::move(frame));
-    if (scheduled_) {
+    state_->queue.push_back(std::move(frame));
+    if (state_->scheduled) {
       if (!overflow) return;
     } else {
-      scheduled_ = true;
+      state_->scheduled = true;
       decodeThread_->post([weak = weak_from_this()] {
         if (auto self = weak.lock()) self->drain();
       });
@@ -114,103 +143,103 @@ void VideoReceiveStream::onAccessUnit(EncodedFrame frame) {
 }
 
 void VideoReceiveStream::drain() {
-  if (!firstPacketSeen_) {
-    firstPacketSeen_ = true;
-    if (firstPacket_) firstPacket_();
+  if (!state_->firstPacketSeen) {
+    state_->firstPacketSeen = true;
+    if (state_->firstPacket) state_->firstPacket();
   }
   for (;;) {
     EncodedFrame frame;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (queue_.empty() || stopped_) {
-        scheduled_ = false;
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      if (state_->queue.empty() || state_->stopped) {
+        state_->scheduled = false;
         return;
       }
-      frame = std::move(queue_.front());
-      queue_.pop_front();
-      if (keyFrameRequired_ && !frame.keyFrame) {
-        ++stats_.framesDropped;
+      frame = std::move(state_->queue.front());
+      state_->queue.pop_front();
+      if (state_->keyFrameRequired && !frame.keyFrame) {
+        ++state_->stats.framesDropped;
         continue;
       }
-      if (frame.keyFrame) keyFrameRequired_ = false;
+      if (frame.keyFrame) state_->keyFrameRequired = false;
     }
     decodeOne(frame);
   }
 }
 
 void VideoReceiveStream::decodeOne(const EncodedFrame& frame) {
-  if (dump_) dump_(frame);
-  if (!decoder_) decoder_ = VideoDecoderFactory::create(codec_);
+  if (state_->dump) state_->dump(frame);
+  if (!state_->decoder) state_->decoder = VideoDecoderFactory::create(codec_);
   auto started = std::chrono::steady_clock::now();
-  std::optional<VideoFrame> picture = decoder_ ? decoder_->decode(frame) : std::nullopt;
+  std::optional<VideoFrame> picture = state_->decoder ? state_->decoder->decode(frame) : std::nullopt;
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (!picture) {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ++stats_.framesDropped;
-      keyFrameRequired_ = true;
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      ++state_->stats.framesDropped;
+      state_->keyFrameRequired = true;
     }
     requestKeyFrame();
     return;
   }
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++stats_.framesDecoded;
-    if (frame.keyFrame) ++stats_.keyFramesDecoded;
-    stats_.totalDecodeTimeSec += seconds;
-    stats_.frameWidth = picture->width();
-    stats_.frameHeight = picture->height();
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    ++state_->stats.framesDecoded;
+    if (frame.keyFrame) ++state_->stats.keyFramesDecoded;
+    state_->stats.totalDecodeTimeSec += seconds;
+    state_->stats.frameWidth = picture->width();
+    state_->stats.frameHeight = picture->height();
   }
-  countFrame(clock_ ? clock_() : nowUs());
+  countFrame(state_->clock ? state_->clock() : nowUs());
   // A sink may add or remove sinks from onFrame: deliver over a copy, and
   // skip those removed meanwhile, as removeSink promises no more frames.
-  const std::vector<VideoSink*> sinks = sinks_;
+  const std::vector<VideoSink*> sinks = state_->sinks;
   for (VideoSink* sink : sinks)
-    if (std::find(sinks_.begin(), sinks_.end(), sink) != sinks_.end()) sink->onFrame(*picture);
+    if (std::find(state_->sinks.begin(), state_->sinks.end(), sink) != state_->sinks.end()) sink->onFrame(*picture);
 }
 
 void VideoReceiveStream::countFrame(int64_t now) {
   // Freezes and pauses as the standard statistics define them: a pause is a
   // gap of 5 s or more; a freeze a gap above max(3 x mean, mean + 150 ms).
   double freezeSec = 0, pauseSec = 0;
-  if (lastFrameUs_ > 0) {
-    int64_t gap = now - lastFrameUs_;
+  if (state_->lastFrameUs > 0) {
+    int64_t gap = now - state_->lastFrameUs;
     if (gap >= kPauseUs) {
       pauseSec = gap / 1e6;
-    } else if (intervalsUs_.size() >= 5) {
-      double mean = std::accumulate(intervalsUs_.begin(), intervalsUs_.end(), 0.0) / intervalsUs_.size();
+    } else if (state_->intervalsUs.size() >= 5) {
+      double mean = std::accumulate(state_->intervalsUs.begin(), state_->intervalsUs.end(), 0.0) / state_->intervalsUs.size();
       if (gap > std::max(3 * mean, mean + 150'000)) freezeSec = gap / 1e6;
     }
     if (gap < kPauseUs) {
-      intervalsUs_.push_back(gap);
-      if (intervalsUs_.size() > 30) intervalsUs_.pop_front();
+      state_->intervalsUs.push_back(gap);
+      if (state_->intervalsUs.size() > 30) state_->intervalsUs.pop_front();
     }
   }
-  lastFrameUs_ = now;
-  recentFramesUs_.push_back(now);
-  while (!recentFramesUs_.empty() && recentFramesUs_.front() <= now - 1'000'000) recentFramesUs_.pop_front();
-  std::lock_guard<std::mutex> lock(mutex_);
+  state_->lastFrameUs = now;
+  state_->recentFramesUs.push_back(now);
+  while (!state_->recentFramesUs.empty() && state_->recentFramesUs.front() <= now - 1'000'000) state_->recentFramesUs.pop_front();
+  std::lock_guard<std::mutex> lock(state_->mutex);
   if (freezeSec > 0) {
-    ++stats_.freezeCount;
-    stats_.totalFreezesDurationSec += freezeSec;
+    ++state_->stats.freezeCount;
+    state_->stats.totalFreezesDurationSec += freezeSec;
   }
   if (pauseSec > 0) {
-    ++stats_.pauseCount;
-    stats_.totalPausesDurationSec += pauseSec;
+    ++state_->stats.pauseCount;
+    state_->stats.totalPausesDurationSec += pauseSec;
   }
-  stats_.framesPerSecond = static_cast<double>(recentFramesUs_.size());
+  state_->stats.framesPerSecond = static_cast<double>(state_->recentFramesUs.size());
 }
 
 VideoReceiveStats VideoReceiveStream::stats() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return stats_;
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->stats;
 }
 
 void VideoReceiveStream::stop() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  stopped_ = true;
-  queue_.clear();
-  requester_ = nullptr;
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->stopped = true;
+  state_->queue.clear();
+  state_->requester = nullptr;
 }
 
 }  // namespace rtc

@@ -195,3 +195,32 @@ def test_stream_type_chosen_per_device_and_monitor_reports_journalled(emulator):
     assert emulator.request("event", "POST", "/traffic-info/open/traffic/rtcMonitor", report).json()["code"] == 200
     entries = emulator.journal(kind="rtcMonitor", padCode="EMU0004")
     assert [e["report"] for e in entries] == [report]
+
+
+def test_phone_window_tool_calls(emulator):
+    def call(path, body):
+        return emulator.api("POST", path, body, token=FIXTURE_TOKEN).json()
+
+    closed = call("/userEquipment/padAdb", {"padCode": "EMU0001", "enabled": True})
+    assert closed["code"] == 200 and closed["data"] is None
+    assert call("/userEquipment/openOnlineAdb", {"padCode": "EMU0001", "enabled": True})["code"] == 200
+    adb = call("/userEquipment/padAdb", {"padCode": "EMU0001", "enabled": True})["data"]
+    assert adb["enable"] is True and adb["adb"] and adb["command"] and adb["key"] and adb["expireTime"]
+    assert call("/userEquipment/padAdb", {"padCode": "NOPE"})["code"] == 2030
+
+    files = call("/cloudFile/selectFilesByUserId?operType=2&fileType=6", {})["data"]
+    first = files[0]["fileId"]
+    reply = emulator.api("POST", "/cloudFile/deleteUploadFiles", raw=json.dumps([first]).encode(),
+                         token=FIXTURE_TOKEN).json()
+    assert reply["code"] == 200
+    assert first not in [f["fileId"] for f in call("/cloudFile/selectFilesByUserId", {})["data"]]
+
+    assert call("/padManage/cleanVipPadCodeByRoblox", {"padCode": "EMU0001"})["data"] == {"result": False}
+    emulator.control("PATCH", "/state/devices/EMU0001", {"vipNotice": "VIP 已清理"})
+    assert call("/padManage/cleanVipPadCodeByRoblox", {"padCode": "EMU0001"})["data"] == {
+        "result": True, "msg": "VIP 已清理"}
+
+    prop = {"padCode": "EMU0001", "restart": False, "props": {"ro.build.cloud.navigationbar_enabled": 1}}
+    assert call("/tovask/updatePadAndroidProp", prop)["code"] == 200
+    entries = [e for e in emulator.journal(kind="http") if e["path"].endswith("/tovask/updatePadAndroidProp")]
+    assert json.loads(entries[-1]["body"]) == prop

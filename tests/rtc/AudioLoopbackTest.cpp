@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "ProcessCounters.h"
 #include "TestPeer.h"
 #include "rtc/AudioFrameSource.h"
 #include "rtc/AudioReceiveStream.h"
@@ -76,8 +77,9 @@ TEST(AudioLoopbackTest, OpusArrivesAndVolumeAndMuteApply) {
   audio->setSenderActive(true);
   EXPECT_TRUE(audio->setSenderBitrate(24000));
 
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  EXPECT_GT(inboundRtpPackets(receiver, "audio"), 10);
+  double received = 0;
+  EXPECT_TRUE(orvo::test::waitUntil([&] { return (received = inboundRtpPackets(receiver, "audio")) > 10; }))
+      << received;
 
   sender.pc->detachSource(audio);
   EXPECT_FALSE(audio->hasSource());
@@ -106,29 +108,34 @@ TEST(AudioLoopbackTest, PushedPcmIsSentOnlyWhilePushedAndSurvivesAFormatChange) 
   ASSERT_TRUE(attached.ok()) << attached.message;
   EXPECT_EQ(source->sinkCount(), 1u);
   ASSERT_TRUE(TestPeer::negotiate(sender, receiver));
+  ASSERT_TRUE(sender.waitConnected(20000));
 
-  // Nothing pushed, nothing encoded or sent.
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  // Nothing pushed, nothing encoded or sent, though the path is up.
   EXPECT_EQ(audio->framesEncoded(), 0u);
   EXPECT_EQ(audio->packetsSent(), 0u);
 
+  // The pushes run in real time; a loaded machine sends them late, never fewer.
+  using orvo::test::waitUntil;
   TonePusher(*source, 48000, 1).run(std::chrono::milliseconds(1000));
+  EXPECT_TRUE(waitUntil([&] { return audio->packetsSent() > 20u; })) << audio->packetsSent();
   const uint64_t sentMono = audio->packetsSent();
-  EXPECT_GT(sentMono, 20u);
   TonePusher(*source, 16000, 2).run(std::chrono::milliseconds(1000));
-  EXPECT_GT(audio->packetsSent(), sentMono + 20) << "goes on after the rate and channels change";
+  EXPECT_TRUE(waitUntil([&] { return audio->packetsSent() > sentMono + 20; }))
+      << "goes on after the rate and channels change: " << sentMono << " then " << audio->packetsSent();
   EXPECT_GT(source->framesDelivered(), 48000u);
 
   double received = 0;
-  for (int i = 0; i < 50 && received <= 40; ++i) {
-    received = inboundRtpPackets(receiver, "audio");
-    if (received <= 40) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  EXPECT_GT(received, 40) << "opus from pushed PCM reaches the remote peer";
+  EXPECT_TRUE(waitUntil([&] { return (received = inboundRtpPackets(receiver, "audio")) > 40; }))
+      << "opus from pushed PCM reaches the remote peer: " << received;
 
-  // Once pushing stops, sending stops.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const uint64_t settled = audio->packetsSent();
+  // Once pushing stops, sending stops: what was pushed drains, then nothing more.
+  uint64_t settled = audio->packetsSent();
+  EXPECT_TRUE(waitUntil([&] {
+    uint64_t before = settled;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    settled = audio->packetsSent();
+    return settled == before;
+  }));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_LE(audio->packetsSent(), settled + 2);
 

@@ -89,9 +89,13 @@ TEST(ConnectionLeak, TwoHundredClosedConnectionsGiveBackWhatTheyHeld) {
       std::chrono::seconds(30));
   EXPECT_TRUE(back) << factoryThreads << " threads with the factory alone; before " << baseline.describe()
                     << ", after " << after.describe() << ": " << orvo::test::threadNames();
-  // A leak was about 0.5 MB a connection; the heap's fragmentation stays below this.
+  // A leak was about 0.5 MB a connection; the heap's fragmentation stays below
+  // this. Sanitizers keep freed memory (quarantine, shadow), so there the
+  // element count and the threads tell.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   EXPECT_LE(after.rssKb, baseline.rssKb + 25 * 1024)
       << "before " << baseline.describe() << ", after " << after.describe();
+#endif
   int live = -1;
   if (traced) {
     EXPECT_TRUE(orvo::test::waitUntil([&] { return (live = liveWebrtcbins()) == 0; }))

@@ -55,7 +55,8 @@ TEST_P(ManyTransceiversTest, NegotiatesAndReceivesWhereMediaFlows) {
       stream->addOrUpdateSink(counters.back().get());
     }
   }
-  for (auto& counter : counters) EXPECT_TRUE(counter->waitFrames(5));
+  // Generous: 200 decoders at once on a loaded machine or under a sanitizer.
+  for (auto& counter : counters) EXPECT_TRUE(counter->waitFrames(5, 30000));
   std::fprintf(stderr, "%d transceivers: negotiated and connected in %lld ms\n", count,
                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(negotiated).count()));
   for (const auto& t : transceivers)

@@ -208,10 +208,11 @@ TEST_F(PeerConnectionTest, CallsOnAStoppedSignallingThreadSayTheyDidNotRun) {
   EXPECT_EQ(error.message, "signalling thread stopped");
   EXPECT_EQ(a.pc->attachVideoSource(transceiver, {}).message, "signalling thread stopped");
   EXPECT_FALSE(a.pc->localDescription());
+  EXPECT_FALSE(a.pc->isClosed()) << "the states are what the signalling thread last saw";
+  a.pc->close();  // runs on the caller instead
   EXPECT_TRUE(a.pc->isClosed());
   EXPECT_EQ(a.pc->signalingState(), SignalingState::kClosed);
   EXPECT_EQ(a.pc->connectionState(), PeerConnectionState::kClosed);
-  a.pc->close();  // runs on the caller instead
   EXPECT_EQ(a.lastConnectionState(), PeerConnectionState::kClosed);
   EXPECT_FALSE(factory->createPeerConnection({}, nullptr, &error));
   EXPECT_EQ(error.message, "factory stopped");

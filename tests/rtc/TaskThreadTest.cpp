@@ -132,6 +132,18 @@ TEST(TaskThread, StopDropsPendingTasksAndRefusesNewOnes) {
   EXPECT_FALSE(thread.start());
 }
 
+// The thread waits for the due time of a delayed task while a stop frees
+// that task: the wait must not read it again.
+TEST(TaskThread, StopWhileWaitingForADelayedTask) {
+  for (int i = 0; i < 300; ++i) {
+    rtc::TaskThread thread("delayed-stop");
+    ASSERT_TRUE(thread.start());
+    ASSERT_TRUE(thread.postDelayed([] {}, 10000));
+    if (i % 2) std::this_thread::yield();
+    thread.stop();
+  }
+}
+
 TEST(TaskThread, StopFromInsideATaskDoesNotDeadlock) {
   auto thread = rtc::TaskThread::create("self-stop");
   thread->start();
@@ -185,9 +197,12 @@ TEST(TaskThread, LastOwnerMayReleaseItInsideItsOwnTask) {
     raw->postDelayed([dropped] { ++*dropped; }, 10000);
     dropped.reset();
     c.release(std::move(thread));
-    EXPECT_TRUE(orvo::test::waitUntil([&] { return orvo::test::ProcessCounters::now().threads == baseline; }))
-        << "the thread ends by itself: " << orvo::test::threadNames();
-    EXPECT_TRUE(droppedAlive.expired());
+    // Released (the queued task dropped), then the thread, named since its
+    // first task, ends by itself.
+    EXPECT_TRUE(orvo::test::waitUntil([&] {
+      return droppedAlive.expired() && orvo::test::threadNames().find("self-release") == std::string::npos;
+    })) << "the thread ends by itself: " << orvo::test::threadNames();
+    EXPECT_LE(orvo::test::ProcessCounters::now().threads, baseline + 1) << "a sanitizer may start a helper";
   }
 }
 

@@ -137,7 +137,7 @@ Window {
     }
 
     FluInfoBar { id: infoBar; anchors.fill: parent; topOffset: window.infoBarTop }
-    FluLoadingOverlay { id: loading; anchors.fill: parent }
+    FluLoadingOverlay { id: loading; objectName: "windowLoading"; anchors.fill: parent }
 
     // Edges of a frameless window resize it, also when the window draws its own title bar.
     Repeater {

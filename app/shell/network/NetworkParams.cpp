@@ -1,6 +1,7 @@
 #include "NetworkParams.h"
 
 #include <QCryptographicHash>
+#include <QJSValue>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,7 +24,8 @@ NetworkParams* NetworkParams::addHeader(const QString& key, const QVariant& valu
   return this;
 }
 NetworkParams* NetworkParams::add(const QString& key, const QVariant& value) {
-  paramMap.insert(key, value);
+  // A JavaScript object or array arrives wrapped; unwrapped it goes into the JSON body as itself.
+  paramMap.insert(key, value.metaType() == QMetaType::fromType<QJSValue>() ? value.value<QJSValue>().toVariant() : value);
   return this;
 }
 NetworkParams* NetworkParams::addList(const QString& key, const QVariantList& list) {

@@ -1,15 +1,20 @@
 #include "core/engine/LaterEngines.h"
 
+#include "bytertc/VideoEngineManager.h"
 #include "core/engine/Log.h"
 
 namespace corvane {
 namespace later_engines {
 
 void startByteRtcEngines(const std::string& appId) {
-  debug("[CorvaneEngine] step: ByteRTC engines for {} (none until the ByteRTC back-end)", appId);
+  debug("[CorvaneEngine] step: ByteRTC engines for {}", appId);
+  VideoEngineManager::getInstance().initRtcEngine(appId);
 }
 
-void destroyByteRtcEngines() { debug("[CorvaneEngine] step: ByteRTC engines destroyed"); }
+void destroyByteRtcEngines() {
+  VideoEngineManager::getInstance().destoryRtcEngineAll();
+  debug("[CorvaneEngine] step: ByteRTC engines destroyed");
+}
 
 void destroyGroupControl() { debug("[CorvaneEngine] step: group control destroyed"); }
 

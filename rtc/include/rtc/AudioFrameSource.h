@@ -1,10 +1,8 @@
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
-#include <vector>
+#include <memory>
 
 #include "rtc/AudioFrameSink.h"
 
@@ -16,7 +14,8 @@ namespace rtc {
 // attached, it is dropped. Rate and channels may change from one push to the next.
 class AudioFrameSource {
  public:
-  AudioFrameSource() = default;
+  AudioFrameSource();
+  ~AudioFrameSource();
   AudioFrameSource(const AudioFrameSource&) = delete;
   AudioFrameSource& operator=(const AudioFrameSource&) = delete;
 
@@ -24,7 +23,7 @@ class AudioFrameSource {
   // frame (rate outside 8000..192000, channels outside 1..8).
   bool pushFrames(const int16_t* samples, size_t frames, int sampleRate, int channels);
   // Frames handed to at least one sink so far.
-  uint64_t framesDelivered() const { return framesDelivered_.load(); }
+  uint64_t framesDelivered() const;
   size_t sinkCount() const;
 
   // Used by the layer. removeSink returns once no push runs into that sink.
@@ -32,9 +31,8 @@ class AudioFrameSource {
   void removeSink(AudioFrameSink* sink);
 
  private:
-  mutable std::mutex mutex_;
-  std::vector<AudioFrameSink*> sinks_;
-  std::atomic<uint64_t> framesDelivered_{0};
+  struct Sinks;
+  const std::unique_ptr<Sinks> sinks_;
 };
 
 }  // namespace rtc

@@ -49,6 +49,8 @@ class DataChannel : public std::enable_shared_from_this<DataChannel> {
                                            std::shared_ptr<DataChannelWire> wire);
   ~DataChannel();
 
+  // Both block until the signalling thread has run them: not from the
+  // user-interface thread. The rest read GStreamer's channel or queue on it.
   void registerObserver(DataChannelObserver* observer);
   void unregisterObserver();
 

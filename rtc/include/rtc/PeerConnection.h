@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,32 +36,41 @@ using StatsCallback = std::function<void(std::shared_ptr<const StatsReport>)>;
 // One webrtcbin in its own pipeline. Calls may come from any thread; they run
 // on the signalling thread (inline when already there). Every observer and
 // completion callback runs on the signalling thread; none runs after close().
+//
+// Blocking: the calls marked "blocks" wait until the signalling thread has
+// run them, which may be behind other connections' work; do not make them on
+// the user-interface thread. The rest post and return at once, or read state
+// without waiting. A call on a stopped signalling thread fails with
+// kInvalidState "signalling thread stopped".
 class PeerConnection : public std::enable_shared_from_this<PeerConnection> {
  public:
   struct Internal;
   ~PeerConnection();
 
+  // Blocks.
   std::shared_ptr<RtpTransceiver> addTransceiver(MediaKind kind, const TransceiverInit& init,
                                                  RtcError* error = nullptr);
   std::vector<std::shared_ptr<RtpTransceiver>> transceivers() const;
 
+  // These four post; done runs on the signalling thread.
   void createOffer(DescriptionCallback done);
   void createAnswer(DescriptionCallback done);
   void setLocalDescription(const SessionDescription& description, ResultCallback done);
   void setRemoteDescription(const SessionDescription& description, ResultCallback done);
   // The current (else pending) local description with every gathered
-  // candidate in its m-sections, for peers that do not trickle.
+  // candidate in its m-sections, for peers that do not trickle. Both block.
   std::optional<SessionDescription> localDescription() const;
   std::optional<SessionDescription> remoteDescription() const;
-  // Held until a remote description exists, then added in order of arrival.
+  // Held until a remote description exists, then added in order of arrival. Posts.
   void addIceCandidate(const IceCandidate& candidate, ResultCallback done);
 
+  // Blocks.
   std::shared_ptr<DataChannel> createDataChannel(const std::string& label,
                                                  const DataChannelInit& init,
                                                  RtcError* error = nullptr);
 
   // Sends a local source on a transceiver (before or after negotiation);
-  // a source already there is replaced. Detach stops sending it.
+  // a source already there is replaced. Detach stops sending it. All three block.
   RtcError attachVideoSource(const std::shared_ptr<RtpTransceiver>& transceiver,
                              const VideoSourceConfig& config);
   RtcError attachAudioSource(const std::shared_ptr<RtpTransceiver>& transceiver,
@@ -76,17 +86,19 @@ class PeerConnection : public std::enable_shared_from_this<PeerConnection> {
   bool clearVideoReceiveStreamBuffer(uint32_t ssrc, bool requestKeyFrame);
 
   // The full report, delivered on the signalling thread (an empty report
-  // when the connection is closed).
+  // when the connection is closed). Posts.
   void getStats(StatsCallback done);
 
+  // The states as the signalling thread last saw them; never block.
   SignalingState signalingState() const;
   IceConnectionState iceConnectionState() const;
   PeerConnectionState connectionState() const;
   IceGatheringState iceGatheringState() const;
 
   // Ends the connection: pipeline stopped, states closed, observer released.
+  // Blocks (it joins the pipeline's streaming threads).
   void close();
-  bool isClosed() const;
+  bool isClosed() const;  // never blocks
 
   GstElement* webrtcbin() const { return webrtc_; }
 
@@ -130,11 +142,12 @@ class PeerConnection : public std::enable_shared_from_this<PeerConnection> {
   // Signalling-thread state.
   std::vector<IceCandidate> localCandidates_;
   std::vector<std::pair<IceCandidate, ResultCallback>> pendingRemote_;
-  bool closed_ = false;
-  SignalingState signalingState_ = SignalingState::kStable;
-  IceConnectionState iceState_ = IceConnectionState::kNew;
-  PeerConnectionState connectionState_ = PeerConnectionState::kNew;
-  IceGatheringState gatheringState_ = IceGatheringState::kNew;
+  // Written on the signalling thread only; the getters read them from anywhere.
+  std::atomic<bool> closed_{false};
+  std::atomic<SignalingState> signalingState_{SignalingState::kStable};
+  std::atomic<IceConnectionState> iceState_{IceConnectionState::kNew};
+  std::atomic<PeerConnectionState> connectionState_{PeerConnectionState::kNew};
+  std::atomic<IceGatheringState> gatheringState_{IceGatheringState::kNew};
 };
 
 }  // namespace rtc

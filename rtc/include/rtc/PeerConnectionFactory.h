@@ -21,7 +21,8 @@ class PeerConnectionFactory {
   static std::unique_ptr<PeerConnectionFactory> create(FactoryOptions options);
   ~PeerConnectionFactory();
 
-  // Null on failure (error says why).
+  // Null on failure (error says why). Blocks until the signalling thread has
+  // built the pipeline: not from the user-interface thread.
   std::shared_ptr<PeerConnection> createPeerConnection(const Configuration& config,
                                                        PeerConnectionObserver* observer,
                                                        RtcError* error = nullptr);

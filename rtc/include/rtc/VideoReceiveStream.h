@@ -1,12 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include "rtc/EncodedFrame.h"
 #include "rtc/VideoDecoder.h"
@@ -49,8 +46,10 @@ class VideoReceiveStream : public std::enable_shared_from_this<VideoReceiveStrea
   uint32_t remoteSsrc() const;
   void setRemoteSsrc(uint32_t ssrc);
 
-  // Sinks may be added and removed at any time; after removeSink returns the
-  // sink gets no more frames.
+  // Sinks may be added and removed at any time, also from a sink's onFrame;
+  // after removeSink returns the sink gets no more frames. These two, and the
+  // encoded dump, first-packet observer and clock setters, block until the
+  // decode thread has taken them.
   void addOrUpdateSink(VideoSink* sink);
   void removeSink(VideoSink* sink);
   // Called with each access unit on the decode thread before it is decoded.
@@ -74,6 +73,7 @@ class VideoReceiveStream : public std::enable_shared_from_this<VideoReceiveStrea
   void stop();
 
  private:
+  struct State;
   void drain();
   void decodeOne(const EncodedFrame& frame);
   void countFrame(int64_t nowUs);
@@ -81,26 +81,7 @@ class VideoReceiveStream : public std::enable_shared_from_this<VideoReceiveStrea
   const std::string codec_;
   const std::string mid_;
   std::shared_ptr<TaskThread> decodeThread_;
-
-  mutable std::mutex mutex_;
-  std::deque<EncodedFrame> queue_;
-  bool keyFrameRequired_ = true;
-  bool scheduled_ = false;
-  bool stopped_ = false;
-  uint32_t remoteSsrc_ = 0;
-  VideoReceiveStats stats_;
-  std::function<void()> requester_;
-  std::function<int64_t()> clock_;
-
-  // Decode-thread state.
-  std::unique_ptr<VideoDecoder> decoder_;
-  std::vector<VideoSink*> sinks_;
-  std::function<void(const EncodedFrame&)> dump_;
-  std::function<void()> firstPacket_;
-  bool firstPacketSeen_ = false;
-  int64_t lastFrameUs_ = 0;
-  std::deque<int64_t> intervalsUs_;
-  std::deque<int64_t> recentFramesUs_;
+  const std::unique_ptr<State> state_;
 };
 
 }  // namespace rtc

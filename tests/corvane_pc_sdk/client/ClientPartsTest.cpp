@@ -121,6 +121,10 @@ TEST(ApplyToken, DecryptedPeerToPeerTextsMustHaveTheirShape) {
       {"host:99999", "[", "", ""},
       {"evil host:80", "[]", "", "[]"},
       {"noport", "[]", "", "[]"},
+      {"wss://signal.example-host.test:443", "[]", "wss://signal.example-host.test:443", "[]"},
+      {"ws://127.0.0.1:7001", "[]", "ws://127.0.0.1:7001", "[]"},
+      {"http://127.0.0.1:7001", "[]", "", "[]"},
+      {"wss://", "[]", "", "[]"},
   };
   for (const auto& c : cases) {
     TokenReply reply;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#define BYTERTC_API __attribute__((visibility("default")))
+#include "bytertc/Export.h"
 
 namespace bytertc {
 

@@ -14,7 +14,8 @@ Item {
         function getStreamType() { return streamType }
         function sendTouchEvent(a, x, y, w, h) { root.sent.push("touch " + [a, x, y, w, h].join(" ")) }
         function sendSwipe(a, x, y, w, h, s) { root.sent.push("swipe " + [x, y, w, h, s].join(" ")) }
-        function sendKeyCode(k) { root.sent.push("key " + k) }
+        function sendKeyCode(a, b) { root.sent.push(b === undefined ? "key " + a : "keycode " + a + " " + b) }
+        function sendInputText(t) { root.sent.push("text " + t) }
     }
 
     PadInput {
@@ -35,6 +36,34 @@ Item {
             input.playing = false
             input.direction = 0
             input.remoteDirection = 0
+        }
+
+        function test_input_method_keys_data() {
+            return [
+                { tag: "backspace", key: Qt.Key_Backspace, sent: ["keycode 0 67", "keycode 1 67"] },
+                { tag: "return", key: Qt.Key_Return, sent: ["keycode 0 66", "keycode 1 66"] },
+                { tag: "arrow", key: Qt.Key_Left, sent: ["keycode 0 21", "keycode 1 21"] },
+                { tag: "letter is text", key: Qt.Key_A, sent: [] },
+                { tag: "space is text", key: Qt.Key_Space, sent: [] },
+                { tag: "no android code", key: Qt.Key_F5, sent: [] },
+            ]
+        }
+
+        function test_input_method_keys(data) {
+            const handled = input.imeKey(data.key, true)
+            input.imeKey(data.key, false)
+            compare(handled, data.sent.length > 0)
+            compare(root.sent, data.sent)
+        }
+
+        function test_typed_text_goes_through_during_playback() {
+            input.playing = true
+            input.sendText("héllo")
+            input.sendText("")
+            compare(root.sent, ["text héllo"])
+            input.client = null
+            input.sendText("x")
+            compare(root.sent, ["text héllo"])
         }
 
         function test_moves_are_gated_by_10_ms_and_deduplicated() {
@@ -116,5 +145,36 @@ Item {
             compare(Rules.credentialReply('{"code":200,"data":{"token":"x"}}').token, "x")
             compare(Rules.credentialReply('{"code":500,"msg":"坏"}').error, "坏")
         }
-    }
+    
+        // remaining = width - 96 (- 26 with the show-tools button) before the optional parts.
+        function test_title_bar_layout_data() {
+            return [
+                { tag: "narrow: name only", width: 200, o: {}, expect: { stayTop: false, levelSelector: false, nameWidth: 104 } },
+                { tag: "stay-on-top from 146", width: 242, o: {}, expect: { stayTop: true, levelSelector: false, nameWidth: 120 } },
+                { tag: "just below stay-on-top", width: 241, o: {}, expect: { stayTop: false, nameWidth: 145 } },
+                { tag: "level selector after stay-on-top", width: 296, o: {},
+                  expect: { stayTop: true, levelSelector: true, nameWidth: 120 } },
+                { tag: "no selector during event sync", width: 296, o: { eventSync: true },
+                  expect: { stayTop: true, levelSelector: false, nameWidth: 160 } },
+                { tag: "small badge", width: 400, o: { hasModelName: true },
+                  expect: { levelSelector: true, badge: true, badgeWidth: 72, badgeIcon: false, nameWidth: 146 } },
+                { tag: "wide badge with icon", width: 480, o: { hasModelName: true },
+                  expect: { badge: true, badgeWidth: 120, badgeIcon: true, nameWidth: 160 } },
+                { tag: "show-tools button takes 26", width: 268, o: { showTools: true },
+                  expect: { stayTop: true, nameWidth: 120 } },
+                { tag: "group warning of 1000 missing", width: 300, o: { missingCount: 1000 },
+                  expect: { warningWidth: 48, stayTop: true, nameWidth: 124 } },
+                { tag: "sync label grows the status", width: 400, o: { syncStatusShown: true, eventSync: true },
+                  expect: { stayTop: true, syncLabel: true, syncStatusWidth: 80, nameWidth: 160 } },
+                { tag: "script busy and narrow: compact close", width: 280, o: { scriptBusy: true, recordingBarWidth: 60 },
+                  expect: { compactClose: true, stayTop: false, nameWidth: 118, codeShown: true } },
+                { tag: "no room at all", width: 40, o: {}, expect: { nameWidth: 0, nameShown: false } },
+            ]
+        }
+
+        function test_title_bar_layout(data) {
+            const layout = Rules.titleBarLayout(data.width, data.o)
+            for (const key in data.expect) compare(layout[key], data.expect[key], key)
+        }
+}
 }

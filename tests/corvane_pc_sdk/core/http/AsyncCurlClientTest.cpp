@@ -164,7 +164,9 @@ TEST_F(AsyncCurlClientTest, StalledServerTimesOutWithCode28) {
 
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.status, 0);
-  EXPECT_GE(elapsed, 300ms);
+  // libcurl reads its own clock and counts the limit in whole milliseconds,
+  // so it may end a few milliseconds short of 300 by ours.
+  EXPECT_GE(elapsed, 300ms - 10ms) << "the limit, not an early failure";
   EXPECT_LT(elapsed, 5s);
   bool sawTimeout = false;
   for (const auto& line : ring->last_formatted())

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SoundServer.h"
 #include "TestPeer.h"
 
 #include <chrono>
@@ -31,29 +32,13 @@ std::string run(const std::string& command) {
 // one null sink (where the receiving peer plays), reached only by this process.
 class MicrophoneGateTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir = fs::temp_directory_path() / ("crv-pulse-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    setenv("PULSE_RUNTIME_PATH", dir.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-    setenv("PULSE_SERVER", ("unix:" + (dir / "native").string()).c_str(), 1);
-    // Off the session bus: a server there claims the bus name, and a second test process would lose it.
-    const std::string start =
-        "env -u DBUS_SESSION_BUS_ADDRESS pulseaudio --daemonize=yes --exit-idle-time=-1 -n --disable-shm=yes "
-        "--load='module-null-source source_name=crvnull' --load='module-null-sink sink_name=crvplayout' "
-        "--load='module-native-protocol-unix auth-anonymous=1 socket=" + (dir / "native").string() + "' >'" + (dir / "pulse.log").string() + "' 2>&1";
-    started = std::system(start.c_str()) == 0;
-    for (int i = 0; started && i < 50 && !fs::exists(dir / "native"); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    started = started && fs::exists(dir / "native");
-    if (!started) startLog = run("cat '" + (dir / "pulse.log").string() + "'");
-  }
+  static void SetUpTestSuite() { sound = new rtc::test::SoundServer(); }
   static void TearDownTestSuite() {
-    if (started) std::system("pulseaudio -k 2>/dev/null");
-    { std::error_code ignored; fs::remove_all(dir, ignored); }
+    delete sound;
+    sound = nullptr;
   }
   void SetUp() override {
-    if (!started) GTEST_SKIP() << "pulseaudio could not start a server of the test's own: " << startLog;
+    if (!sound->ok()) GTEST_SKIP() << "pulseaudio could not start a server of the test's own: " << sound->log();
     engine = WebrtcEngine::getInstance();
   }
 
@@ -71,9 +56,7 @@ class MicrophoneGateTest : public ::testing::Test {
     return false;
   }
 
-  static inline fs::path dir;
-  static inline bool started = false;
-  static inline std::string startLog;
+  static inline rtc::test::SoundServer* sound = nullptr;
   WebrtcEngine* engine = nullptr;
 };
 

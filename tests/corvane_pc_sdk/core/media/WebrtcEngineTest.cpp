@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "FrameCounter.h"
+#include "ProcessCounters.h"
 #include "TestPeer.h"
 #include "rtc/VideoReceiveStream.h"
 
@@ -47,7 +52,7 @@ class WebrtcEngineTest : public ::testing::Test {
   }
 
   // A test picture from a peer of its own to a receiver made by the engine.
-  void streamInto(TestPeer& receiver, TestPeer& sender, int width, int height) {
+  void streamInto(TestPeer& receiver, TestPeer& sender, int width, int height, int fps = 30) {
     rtc::RtpCodec vp8;
     vp8.name = "VP8";
     vp8.payloadType = 96;
@@ -56,6 +61,7 @@ class WebrtcEngineTest : public ::testing::Test {
     rtc::VideoSourceConfig source;
     source.width = width;
     source.height = height;
+    source.fps = fps;
     ASSERT_TRUE(sender.pc->attachVideoSource(video, source).ok());
     ASSERT_TRUE(TestPeer::negotiate(sender, receiver));
   }
@@ -162,6 +168,55 @@ TEST_F(WebrtcEngineTest, TracksOnTheSharedFactory) {
   EXPECT_EQ(video->source(), source);
   EXPECT_EQ(engine->createVideoTrack("camera", nullptr), nullptr);
   ASSERT_TRUE(engine->createAudioTrack("mic"));
+}
+
+// 64 receiving connections over the Vorn shards, closed, then the engine
+// destroyed: every thread they and the engine made ends.
+TEST_F(WebrtcEngineTest, ShardConnectionsAndDestoryGiveBackEveryThread) {
+  using orvo::test::ProcessCounters;
+  const int baseline = ProcessCounters::now().threads;  // the engine up, no connection
+  struct Leg {
+    std::unique_ptr<TestPeer> sender, receiver;
+    std::shared_ptr<rtc::VideoReceiveStream> stream;
+    rtc::test::FrameCounter frames;
+  };
+  std::vector<std::unique_ptr<Leg>> legs;
+  for (size_t i = 0; i < 64; ++i) {
+    auto leg = std::make_unique<Leg>();
+    leg->sender = std::make_unique<TestPeer>(*senders);
+    leg->receiver = std::make_unique<TestPeer>(*senders);
+    leg->receiver->pc->close();
+    leg->receiver->pc = engine->createVornPeerConnection({}, leg->receiver.get(), i % WebrtcEngine::kShardCount);
+    ASSERT_TRUE(leg->receiver->pc);
+    // A few frames a second: 64 encoders and decoders at once on a loaded machine.
+    ASSERT_NO_FATAL_FAILURE(streamInto(*leg->receiver, *leg->sender, 160, 120, 5));
+    legs.push_back(std::move(leg));
+  }
+  for (auto& leg : legs) {
+    leg->stream = leg->receiver->waitVideoStream(20000);
+    ASSERT_TRUE(leg->stream);
+    leg->stream->addOrUpdateSink(&leg->frames);
+  }
+  for (auto& leg : legs) EXPECT_TRUE(leg->frames.waitFrames(1, 20000));
+  for (auto& leg : legs) {
+    leg->stream->removeSink(&leg->frames);
+    leg->sender->pc->close();
+    leg->receiver->pc->close();
+  }
+  legs.clear();
+  // The shard factories stay until destory: a signalling and a decode thread each.
+  const int shardThreads = 2 * static_cast<int>(WebrtcEngine::kShardCount);
+  const int poolThreads = 3;  // GStreamer's clock and pooled streaming threads
+  EXPECT_TRUE(orvo::test::waitUntil(
+      [&] { return ProcessCounters::now().threads <= baseline + shardThreads + poolThreads; }))
+      << "after close, baseline " << baseline << ": " << orvo::test::threadNames();
+
+  engine->destory();
+  EXPECT_TRUE(orvo::test::waitUntil([&] { return ProcessCounters::now().threads <= baseline; }))
+      << "after destory, baseline " << baseline << ": " << orvo::test::threadNames();
+  const std::string names = orvo::test::threadNames();
+  for (const char* engineThread : {"api thread", "worker thread", "network thread", "shared-", "vorn-shard"})
+    EXPECT_EQ(names.find(engineThread), std::string::npos) << names;
 }
 
 TEST(WebrtcEngineStatic, EnumeratingMicrophonesNeedsNoEngine) {

@@ -4,10 +4,6 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
-#include <sys/socket.h>
-
-#include <algorithm>
-
 namespace corvane::test {
 
 namespace asio = boost::asio;
@@ -21,63 +17,25 @@ bool startsWith(const std::string& text, const std::string& prefix) { return tex
 }  // namespace
 
 TestHttpsServer::TestHttpsServer(const std::string& certFile, const std::string& keyFile)
-    : tls_(asio::ssl::context::tls_server), acceptor_(io_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
+    : tls_(asio::ssl::context::tls_server), acceptor_([this](tcp::socket socket) { serve(std::move(socket)); }) {
   tls_.use_certificate_chain_file(certFile);
   tls_.use_private_key_file(keyFile, asio::ssl::context::pem);
-  port_ = acceptor_.local_endpoint().port();
-  acceptThread_ = std::thread([this] { acceptLoop(); });
+  port_ = acceptor_.port();
 }
 
-TestHttpsServer::~TestHttpsServer() {
-  stopping_ = true;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (int fd : sockets_) ::shutdown(fd, SHUT_RDWR);
-    stopped_.notify_all();
-  }
-  // Wake the blocked accept, join, and only then close the acceptor.
-  ::shutdown(acceptor_.native_handle(), SHUT_RDWR);
-  if (acceptThread_.joinable()) acceptThread_.join();
-  boost::system::error_code ec;
-  acceptor_.close(ec);
-  std::vector<std::thread> threads;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    threads.swap(threads_);
-  }
-  for (auto& t : threads) t.join();
-}
+TestHttpsServer::~TestHttpsServer() { acceptor_.shutdown(); }
 
 std::string TestHttpsServer::url(const std::string& path) const {
   return "https://127.0.0.1:" + std::to_string(port_) + path;
 }
 
-void TestHttpsServer::acceptLoop() {
-  while (!stopping_) {
-    boost::system::error_code ec;
-    tcp::socket socket(io_);
-    acceptor_.accept(socket, ec);
-    if (ec || stopping_) return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    sockets_.push_back(socket.native_handle());
-    threads_.emplace_back([this, s = std::move(socket)]() mutable { serve(std::move(s)); });
-  }
-}
-
-bool TestHttpsServer::waitUntilStopped() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  stopped_.wait(lock, [this] { return stopping_.load(); });
-  return true;
-}
-
 void TestHttpsServer::serve(tcp::socket socket) {
   ++connections_;
-  const int fd = socket.native_handle();
   asio::ssl::stream<tcp::socket> stream(std::move(socket), tls_);
   boost::system::error_code ec;
   stream.handshake(asio::ssl::stream_base::server, ec);
   boost::beast::flat_buffer buffer;
-  while (!ec && !stopping_) {
+  while (!ec && !acceptor_.stopping()) {
     http::request<http::string_body> request;
     http::read(stream, buffer, request, ec);
     if (ec) break;
@@ -86,7 +44,7 @@ void TestHttpsServer::serve(tcp::socket socket) {
     http::response<http::string_body> response{http::status::ok, request.version()};
     response.keep_alive(request.keep_alive());
     if (target == "/stall") {
-      waitUntilStopped();
+      acceptor_.waitUntilStopped();
       break;
     } else if (startsWith(target, "/status/")) {
       int status = std::stoi(target.substr(8));
@@ -114,8 +72,6 @@ void TestHttpsServer::serve(tcp::socket socket) {
     if (!response.keep_alive()) break;
   }
   stream.shutdown(ec);
-  std::lock_guard<std::mutex> lock(mutex_);
-  sockets_.erase(std::remove(sockets_.begin(), sockets_.end(), fd), sockets_.end());
 }
 
 }  // namespace corvane::test

@@ -1,14 +1,12 @@
 #pragma once
 
+#include "LoopbackAcceptor.h"
+
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace corvane::test {
 
@@ -32,22 +30,13 @@ class TestHttpsServer {
   int connectionCount() const { return connections_.load(); }
 
  private:
-  void acceptLoop();
   void serve(boost::asio::ip::tcp::socket socket);
-  bool waitUntilStopped();
 
-  boost::asio::io_context io_;
   boost::asio::ssl::context tls_;
-  boost::asio::ip::tcp::acceptor acceptor_;
-  unsigned short port_ = 0;
-  std::atomic<bool> stopping_{false};
   std::atomic<int> requests_{0};
   std::atomic<int> connections_{0};
-  std::mutex mutex_;
-  std::condition_variable stopped_;
-  std::vector<int> sockets_;
-  std::vector<std::thread> threads_;
-  std::thread acceptThread_;
+  LoopbackAcceptor acceptor_;  // last: its threads use the members above
+  unsigned short port_ = 0;
 };
 
 }  // namespace corvane::test

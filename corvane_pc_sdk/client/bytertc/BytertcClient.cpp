@@ -1,0 +1,200 @@
+#include "client/bytertc/BytertcClient.h"
+
+#include "bytertc/MessageLogText.h"
+#include "bytertc/VideoEngineManager.h"
+#include "client/bytertc/RoomTouchMapping.h"
+#include "core/engine/Log.h"
+#include "corvane/Diagnostics.h"
+
+namespace corvane {
+
+BytertcClient::BytertcClient(const PhoneConfig& config) : config_(config) {
+  diagnostics::resourceAcquired(diagnostics::RtcResource::ByteClient, this);
+  debug("BytertcClient::createVideoSink");
+}
+
+BytertcClient::~BytertcClient() {
+  debug("BytertcClient::~BytertcClient {}", config_.padCode);
+  diagnostics::resourceReleased(diagnostics::RtcResource::ByteClient, this, 0);
+}
+
+std::shared_ptr<PhoneSession> BytertcClient::create(const PhoneConfig& config) {
+  return std::make_shared<BytertcClient>(config);
+}
+
+template <class F>
+void BytertcClient::toObserver(F&& call) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (observer_) call(*observer_);
+}
+
+void BytertcClient::start(const std::string& appId, const std::string& roomCode, const std::string& roomToken,
+                          const std::string& userId, const std::string&, const std::string&, const std::string&) {
+  roomId_ = roomCode;
+  userId_ = userId;
+  engine_ = VideoEngineManager::getInstance().getRtcEngine(appId, config_.padCode);
+  diagnostics::record("byte_client_engine_link", this, uint64_t(reinterpret_cast<uintptr_t>(engine_.get())), 0);
+  engine_->setVideoEngineObserver(config_.padCode, this);
+  auto room = engine_->createRoomEngine(userId_, roomId_, roomToken);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    room_ = room;
+  }
+  if (!room) return;
+  room->setRoomEngineObserver(std::shared_ptr<RoomEngineObserver>(shared_from_this(), this));
+  room->createAndJoinRoom();
+  debug("joinroom result");
+}
+
+void BytertcClient::stop() {
+  debug("BytertcClient::stop {}", config_.padCode);
+  setVideoSink(nullptr);
+  setSessionObserver(nullptr);
+  std::shared_ptr<BytertcRoomEngine> room;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    room = room_;
+  }
+  if (!room) return;
+  room->unsubscribe(config_.padCode);
+  room->leaveRoom();
+  engine_->setVideoEngineObserver(config_.padCode, nullptr);
+  engine_->removeRoomEngine(roomId_);
+  VideoEngineManager::getInstance().removeRtcEngine(config_.padCode);
+  std::lock_guard<std::mutex> lock(mutex_);
+  room_.reset();
+  renderSink_ = nullptr;
+}
+
+// Local capture on the engine comes with the capture devices; until then these
+// have nothing to start.
+void BytertcClient::startVideoCapture(int) {}
+void BytertcClient::stopVideoCapture() {}
+void BytertcClient::startAudioCapture(int) {}
+void BytertcClient::stopAudioCapture() {}
+void BytertcClient::startAudioCaptureByDeviceId(const std::string&) {}
+int BytertcClient::getCameraCount() { return 0; }
+bool BytertcClient::getCameraInfo(int, std::string&, std::string&) { return false; }
+int BytertcClient::getMicrophoneCount() { return 0; }
+bool BytertcClient::getMicrophoneInfo(int, std::string&, std::string&) { return false; }
+
+void BytertcClient::publishStream(int kind) {
+  if (room_) room_->publishStream(kind);
+}
+
+void BytertcClient::unPublishStream(int kind) {
+  if (room_) room_->unPublishStream(kind);
+}
+
+void BytertcClient::setVideoSink(VideoRenderSink* sink) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  renderSink_ = sink;
+}
+
+void BytertcClient::setSessionObserver(SessionObserver* observer) {
+  debug("BytertcClient::setSessionObserver");
+  std::lock_guard<std::mutex> lock(mutex_);
+  observer_ = observer;
+}
+
+// Group control (event sync and group members) is not part of this library
+// yet: without a room the message has nowhere to go.
+void BytertcClient::sendMessage(const std::string& json, bool toGroupMember) {
+  debug("BytertcClient::sendMessage {} {}", config_.padCode, messageLogText(json));
+  if (toGroupMember || !room_) {
+    debug("BytertcClient::sendMessage {} no group control: dropped", config_.padCode);
+    return;
+  }
+  room_->sendUserMessage(config_.padCode, json);
+}
+
+void BytertcClient::sendUserMessage(const std::string& a, const std::string& b) {
+  debug("BytertcClient::sendUserMessage {} {}", a, messageLogText(b));
+}
+
+void BytertcClient::pauseEventSync() {}
+void BytertcClient::resumeEventSync() {}
+
+PhoneSession::VideoPoint BytertcClient::mapTouchToVideo(const TouchPoint& point) const {
+  PhoneScreenGeometry screen;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    screen = geometry_;
+  }
+  return mapRoomTouch(point, screen);
+}
+
+PhoneSession::RemoteDisplayInfo BytertcClient::getRemoteDisplayInfo() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return {geometry_.width, geometry_.height, geometry_.rotation, geometry_.rotation == 270, true};
+}
+
+void BytertcClient::updateToken(const std::string& token) {
+  debug("BytertcClient::updateToken {}", config_.padCode);
+  if (room_) room_->updateToken(token);
+}
+
+void BytertcClient::onFirstRemoteVideoFrameDecoded(bytertc::RemoteStreamKey key, const bytertc::VideoFrameInfo&) {
+  debug("BytertcClient::onFirstRemoteVideoFrameDecoded {} {}", key.room_id ? key.room_id : "",
+        key.user_id ? key.user_id : "");
+  toObserver([](SessionObserver& observer) { observer.onFirstVideoFrame(); });
+}
+
+void BytertcClient::onFirstPublicStreamVideoFrameDecoded(std::string streamId, int width, int height) {
+  debug("BytertcClient::onFirstPublicStreamVideoFrameDecoded {} {} {}", streamId, width, height);
+}
+
+void BytertcClient::onUserJoined(const std::string& uid) { debug("BytertcClient::onUserJoined {}", uid); }
+
+void BytertcClient::onUserLeave(const std::string& uid) { debug("BytertcClient::onUserLeave {}", uid); }
+
+// Only the phone itself may set geometry, clipboard or input state.
+void BytertcClient::onRoomMessage(const std::string& uid, const std::string& message) {
+  if (uid != config_.padCode) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!observer_) return;
+  dispatchPhoneRoomMessage(message, *observer_, [this](const PhoneScreenGeometry& geometry) { geometry_ = geometry; });
+}
+
+void BytertcClient::onUserMessage(const std::string& uid, const std::string& message) {
+  if (uid != config_.padCode) return;
+  toObserver([&](SessionObserver& observer) { dispatchPhoneUserMessage(message, observer); });
+}
+
+void BytertcClient::onUserPublishStream(const std::string& uid) {
+  if (uid != config_.padCode) return;
+  VideoRenderSink* sink = nullptr;
+  std::shared_ptr<BytertcRoomEngine> room;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sink = renderSink_;
+    room = room_;
+  }
+  if (!sink || !room) return;
+  debug("BytertcClient::subscribeStream {}", config_.padCode);
+  room->subscribe(config_.padCode, sink);
+}
+
+void BytertcClient::onNetworkQuality(const std::string& json) {
+  toObserver([&](SessionObserver& observer) { observer.onNetworkQuality(json); });
+}
+
+void BytertcClient::onVideoCaptureResult(int code, const std::string& message) {
+  toObserver([&](SessionObserver& observer) { observer.onVideoCaptureResult(code, message); });
+}
+
+void BytertcClient::onAudioCaptureResult(int code, const std::string& message) {
+  toObserver([&](SessionObserver& observer) { observer.onAudioCaptureResult(code, message); });
+}
+
+void BytertcClient::onRoomError(int code) {
+  debug("BytertcClient::onRoomError {} {}", code, config_.padCode);
+  toObserver([&](SessionObserver& observer) { observer.onRoomError(code); });
+}
+
+void BytertcClient::onTokenWillExpire() {
+  debug("BytertcClient::onTokenWillExpire {}", config_.padCode);
+  toObserver([](SessionObserver& observer) { observer.onTokenWillExpire(); });
+}
+
+}  // namespace corvane

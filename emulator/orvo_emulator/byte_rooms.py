@@ -1,0 +1,132 @@
+"""Stream-type-1 room service: ws://<signalling>/bytertc/room, one JSON text frame per message.
+
+Client frames: {"type": "join", "room", "uid", "token"} | {"type": "leave"} | {"type": "updateToken", "token"}
+  | {"type": "roomMessage", "id", "message"} | {"type": "userMessage", "id", "to", "message"}
+  | {"type": "publish"|"unpublish", "media"} | {"type": "subscribe"|"unsubscribe", "uid", "media"}
+Server frames: {"type": "roomState", "room", "uid", "state"} (0 joined, else the refusal)
+  | {"type": "userJoined"|"userLeft", "uid"} | {"type": "userPublished", "uid", "media"}
+  | {"type": "roomMessage"|"userMessage", "uid", "message"} | {"type": "sendResult", "scope", "id", "error"}
+  | {"type": "tokenWillExpire"} | {"type": "networkQuality", "rtt", "lost"}
+The phone of a room is the member whose user id is the device code; it is present from the start.
+"""
+import asyncio
+import json
+
+from aiohttp import web, WSMsgType
+
+from .phones import compact, phone_message
+
+STATE_BAD_TOKEN = -1000
+STATE_NO_ROOM = -1004
+
+
+class ByteRoom:
+    def __init__(self, code, token, pad_code, options):
+        self.code = code
+        self.token = token
+        self.pad_code = pad_code
+        self.options = options
+        self.clients = {}   # uid -> WebSocketResponse
+
+
+class ByteRooms:
+    def __init__(self, journal):
+        self.journal = journal
+        self.rooms = {}
+
+    def open(self, code, token, pad_code, options):
+        room = self.rooms.get(code)
+        if room is None:
+            self.rooms[code] = ByteRoom(code, token, pad_code, options or {})
+        else:
+            room.token = token
+            room.options = options or {}
+
+    async def close_all(self):
+        for room in self.rooms.values():
+            for ws in list(room.clients.values()):
+                await ws.close()
+
+
+async def _send(ws, frame):
+    if not ws.closed:
+        await ws.send_str(json.dumps(frame, separators=(",", ":")))
+
+
+async def _phone_greets(ws, room):
+    await _send(ws, {"type": "userJoined", "uid": room.pad_code})
+    width, height = room.options.get("width", 720), room.options.get("height", 1280)
+    screen = {"width": width, "height": height, "isVertical": height >= width}
+    await _send(ws, {"type": "roomMessage", "uid": room.pad_code,
+                     "message": phone_message("refreshUiType", compact(screen))})
+    await _send(ws, {"type": "userPublished", "uid": room.pad_code, "media": 3})
+    await _send(ws, {"type": "networkQuality", "rtt": room.options.get("rtt", 12),
+                     "lost": room.options.get("lost", 0.0)})
+    expire = room.options.get("tokenWillExpireMs")
+    if expire:
+        await asyncio.sleep(expire / 1000.0)
+        await _send(ws, {"type": "tokenWillExpire"})
+
+
+async def room_socket(request):
+    rooms = request.app["byteRooms"]
+    journal = request.app["journal"]
+    ws = web.WebSocketResponse(heartbeat=None)
+    await ws.prepare(request)
+    room, uid, greeter = None, None, None
+    try:
+        async for msg in ws:
+            if msg.type != WSMsgType.TEXT:
+                continue
+            try:
+                frame = json.loads(msg.data)
+            except ValueError:
+                continue
+            if not isinstance(frame, dict):
+                continue
+            kind = frame.get("type")
+            # Message texts are journalled as they are: the tests read them back.
+            journal.record("byteRoom", "bytertc", event=kind, padCode=room.pad_code if room else None,
+                           userId=uid, frame=frame)
+            if kind == "join" and room is None:
+                code, uid = str(frame.get("room", "")), str(frame.get("uid", ""))
+                candidate = rooms.rooms.get(code)
+                state = 0
+                if candidate is None:
+                    state = STATE_NO_ROOM
+                elif frame.get("token") != candidate.token:
+                    state = STATE_BAD_TOKEN
+                await _send(ws, {"type": "roomState", "room": code, "uid": uid, "state": state})
+                if state != 0:
+                    uid = None
+                    continue
+                room = candidate
+                for other in room.clients.values():
+                    await _send(other, {"type": "userJoined", "uid": uid})
+                room.clients[uid] = ws
+                greeter = asyncio.get_running_loop().create_task(_phone_greets(ws, room))
+            elif room is None:
+                continue
+            elif kind == "leave":
+                break
+            elif kind == "updateToken":
+                room.token = frame.get("token")
+            elif kind in ("roomMessage", "userMessage"):
+                scope = "room" if kind == "roomMessage" else "user"
+                targets = [u for u in room.clients if u != uid] if scope == "room" else [frame.get("to")]
+                for target in targets:
+                    if target in room.clients and target != uid:
+                        await _send(room.clients[target], {"type": kind, "uid": uid, "message": frame.get("message")})
+                await _send(ws, {"type": "sendResult", "scope": scope, "id": frame.get("id"), "error": 0})
+    finally:
+        if greeter is not None:
+            greeter.cancel()
+        if room is not None and room.clients.get(uid) is ws:
+            del room.clients[uid]
+            for other in room.clients.values():
+                await _send(other, {"type": "userLeft", "uid": uid})
+    return ws
+
+
+def routes():
+    return [("GET", "/bytertc/room", room_socket)]

@@ -1,0 +1,3 @@
+#pragma once
+
+#define BYTERTC_API __attribute__((visibility("default")))

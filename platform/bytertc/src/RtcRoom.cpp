@@ -1,0 +1,211 @@
+#include "RtcRoom.h"
+
+#include <json/json.h>
+
+#include <memory>
+#include <utility>
+
+namespace bytertc {
+
+namespace {
+
+std::string compact(const Json::Value& value) {
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "";
+  return Json::writeString(builder, value);
+}
+
+MediaStreamType mediaOf(const Json::Value& value) {
+  const int media = value.isInt() ? value.asInt() : 0;
+  return media == 1 ? kMediaStreamTypeAudio : media == 2 ? kMediaStreamTypeVideo : kMediaStreamTypeBoth;
+}
+
+std::string textOf(const Json::Value& frame, const char* name) {
+  return frame[name].isString() ? frame[name].asString() : std::string();
+}
+
+}  // namespace
+
+RtcRoom::RtcRoom(std::string roomId, std::shared_ptr<rtc::TaskThread> events)
+    : roomId_(std::move(roomId)), events_(std::move(events)) {}
+
+template <class F>
+void RtcRoom::raise(F&& f) {
+  events_->post([shared = shared_, f = std::forward<F>(f)]() mutable {
+    if (IRTCRoomEventHandler* handler = shared->handler.load()) f(*handler);
+  });
+}
+
+int RtcRoom::setRTCRoomEventHandler(IRTCRoomEventHandler* handler) {
+  // Clearing waits for an event being raised, so none follows.
+  if (!handler && !events_->isCurrent()) {
+    shared_->handler.store(nullptr);
+    events_->blockingCall([] {});
+    return 0;
+  }
+  shared_->handler.store(handler);
+  return 0;
+}
+
+int RtcRoom::joinRoom(const char* token, const UserInfo& user, const RTCRoomConfig&) {
+  if (!token || !user.uid || !*user.uid) return -1;
+  if (joined_) return -2;
+  userId_ = user.uid;
+  joined_ = true;
+  const std::string endpoint = roomEndpoint();
+  if (!endpoint.empty()) {
+    connection_ = RoomConnection::open(
+        endpoint, [this](const std::string& text) { received(text); },
+        [this](const std::string&) {
+          raise([](IRTCRoomEventHandler& handler) { handler.onRoomError(kRoomErrorConnectionLost); });
+        });
+  }
+  if (!connection_) {
+    raise([roomId = roomId_, uid = userId_](IRTCRoomEventHandler& handler) {
+      handler.onRoomStateChanged(roomId.c_str(), uid.c_str(), kRoomStateNoEndpoint, "{\"reason\":\"no room endpoint\"}");
+    });
+    return 0;
+  }
+  Json::Value join;
+  join["type"] = "join";
+  join["room"] = roomId_;
+  join["uid"] = userId_;
+  join["token"] = token;
+  connection_->send(compact(join));
+  return 0;
+}
+
+// The endpoint's frames become room events; texts are copied for the event thread.
+void RtcRoom::received(const std::string& text) {
+  Json::CharReaderBuilder builder;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  Json::Value frame;
+  if (!reader->parse(text.data(), text.data() + text.size(), &frame, nullptr) || !frame.isObject()) return;
+  const std::string type = textOf(frame, "type");
+  const std::string uid = textOf(frame, "uid");
+  if (type == "roomState") {
+    const int state = frame["state"].isInt() ? frame["state"].asInt() : -1;
+    raise([room = roomId_, uid, state](IRTCRoomEventHandler& handler) {
+      handler.onRoomStateChanged(room.c_str(), uid.c_str(), state, "{}");
+    });
+  } else if (type == "userJoined") {
+    raise([uid](IRTCRoomEventHandler& handler) {
+      UserInfo user;
+      user.uid = uid.c_str();
+      handler.onUserJoined(user, 0);
+    });
+  } else if (type == "userLeft") {
+    raise([uid](IRTCRoomEventHandler& handler) { handler.onUserLeave(uid.c_str(), kUserOfflineReasonQuit); });
+  } else if (type == "userPublished") {
+    const MediaStreamType media = mediaOf(frame["media"]);
+    raise([uid, media](IRTCRoomEventHandler& handler) { handler.onUserPublishStream(uid.c_str(), media); });
+  } else if (type == "roomMessage" || type == "userMessage") {
+    const std::string message = textOf(frame, "message");
+    const bool room = type == "roomMessage";
+    raise([uid, message, room](IRTCRoomEventHandler& handler) {
+      if (room)
+        handler.onRoomMessageReceived(uid.c_str(), message.c_str());
+      else
+        handler.onUserMessageReceived(uid.c_str(), message.c_str());
+    });
+  } else if (type == "sendResult") {
+    const int64_t id = frame["id"].isInt64() ? frame["id"].asInt64() : 0;
+    const int error = frame["error"].isInt() ? frame["error"].asInt() : 0;
+    const bool room = textOf(frame, "scope") == "room";
+    raise([id, error, room](IRTCRoomEventHandler& handler) {
+      if (room)
+        handler.onRoomMessageSendResult(id, error);
+      else
+        handler.onUserMessageSendResult(id, error);
+    });
+  } else if (type == "tokenWillExpire") {
+    raise([](IRTCRoomEventHandler& handler) { handler.onTokenWillExpire(); });
+  } else if (type == "networkQuality") {
+    NetworkQualityStats remote;
+    remote.rtt = frame["rtt"].isInt() ? frame["rtt"].asInt() : 0;
+    remote.fraction_lost = frame["lost"].isNumeric() ? frame["lost"].asDouble() : 0;
+    raise([remote](IRTCRoomEventHandler& handler) {
+      NetworkQualityStats local;
+      handler.onNetworkQuality(local, &remote, 1);
+    });
+  }
+}
+
+void RtcRoom::sendFrame(const std::string& type, const std::string& member, const std::string& value) {
+  if (!connection_) return;
+  Json::Value frame;
+  frame["type"] = type;
+  if (!member.empty()) frame[member] = value;
+  connection_->send(compact(frame));
+}
+
+int RtcRoom::leaveRoom() {
+  if (!joined_) return 0;
+  joined_ = false;
+  if (connection_) {
+    sendFrame("leave", "", "");
+    connection_->close();
+    connection_.reset();
+  }
+  raise([](IRTCRoomEventHandler& handler) { handler.onLeaveRoom(RtcRoomStats{}); });
+  return 0;
+}
+
+int RtcRoom::updateToken(const char* token) {
+  if (!token || !connection_) return -1;
+  sendFrame("updateToken", "token", token);
+  return 0;
+}
+
+int64_t RtcRoom::sendRoomMessage(const char* message) {
+  if (!message || !connection_) return -1;
+  Json::Value frame;
+  frame["type"] = "roomMessage";
+  frame["id"] = Json::Int64(nextMessageId_);
+  frame["message"] = message;
+  connection_->send(compact(frame));
+  return nextMessageId_++;
+}
+
+int64_t RtcRoom::sendUserMessage(const char* uid, const char* message, MessageConfig) {
+  if (!uid || !message || !connection_) return -1;
+  Json::Value frame;
+  frame["type"] = "userMessage";
+  frame["id"] = Json::Int64(nextMessageId_);
+  frame["to"] = uid;
+  frame["message"] = message;
+  connection_->send(compact(frame));
+  return nextMessageId_++;
+}
+
+namespace {
+
+int mediaFrame(const std::shared_ptr<RoomConnection>& connection, const char* type, const char* uid,
+               MediaStreamType media) {
+  if (!connection) return -1;
+  Json::Value frame;
+  frame["type"] = type;
+  frame["media"] = int(media);
+  if (uid) frame["uid"] = uid;
+  connection->send(compact(frame));
+  return 0;
+}
+
+}  // namespace
+
+int RtcRoom::publishStream(MediaStreamType type) { return mediaFrame(connection_, "publish", nullptr, type); }
+int RtcRoom::unpublishStream(MediaStreamType type) { return mediaFrame(connection_, "unpublish", nullptr, type); }
+int RtcRoom::subscribeStream(const char* uid, MediaStreamType type) {
+  return uid ? mediaFrame(connection_, "subscribe", uid, type) : -1;
+}
+int RtcRoom::unsubscribeStream(const char* uid, MediaStreamType type) {
+  return uid ? mediaFrame(connection_, "unsubscribe", uid, type) : -1;
+}
+
+void RtcRoom::destroy() {
+  shared_->handler.store(nullptr);
+  if (connection_) connection_->close();
+  delete this;
+}
+
+}  // namespace bytertc

@@ -1,0 +1,104 @@
+#include "RtcVideoEngine.h"
+
+#include "RtcRoom.h"
+
+#include <json/json.h>
+
+#include <memory>
+#include <utility>
+
+namespace bytertc {
+
+namespace {
+
+bool isJsonObject(const char* text) {
+  Json::CharReaderBuilder builder;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  Json::Value value;
+  const std::string source(text);
+  return reader->parse(source.data(), source.data() + source.size(), &value, nullptr) && value.isObject();
+}
+
+template <class Map, class Key>
+void setOrErase(Map& map, const Key& key, IVideoSink* sink) {
+  if (sink)
+    map[key] = sink;
+  else
+    map.erase(key);
+}
+
+}  // namespace
+
+RtcVideoEngine::RtcVideoEngine(std::string appId, IRTCVideoEventHandler* handler)
+    : appId_(std::move(appId)), handler_(handler), events_(rtc::TaskThread::create("bytertc_events")) {
+  events_->start();
+}
+
+RtcVideoEngine::~RtcVideoEngine() { events_->stop(); }
+
+IRTCRoom* RtcVideoEngine::createRTCRoom(const char* roomId) {
+  if (!roomId || !*roomId) return nullptr;
+  return new RtcRoom(roomId, events_);
+}
+
+int RtcVideoEngine::setVideoEncoderConfig(const VideoEncoderConfig& config) {
+  if (config.width <= 0 || config.height <= 0 || config.frame_rate <= 0) return -1;
+  std::lock_guard<std::mutex> lock(mutex_);
+  encoder_ = config;
+  return 0;
+}
+
+int RtcVideoEngine::setVideoCaptureConfig(const VideoCaptureConfig& config) {
+  if (config.width <= 0 || config.height <= 0 || config.frame_rate <= 0) return -1;
+  std::lock_guard<std::mutex> lock(mutex_);
+  capture_ = config;
+  return 0;
+}
+
+int RtcVideoEngine::setRuntimeParameters(const char* json) { return json && isJsonObject(json) ? 0 : -1; }
+
+int RtcVideoEngine::setRemoteVideoSink(const RemoteStreamKey& key, IVideoSink* sink, VideoSinkPixelFormat) {
+  if (!key.room_id || !key.user_id) return -1;
+  std::lock_guard<std::mutex> lock(mutex_);
+  setOrErase(remoteSinks_, RemoteKey{key.room_id, key.user_id, key.stream_index}, sink);
+  return 0;
+}
+
+int RtcVideoEngine::setPublicStreamVideoSink(const char* streamId, IVideoSink* sink, VideoSinkPixelFormat) {
+  if (!streamId) return -1;
+  std::lock_guard<std::mutex> lock(mutex_);
+  setOrErase(publicSinks_, std::string(streamId), sink);
+  return 0;
+}
+
+// Public streams come from the vendor's media servers, which this framework
+// does not reach: playing is recorded and yields no frames.
+int RtcVideoEngine::startPlayPublicStream(const char* streamId) {
+  if (!streamId) return -1;
+  std::lock_guard<std::mutex> lock(mutex_);
+  playing_.insert(streamId);
+  return 0;
+}
+
+int RtcVideoEngine::stopPlayPublicStream(const char* streamId) {
+  if (!streamId) return -1;
+  std::lock_guard<std::mutex> lock(mutex_);
+  playing_.erase(streamId);
+  return 0;
+}
+
+IVideoSink* RtcVideoEngine::remoteSink(const std::string& roomId, const std::string& userId) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto found = remoteSinks_.find(RemoteKey{roomId, userId, kStreamIndexMain});
+  return found == remoteSinks_.end() ? nullptr : found->second;
+}
+
+IRTCVideo* createRTCVideoMulti(const char* appId, IRTCVideoEventHandler* handler, const char* parameters) {
+  if (!appId || !*appId || !handler) return nullptr;
+  if (parameters && !isJsonObject(parameters)) return nullptr;
+  return new RtcVideoEngine(appId, handler);
+}
+
+void destroyRTCVideoMulti(IRTCVideo* engine) { delete static_cast<RtcVideoEngine*>(engine); }
+
+}  // namespace bytertc

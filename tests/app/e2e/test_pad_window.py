@@ -1,0 +1,298 @@
+"""The phone window end to end: a peer-to-peer phone of the emulator (phone-media) opened from the device page."""
+import json
+import os
+import tempfile
+
+import program
+from orvo_emulator.harness import EmulatorProcess
+
+PAD = "EMU0001"  # stream type 2 in the default fixture
+
+# Signs in and keeps the main window in `main`; the periodic list refresh is stopped.
+SIGN_IN = program.password_sign_in("tester@orvo.test", "Passw0rd!") + r"""
+            function () {
+                if (FluRouter.getWindowCount("/main") !== 1) return 100
+                main = FluRouter.getWindows("/main")[0]
+                main.listTimers.phoneListTimer.stop()
+            },
+"""
+
+BODY = r"""
+        const tc = Qt.createQmlObject("import QtTest; TestCase { when: false }", driver)
+        let main = null
+        let pad = null
+        let openedAt = 0
+        const inPad = name => Driver.find(pad.contentItem, name)
+        // The emulator's journal, read from here so the run ends only after the phone saw the peer leave.
+        let journalReply = null
+        const askJournal = () => {
+            const xhr = new XMLHttpRequest()
+            xhr.onreadystatechange = () => { if (xhr.readyState === XMLHttpRequest.DONE) journalReply = xhr.responseText }
+            xhr.open("GET", "%(control)s/journal?kind=ws&padCode=%(pad)s")
+            xhr.send()
+        }
+        run([""" + SIGN_IN + r"""
+            function () { return Driver.find(main.contentItem, "tileMouse_%(pad)s") ? true : 100 },
+            function () {
+                const tile = Driver.find(main.contentItem, "tileMouse_%(pad)s")
+                openedAt = Date.now()
+                tc.mouseDoubleClickSequence(tile, tile.width / 2, tile.height / 2)
+            },
+            function () {
+                if (FluRouter.getWindowCount("/pad") !== 1) return 50
+                pad = FluRouter.getWindows("/pad")[0]
+                result.windowKey = pad.windowKey
+            },
+            function () {
+                const video = inPad("padVideo")
+                if (inPad("windowLoading").visible || !video.hasVideo) return 50
+                result.loadingHiddenMs = Date.now() - openedAt
+            },
+            // A second open of the same device raises the window it has.
+            function () {
+                Driver.find(main.contentItem, "gridTiles").openWindowRequested(baseModel.getDeviceMap("%(pad)s"))
+                result.windowsAfterSecondOpen = FluRouter.getWindowCount("/pad")
+                result.sameWindow = FluRouter.getWindows("/pad")[0] === pad
+            },
+            function () {
+                pad.raise()
+                pad.requestActivate()
+                const video = inPad("padVideo")
+                video.grabToImage(r => { result.first = r.image; r.saveToFile(artifacts + "/pad-window-frame-1.png") })
+            },
+            function () { return result.first !== undefined ? true : 50 },
+            function () {
+                // The test picture moves: a later grab differs from the first.
+                const video = inPad("padVideo")
+                video.grabToImage(r => {
+                    result.second = r.image
+                    r.saveToFile(artifacts + "/pad-window-frame-2.png")
+                })
+            },
+            function () { return result.second !== undefined ? true : 50 },
+            function () {
+                pad.contentItem.grabToImage(r => r.saveToFile(artifacts + "/pad-window.png"))
+                const video = inPad("padVideo")
+                result.video = { width: video.width, height: video.height }
+                result.screen = { width: pad.remoteScreenWidth, height: pad.remoteScreenHeight }
+                result.clickAt = { x: Math.round(video.width / 4), y: Math.round(video.height / 2) }
+                tc.mouseClick(inPad("padTouchArea"), result.clickAt.x, result.clickAt.y)
+                delete result.first
+                delete result.second
+            },
+            // The tool column hides and comes back through the title bar, the picture keeping its width.
+            function () {
+                result.tools = { width: pad.width }
+                inPad("padHideTools").clicked()
+                result.tools.hidden = { space: pad.spaceWidth, width: pad.width,
+                                        showButton: Driver.find(pad.appBar, "padShowTools").visible }
+                Driver.find(pad.appBar, "padShowTools").clicked()
+                result.tools.shown = { space: pad.spaceWidth, width: pad.width }
+            },
+            function () {
+                inPad("padTool_more").clicked()
+                const menu = inPad("padMoreMenu")
+                result.moreOpened = menu.opened
+            },
+            function () { return inPad("padTools").pendingNavigationBarQuery ? 50 : true },
+            function () {
+                result.navigationBarBefore = inPad("padTools").navigationBarEnabled
+                inPad("padMoreNavigationBar").triggered()
+                inPad("padMoreMenu").close()
+                result.navigationBarAfter = inPad("padTools").navigationBarEnabled
+            },
+            function () {
+                inPad("padTool_adb").clicked()
+                pad.contentItem.grabToImage(r => r.saveToFile(artifacts + "/pad-window-adb.png"))
+            },
+            function () { return inPad("padTools").adbCommand !== "" ? true : 50 },
+            function () {
+                inPad("padTool_live").clicked()
+                pad.contentItem.grabToImage(r => r.saveToFile(artifacts + "/pad-window-live.png"))
+                inPad("padPanelBack").clicked()
+            },
+            function () {
+                uploadManager.eventUploadUpdate({ code: 1026, padCode: "%(pad)s", msg: "" })
+                uploadManager.eventUploadUpdate({ code: 1026, padCode: "%(pad)s", msg: "" })
+                uploadManager.eventUploadUpdate({ code: 1026, padCode: "OTHER", msg: "" })
+                const dialog = inPad("padDialog")
+                result.cloudFull = { opened: dialog.opened || dialog.visible, message: dialog.message }
+                pad.contentItem.grabToImage(r => r.saveToFile(artifacts + "/pad-window-cloud-full.png"))
+            },
+            function () {
+                inPad("padDialog").close()
+                pad.close()
+            },
+            function () { return FluRouter.getWindowCount("/pad") === 0 ? true : 50 },
+            function () {
+                if (journalReply !== null && JSON.parse(journalReply).some(e => e.event === "close")) return true
+                journalReply = null
+                askJournal()
+                return 200
+            },
+        ])
+"""
+
+
+def _phone_left(emulator):
+    connects = emulator.journal(kind="ws", padCode=PAD)
+    return [e for e in connects if e.get("event") in ("close", "disconnect")]
+
+
+def test_open_a_peer_to_peer_phone_and_use_it():
+    os.environ.setdefault("ORVO_ARTIFACTS", tempfile.mkdtemp(prefix="orvo-pad-artifacts-"))
+    with EmulatorProcess() as emulator:
+        body = BODY % {"pad": PAD, "control": emulator.addresses["control"]}
+        result, output = program.run(emulator, body, timeout=150)
+        assert "error" not in result, result.get("error", "") + "\n" + output[-6000:]
+        assert result["windowKey"] == PAD
+        assert result["loadingHiddenMs"] < 3000, result
+        assert result["windowsAfterSecondOpen"] == 1 and result["sameWindow"] is True
+
+        # The click lands at the phone's coordinates of the point on the picture.
+        touches = []
+        for entry in emulator.journal(kind="datachannel", padCode=PAD):
+            try:
+                message = json.loads(entry.get("text") or "")
+            except ValueError:
+                continue
+            if isinstance(message, dict) and message.get("touchType") == "gesture":
+                touches.append(message)
+        assert [t["action"] for t in touches[:2]] == [0, 1], touches
+        video, screen, at = result["video"], result["screen"], result["clickAt"]
+        # The message carries the point in the fitted picture and that picture's size; the phone scales it.
+        down = touches[0]
+        phone_x = down["coords"][0]["x"] * screen["width"] / down["widthPixels"]
+        phone_y = down["coords"][0]["y"] * screen["height"] / down["heightPixels"]
+        scale = screen["width"] / video["width"]
+        assert abs(phone_x - at["x"] * scale) <= 2 * scale, (down, result)
+        assert abs(phone_y - at["y"] * screen["height"] / video["height"]) <= 2 * scale, (down, result)
+
+        tools = result["tools"]
+        assert tools["hidden"] == {"space": 0, "width": tools["width"] - 40, "showButton": True}, tools
+        assert tools["shown"] == {"space": 40, "width": tools["width"]}, tools
+
+        # "更多" asked the phone for its navigation bar, the switch reached phone and service.
+        adb = [e for e in emulator.journal(kind="datachannel", padCode=PAD) if "navigationbar_switch" in (e.get("text") or "")]
+        assert any("get global navigationbar_switch" in e["text"] for e in adb), adb
+        assert result["navigationBarBefore"] is False and result["navigationBarAfter"] is True
+        settings = emulator.journal(kind="settings", padCode=PAD)
+        assert [s["value"] for s in settings] == ["on"]
+        props = [e for e in emulator.journal(kind="http") if e["path"].endswith("/tovask/updatePadAndroidProp")]
+        assert [json.loads(p["body"])["props"] for p in props] == [{"ro.build.cloud.navigationbar_enabled": 1}]
+
+        # One cloud-full dialog for the two events of this device.
+        assert result["cloudFull"]["opened"] is True
+        assert result["cloudFull"]["message"] == "云空间不足，请先扩容"
+
+        # The VIP clean-up was asked once at opening.
+        vip = [e for e in emulator.journal(kind="http") if e["path"].endswith("/padManage/cleanVipPadCodeByRoblox")]
+        assert len(vip) == 1
+
+        frames = [os.path.join(os.environ["ORVO_ARTIFACTS"], "pad-window-frame-%d.png" % i) for i in (1, 2)]
+        with open(frames[0], "rb") as a, open(frames[1], "rb") as b:
+            assert a.read() != b.read(), "the phone's test picture does not move"
+
+        # Closing the window stopped the session: the phone left the room.
+        assert _phone_left(emulator), emulator.journal(kind="ws", padCode=PAD)
+
+
+RELAYED = "EMU0007"  # stream type 2, handed over to another client before the window opens
+
+DIALOGS = r"""
+        const tc = Qt.createQmlObject("import QtTest; TestCase { when: false }", driver)
+        let main = null
+        const padOf = code => FluRouter.getWindows("/pad").find(w => w.windowKey === code)
+        const inWin = (w, name) => Driver.find(w.contentItem, name)
+        // Steps that scroll a tile into view, wait until it holds still and double-click it.
+        let lastPos = null
+        const tileOf = code => Driver.find(main.contentItem, "tileMouse_" + code)
+        const openSteps = code => [
+            function () {
+                let cell = tileOf(code)
+                while (cell && cell.index === undefined) cell = cell.parent
+                Driver.find(main.contentItem, "deviceGrid").positionViewAtIndex(cell.index, GridView.Contain)
+                lastPos = null
+            },
+            function () {
+                const tile = tileOf(code)
+                const p = tile ? tile.mapToItem(null, 0, 0) : null
+                const still = p && lastPos && p.x === lastPos.x && p.y === lastPos.y
+                        && !Driver.find(main.contentItem, "deviceGrid").moving
+                lastPos = p
+                return still ? true : 100
+            },
+            function () {
+                const tile = tileOf(code)
+                tc.mouseDoubleClickSequence(tile, tile.width / 2, tile.height / 2)
+            },
+        ]
+        const streaming = w => !inWin(w, "windowLoading").visible && inWin(w, "padVideo").hasVideo
+        run([""" + SIGN_IN + r"""
+            function () { return Driver.find(main.contentItem, "tileMouse_%(relayed)s") ? true : 100 },
+            ...openSteps("%(pad)s"),
+            function () { return padOf("%(pad)s") && streaming(padOf("%(pad)s")) ? true : 50 },
+            // The relayed phone, asked for by a second start of the program (OPEN_PAD), opens asleep:
+            // the relay text and no session. Hand-overs wait for the first list.
+            function () { return main.initialDeviceLoadDone ? true : 100 },
+            function () { instanceMessenger.openPadRequested("%(relayed)s") },
+            function () {
+                const w = padOf("%(relayed)s")
+                if (!w || !inWin(w, "padSession").idleByRelay) return 50
+                result.relayShown = inWin(w, "padIdleOverlay").visible
+                result.relayClient = inWin(w, "padSession").client !== null
+                w.contentItem.grabToImage(r => r.saveToFile(artifacts + "/pad-window-relay.png"))
+            },
+            function () { inWin(padOf("%(relayed)s"), "padIdleResume").clicked() },
+            function () { return streaming(padOf("%(relayed)s")) ? true : 50 },
+            function () {
+                const w = padOf("%(relayed)s")
+                result.afterRecover = { idle: inWin(w, "padSession").isIdle, relay: inWin(w, "padSession").idleByRelay }
+                // A new level in one window offers it to the other.
+                result.target = inWin(w, "padSession").windowVideoLevelIndex === 2 ? 3 : 2
+                w.requestVideoLevelChange(result.target)
+                const popup = inWin(w, "videoLevelSyncDialog")
+                result.syncOffered = popup.opened || popup.visible
+                result.syncTargets = popup.targetWindows.length
+                w.contentItem.grabToImage(r => r.saveToFile(artifacts + "/pad-window-level-sync.png"))
+            },
+            function () { return inWin(padOf("%(relayed)s"), "videoLevelSyncDialog").opened ? true : 50 },
+            function () {
+                const w = padOf("%(relayed)s")
+                inWin(w, "padLevelSyncOthers").clicked()
+                result.otherLevel = inWin(padOf("%(pad)s"), "padSession").windowVideoLevelIndex
+                result.syncClosed = !inWin(w, "videoLevelSyncDialog").opened
+            },
+            // A busy script asks before the window closes.
+            function () {
+                const w = padOf("%(pad)s")
+                w.scriptBusy = true
+                w.close()
+                result.closeRefused = FluRouter.getWindowCount("/pad") === 2
+            },
+            function () { return inWin(padOf("%(pad)s"), "scriptCloseDialog").opened ? true : 50 },
+            function () {
+                const w = padOf("%(pad)s")
+                w.contentItem.grabToImage(r => r.saveToFile(artifacts + "/pad-window-script-close.png"))
+                Driver.find(inWin(w, "scriptCloseDialog").contentItem, "positiveButton").clicked()
+            },
+            function () { return FluRouter.getWindowCount("/pad") === 1 ? true : 50 },
+            function () { padOf("%(relayed)s").close() },
+            function () { return FluRouter.getWindowCount("/pad") === 0 ? true : 50 },
+        ])
+"""
+
+
+def test_relay_level_sync_and_script_close_dialogs():
+    os.environ.setdefault("ORVO_ARTIFACTS", tempfile.mkdtemp(prefix="orvo-pad-artifacts-"))
+    with EmulatorProcess() as emulator:
+        emulator.control("PATCH", "/state/devices/" + RELAYED, {"relayInProgress": True})
+        result, output = program.run(emulator, DIALOGS % {"pad": PAD, "relayed": RELAYED}, timeout=150)
+        assert "error" not in result, result.get("error", "") + "\n" + output[-6000:]
+        assert result["relayShown"] is True and result["relayClient"] is False
+        recovers = [e for e in emulator.journal(kind="http") if e["path"].endswith("/padManage/relayRecover")]
+        assert [e["query"] for e in recovers] == [{"padCode": RELAYED}]
+        assert result["afterRecover"] == {"idle": False, "relay": False}
+        assert result["syncOffered"] is True and result["syncTargets"] == 1
+        assert result["otherLevel"] == result["target"] and result["syncClosed"] is True
+        assert result["closeRefused"] is True

@@ -1,0 +1,97 @@
+// The stream-type-1 session in a room of the emulator's room service.
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "client/bytertc/BytertcClient.h"
+#include "support/EmulatorRun.h"
+#include "support/RecordingObserver.h"
+
+using namespace corvane;
+
+namespace {
+
+size_t collect(char* data, size_t size, size_t count, void* into) {
+  static_cast<std::string*>(into)->append(data, size * count);
+  return size * count;
+}
+
+// The token reply of the SDK host for a phone, as the phone client asks for it.
+Json::Value applyToken(const std::string& sdkHttp, const std::string& padCode) {
+  std::string body = R"({"padCode":")" + padCode + R"("})", reply;
+  CURL* curl = curl_easy_init();
+  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+  headers = curl_slist_append(headers, "token: session-token-20001");
+  const std::string url = sdkHttp + "/rtc/open/room/applyToken";
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+  curl_easy_perform(curl);
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(curl);
+  Json::Value parsed;
+  Json::Reader().parse(reply, parsed);
+  return parsed["data"];
+}
+
+struct RoomServiceTest : ::testing::Test {
+  fakes::EmulatorRun emulator;
+  fakes::RecordingObserver observer;
+
+  void SetUp() override {
+    ASSERT_TRUE(emulator.start(CRV_CLIENT_FIXTURE));
+    setenv("ORVO_BYTERTC_ROOM_URL", emulator.address("byteRoom").c_str(), 1);
+  }
+  void TearDown() override { unsetenv("ORVO_BYTERTC_ROOM_URL"); }
+
+  std::shared_ptr<BytertcClient> startPhone(const std::string& padCode, const std::string& tokenOverride = {}) {
+    emulator.setStreamType(padCode, 1);
+    const Json::Value reply = applyToken(emulator.address("sdkHttp"), padCode);
+    EXPECT_EQ(reply["streamType"].asInt(), 1);
+    PhoneConfig config;
+    config.padCode = padCode;
+    auto client = std::make_shared<BytertcClient>(config);
+    client->setSessionObserver(&observer);
+    client->start(reply["appId"].asString(), reply["roomCode"].asString(),
+                  tokenOverride.empty() ? reply["roomToken"].asString() : tokenOverride, "pc-user", "", "", "");
+    return client;
+  }
+};
+
+TEST_F(RoomServiceTest, TheJoinedSessionHearsThePhoneAndReachesIt) {
+  auto client = startPhone("PC0001");
+  ASSERT_TRUE(observer.waitFor("onScreenChange 720 1280 0"));
+  ASSERT_TRUE(observer.waitFor(R"(onNetworkQuality {"rtt":12,"lossRate":0.000000})"));
+  EXPECT_EQ(client->getRemoteDisplayInfo().height, 1280);
+
+  client->sendMessage(R"({"kind":"touch","x":1})", false);
+  const auto sent = emulator.waitForJournal("kind=byteRoom", [](const Json::Value& entries) {
+    for (const auto& entry : entries)
+      if (entry["frame"]["type"] == "userMessage" && entry["frame"]["to"] == "PC0001") return true;
+    return false;
+  });
+  bool found = false;
+  for (const auto& entry : sent)
+    if (entry["frame"]["type"] == "userMessage")
+      found = entry["frame"]["message"].asString() == R"({"kind":"touch","x":1})";
+  EXPECT_TRUE(found);
+  client->stop();
+  for (const auto& e : observer.events()) EXPECT_NE(e.rfind("onRoomError", 0), 0u) << e;
+}
+
+TEST_F(RoomServiceTest, AWrongTokenIsOneRoomError) {
+  auto client = startPhone("PC0002", "not-the-token");
+  ASSERT_TRUE(observer.waitFor("onRoomError -1000"));
+  client->stop();
+  int errors = 0;
+  for (const auto& e : observer.events()) errors += e.rfind("onRoomError", 0) == 0;
+  EXPECT_EQ(errors, 1);
+}
+
+}  // namespace
