@@ -45,7 +45,7 @@ class VornEmulatorTest : public ::testing::Test {
   static void TearDownTestSuite() {
     for (auto& thread : legThreads_) thread->stop();
     delete http_;
-    timer_->stop();
+    if (timer_) timer_->stop();
     delete timer_;
     legThreads_.clear();
     delete emulator_;
