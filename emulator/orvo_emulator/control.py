@@ -1,6 +1,7 @@
 """Control API for tests: journal, faults, simulated phones and the service state."""
 from aiohttp import web
 
+from . import vorn
 from .phones import phone_message
 
 
@@ -104,4 +105,4 @@ def routes():
         ("POST", "/phones/{pad}/send", phone_send),
         ("GET", "/state/devices", devices_get), ("PUT", "/state/fixture", fixture_put),
         ("PATCH", "/state/devices/{pad}", device_patch),
-    ]
+    ] + vorn.control_routes()

@@ -4,7 +4,7 @@ import os
 from aiohttp import web
 
 from . import (byte_rooms, control, report, rest_devices, rest_misc, rest_pad_tools, rest_user, sdk_host,
-               signalling, velk_access, web_pages)
+               signalling, velk_access, vorn, web_pages)
 from .faults import FaultTable
 from .journal import Journal
 from .middleware import make_middleware
@@ -23,6 +23,7 @@ _HTTP_SERVICES = {
     "sdk": sdk_host.routes,
     "event": lambda: report.routes() + sdk_host.event_routes(),
     "velk": velk_access.routes,
+    "vorn": vorn.routes,
 }
 
 
@@ -35,6 +36,7 @@ class Emulator:
         self.faults = FaultTable()
         self.rooms = signalling.Rooms(self.journal, phone_media)
         self.byte_rooms = byte_rooms.ByteRooms(self.journal)
+        self.vorn = vorn.VornState()
         self.addresses = {}
         self.runners = []
 
@@ -47,6 +49,7 @@ class Emulator:
         app["rooms"] = self.rooms
         app["byteRooms"] = self.byte_rooms
         app["browsers"] = self.rooms.browsers
+        app["vorn"] = self.vorn
         app["addresses"] = self.addresses
         for method, path, handler in routes:
             app.router.add_route(method, path, handler)

@@ -1,0 +1,181 @@
+"""Vorn HTTP signalling: session create and teardown, batched creates, token refresh.
+
+Scenarios (control API `PUT /vorn/scenario`, merged into the current one):
+  admission   {"status", "body", "retryAfter", "times"} answers session creates with a
+              rejection (`times` absent: every create)
+  batch       "ok" | "plain" (uncompressed reply) | "bomb" (a reply that inflates past 64 MiB)
+              | "reversed" (results in reverse order)
+  batchReply  a JSON value sent gzipped as the batch reply instead of the real results
+`DELETE /vorn/scenario` restores the defaults; `GET /vorn/sessions` lists live sessions.
+"""
+import gzip
+import itertools
+import json
+import secrets
+import threading
+import zlib
+from urllib.parse import quote
+
+from aiohttp import web
+
+# The batch request is inflated at most this far: the client never sends more.
+_BATCH_INFLATE_CAP = 64 * 1024 * 1024
+
+
+class VornState:
+    def __init__(self):
+        self._lock = threading.Lock()
+        self._ids = itertools.count(1)
+        self.scenario = {}
+        self.sessions = {}
+
+    def take_admission(self):
+        with self._lock:
+            rule = self.scenario.get("admission")
+            if not rule:
+                return None
+            times = rule.get("times")
+            if times is not None:
+                if times <= 0:
+                    return None
+                rule["times"] = times - 1
+            return dict(rule)
+
+    def open_session(self, room, uid):
+        with self._lock:
+            session_id = f"s{next(self._ids)}"
+            self.sessions[session_id] = {"room": room, "uid": uid}
+            return session_id
+
+    def close_session(self, session_id):
+        with self._lock:
+            return self.sessions.pop(session_id, None) is not None
+
+
+def _answer(offer):
+    # A recognisable answer: the tests only need it carried back unchanged.
+    return "v=0\r\ns=vorn-answer\r\na=x-offer-bytes:%d\r\n" % len(offer)
+
+
+def _created(request, state, room, uid, offer):
+    session_id = state.open_session(room, uid)
+    base = request.app["addresses"].get("vorn", "")
+    return session_id, f"{base}/session/{quote(room, safe='')}/{session_id}"
+
+
+async def session_create(request):
+    state = request.app["vorn"]
+    if not request.headers.get("Authorization", "").startswith("Bearer "):
+        return web.Response(status=401, text="missing bearer token")
+    rule = state.take_admission()
+    if rule is not None:
+        headers = {}
+        if rule.get("retryAfter") is not None:
+            headers["Retry-After"] = str(rule["retryAfter"])
+        return web.Response(status=int(rule.get("status", 503)), headers=headers,
+                            text=rule.get("body", '{"error":"control_queue_full"}'),
+                            content_type="application/json")
+    room, uid = request.match_info["room"], request.match_info["uid"]
+    offer = (await request.read()).decode("utf-8", "replace")
+    session_id, location = _created(request, state, room, uid, offer)
+    return web.Response(status=201, text=_answer(offer), content_type="application/sdp",
+                        headers={"Location": location, "X-RTC-Session-Id": session_id,
+                                 "X-RTC-Tracks": request.query.get("tracks", ""),
+                                 "EO-Log-Uuid": "log-" + session_id})
+
+
+async def session_delete(request):
+    state = request.app["vorn"]
+    closed = state.close_session(request.match_info["session"])
+    return web.Response(status=200 if closed else 404, text="")
+
+
+def _inflate(raw):
+    inflater = zlib.decompressobj(47)
+    out = inflater.decompress(raw, _BATCH_INFLATE_CAP)
+    if inflater.unconsumed_tail or not inflater.eof:
+        raise ValueError("batch body not a complete gzip stream")
+    return out
+
+
+def _bomb():
+    # 80 MiB of zeros compress to about 80 KiB.
+    compressor = zlib.compressobj(9, zlib.DEFLATED, 31)
+    chunk = bytes(1024 * 1024)
+    parts = [compressor.compress(chunk) for _ in range(80)]
+    parts.append(compressor.flush())
+    return b"".join(parts)
+
+
+async def session_batch(request):
+    state = request.app["vorn"]
+    try:
+        body = json.loads(_inflate(await request.read()))
+        sessions = body["sessions"]
+    except (ValueError, KeyError, TypeError, zlib.error):
+        return web.Response(status=400, text="bad batch body")
+    mode = state.scenario.get("batch", "ok")
+    if "batchReply" in state.scenario:
+        return web.Response(status=200, body=gzip.compress(json.dumps(state.scenario["batchReply"]).encode()),
+                            content_type="application/octet-stream")
+    if mode == "bomb":
+        return web.Response(status=200, body=_bomb(), content_type="application/octet-stream")
+    results = []
+    for index, item in enumerate(sessions):
+        room, _, uid = str(item.get("resource_id", "")).partition("/")
+        if not item.get("token"):
+            results.append({"index": index, "status": 401, "ok": False, "error": "missing token"})
+            continue
+        session_id, location = _created(request, state, room, uid, item.get("offer", ""))
+        results.append({"index": index, "status": 201, "ok": True, "answer": _answer(item.get("offer", "")),
+                        "location": location, "session_id": session_id})
+    if mode == "reversed":
+        results.reverse()
+    reply = json.dumps({"results": results}, separators=(",", ":")).encode()
+    payload = reply if mode == "plain" else gzip.compress(reply)
+    return web.Response(status=200, body=payload, content_type="application/octet-stream",
+                        headers={"EO-Log-Uuid": "batch-log"})
+
+
+async def token_refresh(request):
+    try:
+        body = json.loads(await request.read())
+    except ValueError:
+        return web.Response(status=400, text="not json")
+    if not isinstance(body, dict) or not body.get("refresh_token"):
+        return web.Response(status=401, text="no refresh token")
+    return web.json_response({"token": "vt-" + secrets.token_hex(8), "expires_at": 4102444800000})
+
+
+def routes():
+    return [("POST", "/session/batch", session_batch),
+            ("POST", "/session/{room}/{uid}", session_create),
+            ("DELETE", "/session/{room}/{session}", session_delete),
+            ("POST", "/api/v1/manager/auth/refresh", token_refresh)]
+
+
+async def scenario_put(request):
+    state = request.app["vorn"]
+    update = await request.json()
+    with state._lock:
+        state.scenario.update(update)
+        current = dict(state.scenario)
+    return web.json_response(current)
+
+
+async def scenario_clear(request):
+    state = request.app["vorn"]
+    with state._lock:
+        state.scenario.clear()
+    return web.json_response({})
+
+
+async def sessions_get(request):
+    state = request.app["vorn"]
+    with state._lock:
+        return web.json_response(dict(state.sessions))
+
+
+def control_routes():
+    return [("PUT", "/vorn/scenario", scenario_put), ("DELETE", "/vorn/scenario", scenario_clear),
+            ("GET", "/vorn/sessions", sessions_get)]
