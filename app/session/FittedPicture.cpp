@@ -12,6 +12,10 @@ QSizeF fittedSize(const QSizeF& box, const QSizeF& picture, double angle) {
   return picture * scale;
 }
 
+double tileDrawingAngle(double rotation, const QSizeF& picture) {
+  return rotation - (picture.width() < picture.height() ? 0 : 270);
+}
+
 QSizeF drawFitted(QPainter* painter, const QRectF& box, const QImage& image, double angle) {
   const QSizeF drawn = fittedSize(box.size(), QSizeF(image.size()), angle);
   if (drawn.isEmpty()) return drawn;

@@ -1,5 +1,7 @@
 #include "VideoRenderItem.h"
 
+#include "FittedPicture.h"
+
 #include <QThread>
 
 void VideoRenderItem::setVideoRotation(double rotation) {
@@ -9,7 +11,7 @@ void VideoRenderItem::setVideoRotation(double rotation) {
 }
 
 double VideoRenderItem::drawingAngle(const QSizeF&, const QSize& imageSize) const {
-  return rotation_ - (imageSize.width() < imageSize.height() ? 0 : 270);
+  return tileDrawingAngle(rotation_, QSizeF(imageSize));
 }
 
 void VideoRenderItem::onReplayFrame(std::shared_ptr<corvane::VideoFrame>& frame) {

@@ -127,7 +127,7 @@ QSGNode* VideoRenderItemNew::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeDa
 
   const double w = images[0].width();
   const double h = images[0].height();
-  const double angle = rotation_ - (w < h ? 0 : 270);
+  const double angle = tileDrawingAngle(rotation_, QSizeF(w, h));
   const QSizeF drawn = fittedSize(QSizeF(width(), height()), QSizeF(w, h), angle);
   const QPointF centre(width() / 2, height() / 2);
   const QRectF rect(centre.x() - drawn.width() / 2, centre.y() - drawn.height() / 2, drawn.width(), drawn.height());
