@@ -36,7 +36,8 @@ class CORVANE_API VornConnectReporter : public std::enable_shared_from_this<Vorn
 
   static std::shared_ptr<VornConnectReporter> create(Hooks hooks);
 
-  // A new round: everything of the last one is forgotten.
+  // Called with the leg's roundStartMs whenever a round begins: everything of the
+  // last one is forgotten, and captures of another round are not stored.
   void beginRound(int64_t roundStartMs);
   void captureConnectStats(bool send);
   void captureVideoDemandTimeout(bool send);

@@ -93,6 +93,29 @@ TEST(VornConnectReporterTest, SequenceFollowsTheContent) {
   ASSERT_TRUE(leg.waitSends(5)) << "the retries of number 3 go on";
 }
 
+TEST(VornConnectReporterTest, ReportCarriesOnlyItsOwnMembers) {
+  // Whatever the program sets, the service learns these four facts of the client and nothing else.
+  corvane::VornConnectStats::setClientEnvironment({"install-7", "Debian", "12", "box"});
+  ReporterHarness leg;
+  Json::Value session;
+  session["sub"]["rttMs"] = 8;
+  session["sub"]["jitterBufferMs"] = 3;
+  session["pub"]["nacks_received"] = 1;
+  leg.onThread([&] {
+    leg.reporter->setSessionStats(session);
+    leg.reporter->captureConnectStats(true);
+  });
+  ASSERT_TRUE(leg.waitSends(1));
+  const Json::Value report = leg.sent()[0].report;
+  EXPECT_EQ(report.getMemberNames(),
+            (std::vector<std::string>{"__rtc_connect_stats", "__rtc_report_seq", "__rtc_session_stats"}));
+  EXPECT_EQ(report["__rtc_session_stats"].getMemberNames(), std::vector<std::string>{"sub"});
+  EXPECT_EQ(report["__rtc_session_stats"]["sub"].getMemberNames(), std::vector<std::string>{"rttMs"});
+  EXPECT_EQ(report["__rtc_connect_stats"]["client_environment"].getMemberNames(),
+            (std::vector<std::string>{"device_model", "installation_id", "os_name", "os_version", "sdk_version"}));
+  corvane::VornConnectStats::setClientEnvironment({});
+}
+
 TEST(VornConnectReporterTest, NothingIsSentWithoutAnOpenChannelOrRecord) {
   ReporterHarness leg;
   leg.onThread([&] { leg.reporter->resendConnectStats(true, true); });
