@@ -187,7 +187,11 @@ TEST_F(RealPeerStatsTest, ConnectReportOverTheControlChannel) {
     };
     hooks.observeIce = [](const std::string&, int64_t, bool) {};
     hooks.channelOpen = [this] { return legChannel_->state() == rtc::DataChannelState::kOpen; };
-    hooks.sendControl = [this](const std::string& frame) { legChannel_->send({frame, false}); };
+    std::vector<steady_clock::time_point> sends;  // on the leg's thread only
+    hooks.sendControl = [this, &sends](const std::string& frame) {
+      sends.push_back(steady_clock::now());
+      legChannel_->send({frame, false});
+    };
     hooks.postDelayed = [&thread](int ms, std::function<void()> task) { thread->postDelayed(std::move(task), ms); };
     hooks.closing = [] { return false; };
     hooks.steadyMs = [] { return int64_t(0); };
@@ -202,8 +206,12 @@ TEST_F(RealPeerStatsTest, ConnectReportOverTheControlChannel) {
     settled.get_future().wait();
     const auto reports = phone.reports();
     ASSERT_EQ(reports.size(), acknowledged ? 1u : 3u);
-    for (size_t n = 1; n < reports.size(); ++n)
-      EXPECT_GE(duration_cast<milliseconds>(reports[n].at - reports[n - 1].at).count(), 140);
+    // Gaps are measured where the leg sends: delivery over the channel adds its own jitter.
+    const auto sent = thread->blockingCall([&sends] { return sends; });
+    ASSERT_TRUE(sent);
+    ASSERT_EQ(sent->size(), reports.size());
+    for (size_t n = 1; n < sent->size(); ++n)
+      EXPECT_GE(duration_cast<milliseconds>((*sent)[n] - (*sent)[n - 1]).count(), 150);
     EXPECT_EQ(reports[0].report["__rtc_connect_stats"]["start_to_first_frame_ms"], 700);
     EXPECT_EQ(reporter->ackedReportSeq(), acknowledged ? 1u : 0u);
     thread->stop();
