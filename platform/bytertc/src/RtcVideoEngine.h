@@ -5,8 +5,8 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <tuple>
 
+#include "EngineMedia.h"
 #include "bytertc/RTCVideo.h"
 #include "rtc/TaskThread.h"
 
@@ -32,18 +32,17 @@ class RtcVideoEngine : public IRTCVideo {
   IVideoSink* remoteSink(const std::string& roomId, const std::string& userId) const;
 
  private:
-  using RemoteKey = std::tuple<std::string, std::string, int>;
-
   const std::string appId_;
   IRTCVideoEventHandler* const handler_;
   mutable std::mutex mutex_;
   VideoEncoderConfig encoder_;
   VideoCaptureConfig capture_;
-  std::map<RemoteKey, IVideoSink*> remoteSinks_;
   std::map<std::string, IVideoSink*> publicSinks_;
   std::set<std::string> playing_;
   // Where room events are raised.
   std::shared_ptr<rtc::TaskThread> events_;
+  // Remote video and the WebRTC factory, shared with the rooms.
+  std::shared_ptr<EngineMedia> media_;
 };
 
 }  // namespace bytertc
