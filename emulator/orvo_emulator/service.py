@@ -35,7 +35,7 @@ class Emulator:
         self.journal = Journal(os.path.join(state_dir, "journal.jsonl"))
         self.faults = FaultTable()
         self.rooms = signalling.Rooms(self.journal, phone_media)
-        self.byte_rooms = byte_rooms.ByteRooms(self.journal)
+        self.byte_rooms = byte_rooms.ByteRooms(self.journal, phone_media)
         self.vorn = vorn.VornState()
         self.addresses = {}
         self.runners = []

@@ -67,6 +67,7 @@ def run(emulator, driver_body, timeout=120, extra_env=None, home=None, during=No
         "ORVO_AUTOMATION_HOST": a["apiHttp"],
         "ORVO_ANALYTICS_HOST": a.get("eventHttp", a["apiHttp"]),
         "ORVO_SDK_HOST": a.get("sdkHttp", a["apiHttp"]),
+        "ORVO_BYTERTC_ROOM_URL": a.get("byteRoom", ""),
         "QTWEBENGINE_DISABLE_SANDBOX": "1" if os.geteuid() == 0 else env.get("QTWEBENGINE_DISABLE_SANDBOX", ""),
     })
     env.update(extra_env or {})
