@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
+#include <boost/beast/websocket/stream.hpp>
+
+#include "core/network/websocket_config.h"
+
+namespace velksdk {
+
+// One connection attempt: its TLS context, the WebSocket over TLS over TCP and
+// the read buffer. Replaced at every connect; touched only on the I/O thread.
+struct WebSocketLink {
+  using Stream =
+      boost::beast::websocket::stream<boost::beast::ssl_stream<boost::beast::tcp_stream>>;
+
+  WebSocketLink(boost::asio::io_context& io, const WebSocketConfig& config);
+
+  // Server name and host check for `host`; false with the reason when refused.
+  bool SetServerName(const std::string& host, std::string* error);
+  // Timeouts, deflate, limits and the upgrade request's headers.
+  void PrepareUpgrade(const ParsedUrl& url, const WebSocketConfig& config);
+  // Closes the TCP socket at once; pending operations end with an error.
+  void Cut();
+
+  boost::asio::ssl::context tls;
+  Stream ws;
+  boost::beast::flat_buffer buffer;
+  bool closing = false;  // our own close handshake was started
+};
+
+// "SSL version: ..., cipher: ..." of an established link.
+std::string DescribeTls(WebSocketLink& link);
+
+}  // namespace velksdk
