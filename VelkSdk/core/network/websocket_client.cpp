@@ -31,11 +31,11 @@ std::string WebSocketClient::SendRequest(const std::string& action, const Json::
   return impl_->SendRequest(action, data, std::move(callback));
 }
 void WebSocketClient::SendRawMessage(const std::string& text) { impl_->SendRawMessage(text); }
-void WebSocketClient::SetOnOpen(OpenCallback callback) { impl_->SetOnOpen(std::move(callback)); }
-void WebSocketClient::SetOnClose(CloseCallback callback) { impl_->SetOnClose(std::move(callback)); }
-void WebSocketClient::SetOnError(ErrorCallback callback) { impl_->SetOnError(std::move(callback)); }
+void WebSocketClient::SetOnOpen(OpenCallback callback) { impl_->Events().SetOnOpen(std::move(callback)); }
+void WebSocketClient::SetOnClose(CloseCallback callback) { impl_->Events().SetOnClose(std::move(callback)); }
+void WebSocketClient::SetOnError(ErrorCallback callback) { impl_->Events().SetOnError(std::move(callback)); }
 void WebSocketClient::SetOnMessage(MessageCallback callback) {
-  impl_->SetOnMessage(std::move(callback));
+  impl_->Events().SetOnMessage(std::move(callback));
 }
 size_t WebSocketClient::GetPendingRequestCount() const { return impl_->PendingRequestCount(); }
 size_t WebSocketClient::GetQueuedFrameCount() const { return impl_->QueuedFrameCount(); }

@@ -5,7 +5,6 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
-#include <boost/beast/http/error.hpp>
 #include <boost/beast/websocket/error.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
@@ -23,7 +22,6 @@ using boost::system::error_code;
 namespace {
 
 constexpr const char* kTag = "WebSocketClient";
-constexpr size_t kPartialDataShown = 500;
 
 bool IsOpenStatus(int status) {
   return status == Connected || status == Authenticating || status == Authenticated;
@@ -31,17 +29,6 @@ bool IsOpenStatus(int status) {
 
 std::string CodeAndCategory(const error_code& ec) {
   return " (code: " + std::to_string(ec.value()) + ", category: " + ec.category().name() + ")";
-}
-
-template <class Callback, class... Args>
-void CallSafely(const Callback& callback, Args&&... args) {
-  try {
-    callback(std::forward<Args>(args)...);
-  } catch (const std::exception& e) {
-    LogUtils::e(kTag, std::string("Exception in callback: ") + e.what());
-  } catch (...) {
-    LogUtils::e(kTag, "Unknown exception in callback");
-  }
 }
 
 }  // namespace
@@ -83,7 +70,7 @@ void WebSocketClient::Impl::Connect() {
   const std::string uri = GetConfig().uri;
   if (uri.empty()) {
     LogUtils::e(kTag, "Cannot connect: URI not set in config");
-    NotifyError("Cannot connect: URI not set in config");
+    events_.NotifyError("Cannot connect: URI not set in config");
     return;
   }
   Connect(uri);
@@ -106,7 +93,7 @@ void WebSocketClient::Impl::Connect(const std::string& address) {
   if (url.host.empty()) {
     LogUtils::e(kTag, "Invalid URI: " + address);
     status_ = Disconnected;
-    NotifyError("Invalid URI: " + address);
+    events_.NotifyError("Invalid URI: " + address);
     return;
   }
   LogUtils::i(kTag, "Connecting to: " + address);
@@ -140,7 +127,7 @@ void WebSocketClient::Impl::FailStep(const std::string& logText, const std::stri
   LogUtils::e(kTag, logText);
   status_ = Disconnected;
   if (link_) link_->Cut();
-  NotifyError(errorText);
+  events_.NotifyError(errorText);
   if (reconnect && !stopping_.load() && GetConfig().autoReconnect) TryReconnect();
 }
 
@@ -207,26 +194,10 @@ void WebSocketClient::Impl::OnHandshake(const LinkPtr& link, error_code ec) {
   if (ec) {
     const std::string text = "WebSocket handshake failed: " + ec.message() + CodeAndCategory(ec);
     LogUtils::e(kTag, text);
-    if (ec == beast::error::timeout) {
-      LogUtils::e(kTag, "  -> Timeout occurred during WebSocket handshake");
-    } else if (ec == beast::http::error::partial_message) {
-      LogUtils::e(kTag, "  -> Partial message: Server may have closed connection or response was incomplete");
-      LogUtils::e(kTag, "  -> This often means the server sent an incomplete HTTP response");
-      LogUtils::e(kTag, "  -> Or the server does not recognize the WebSocket upgrade request");
-    } else if (ec == websocket::error::upgrade_declined) {
-      LogUtils::e(kTag, "  -> Server declined WebSocket upgrade");
-    }
-    if (link->buffer.size() == 0) {
-      LogUtils::e(kTag, "  -> No partial data in read buffer");
-    } else {
-      const std::string data = beast::buffers_to_string(link->buffer.data());
-      LogUtils::e(kTag, "  -> Partial data received (" + std::to_string(data.size()) + " bytes):");
-      LogUtils::e(kTag, data.substr(0, kPartialDataShown));
-      link->buffer.clear();
-    }
+    for (const auto& line : DescribeUpgradeFailure(ec, *link)) LogUtils::e(kTag, line);
     status_ = Disconnected;
     link->Cut();
-    NotifyError(text);
+    events_.NotifyError(text);
     if (!stopping_.load() && GetConfig().autoReconnect) TryReconnect();
     return;
   }
@@ -240,11 +211,11 @@ void WebSocketClient::Impl::OnHandshake(const LinkPtr& link, error_code ec) {
   reconnect_attempts_ = 0;
   DoRead(link);
   StartHeartbeat();
-  NotifyOpen();
+  events_.NotifyOpen();
   if (pending_auth_.exchange(false)) {
     std::string token;
     {
-      std::lock_guard<std::mutex> lock(callback_mutex_);
+      std::lock_guard<std::mutex> lock(token_mutex_);
       token.swap(pending_token_);
     }
     if (!token.empty()) {
@@ -269,10 +240,10 @@ void WebSocketClient::Impl::OnRead(const LinkPtr& link, error_code ec) {
     ConnectionLost(link);
     if (ec == websocket::error::closed && !link->closing) {
       LogUtils::w(kTag, "WebSocket closed by server");
-      NotifyClose(1000, "Closed by server");
+      events_.NotifyClose(1000, "Closed by server");
     } else {
       LogUtils::e(kTag, "Read failed: " + ec.message());
-      NotifyError("Read failed: " + ec.message());
+      events_.NotifyError("Read failed: " + ec.message());
     }
     if (!stopping_.load() && GetConfig().autoReconnect) TryReconnect();
     return;
@@ -311,10 +282,10 @@ void WebSocketClient::Impl::ProcessMessage(const std::string& text) {
     }
   }
   if (callback) {
-    CallSafely(callback, frame.data);
+    CallWebSocketCallback(callback, frame.data);
     return;
   }
-  NotifyMessage(frame.action, frame.data);
+  events_.NotifyMessage(frame.action, frame.data);
 }
 
 std::string WebSocketClient::Impl::SendRequest(const std::string& action, const Json::Value& data,
@@ -426,7 +397,7 @@ void WebSocketClient::Impl::Authenticate(const std::string& token) {
     return;
   }
   {
-    std::lock_guard<std::mutex> lock(callback_mutex_);
+    std::lock_guard<std::mutex> lock(token_mutex_);
     auth_token_ = chosen;
   }
   LogUtils::i(kTag, "Sending VerifyToken request (authenticated once the accelerator accepts)");
@@ -467,11 +438,11 @@ void WebSocketClient::Impl::OnVerifyReply(const std::shared_ptr<std::string>& re
                            (code.isInt64() ? std::to_string(code.asInt64()) : std::string("none"));
   if (!status_.compare_exchange_strong(expected, Connected)) return;
   {
-    std::lock_guard<std::mutex> lock(callback_mutex_);
+    std::lock_guard<std::mutex> lock(token_mutex_);
     auth_token_.clear();  // a reconnect does not offer it again
   }
   LogUtils::e(kTag, text);
-  NotifyError(text);
+  events_.NotifyError(text);
 }
 
 void WebSocketClient::Impl::ConnectAndAuthenticate(const std::string& token) {
@@ -483,7 +454,7 @@ void WebSocketClient::Impl::ConnectAndAuthenticate(const std::string& token) {
   LogUtils::i(kTag, "ConnectAndAuthenticate called, current status: " + std::to_string(status));
   auto keepPending = [&] {
     {
-      std::lock_guard<std::mutex> lock(callback_mutex_);
+      std::lock_guard<std::mutex> lock(token_mutex_);
       pending_token_ = token;
       auth_token_ = token;
     }
@@ -536,7 +507,7 @@ void WebSocketClient::Impl::TryReconnect() {
   status_ = Reconnecting;
   {
     // A connection that had been authenticated authenticates again.
-    std::lock_guard<std::mutex> lock(callback_mutex_);
+    std::lock_guard<std::mutex> lock(token_mutex_);
     if (!auth_token_.empty()) {
       pending_token_ = auth_token_;
       pending_auth_ = true;
@@ -562,7 +533,7 @@ void WebSocketClient::Impl::Close() {
   status_ = Disconnected;
   stopping_ = true;
   {
-    std::lock_guard<std::mutex> lock(callback_mutex_);
+    std::lock_guard<std::mutex> lock(token_mutex_);
     pending_token_.clear();
     auth_token_.clear();
   }
@@ -606,7 +577,7 @@ void WebSocketClient::Impl::CloseOnIoThread(websocket::close_code code,
     }
     link->Cut();
     if (release && self->link_ == link) self->link_.reset();
-    self->NotifyClose(1000, "Connection closed");
+    self->events_.NotifyClose(1000, "Connection closed");
   });
 }
 
@@ -618,13 +589,9 @@ void WebSocketClient::Impl::Shutdown() {
   }
   stopping_ = true;
   status_ = Disconnected;
+  events_.Clear();  // no callback reaches an owner that is letting go
   {
-    // No callback reaches an owner that is letting go.
-    std::lock_guard<std::mutex> lock(callback_mutex_);
-    on_open_ = nullptr;
-    on_close_ = nullptr;
-    on_error_ = nullptr;
-    on_message_ = nullptr;
+    std::lock_guard<std::mutex> lock(token_mutex_);
     pending_token_.clear();
     auth_token_.clear();
   }
@@ -646,46 +613,6 @@ void WebSocketClient::Impl::Shutdown() {
   });
   work_.reset();
   io_thread_.join();
-}
-
-void WebSocketClient::Impl::SetOnOpen(OpenCallback callback) {
-  std::lock_guard<std::mutex> lock(callback_mutex_);
-  on_open_ = std::move(callback);
-}
-
-void WebSocketClient::Impl::SetOnClose(CloseCallback callback) {
-  std::lock_guard<std::mutex> lock(callback_mutex_);
-  on_close_ = std::move(callback);
-}
-
-void WebSocketClient::Impl::SetOnError(ErrorCallback callback) {
-  std::lock_guard<std::mutex> lock(callback_mutex_);
-  on_error_ = std::move(callback);
-}
-
-void WebSocketClient::Impl::SetOnMessage(MessageCallback callback) {
-  std::lock_guard<std::mutex> lock(callback_mutex_);
-  on_message_ = std::move(callback);
-}
-
-void WebSocketClient::Impl::NotifyOpen() {
-  std::lock_guard<std::mutex> lock(callback_mutex_);
-  if (on_open_) CallSafely(on_open_);
-}
-
-void WebSocketClient::Impl::NotifyClose(int code, const std::string& reason) {
-  std::lock_guard<std::mutex> lock(callback_mutex_);
-  if (on_close_) CallSafely(on_close_, code, reason);
-}
-
-void WebSocketClient::Impl::NotifyError(const std::string& message) {
-  std::lock_guard<std::mutex> lock(callback_mutex_);
-  if (on_error_) CallSafely(on_error_, message);
-}
-
-void WebSocketClient::Impl::NotifyMessage(const std::string& action, const Json::Value& data) {
-  std::lock_guard<std::mutex> lock(callback_mutex_);
-  if (on_message_) CallSafely(on_message_, action, data);
 }
 
 }  // namespace velksdk

@@ -15,6 +15,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include "core/network/websocket_client.h"
+#include "core/network/websocket_events.h"
 #include "core/network/websocket_heartbeat.h"
 #include "core/network/websocket_link.h"
 
@@ -38,10 +39,7 @@ class WebSocketClient::Impl : public std::enable_shared_from_this<WebSocketClien
   std::string SendRequest(const std::string& action, const Json::Value& data,
                           ReplyCallback callback);
   void SendRawMessage(const std::string& text);
-  void SetOnOpen(OpenCallback callback);
-  void SetOnClose(CloseCallback callback);
-  void SetOnError(ErrorCallback callback);
-  void SetOnMessage(MessageCallback callback);
+  WebSocketEvents& Events() { return events_; }
   size_t PendingRequestCount() const;
   size_t QueuedFrameCount() const;
 
@@ -82,11 +80,6 @@ class WebSocketClient::Impl : public std::enable_shared_from_this<WebSocketClien
   void CloseOnIoThread(boost::beast::websocket::close_code code, std::chrono::milliseconds bound,
                        bool release);
 
-  void NotifyOpen();
-  void NotifyClose(int code, const std::string& reason);
-  void NotifyError(const std::string& message);
-  void NotifyMessage(const std::string& action, const Json::Value& data);
-
   mutable std::mutex config_mutex_;  // guards config_ and last_address_
   WebSocketConfig config_;
   std::string last_address_;
@@ -117,11 +110,9 @@ class WebSocketClient::Impl : public std::enable_shared_from_this<WebSocketClien
   mutable std::mutex pending_mutex_;
   std::map<std::string, ReplyCallback> pending_;
 
-  mutable std::mutex callback_mutex_;  // callbacks, the pending and the remembered token
-  OpenCallback on_open_;
-  CloseCallback on_close_;
-  ErrorCallback on_error_;
-  MessageCallback on_message_;
+  WebSocketEvents events_;
+
+  std::mutex token_mutex_;  // guards the pending and the remembered token
   std::string pending_token_;
   std::string auth_token_;  // the token to send again after a reconnect
 

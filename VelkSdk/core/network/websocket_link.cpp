@@ -3,7 +3,10 @@
 #include <openssl/ssl.h>
 
 #include <boost/asio/ssl/host_name_verification.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/http/error.hpp>
 #include <boost/beast/http/field.hpp>
+#include <boost/beast/websocket/error.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
 #include "logger/log_utils.h"
@@ -20,6 +23,7 @@ constexpr const char* kTag = "WebSocketClient";
 constexpr const char* kUserAgent =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) VelkSdk-WebSocket/1.0";
 constexpr size_t kReadLimit = 16 * 1024 * 1024;
+constexpr size_t kPartialDataShown = 500;
 
 asio::ssl::context MakeTlsContext(const WebSocketConfig& config) {
   asio::ssl::context context(asio::ssl::context::tls_client);
@@ -96,6 +100,29 @@ void WebSocketLink::PrepareUpgrade(const ParsedUrl& url, const WebSocketConfig& 
 void WebSocketLink::Cut() {
   beast::error_code ignored;
   beast::get_lowest_layer(ws).socket().close(ignored);
+}
+
+std::vector<std::string> DescribeUpgradeFailure(const boost::system::error_code& ec,
+                                                WebSocketLink& link) {
+  std::vector<std::string> lines;
+  if (ec == beast::error::timeout) {
+    lines.push_back("  -> Timeout occurred during WebSocket handshake");
+  } else if (ec == beast::http::error::partial_message) {
+    lines.push_back("  -> Partial message: Server may have closed connection or response was incomplete");
+    lines.push_back("  -> This often means the server sent an incomplete HTTP response");
+    lines.push_back("  -> Or the server does not recognize the WebSocket upgrade request");
+  } else if (ec == websocket::error::upgrade_declined) {
+    lines.push_back("  -> Server declined WebSocket upgrade");
+  }
+  if (link.buffer.size() == 0) {
+    lines.push_back("  -> No partial data in read buffer");
+  } else {
+    const std::string data = beast::buffers_to_string(link.buffer.data());
+    lines.push_back("  -> Partial data received (" + std::to_string(data.size()) + " bytes):");
+    lines.push_back(data.substr(0, kPartialDataShown));
+    link.buffer.clear();
+  }
+  return lines;
 }
 
 std::string DescribeTls(WebSocketLink& link) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ssl/context.hpp>
@@ -33,6 +34,10 @@ struct WebSocketLink {
   boost::beast::flat_buffer buffer;
   bool closing = false;  // our own close handshake was started
 };
+
+// The hints for a failed upgrade and what the read buffer held (emptied here).
+std::vector<std::string> DescribeUpgradeFailure(const boost::system::error_code& ec,
+                                                WebSocketLink& link);
 
 // "SSL version: ..., cipher: ..." of an established link.
 std::string DescribeTls(WebSocketLink& link);

@@ -106,6 +106,23 @@ TEST_F(WebSocketClientTest, WithoutTheTestCaTheSystemStoreRefusesTheEmulator) {
   }
 }
 
+TEST_F(WebSocketClientTest, AServerThatIsNoWebSocketDeclinesTheUpgrade) {
+  WebSocketConfig config = Config();
+  const std::string https = emulator_->Address("velk");  // https://127.0.0.1:N
+  config.uri = "wss://" + https.substr(8) + "/play";
+  auto client = Client(config);
+  events_.Attach(*client);
+  client->Connect();
+  ASSERT_TRUE(WaitUntil([&] { return !events_.Errors().empty(); }));
+  EXPECT_EQ(client->GetStatus(), Disconnected);
+  const std::string error = events_.Errors()[0];
+  EXPECT_EQ(error.rfind("WebSocket handshake failed: ", 0), 0u) << error;
+  EXPECT_NE(error.find("(code: "), std::string::npos);
+  EXPECT_TRUE(logger_->AnyContains("  -> Server declined WebSocket upgrade"));
+  EXPECT_TRUE(logger_->AnyContains("  -> No partial data in read buffer"));
+  EXPECT_TRUE(events_.Opens().empty());
+}
+
 TEST_F(WebSocketClientTest, RejectedOrUnansweredTokenLeavesTheClientUnauthenticated) {
   struct Case {
     const char* verify;
