@@ -108,7 +108,11 @@ void WebSocketClient::Impl::StartLink(const ParsedUrl& url) {
   DropPendingAndQueued("stale before connecting");
   writing_ = false;
   const WebSocketConfig config = GetConfig();
-  link_ = std::make_shared<WebSocketLink>(io_, config);
+  if (!tls_ || tls_ca_file_ != config.caFile) {
+    tls_ = WebSocketLink::MakeTlsContext(config);
+    tls_ca_file_ = config.caFile;
+  }
+  link_ = std::make_shared<WebSocketLink>(io_, tls_);
   resolver_.async_resolve(
       url.host, url.port,
       [self = shared_from_this(), link = link_, url](error_code ec, const Endpoints& endpoints) {

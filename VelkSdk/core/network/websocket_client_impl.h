@@ -103,6 +103,9 @@ class WebSocketClient::Impl : public std::enable_shared_from_this<WebSocketClien
   boost::asio::steady_timer reconnect_timer_;
   boost::asio::steady_timer close_guard_;
   LinkPtr link_;
+  // Loading the trust store is costly: one context while the CA file stays the same.
+  std::shared_ptr<boost::asio::ssl::context> tls_;
+  std::string tls_ca_file_;
 
   mutable std::mutex queue_mutex_;
   std::deque<std::string> write_queue_;

@@ -25,25 +25,25 @@ constexpr const char* kUserAgent =
 constexpr size_t kReadLimit = 16 * 1024 * 1024;
 constexpr size_t kPartialDataShown = 500;
 
-asio::ssl::context MakeTlsContext(const WebSocketConfig& config) {
-  asio::ssl::context context(asio::ssl::context::tls_client);
-  SSL_CTX_set_min_proto_version(context.native_handle(), TLS1_2_VERSION);
-  SSL_CTX_set_max_proto_version(context.native_handle(), TLS1_2_VERSION);
+}  // namespace
+
+std::shared_ptr<asio::ssl::context> WebSocketLink::MakeTlsContext(const WebSocketConfig& config) {
+  auto context = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_client);
+  SSL_CTX_set_min_proto_version(context->native_handle(), TLS1_2_VERSION);
+  SSL_CTX_set_max_proto_version(context->native_handle(), TLS1_2_VERSION);
   boost::system::error_code ec;
-  context.set_default_verify_paths(ec);
+  context->set_default_verify_paths(ec);
   if (ec) LogUtils::w(kTag, "System trust store not loaded: " + ec.message());
   if (!config.caFile.empty()) {
-    context.load_verify_file(config.caFile, ec);
+    context->load_verify_file(config.caFile, ec);
     if (ec) LogUtils::w(kTag, "CA file not loaded: " + ec.message());
   }
-  context.set_verify_mode(asio::ssl::verify_peer);
+  context->set_verify_mode(asio::ssl::verify_peer);
   return context;
 }
 
-}  // namespace
-
-WebSocketLink::WebSocketLink(asio::io_context& io, const WebSocketConfig& config)
-    : tls(MakeTlsContext(config)), ws(io, tls) {}
+WebSocketLink::WebSocketLink(asio::io_context& io, std::shared_ptr<asio::ssl::context> context)
+    : tls(std::move(context)), ws(io, *tls) {}
 
 bool WebSocketLink::SetServerName(const std::string& host, std::string* error) {
   auto& ssl = ws.next_layer();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,13 +15,16 @@
 
 namespace velksdk {
 
-// One connection attempt: its TLS context, the WebSocket over TLS over TCP and
+// One connection attempt: the WebSocket over TLS over TCP and
 // the read buffer. Replaced at every connect; touched only on the I/O thread.
 struct WebSocketLink {
   using Stream =
       boost::beast::websocket::stream<boost::beast::ssl_stream<boost::beast::tcp_stream>>;
 
-  WebSocketLink(boost::asio::io_context& io, const WebSocketConfig& config);
+  // The client's TLS context: TLS 1.2 only, the system's store plus the configured CA file.
+  static std::shared_ptr<boost::asio::ssl::context> MakeTlsContext(const WebSocketConfig& config);
+
+  WebSocketLink(boost::asio::io_context& io, std::shared_ptr<boost::asio::ssl::context> context);
 
   // Server name and host check for `host`; false with the reason when refused.
   bool SetServerName(const std::string& host, std::string* error);
@@ -29,7 +33,7 @@ struct WebSocketLink {
   // Closes the TCP socket at once; pending operations end with an error.
   void Cut();
 
-  boost::asio::ssl::context tls;
+  std::shared_ptr<boost::asio::ssl::context> tls;
   Stream ws;
   boost::beast::flat_buffer buffer;
   bool closing = false;  // our own close handshake was started
