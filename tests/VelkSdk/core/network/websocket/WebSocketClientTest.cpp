@@ -154,6 +154,16 @@ TEST_F(WebSocketClientTest, RejectedOrUnansweredTokenLeavesTheClientUnauthentica
   }
 }
 
+TEST_F(WebSocketClientTest, ANewTokenOnAnAuthenticatedClientIsVerifiedAgain) {
+  auto client = AuthenticatedClient(Config());
+  client->ConnectAndAuthenticate("SECRET-SECOND-TOKEN");
+  EXPECT_TRUE(logger_->AnyContains("Already authenticated, re-authenticating with new token"));
+  ASSERT_TRUE(WaitUntil([&] { return Entries("frame", "VerifyToken").size() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return client->IsAuthenticated(); }));
+  EXPECT_EQ(Entries("frame", "VerifyToken")[1]["data"]["Token"].asString(), "SECRET-SECOND-TOKEN");
+  EXPECT_EQ(client->GetConfig().token, "SECRET-SECOND-TOKEN");
+}
+
 TEST_F(WebSocketClientTest, RequestsAreRefusedUntilConnectedAndAuthenticated) {
   auto client = Client(Config());
   EXPECT_EQ(client->SendRequest("Heartbeat", Json::Value(Json::objectValue), nullptr), "");
@@ -213,10 +223,22 @@ TEST_F(WebSocketClientTest, RepliesGoToTheirCallbackOnceAndOthersToOnMessage) {
 TEST_F(WebSocketClientTest, AFrameOverSixteenMebibytesEndsTheConnection) {
   auto client = AuthenticatedClient(Config());
   events_.Attach(*client);
+  Json::Value noAnswer;
+  noAnswer["action"] = "noAnswer";
+  AddFault("Play", noAnswer);
+  int calls = 0;
+  ASSERT_NE(client->SendRequest("Play", Json::Value(Json::objectValue),
+                                [&](const Json::Value&) { ++calls; }),
+            "");
+  ASSERT_TRUE(WaitUntil([&] { return !Entries("frame", "Play").empty(); }));
   Json::Value big;
   big["bytes"] = 17 * 1024 * 1024;
   emulator_->Control("POST", "/velk/accelerator/send", big);
   ASSERT_TRUE(WaitUntil([&] { return client->GetStatus() == Disconnected; }));
+  // The lost connection takes its unanswered requests with it.
+  EXPECT_TRUE(WaitUntil([&] { return client->GetPendingRequestCount() == 0; }));
+  EXPECT_TRUE(logger_->AnyContains("Dropped 1 pending requests and 0 queued frames: connection lost"));
+  EXPECT_EQ(calls, 0);
   ASSERT_TRUE(WaitUntil([&] { return !events_.Errors().empty(); }));
   EXPECT_EQ(events_.Errors()[0].rfind("Read failed: ", 0), 0u) << events_.Errors()[0];
   EXPECT_TRUE(WaitUntil([&] { return !Entries("close").empty(); }));
