@@ -5,6 +5,7 @@ Frames are JSON text {"Action", "Data", "RequestId"}. "VerifyToken" with {"Token
 "HeartbeatResponse"; "Play", "GroupPlay" and "StreamsPlay" with "<Action>Response" whose Data is the
 same reply the HTTP access service gives, once the socket's token was accepted.
 
+An upgrade that does not offer the subprotocol is refused with 400.
 Journal: kind "ws", service "velkAccelerator": event "upgrade" (path, headers) and one "frame" per frame
 received (path = action, requestId, data).
 Faults (service "velkAccelerator", path = action): delayMs, noAnswer, drop (closes the socket), body.
@@ -79,6 +80,9 @@ async def socket(request):
     accelerator = request.app["accelerator"]
     journal = request.app["journal"]
     journal.record("ws", SERVICE, event="upgrade", path=request.path, headers=dict(request.headers))
+    offered = [p.strip() for p in request.headers.get("Sec-WebSocket-Protocol", "").split(",")]
+    if PROTOCOL not in offered:
+        return web.Response(status=400, text="subprotocol accelerator-v1 required")
     ws = web.WebSocketResponse(protocols=(PROTOCOL,), heartbeat=None, compress=True,
                                max_msg_size=64 * 1024 * 1024)
     await ws.prepare(request)

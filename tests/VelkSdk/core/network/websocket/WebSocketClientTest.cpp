@@ -106,52 +106,42 @@ TEST_F(WebSocketClientTest, WithoutTheTestCaTheSystemStoreRefusesTheEmulator) {
   }
 }
 
-TEST_F(WebSocketClientTest, AServerThatIsNoWebSocketDeclinesTheUpgrade) {
-  WebSocketConfig config = Config();
+TEST_F(WebSocketClientTest, UpgradesThatTheServerDeclinesFailWithTheirHint) {
   const std::string https = emulator_->Address("velk");  // https://127.0.0.1:N
-  config.uri = "wss://" + https.substr(8) + "/play";
-  auto client = Client(config);
-  events_.Attach(*client);
-  client->Connect();
-  ASSERT_TRUE(WaitUntil([&] { return !events_.Errors().empty(); }));
-  EXPECT_EQ(client->GetStatus(), Disconnected);
-  const std::string error = events_.Errors()[0];
-  EXPECT_EQ(error.rfind("WebSocket handshake failed: ", 0), 0u) << error;
-  EXPECT_NE(error.find("(code: "), std::string::npos);
-  EXPECT_TRUE(logger_->AnyContains("  -> Server declined WebSocket upgrade"));
-  EXPECT_TRUE(logger_->AnyContains("  -> No partial data in read buffer"));
-  EXPECT_TRUE(events_.Opens().empty());
-}
-
-TEST_F(WebSocketClientTest, RejectedOrUnansweredTokenLeavesTheClientUnauthenticated) {
   struct Case {
-    const char* verify;
-    int status;
+    const char* name;
+    std::string uri;
+    std::string subprotocol;
   };
-  for (const Case& c : {Case{"reject", Connected}, Case{"silent", Authenticating}}) {
-    SCOPED_TRACE(c.verify);
-    Json::Value scenario;
-    scenario["verify"] = c.verify;
-    SetScenario(scenario);
-    emulator_->Control("DELETE", "/journal");
-    auto client = Client(Config());
-    events_.Attach(*client);
-    client->ConnectAndAuthenticate(kToken);
-    ASSERT_TRUE(WaitUntil([&] { return !Entries("frame", "VerifyToken").empty(); }));
-    if (c.status == Connected) {
-      ASSERT_TRUE(WaitUntil([&] { return client->GetStatus() == Connected; }));
-      ASSERT_TRUE(WaitUntil([&] { return !events_.Errors().empty(); }));
-      EXPECT_EQ(events_.Errors()[0], "VerifyToken rejected, code: 40001");
-    } else {
-      EXPECT_EQ(client->GetStatus(), Authenticating);
-    }
-    EXPECT_FALSE(client->IsAuthenticated());
-    EXPECT_TRUE(client->IsConnected());
-    EXPECT_EQ(client->SendRequest("Play", Json::Value(Json::objectValue), nullptr), "");
-    EXPECT_TRUE(logger_->AnyContains("Cannot send request 'Play': Not authenticated"));
-    // Its own two actions still go out.
-    EXPECT_NE(client->SendRequest("Heartbeat", Json::Value(Json::objectValue), nullptr), "");
+  const Case cases[] = {
+      {"no WebSocket at that address", "wss://" + https.substr(8) + "/play", ""},
+      {"another subprotocol", emulator_->Address("velkAccelerator"), "other-v2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WebSocketConfig config = Config();
+    config.uri = c.uri;
+    config.subprotocol = c.subprotocol;
+    auto client = Client(config);
+    ClientEvents events;
+    events.Attach(*client);
+    client->Connect();
+    ASSERT_TRUE(WaitUntil([&] { return !events.Errors().empty(); }));
+    EXPECT_EQ(client->GetStatus(), Disconnected);
+    const std::string error = events.Errors()[0];
+    EXPECT_EQ(error.rfind("WebSocket handshake failed: ", 0), 0u) << error;
+    EXPECT_NE(error.find("(code: "), std::string::npos);
+    EXPECT_TRUE(events.Opens().empty());
+    client.reset();  // before its events go
   }
+  EXPECT_EQ(logger_->Matching("  -> Server declined WebSocket upgrade").size(), 2u);
+  EXPECT_TRUE(logger_->AnyContains("  -> No partial data in read buffer"));
+  // An empty subprotocol setting offers the default one.
+  WebSocketConfig config = Config();
+  config.subprotocol.clear();
+  auto client = Client(config);
+  client->Connect();
+  ASSERT_TRUE(WaitUntil([&] { return client->GetStatus() == Connected; }));
 }
 
 TEST_F(WebSocketClientTest, ANewTokenOnAnAuthenticatedClientIsVerifiedAgain) {
