@@ -4,12 +4,12 @@ import os
 from aiohttp import web
 
 from . import (byte_rooms, control, report, rest_devices, rest_misc, rest_pad_tools, rest_user, sdk_host,
-               signalling, velk_access, vorn, vorn_stun, web_pages)
+               signalling, velk_accelerator, velk_access, vorn, vorn_stun, web_pages)
 from .faults import FaultTable
 from .journal import Journal
 from .middleware import make_middleware
 from .state import ServiceState
-from .tls import ensure_certificates, server_context
+from .tls import ensure_certificates, ensure_wrong_host_certificate, server_context
 
 HOST = "127.0.0.1"
 
@@ -37,6 +37,7 @@ class Emulator:
         self.rooms = signalling.Rooms(self.journal, phone_media)
         self.byte_rooms = byte_rooms.ByteRooms(self.journal, phone_media)
         self.vorn = vorn.VornState()
+        self.accelerator = velk_accelerator.Accelerator()
         self.addresses = {}
         self.runners = []
         self._stun_transport = None
@@ -51,6 +52,7 @@ class Emulator:
         app["byteRooms"] = self.byte_rooms
         app["browsers"] = self.rooms.browsers
         app["vorn"] = self.vorn
+        app["accelerator"] = self.accelerator
         app["addresses"] = self.addresses
         for method, path, handler in routes:
             app.router.add_route(method, path, handler)
@@ -79,7 +81,13 @@ class Emulator:
             self.addresses[name + "Http"] = f"http://{HOST}:{http_ports[name]}"
         signalling_port = await self._serve(
             self._app("signalling", byte_rooms.routes() + signalling.routes(), journalled=False))
-        control_routes = control.routes() + velk_access.control_routes()
+        accelerator = self._app("velkAccelerator", velk_accelerator.routes(), journalled=False)
+        accelerator_port = await self._serve(accelerator, tls)
+        wrong_host_port = await self._serve(
+            accelerator, server_context(*ensure_wrong_host_certificate(self.state_dir)))
+        self.addresses["velkAccelerator"] = f"wss://{HOST}:{accelerator_port}/"
+        self.addresses["velkAcceleratorWrongHost"] = f"wss://{HOST}:{wrong_host_port}/"
+        control_routes = control.routes() + velk_access.control_routes() + velk_accelerator.control_routes()
         control_port = await self._serve(self._app("control", control_routes, journalled=False))
         self._stun_transport, self.vorn.stun = await vorn_stun.start(HOST, self.vorn)
         stun_port = self._stun_transport.get_extra_info("sockname")[1]

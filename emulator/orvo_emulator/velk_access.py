@@ -20,14 +20,10 @@ APP_ID = 1300000001
 _PLACEHOLDER_SDP = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\n"
 
 
-def _reply(code, message, **members):
+def _members(code, message, **members):
     body = {"Code": code, "Message": message}
     body.update(members)
-    return web.json_response(body)
-
-
-def _busy(request):
-    return request.app["state"].velk_busy
+    return body
 
 
 def _server_session(request_id, instance_ids):
@@ -50,40 +46,47 @@ def _bearer(request):
     return value[len("Bearer "):] if value.startswith("Bearer ") else None
 
 
-async def play(request):
-    body = await _body(request)
+def play_result(state, body, bearer):
+    """The reply members of a single access, for HTTP and the accelerator alike."""
     if body is None or not isinstance(body.get("AndroidInstanceId"), str):
-        return _reply(CODE_BAD_REQUEST, "bad request")
-    token = _bearer(request)
-    if not token or token != body.get("Token"):
-        return _reply(CODE_UNAUTHORIZED, "unauthorized")
+        return _members(CODE_BAD_REQUEST, "bad request")
+    if not bearer or bearer != body.get("Token"):
+        return _members(CODE_UNAUTHORIZED, "unauthorized")
     instance = body["AndroidInstanceId"]
-    if instance in _busy(request):
-        return _reply(CODE_INSTANCE_BUSY, "instance busy")
-    return _reply(CODE_OK, "success", AppId=APP_ID, FailedInstances=[],
-                  ServerSession=_server_session(str(body.get("RequestID", "")), [instance]))
+    if instance in state.velk_busy:
+        return _members(CODE_INSTANCE_BUSY, "instance busy")
+    return _members(CODE_OK, "success", AppId=APP_ID, FailedInstances=[],
+                    ServerSession=_server_session(str(body.get("RequestID", "")), [instance]))
+
+
+def group_play_result(state, body, bearer):
+    infos = body.get("TokenInfos") if body else None
+    if not isinstance(infos, list) or not all(isinstance(i, dict) for i in infos):
+        return _members(CODE_BAD_REQUEST, "bad request")
+    if not bearer:
+        return _members(CODE_UNAUTHORIZED, "unauthorized")
+    ids = [str(i.get("AndroidInstanceId", "")) for i in infos if i.get("Token")]
+    served = [i for i in ids if i not in state.velk_busy]
+    failed = [i for i in ids if i in state.velk_busy]
+    if not served:
+        return _members(CODE_INSTANCE_BUSY, "instance busy", FailedInstances=failed)
+    return _members(CODE_OK, "success", AppId=APP_ID, FailedInstances=failed,
+                    GroupControlId="gc-" + secrets.token_hex(6),
+                    ServerSessions=[_server_session(str(body.get("RequestID", "")), served)])
+
+
+async def play(request):
+    return web.json_response(play_result(request.app["state"], await _body(request), _bearer(request)))
 
 
 async def group_play(request):
-    body = await _body(request)
-    infos = body.get("TokenInfos") if body else None
-    if not isinstance(infos, list) or not all(isinstance(i, dict) for i in infos):
-        return _reply(CODE_BAD_REQUEST, "bad request")
-    if not _bearer(request):
-        return _reply(CODE_UNAUTHORIZED, "unauthorized")
-    ids = [str(i.get("AndroidInstanceId", "")) for i in infos if i.get("Token")]
-    served = [i for i in ids if i not in _busy(request)]
-    failed = [i for i in ids if i in _busy(request)]
-    if not served:
-        return _reply(CODE_INSTANCE_BUSY, "instance busy", FailedInstances=failed)
-    return _reply(CODE_OK, "success", AppId=APP_ID, FailedInstances=failed,
-                  GroupControlId="gc-" + secrets.token_hex(6),
-                  ServerSessions=[_server_session(str(body.get("RequestID", "")), served)])
+    return web.json_response(group_play_result(request.app["state"], await _body(request),
+                                               _bearer(request)))
 
 
 async def set_instance(request):
     body = await _body(request) or {}
-    busy = _busy(request)
+    busy = request.app["state"].velk_busy
     if body.get("busy"):
         busy.add(request.match_info["id"])
     else:
