@@ -8,6 +8,10 @@ Server frames: {"type": "roomState", "room", "uid", "state"} (0 joined, else the
   | {"type": "roomMessage"|"userMessage", "uid", "message"} | {"type": "sendResult", "scope", "id", "error"}
   | {"type": "tokenWillExpire"} | {"type": "networkQuality", "rtt", "lost"}
 The phone of a room is the member whose user id is the device code; it is present from the start.
+A group room (group_rooms.py) has instead the agents of its member pads: each is a member under its device
+code, journals every message it receives as kind "follower" (padCode, room, scope, from, data), and sends
+what the control API tells it: POST /byteRooms/{room}/agents/{pad}/send {"to": uid, "message": text}.
+POST /byteRooms {"room", "token", "agents"} opens such a room directly.
 """
 import asyncio
 import json
@@ -21,12 +25,13 @@ STATE_NO_ROOM = -1004
 
 
 class ByteRoom:
-    def __init__(self, code, token, pad_code, options):
+    def __init__(self, code, token, pad_code, options, agents=None):
         self.code = code
         self.token = token
         self.pad_code = pad_code
         self.options = options
         self.clients = {}   # uid -> WebSocketResponse
+        self.agents = list(agents or [])
 
 
 class ByteRooms:
@@ -34,10 +39,10 @@ class ByteRooms:
         self.journal = journal
         self.rooms = {}
 
-    def open(self, code, token, pad_code, options):
+    def open(self, code, token, pad_code, options, agents=None):
         room = self.rooms.get(code)
         if room is None:
-            self.rooms[code] = ByteRoom(code, token, pad_code, options or {})
+            self.rooms[code] = ByteRoom(code, token, pad_code, options or {}, agents)
         else:
             room.token = token
             room.options = options or {}
@@ -104,7 +109,11 @@ async def room_socket(request):
                 for other in room.clients.values():
                     await _send(other, {"type": "userJoined", "uid": uid})
                 room.clients[uid] = ws
-                greeter = asyncio.get_running_loop().create_task(_phone_greets(ws, room))
+                if room.agents:
+                    for agent in room.agents:
+                        await _send(ws, {"type": "userJoined", "uid": agent})
+                else:
+                    greeter = asyncio.get_running_loop().create_task(_phone_greets(ws, room))
             elif room is None:
                 continue
             elif kind == "leave":
@@ -114,6 +123,10 @@ async def room_socket(request):
             elif kind in ("roomMessage", "userMessage"):
                 scope = "room" if kind == "roomMessage" else "user"
                 targets = [u for u in room.clients if u != uid] if scope == "room" else [frame.get("to")]
+                agents = room.agents if scope == "room" else [a for a in room.agents if a == frame.get("to")]
+                for agent in agents:
+                    journal.record("follower", "bytertc", padCode=agent, room=room.code, scope=scope, **{"from": uid},
+                                   data=frame.get("message"))
                 for target in targets:
                     if target in room.clients and target != uid:
                         await _send(room.clients[target], {"type": kind, "uid": uid, "message": frame.get("message")})
@@ -128,5 +141,29 @@ async def room_socket(request):
     return ws
 
 
+async def agent_send(request):
+    """A group room's agent sends a user message to one member."""
+    room = request.app["byteRooms"].rooms.get(request.match_info["room"])
+    pad = request.match_info["pad"]
+    if room is None or pad not in room.agents:
+        return web.json_response({"error": "no such agent"}, status=404)
+    body = await request.json()
+    ws = room.clients.get(str(body.get("to", "")))
+    if ws is None:
+        return web.json_response({"sent": False})
+    await _send(ws, {"type": "userMessage", "uid": pad, "message": body.get("message", "")})
+    return web.json_response({"sent": True})
+
+
+async def group_room_open(request):
+    body = await request.json()
+    request.app["byteRooms"].open(str(body["room"]), str(body["token"]), None, {}, agents=body.get("agents", []))
+    return web.json_response({"opened": True})
+
+
 def routes():
     return [("GET", "/bytertc/room", room_socket)]
+
+
+def control_routes():
+    return [("POST", "/byteRooms", group_room_open), ("POST", "/byteRooms/{room}/agents/{pad}/send", agent_send)]

@@ -3,7 +3,7 @@ import os
 
 from aiohttp import web
 
-from . import (byte_rooms, control, report, rest_devices, rest_misc, rest_pad_tools, rest_user, sdk_host,
+from . import (byte_rooms, control, group_rooms, report, rest_devices, rest_misc, rest_pad_tools, rest_user, sdk_host,
                signalling, velk_access, vorn, web_pages)
 from .faults import FaultTable
 from .journal import Journal
@@ -20,7 +20,7 @@ API_BASES = {"api": ("/ravcloud/api", "/quillphone/api", "/orvoauto/api")}
 _HTTP_SERVICES = {
     "api": lambda: rest_user.routes() + rest_devices.routes() + rest_pad_tools.routes() + rest_misc.routes(),
     "web": web_pages.routes,
-    "sdk": sdk_host.routes,
+    "sdk": lambda: sdk_host.routes() + group_rooms.routes(),
     "event": lambda: report.routes() + sdk_host.event_routes(),
     "velk": velk_access.routes,
     "vorn": vorn.routes,
@@ -36,6 +36,7 @@ class Emulator:
         self.faults = FaultTable()
         self.rooms = signalling.Rooms(self.journal, phone_media)
         self.byte_rooms = byte_rooms.ByteRooms(self.journal)
+        self.group_rooms = group_rooms.GroupRooms(self.journal)
         self.vorn = vorn.VornState()
         self.addresses = {}
         self.runners = []
@@ -48,6 +49,7 @@ class Emulator:
         app["faults"] = self.faults
         app["rooms"] = self.rooms
         app["byteRooms"] = self.byte_rooms
+        app["groupRooms"] = self.group_rooms
         app["browsers"] = self.rooms.browsers
         app["vorn"] = self.vorn
         app["addresses"] = self.addresses
@@ -78,7 +80,7 @@ class Emulator:
             self.addresses[name + "Http"] = f"http://{HOST}:{http_ports[name]}"
         signalling_port = await self._serve(
             self._app("signalling", byte_rooms.routes() + signalling.routes(), journalled=False))
-        control_routes = control.routes() + velk_access.control_routes()
+        control_routes = control.routes() + velk_access.control_routes() + byte_rooms.control_routes()
         control_port = await self._serve(self._app("control", control_routes, journalled=False))
         self.rooms.browsers.address = f"{HOST}:{signalling_port}"
         self.addresses.update({
@@ -97,6 +99,7 @@ class Emulator:
     async def stop(self):
         await self.rooms.close_all()
         await self.byte_rooms.close_all()
+        await self.group_rooms.close_all()
         for runner in reversed(self.runners):
             await runner.cleanup()
         self.runners.clear()
