@@ -10,13 +10,7 @@ from orvo_emulator.harness import EmulatorProcess
 FOLLOWERS = ["FOL%03d" % i for i in range(1, 51)]
 PADS = ["EMU0001"] + FOLLOWERS
 
-SIGN_IN = program.password_sign_in("tester@orvo.test", "Passw0rd!") + r"""
-            function () {
-                if (FluRouter.getWindowCount("/main") !== 1) return 100
-                main = FluRouter.getWindows("/main")[0]
-                main.listTimers.phoneListTimer.stop()
-            },
-"""
+SIGN_IN = program.MAIN_SIGN_IN
 
 BODY = r"""
         const tc = Qt.createQmlObject("import QtTest; TestCase { when: false }", driver)

@@ -9,13 +9,7 @@ from orvo_emulator.harness import EmulatorProcess
 PAD = "EMU0001"  # stream type 2 in the default fixture
 
 # Signs in and keeps the main window in `main`; the periodic list refresh is stopped.
-SIGN_IN = program.password_sign_in("tester@orvo.test", "Passw0rd!") + r"""
-            function () {
-                if (FluRouter.getWindowCount("/main") !== 1) return 100
-                main = FluRouter.getWindows("/main")[0]
-                main.listTimers.phoneListTimer.stop()
-            },
-"""
+SIGN_IN = program.MAIN_SIGN_IN
 
 BODY = r"""
         const tc = Qt.createQmlObject("import QtTest; TestCase { when: false }", driver)
