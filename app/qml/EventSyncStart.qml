@@ -31,6 +31,8 @@ Item {
     property var openPadWindow: function (device) { return null }
     property var recomputeVisibleArea: function () {}
     property var now: function () { return Date.now() }
+    property var rtcUserId: function (accountId) { return Utils.rtcUserId(accountId, "pc") }
+    property var machineId: function () { return Utils.getMachineId() }
 
     property var eventSyncPreparationPods: []
     property var eventSyncPreparationRequestedPods: ({})
@@ -59,9 +61,9 @@ Item {
 
     function eventSyncConfig(podList, streamType) {
         return {
-            userId: Utils.rtcUserId(String(setting("userId", "")), "pc"),
+            userId: rtcUserId(String(setting("userId", ""))),
             token: String(setting("corvaneToken", "") || ""),
-            uuid: Utils.getMachineId(),
+            uuid: machineId(),
             level: { resolution: 9, fps: 5, bitrate: Number(setting("bitrate", 100)) === 60 ? 17 : 13 },
             expireTime: 604800,
             pushPublicStream: streamMode,
