@@ -4,12 +4,14 @@
 #include "corvane/GroupControl.h"
 
 #include "EmulatorRun.h"
+#include "LogRing.h"
 #include "core/engine/ConfigUtil.h"
 #include "group_control/GroupMessages.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 namespace corvane {
@@ -101,6 +103,16 @@ TEST_F(GroupEmulator, PeerToPeerGroupRequestsItsTokenOpensTheRoomAndBroadcasts) 
       if (e["event"].asString() == "close") return true;
     return false;
   });
+
+  // A second start asks again and joins the new room.
+  control.startEventSync(groupSync(2, {"PC0002", "PC0001"}));
+  EXPECT_EQ(waitFor("kind=http&path=/rtc/open/room/sdk/share/applyToken2", 2).size(), 2u);
+  const Json::Value again = emulator.waitForJournal("kind=ws&service=signalling", [&path](const Json::Value& entries) {
+    for (const auto& e : entries)
+      if (e["event"].asString() == "connect" && e["path"].asString() != path) return true;
+    return false;
+  });
+  EXPECT_FALSE(again.empty());
 }
 
 TEST_F(GroupEmulator, ARefusedGroupTokenEndsTheSync) {
@@ -166,6 +178,89 @@ TEST_F(GroupEmulator, ByteRoomAnnouncesPreparedMembersAndAnswersOnlyThePadItself
   EXPECT_EQ(followerData(last, "room"),
             (std::vector<std::string>{announcement, "tap\n", group_messages::memberAnnouncement({})}));
   control.leaveRoom("emu-app", room, "gc-user");
+}
+
+struct RoomErrors {
+  std::mutex mutex;
+  std::vector<std::pair<int, std::string>> calls;
+  GroupControl::ErrorCallback callback() {
+    return [this](int code, const std::string& message) {
+      std::lock_guard<std::mutex> lock(mutex);
+      calls.emplace_back(code, message);
+    };
+  }
+  std::vector<std::pair<int, std::string>> seen() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return calls;
+  }
+};
+
+TEST_F(GroupEmulator, ByteRoomIdentityDecidesReuseRefusalAndLeave) {
+  Json::Value body;
+  body["room"] = "group-r2";
+  body["token"] = "gt2";
+  body["agents"].append("PC0001");
+  body["agents"].append("PC0005");
+  emulator.control("POST", "/byteRooms", body);
+  bytertc_test::LogRing log;
+  RoomErrors errors;
+  GroupControl control;
+  control.createAndJoinGroupControlRoom("emu-app", "group-r2", "gt2", "gc-user", {"PC0001"}, errors.callback());
+  // Same identity, another token: only the pads grow.
+  control.createAndJoinGroupControlRoom("emu-app", "group-r2", "other-token", "gc-user", {"PC0005", "PC0001"});
+  // Another user or application: refused, the room stays.
+  control.createAndJoinGroupControlRoom("emu-app", "group-r2", "gt2", "someone-else", {}, errors.callback());
+  control.createAndJoinGroupControlRoom("app-2", "group-r2", "gt2", "gc-user", {}, errors.callback());
+  EXPECT_EQ(errors.seen(), (std::vector<std::pair<int, std::string>>{
+                               {-1, "ByteRTC group-control room identity changed"},
+                               {-1, "ByteRTC group-control room identity changed"}}));
+  EXPECT_EQ(log.containing("GroupControl reuse ByteRTC room group-r2, addedPods=2, totalPods=2").size(), 1u);
+  EXPECT_EQ(log.containing("GroupControl rejected second ByteRTC room: currentRoom=group-r2 requestedRoom=group-r2 "
+                           "sameAppId=true sameUserId=false")
+                .size(),
+            1u);
+  EXPECT_EQ(log.containing("sameAppId=false sameUserId=true").size(), 1u);
+
+  // The master goes with its pad; a pad that is nowhere only logs.
+  control.setEventSyncMaster("PC0005");
+  control.removeGroupControlPod("PC0005");
+  EXPECT_TRUE(control.isEventSyncMasterEmpty());
+  control.removeGroupControlPod("NOWHERE");
+  EXPECT_EQ(log.containing("GroupControl remove cloud pod PC0005, remainingPods=1").size(), 1u);
+  EXPECT_EQ(log.containing("GroupControl remove cloud pod NOWHERE, remainingPods=1").size(), 1u);
+
+  control.leaveRoom("emu-app", "group-r2", "another-user");
+  EXPECT_EQ(log.containing("GroupControl ignore stale ByteRTC leave: requestedRoom=group-r2, requestedUser=another-user, "
+                           "currentRoom=group-r2, currentUser=gc-user")
+                .size(),
+            1u);
+  control.leaveRoom("emu-app", "group-r2", "gc-user");
+  control.leaveRoom("emu-app", "group-r2", "gc-user");
+  EXPECT_EQ(log.containing("GroupControl ignore stale ByteRTC leave: requestedRoom=group-r2, requestedUser=gc-user, "
+                           "currentRoom=, currentUser=")
+                .size(),
+            1u);
+  // Left, the room is gone: the next preparation makes a new one.
+  control.createAndJoinGroupControlRoom("emu-app", "group-r2", "gt2", "gc-user");
+  EXPECT_EQ(log.containing("GroupControl create ByteRTC room roomId=group-r2 userId=gc-user").size(), 2u);
+}
+
+TEST_F(GroupEmulator, AFailedJoinReachesThePreparersCallback) {
+  Json::Value body;
+  body["room"] = "group-r3";
+  body["token"] = "right";
+  body["agents"].append("PC0001");
+  emulator.control("POST", "/byteRooms", body);
+  RoomErrors errors;
+  GroupControl control;
+  control.createAndJoinGroupControlRoom("emu-app", "group-r3", "wrong", "gc-user", {"PC0001"}, errors.callback());
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (errors.seen().empty() && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const auto seen = errors.seen();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_NE(seen[0].first, 0);
+  EXPECT_EQ(seen[0].second, "ByteRTC failed to join group-control room, error=" + std::to_string(seen[0].first));
 }
 
 }  // namespace
