@@ -578,8 +578,7 @@ FluWindow {
     }
 
     function screenshotDevices() {
-        const sync = typeof groupControl !== "undefined" && groupControl && groupControl.isEventSync()
-        if (sync && device.checked === true && typeof proxyModel !== "undefined")
+        if (padSync.isEventSyncMaster && typeof proxyModel !== "undefined")
             return proxyModel.getPadList().map(d => String(d.padCode))
         return [session.padCode]
     }

@@ -93,6 +93,20 @@ BODY = r"""
             function () { return !inPad("padEventSync").paused ? true : 50 },
             function () { tapMaster() },
             everyAgentHas(4),
+            // Closing the master window leaves the sync running without a master; the next window takes the role.
+            function () { pad.close() },
+            function () { return FluRouter.getWindowCount("/pad") === 0 ? true : 50 },
+            function () {
+                result.afterMasterClosed = { eventSync: groupControl.eventSync, masterEmpty: groupControl.isEventSyncMasterEmpty() }
+                const next = pads.find(p => p !== result.master)
+                result.nextMaster = next
+                Driver.find(main.contentItem, "gridTiles").openWindowRequested(baseModel.getDeviceMap(next))
+            },
+            function () {
+                if (FluRouter.getWindowCount("/pad") !== 1) return 50
+                pad = FluRouter.getWindows("/pad")[0]
+                return groupControl.eventSyncMasterWindow === pad && groupControl.isEventSyncMaster(result.nextMaster) ? true : 50
+            },
             function () { Driver.find(main.contentItem, "eventSyncButton").clicked() },
             function () { return FluRouter.getWindowCount("/pad") === 0 && !groupControl.eventSync ? true : 50 },
         ])
@@ -148,6 +162,7 @@ def test_a_tap_on_the_master_reaches_every_follower():
         # The paused tap went to the master's own phone instead.
         own = _gestures(emulator.journal(kind="datachannel", padCode=result["master"]))
         assert [g["action"] for g in own][:2] == [0, 1], own
+        assert result["afterMasterClosed"] == {"eventSync": True, "masterEmpty": True}, result
         # The stop closed the group's socket.
         closes = [e for e in emulator.journal(kind="ws", service="signalling") if e.get("group") and e["event"] == "close"]
         assert len(closes) == 1
