@@ -119,6 +119,17 @@ def password_sign_in(email, password):
 """ % {"email": email, "password": password}
 
 
+# Signs in the fixture's tester and keeps the main window in `main` (a driver variable); the periodic
+# list refresh is stopped.
+MAIN_SIGN_IN = password_sign_in("tester@orvo.test", "Passw0rd!") + r"""
+            function () {
+                if (FluRouter.getWindowCount("/main") !== 1) return 100
+                main = FluRouter.getWindows("/main")[0]
+                main.listTimers.phoneListTimer.stop()
+            },
+"""
+
+
 DRIVER_TEMPLATE = """import QtQuick
 import FluentUI
 import "qrc:/qml"

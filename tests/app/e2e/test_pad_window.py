@@ -45,13 +45,7 @@ class Room:
         return [e for e in emulator.journal(kind="phone", padCode=pad) if e["event"].get("event") == "stopped"]
 
 # Signs in and keeps the main window in `main`; the periodic list refresh is stopped.
-SIGN_IN = program.password_sign_in("tester@orvo.test", "Passw0rd!") + r"""
-            function () {
-                if (FluRouter.getWindowCount("/main") !== 1) return 100
-                main = FluRouter.getWindows("/main")[0]
-                main.listTimers.phoneListTimer.stop()
-            },
-"""
+SIGN_IN = program.MAIN_SIGN_IN
 
 BODY = r"""
         const tc = Qt.createQmlObject("import QtTest; TestCase { when: false }", driver)
