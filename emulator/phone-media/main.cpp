@@ -1,4 +1,5 @@
 // phone-media --pad-code CODE [--width W --height H] [--tiers N] [--no-audio] [--capture-stamp]
+//             [--fps N] [--encoder-threads N] [--video-off]
 // Driven over JSON lines: commands on stdin, events on stdout (see the emulator's phones.py).
 #include "CommandChannel.h"
 #include "PhoneMedia.h"
@@ -28,11 +29,17 @@ bool parseArguments(int argc, char** argv, MediaOptions& options)
             options.audio = false;
         else if (arg == "--capture-stamp")
             options.captureStamp = true;
+        else if (arg == "--fps" && hasValue)
+            options.fps = std::atoi(argv[++i]);
+        else if (arg == "--encoder-threads" && hasValue)
+            options.encoderThreads = std::atoi(argv[++i]);
+        else if (arg == "--video-off")
+            options.videoOff = true;
         else
             return false;
     }
     return !options.padCode.empty() && options.width >= 16 && options.height >= 16 && options.tiers >= 1
-        && options.tiers <= 4;
+        && options.tiers <= 4 && options.fps >= 1 && options.fps <= 60 && options.encoderThreads >= 1;
 }
 
 } // namespace
@@ -43,7 +50,7 @@ int main(int argc, char** argv)
     MediaOptions options;
     if (!parseArguments(argc, argv, options)) {
         std::fputs("usage: phone-media --pad-code CODE [--width W --height H] [--tiers 1-4] [--no-audio]\n"
-                   "       [--capture-stamp]\n", stderr);
+                   "       [--capture-stamp] [--fps N] [--encoder-threads N] [--video-off]\n", stderr);
         return 2;
     }
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
