@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <random>
 #include <thread>
 
 namespace corvane {
@@ -369,6 +370,38 @@ TEST_F(BatchP2pTest, ABatchDestroyedWithItsRequestInFlightReportsNothing) {
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0].requestId, 78u);
   EXPECT_FALSE(p1->called("start"));
+}
+
+TEST_F(BatchP2pTest, CallsFromTwoThreadsWhileRepliesArriveEndWithEveryClientStopped) {
+  struct NullSink : VideoRenderSink {
+    void onFrame(std::shared_ptr<VideoFrame>&) override {}
+  } sink;
+  const std::vector<std::string> pads = {"P1", "P2", "P3"};
+  auto caller = [&](unsigned seed) {
+    std::mt19937 random(seed);
+    for (int i = 0; i < 1500; ++i) {
+      const std::string& pad = pads[random() % pads.size()];
+      switch (random() % 7) {
+        case 0: batch_->start(config({pad}, static_cast<uint64_t>(i))); break;
+        case 1: batch_->stop(pad); break;
+        case 2: batch_->subscribe(pad); break;
+        case 3: batch_->unsubscribe(pad); break;
+        case 4: batch_->setVideoSink(pad, random() % 2 ? &sink : nullptr); break;
+        case 5: batch_->contains(pad); break;
+        default: batch_->subscribe(pads); break;
+      }
+    }
+  };
+  std::thread first(caller, 1u), second(caller, 2u);
+  first.join();
+  second.join();
+  batch_->stopAll();
+  for (const auto& pad : pads) EXPECT_FALSE(batch_->contains(pad));
+  clients_.drain();
+  for (const auto& pad : pads)
+    for (const auto& client : clients_.made(pad)) EXPECT_TRUE(client->called("stop")) << pad;
+  batch_->setBatchControlObserver(nullptr);
+  batch_.reset();  // requests still in flight are dropped with their owner
 }
 
 }  // namespace
