@@ -7,6 +7,7 @@
 #include "core/engine/utils.h"
 #include "core/http/HttpClient.h"
 #include "support/Emulator.h"
+#include "support/LogCapture.h"
 #include "support/ParseJson.h"
 #include "support/RecordingBatchObserver.h"
 #include "support/ScriptedBatchClients.h"
@@ -370,6 +371,40 @@ TEST_F(BatchP2pTest, ABatchDestroyedWithItsRequestInFlightReportsNothing) {
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0].requestId, 78u);
   EXPECT_FALSE(p1->called("start"));
+}
+
+TEST_F(BatchP2pTest, TheLogNamesTheRequestAndTheRoomsButNoSecret) {
+  const std::string password = "turn-secret-7788";
+  Json::Value item(Json::objectValue);
+  item["padCode"] = "P1";
+  item["streamType"] = 2;
+  item["roomToken"] = "rt";
+  item["roomCode"] = "room-P1";
+  item["appId"] = "app";
+  item["signalServer"] = AESUtil::Encrypt("127.0.0.1:1", "P1");
+  item["stuns"] = AESUtil::Encrypt("[]", "P1");
+  item["turns"] = AESUtil::Encrypt(R"([{"uri":"turn:127.0.0.1:3478","username":"u","pwd":")" + password + R"("}])", "P1");
+  item["videoCodec"] = "h264";
+  item["reportSdkLog"] = false;
+  Json::Value body(Json::objectValue);
+  body["code"] = 200;
+  body["data"].append(item);
+  Json::Value spec(Json::objectValue);
+  spec["action"] = "body";
+  spec["body"] = utils::toJsonString(body);
+  fault(spec);
+  test::LogCapture log;
+  batch_->start(config({"P1"}, 21));
+  ASSERT_TRUE(observer_.waitResults(1));
+  ASSERT_TRUE(clients_.first("P1")->waitForCall("start"));
+  EXPECT_NE(clients_.first("P1")->startTexts()[6].find(password), std::string::npos) << "handed to the client";
+  EXPECT_TRUE(log.contains("BatchControlSessionWebrtcImpl::start called"));
+  EXPECT_TRUE(log.contains(std::string("url ") + emulator_->addresses()["sdkHttp"].asString() + kPath));
+  EXPECT_TRUE(log.contains(R"(body {"expire":86400,"pads":[{"padCode":"P1")"));
+  EXPECT_TRUE(log.contains("response bytes "));
+  EXPECT_TRUE(log.contains("WebRTC room ready, padCode P1 roomCode room-P1 streamType 2"));
+  EXPECT_FALSE(log.contains(password));
+  EXPECT_FALSE(log.contains(test::Emulator::kAccountToken));
 }
 
 TEST_F(BatchP2pTest, CallsFromTwoThreadsWhileRepliesArriveEndWithEveryClientStopped) {
