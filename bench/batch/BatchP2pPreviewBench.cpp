@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
 
   std::printf("pads %d, %d s (warm-up %d s), %d core(s)%s\n", options.pads, options.seconds, options.warmupSeconds,
               cores, options.cpus.empty() ? "" : (" pinned to " + options.cpus).c_str());
-  std::printf("%6s %10s %8s %10s %10s\n", "t s", "cpu %", "rss MB", "fps/pad", "previews");
+  std::printf("%6s %10s %8s %10s %10s %8s\n", "t s", "cpu %", "rss MB", "fps/pad", "previews", "freezes");
   double lastCpu = cpuSeconds();
   auto lastAt = Clock::now();
   uint64_t lastFrames = 0;
@@ -136,15 +136,17 @@ int main(int argc, char** argv) {
     const double cpu = cpuSeconds();
     const auto now = Clock::now();
     const double wall = std::chrono::duration<double>(now - lastAt).count();
-    uint64_t frames = 0;
+    uint64_t frames = 0, freezesSoFar = 0;
     int live = 0;
     for (const auto& sink : sinks) {
       frames += sink->frames();
+      freezesSoFar += sink->freezes();
       live += sink->frames() > 0 ? 1 : 0;
     }
     const long rss = bench::residentKb();
-    std::printf("%6d %10.1f %8.1f %10.2f %7d/%d\n", elapsed, 100.0 * (cpu - lastCpu) / wall / cores, rss / 1024.0,
-                static_cast<double>(frames - lastFrames) / wall / options.pads, live, options.pads);
+    std::printf("%6d %10.1f %8.1f %10.2f %7d/%d %8llu\n", elapsed, 100.0 * (cpu - lastCpu) / wall / cores,
+                rss / 1024.0, static_cast<double>(frames - lastFrames) / wall / options.pads, live, options.pads,
+                static_cast<unsigned long long>(freezesSoFar));
     std::fflush(stdout);
     if (!warm && elapsed >= options.warmupSeconds) {
       warm = true;
