@@ -178,6 +178,17 @@ int main(int argc, char** argv) {
   std::printf("emulated phones: %d running, per phone cpu %.1f %% of one core, rss %.1f MB, pss %.1f MB\n",
               cost.phones, cost.cpuPercent, cost.rssKb / 1024.0, cost.pssKb / 1024.0);
 
+  int silent = 0;
+  for (size_t i = 0; i < pads.size(); ++i) {
+    if (sinks[i]->frames() > 0) continue;
+    if (++silent > 10) break;
+    const Json::Value events = emulator.phoneEvents(pads[i]);
+    if (events.isArray())
+      std::printf("no frame from %s; its phone reported %u events\n", pads[i].c_str(), events.size());
+    else
+      std::printf("no frame from %s; it has no phone\n", pads[i].c_str());
+  }
+
   batch->stopAll();
   for (size_t i = 0; i < pads.size(); ++i) batch->setVideoSink(pads[i], nullptr);
   batch->setBatchControlObserver(nullptr);

@@ -134,6 +134,9 @@ bool MediaPipeline::restrictIceTo(const std::vector<std::string>& addresses)
     g_object_get(ice, "agent", &agent, nullptr);
     bool added = false;
     if (agent != nullptr) {
+        // Loopback only: no port mapping to look for (each agent would start a UPnP search).
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(agent), "upnp") != nullptr)
+            g_object_set(agent, "upnp", FALSE, nullptr);
         for (const auto& text : addresses) {
             NiceAddress address;
             nice_address_init(&address);
