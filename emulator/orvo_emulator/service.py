@@ -4,7 +4,7 @@ import os
 from aiohttp import web
 
 from . import (byte_rooms, control, group_rooms, report, rest_devices, rest_misc, rest_pad_tools, rest_user,
-               sdk_host, signalling, velk_accelerator, velk_access, vorn, vorn_stun, web_pages)
+               sdk_batch, sdk_host, signalling, velk_accelerator, velk_access, vorn, vorn_stun, web_pages)
 from .faults import FaultTable
 from .journal import Journal
 from .middleware import make_middleware
@@ -20,7 +20,7 @@ API_BASES = {"api": ("/ravcloud/api", "/quillphone/api", "/orvoauto/api")}
 _HTTP_SERVICES = {
     "api": lambda: rest_user.routes() + rest_devices.routes() + rest_pad_tools.routes() + rest_misc.routes(),
     "web": web_pages.routes,
-    "sdk": lambda: sdk_host.routes() + group_rooms.routes(),
+    "sdk": lambda: sdk_host.routes() + sdk_batch.routes() + group_rooms.routes(),
     "event": lambda: report.routes() + sdk_host.event_routes(),
     "velk": velk_access.routes,
     "vorn": vorn.routes,
