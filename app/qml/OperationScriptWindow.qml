@@ -17,6 +17,7 @@ Window {
     property string message: ""
     property int sortIndex: 0
     property string renameText: ""
+    property var now: function () { return new Date() }
 
     readonly property var script: pad ? pad.operationScript : null
     readonly property int state: script ? script.state : 0
@@ -68,7 +69,7 @@ Window {
             message = qsTr("本次没有录到操作。")
             return false
         }
-        const base = qsTr("操作录制 %1").arg(Qt.formatDateTime(new Date(), "yyyy-MM-dd HH-mm-ss"))
+        const base = qsTr("操作录制 %1").arg(Qt.formatDateTime(now(), "yyyy-MM-dd HH-mm-ss"))
         const taken = store.entries.map(e => String(e.name))
         let name = base
         for (let n = 2; taken.indexOf(name) >= 0; ++n) name = base + " (" + n + ")"
