@@ -15,7 +15,7 @@ QtObject {
     property bool firstFrameReported: false
     property bool isIdle: false
     property bool isDestroying: false
-    property var groupControl: typeof groupControl !== "undefined" ? groupControl : null
+    property var group: typeof groupControl !== "undefined" ? groupControl : null
 
     // OperationScript's states.
     readonly property int idle: 0
@@ -36,7 +36,7 @@ QtObject {
     function log() { if (typeof Logger !== "undefined") Logger.log.apply(Logger, arguments) }
 
     function interruptsGroupInput() {
-        const g = groupControl
+        const g = group
         if (!g || !g.eventSync) return false
         return typeof g.isEventSyncMaster === "function" && g.isEventSyncMaster(padCode) === true
     }

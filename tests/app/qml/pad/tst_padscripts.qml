@@ -41,7 +41,7 @@ Item {
         recorder: recorder
         client: fakeClient
         padCode: "AC001"
-        groupControl: fakeGroup
+        group: fakeGroup
     }
 
     TestCase {
