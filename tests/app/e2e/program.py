@@ -178,3 +178,48 @@ Item {
     }
 }
 """
+
+
+def sign_in_to_main_window(email="tester@orvo.test", password="Passw0rd!"):
+    """Driver steps: sign in, keep the main window in the driver's `main` and stop its periodic list refresh."""
+    return password_sign_in(email, password) + r"""
+            function () {
+                if (FluRouter.getWindowCount("/main") !== 1) return 100
+                main = FluRouter.getWindows("/main")[0]
+                main.listTimers.phoneListTimer.stop()
+            },
+"""
+
+
+def journal_reader(control, pad):
+    """Driver declarations: `askJournal()` fetches the emulator's data-channel journal of `pad` into
+    `journalReply`; `untilGestures(n)` is a step that waits until the phone has logged n gesture messages."""
+    return r"""
+        let journalReply = null
+        const askJournal = () => {
+            const xhr = new XMLHttpRequest()
+            xhr.onreadystatechange = () => { if (xhr.readyState === XMLHttpRequest.DONE) journalReply = xhr.responseText }
+            xhr.open("GET", "%(control)s/journal?kind=datachannel&padCode=%(pad)s")
+            xhr.send()
+        }
+        const gestureCount = () => JSON.parse(journalReply).filter(e => (e.text || "").indexOf("\"touchType\":\"gesture\"") >= 0).length
+        const untilGestures = n => function () {
+            if (journalReply !== null && gestureCount() >= n) return true
+            journalReply = null
+            askJournal()
+            return 200
+        }
+""" % {"control": control, "pad": pad}
+
+
+def phone_gestures(emulator, pad):
+    """The "gesture" messages the phone `pad` has logged, in order."""
+    out = []
+    for entry in emulator.journal(kind="datachannel", padCode=pad):
+        try:
+            message = json.loads(entry.get("text") or "")
+        except ValueError:
+            continue
+        if isinstance(message, dict) and message.get("touchType") == "gesture":
+            out.append(message)
+    return out

@@ -1,5 +1,4 @@
 """Operation scripts and key mapping in a phone window against a peer-to-peer phone of phone-media."""
-import json
 import os
 import tempfile
 
@@ -8,13 +7,7 @@ from orvo_emulator.harness import EmulatorProcess
 
 PAD = "EMU0001"  # stream type 2 in the default fixture
 
-SIGN_IN = program.password_sign_in("tester@orvo.test", "Passw0rd!") + r"""
-            function () {
-                if (FluRouter.getWindowCount("/main") !== 1) return 100
-                main = FluRouter.getWindows("/main")[0]
-                main.listTimers.phoneListTimer.stop()
-            },
-"""
+SIGN_IN = program.sign_in_to_main_window()
 
 # Opens the phone window and waits until its picture streams.
 OPEN_PAD = r"""
@@ -39,14 +32,7 @@ SCRIPT = r"""
         const inManager = name => Driver.find(manager.contentItem, name)
         const taps = [[0.25, 0.3], [0.7, 0.5], [0.4, 0.8]]
         let tapAt = 0
-        let journalReply = null
-        const askJournal = () => {
-            const xhr = new XMLHttpRequest()
-            xhr.onreadystatechange = () => { if (xhr.readyState === XMLHttpRequest.DONE) journalReply = xhr.responseText }
-            xhr.open("GET", "%(control)s/journal?kind=datachannel&padCode=%(pad)s")
-            xhr.send()
-        }
-        const gestureCount = () => JSON.parse(journalReply).filter(e => (e.text || "").indexOf("\"touchType\":\"gesture\"") >= 0).length
+        %(journal)s
         run([""" + SIGN_IN + OPEN_PAD + r"""
             // The script tool opens the manager; its button starts recording.
             function () {
@@ -74,12 +60,7 @@ SCRIPT = r"""
                 result.afterSave = pad.operationScript.state
             },
             // Every live tap has reached the phone before the replay starts.
-            function () {
-                if (journalReply !== null && gestureCount() >= 6) return true
-                journalReply = null
-                askJournal()
-                return 200
-            },
+            untilGestures(6),
             function () {
                 result.liveGestures = gestureCount()
                 const name = result.saved[0]
@@ -91,12 +72,7 @@ SCRIPT = r"""
                 result.playbackName = pad.playbackScriptName
             },
             function () { return pad.operationScript.state === 0 ? true : 50 },
-            function () {
-                if (journalReply !== null && gestureCount() >= 12) return true
-                journalReply = null
-                askJournal()
-                return 200
-            },
+            untilGestures(12),
             function () {
                 manager.close()
                 pad.close()
@@ -106,16 +82,14 @@ SCRIPT = r"""
 """
 
 
-def _gestures(emulator):
-    out = []
-    for entry in emulator.journal(kind="datachannel", padCode=PAD):
-        try:
-            message = json.loads(entry.get("text") or "")
-        except ValueError:
-            continue
-        if isinstance(message, dict) and message.get("touchType") == "gesture":
-            out.append(message)
-    return out
+def _run(template):
+    """Runs a driver against a fresh emulator: its result and the gestures the phone logged."""
+    os.environ.setdefault("ORVO_ARTIFACTS", tempfile.mkdtemp(prefix="orvo-pad-artifacts-"))
+    with EmulatorProcess() as emulator:
+        body = template % {"pad": PAD, "journal": program.journal_reader(emulator.addresses["control"], PAD)}
+        result, output = program.run(emulator, body, timeout=150)
+        assert "error" not in result, result.get("error", "") + "\n" + output[-6000:]
+        return result, program.phone_gestures(emulator, PAD)
 
 
 def _point(message):
@@ -124,33 +98,28 @@ def _point(message):
 
 
 def test_a_recorded_tap_script_replays_into_the_phone():
-    os.environ.setdefault("ORVO_ARTIFACTS", tempfile.mkdtemp(prefix="orvo-pad-artifacts-"))
-    with EmulatorProcess() as emulator:
-        body = SCRIPT % {"pad": PAD, "control": emulator.addresses["control"]}
-        result, output = program.run(emulator, body, timeout=150)
-        assert "error" not in result, result.get("error", "") + "\n" + output[-6000:]
-        assert result["managerTitle"].startswith("操作脚本 · ")
-        assert result["recording"] == 1 and result["barShown"] is True
-        assert len(result["saved"]) == 1 and result["saved"][0].startswith("操作录制 "), result["saved"]
-        assert result["message"] == "已保存 %s。" % result["saved"][0]
-        assert result["afterSave"] == 0
+    result, gestures = _run(SCRIPT)
+    assert result["managerTitle"].startswith("操作脚本 · ")
+    assert result["recording"] == 1 and result["barShown"] is True
+    assert len(result["saved"]) == 1 and result["saved"][0].startswith("操作录制 "), result["saved"]
+    assert result["message"] == "已保存 %s。" % result["saved"][0]
+    assert result["afterSave"] == 0
 
-        events = result["script"]["events"]
-        assert [e["action"] for e in events if e["type"] == "touch" and e["action"] != 2] == [0, 1, 0, 1, 0, 1], events
-        assert result["runMessage"] == "已在当前云机开始执行。"
-        assert result["playing"] == 4 and result["playbackName"] == result["saved"][0]
+    events = result["script"]["events"]
+    assert [e["action"] for e in events if e["type"] == "touch" and e["action"] != 2] == [0, 1, 0, 1, 0, 1], events
+    assert result["runMessage"] == "已在当前云机开始执行。"
+    assert result["playing"] == 4 and result["playbackName"] == result["saved"][0]
 
-        gestures = _gestures(emulator)
-        live, replayed = gestures[:result["liveGestures"]], gestures[result["liveGestures"]:]
-        # The replay reaches the phone in the recorded order, every down with its up, at the recorded points.
-        assert [_point(m) for m in replayed] == [_point(m) for m in live], (live, replayed)
-        downs_and_ups = [m["action"] for m in replayed if m["action"] in (0, 1)]
-        assert downs_and_ups == [0, 1, 0, 1, 0, 1], replayed
-        # The SDK carries the recorded view points in the phone picture's frame (within a pixel here).
-        recorded = [(e["action"], e["x"], e["y"]) for e in events]
-        sent = [(m["action"], m["coords"][0]["x"], m["coords"][0]["y"]) for m in replayed]
-        assert [a for a, _, _ in sent] == [a for a, _, _ in recorded]
-        assert all(abs(s[1] - r[1]) <= 1.5 and abs(s[2] - r[2]) <= 1.5 for s, r in zip(sent, recorded)), (sent, recorded)
+    live, replayed = gestures[:result["liveGestures"]], gestures[result["liveGestures"]:]
+    # The replay reaches the phone in the recorded order, every down with its up, at the recorded points.
+    assert [_point(m) for m in replayed] == [_point(m) for m in live], (live, replayed)
+    downs_and_ups = [m["action"] for m in replayed if m["action"] in (0, 1)]
+    assert downs_and_ups == [0, 1, 0, 1, 0, 1], replayed
+    # The SDK carries the recorded view points in the phone picture's frame (within a pixel here).
+    recorded = [(e["action"], e["x"], e["y"]) for e in events]
+    sent = [(m["action"], m["coords"][0]["x"], m["coords"][0]["y"]) for m in replayed]
+    assert [a for a, _, _ in sent] == [a for a, _, _ in recorded]
+    assert all(abs(s[1] - r[1]) <= 1.5 and abs(s[2] - r[2]) <= 1.5 for s, r in zip(sent, recorded)), (sent, recorded)
 
 
 KEYMAP = r"""
@@ -158,14 +127,7 @@ KEYMAP = r"""
         let main = null
         let pad = null
         const inPad = name => Driver.find(pad.contentItem, name)
-        let journalReply = null
-        const askJournal = () => {
-            const xhr = new XMLHttpRequest()
-            xhr.onreadystatechange = () => { if (xhr.readyState === XMLHttpRequest.DONE) journalReply = xhr.responseText }
-            xhr.open("GET", "%(control)s/journal?kind=datachannel&padCode=%(pad)s")
-            xhr.send()
-        }
-        const gestures = () => JSON.parse(journalReply).filter(e => (e.text || "").indexOf("\"touchType\":\"gesture\"") >= 0)
+        %(journal)s
         run([""" + SIGN_IN + OPEN_PAD + r"""
             // The key-mapping tool: a joystick, mapping on, saved.
             function () {
@@ -192,19 +154,9 @@ KEYMAP = r"""
                 const keys = inPad("padKeyMapping")
                 keys.keyEvent({ key: Qt.Key_W, text: "w", isAutoRepeat: false }, true)
             },
-            function () {
-                if (journalReply !== null && gestures().length >= 2) return true
-                journalReply = null
-                askJournal()
-                return 200
-            },
+            untilGestures(2),
             function () { inPad("padKeyMapping").keyEvent({ key: Qt.Key_W, text: "w", isAutoRepeat: false }, false) },
-            function () {
-                if (journalReply !== null && gestures().length >= 3) return true
-                journalReply = null
-                askJournal()
-                return 200
-            },
+            untilGestures(3),
             function () { pad.close() },
             function () { return FluRouter.getWindowCount("/pad") === 0 ? true : 50 },
         ])
@@ -212,29 +164,25 @@ KEYMAP = r"""
 
 
 def test_a_key_maps_w_moves_the_joystick_finger():
-    os.environ.setdefault("ORVO_ARTIFACTS", tempfile.mkdtemp(prefix="orvo-pad-artifacts-"))
-    with EmulatorProcess() as emulator:
-        body = KEYMAP % {"pad": PAD, "control": emulator.addresses["control"]}
-        result, output = program.run(emulator, body, timeout=150)
-        assert "error" not in result, result.get("error", "") + "\n" + output[-6000:]
-        assert result["overlayShown"] is True and result["keymapSetting"] == 1
-        assert result["afterSave"] == {"overlayShown": False, "space": 40, "rows": 1}, result["afterSave"]
+    result, gestures = _run(KEYMAP)
+    assert result["overlayShown"] is True and result["keymapSetting"] == 1
+    assert result["afterSave"] == {"overlayShown": False, "space": 40, "rows": 1}, result["afterSave"]
 
-        frame = result["frame"]
-        down, move, up = _gestures(emulator)[:3]
-        assert [down["action"], move["action"], up["action"]] == [0, 2, 1]
-        # The finger is given in the window's frame; the SDK carries it in the picture fitted into that frame.
-        width, height = down["widthPixels"], down["heightPixels"]
-        assert width <= round(frame["width"]) and height <= round(frame["height"])
-        assert width == round(frame["width"]) or height == round(frame["height"]), (down, frame)
-        left, top = (frame["width"] - width) / 2, (frame["height"] - height) / 2
-        for m in (down, move, up):
-            assert (m["widthPixels"], m["heightPixels"], m["pointCount"]) == (width, height, 1)
-        # Down at the joystick's centre, then up by its radius (50 of the overlay's pixels), lifted there.
-        assert abs(down["coords"][0]["x"] - (frame["width"] / 2 - left)) <= 1.5
-        assert abs(down["coords"][0]["y"] - (frame["height"] / 2 - top)) <= 1.5
-        assert abs(move["coords"][0]["x"] - (frame["width"] / 2 - left)) <= 1.5
-        expected_y = (0.5 - 50 / frame["overlayHeight"]) * frame["height"] - top
-        assert abs(move["coords"][0]["y"] - expected_y) <= 1.5, (move, frame)
-        assert move["coords"][0]["y"] < down["coords"][0]["y"] - 40
-        assert (up["coords"][0]["x"], up["coords"][0]["y"]) == (move["coords"][0]["x"], move["coords"][0]["y"])
+    frame = result["frame"]
+    down, move, up = gestures[:3]
+    assert [down["action"], move["action"], up["action"]] == [0, 2, 1]
+    # The finger is given in the window's frame; the SDK carries it in the picture fitted into that frame.
+    width, height = down["widthPixels"], down["heightPixels"]
+    assert width <= round(frame["width"]) and height <= round(frame["height"])
+    assert width == round(frame["width"]) or height == round(frame["height"]), (down, frame)
+    left, top = (frame["width"] - width) / 2, (frame["height"] - height) / 2
+    for m in (down, move, up):
+        assert (m["widthPixels"], m["heightPixels"], m["pointCount"]) == (width, height, 1)
+    # Down at the joystick's centre, then up by its radius (50 of the overlay's pixels), lifted there.
+    assert abs(down["coords"][0]["x"] - (frame["width"] / 2 - left)) <= 1.5
+    assert abs(down["coords"][0]["y"] - (frame["height"] / 2 - top)) <= 1.5
+    assert abs(move["coords"][0]["x"] - (frame["width"] / 2 - left)) <= 1.5
+    expected_y = (0.5 - 50 / frame["overlayHeight"]) * frame["height"] - top
+    assert abs(move["coords"][0]["y"] - expected_y) <= 1.5, (move, frame)
+    assert move["coords"][0]["y"] < down["coords"][0]["y"] - 40
+    assert (up["coords"][0]["x"], up["coords"][0]["y"]) == (move["coords"][0]["x"], move["coords"][0]["y"])

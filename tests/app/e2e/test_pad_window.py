@@ -9,13 +9,7 @@ from orvo_emulator.harness import EmulatorProcess
 PAD = "EMU0001"  # stream type 2 in the default fixture
 
 # Signs in and keeps the main window in `main`; the periodic list refresh is stopped.
-SIGN_IN = program.password_sign_in("tester@orvo.test", "Passw0rd!") + r"""
-            function () {
-                if (FluRouter.getWindowCount("/main") !== 1) return 100
-                main = FluRouter.getWindows("/main")[0]
-                main.listTimers.phoneListTimer.stop()
-            },
-"""
+SIGN_IN = program.sign_in_to_main_window()
 
 BODY = r"""
         const tc = Qt.createQmlObject("import QtTest; TestCase { when: false }", driver)
@@ -156,14 +150,7 @@ def test_open_a_peer_to_peer_phone_and_use_it():
         assert result["windowsAfterSecondOpen"] == 1 and result["sameWindow"] is True
 
         # The click lands at the phone's coordinates of the point on the picture.
-        touches = []
-        for entry in emulator.journal(kind="datachannel", padCode=PAD):
-            try:
-                message = json.loads(entry.get("text") or "")
-            except ValueError:
-                continue
-            if isinstance(message, dict) and message.get("touchType") == "gesture":
-                touches.append(message)
+        touches = program.phone_gestures(emulator, PAD)
         assert [t["action"] for t in touches[:2]] == [0, 1], touches
         video, screen, at = result["video"], result["screen"], result["clickAt"]
         # The message carries the point in the fitted picture and that picture's size; the phone scales it.
