@@ -105,6 +105,13 @@ QtObject {
     }
     onStateChanged: if (state === idle) playbackScriptName = ""
 
+    // Becoming the event-sync master ends what this window records or plays.
+    property Connections groupWatch: Connections {
+        target: scripts.group
+        ignoreUnknownSignals: true
+        function onEventSyncChanged() { if (scripts.interruptsGroupInput()) scripts.interruptScript() }
+    }
+
     property Connections replay: Connections {
         target: scripts.recorder
         function onReplayTouch(action, x, y, width, height) {

@@ -548,6 +548,8 @@ FluWindow {
     function closeSidePanel() {
         sidePanelPage = -1
         setSidePanelWidth(40)
+        // Keys go to the phone again, not to an editor item of the key-mapping layer.
+        videoArea.forceActiveFocus()
     }
 
     function confirm(text, onConfirm) {

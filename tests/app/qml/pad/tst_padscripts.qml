@@ -222,5 +222,13 @@ Item {
             scripts.interruptScript()
             compare(recorder.state, row.state)
         }
+
+        function test_becoming_the_event_sync_master_interrupts(row) {
+            row.start()
+            fakeGroup.master = "AC001"
+            fakeGroup.eventSync = true
+            compare(recorder.state, row.state)
+        }
+        function test_becoming_the_event_sync_master_interrupts_data() { return test_interrupt_data() }
     }
 }
