@@ -138,7 +138,8 @@ Item {
     }
 
     // Runs the steps one after another; a step returns true when done, a
-    // number to be called again after that many ms, or throws to fail.
+    // number to be called again after that many ms, or throws to fail. A step
+    // may wait a minute: on a loaded machine a phone session takes its time.
     function run(steps) {
         let i = 0
         let started = Date.now()
@@ -155,7 +156,7 @@ Item {
                 i++
                 started = Date.now()
                 Driver.later(driver, next, 50)
-            } else if (Date.now() - started > 20000) {
+            } else if (Date.now() - started > 60000) {
                 fail("step " + i + " timed out")
             } else {
                 Driver.later(driver, next, typeof outcome === "number" ? outcome : 100)

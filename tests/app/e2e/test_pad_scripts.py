@@ -11,11 +11,9 @@ SIGN_IN = program.sign_in_to_main_window()
 
 # Opens the phone window and waits until its picture streams.
 OPEN_PAD = r"""
+            // The grid's open request, as a double-click on the tile makes it (that path is the phone window's test).
             function () { return Driver.find(main.contentItem, "tileMouse_%(pad)s") ? true : 100 },
-            function () {
-                const tile = Driver.find(main.contentItem, "tileMouse_%(pad)s")
-                tc.mouseDoubleClickSequence(tile, tile.width / 2, tile.height / 2)
-            },
+            function () { Driver.find(main.contentItem, "gridTiles").openWindowRequested(baseModel.getDeviceMap("%(pad)s")) },
             function () {
                 if (FluRouter.getWindowCount("/pad") !== 1) return 50
                 pad = FluRouter.getWindows("/pad")[0]
