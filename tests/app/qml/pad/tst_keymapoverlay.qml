@@ -16,6 +16,71 @@ Item {
         model: keymapperModel
     }
 
+    property var settingsStore: ({})
+    QtObject {
+        id: fakeSettings
+        function get(key, fallback) { return root.settingsStore[key] !== undefined ? root.settingsStore[key] : fallback }
+        function save(key, value) { root.settingsStore[key] = value }
+    }
+    Component {
+        id: panelComponent
+        KeyMapPanel { width: 220; settings: fakeSettings }
+    }
+
+    TestCase {
+        name: "KeyMapPanel"
+        when: windowShown
+
+        function clearKeyMap() {
+            while (keymapperModel.rowCount() > 0) keymapperModel.deleteItem(keymapperModel.get(0).key)
+        }
+        function init() {
+            clearKeyMap()
+            keymapperModel.saveConfig()
+            root.settingsStore = {}
+        }
+
+        function test_buttons_add_a_key_and_the_joystick() {
+            const panel = createTemporaryObject(panelComponent, root)
+            mouseClick(findChild(panel, "keyMapAddJoystick"))
+            mouseClick(findChild(panel, "keyMapAddButton"))
+            compare(keymapperModel.rowCount(), 2)
+            compare([keymapperModel.get(0).key, keymapperModel.get(0).type], ["J", 2])
+            compare([keymapperModel.get(1).key, keymapperModel.get(1).type], ["W|S|A|D", 1])
+        }
+
+        function test_the_switch_stores_one_or_zero_data() {
+            return [
+                { tag: "off to on", stored: undefined, value: 1 },
+                { tag: "on to off", stored: 1, value: 0 }
+            ]
+        }
+        function test_the_switch_stores_one_or_zero(row) {
+            if (row.stored !== undefined) root.settingsStore = { keymap: row.stored }
+            const panel = createTemporaryObject(panelComponent, root)
+            const toggle = findChild(panel, "keyMapSwitch")
+            compare(toggle.checked, row.stored === 1)
+            mouseClick(toggle)
+            compare(root.settingsStore.keymap, row.value)
+        }
+
+        function test_restore_discards_and_save_keeps() {
+            const panel = createTemporaryObject(panelComponent, root)
+            let saved = 0
+            panel.saved.connect(() => saved++)
+            keymapperModel.addItem(2, "J")
+            mouseClick(findChild(panel, "keyMapRestore"))
+            compare(keymapperModel.rowCount(), 0)
+            keymapperModel.addItem(2, "K")
+            mouseClick(findChild(panel, "keyMapSave"))
+            compare(saved, 1)
+            keymapperModel.addItem(2, "L")
+            keymapperModel.loadConfig()
+            compare(keymapperModel.rowCount(), 1)
+            compare(keymapperModel.get(0).key, "K")
+        }
+    }
+
     TestCase {
         name: "KeyMapOverlay"
         when: windowShown

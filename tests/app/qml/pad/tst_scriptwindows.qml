@@ -223,6 +223,50 @@ Item {
             compare(win.entries.map(e => String(e.name)), newest.slice().reverse())
         }
 
+        function test_discarding_a_paused_draft() {
+            const win = createTemporaryObject(windowComponent, root)
+            record([[0, 5, 5], [1, 5, 5]])
+            recorder.pause()
+            win.message = "录制保存失败，可重试保存。"
+            win.discardDraft()
+            const dialog = findChild(win.contentItem, "scriptDialog")
+            compare(dialog.message, "放弃本次录制？")
+            compare(dialog.positiveText, "放弃")
+            dialog.onPositiveClickListener()
+            compare(recorder.state, OperationScript.Idle)
+            compare(win.message, "")
+            compare(names(), [])
+        }
+
+        function test_stopping_a_playback() {
+            const win = createTemporaryObject(windowComponent, root)
+            verify(recorder.queue(root.tap, 1, 0))
+            win.stopPlayback()
+            compare(fakePad.calls, ["stopPlayback"])
+            compare(win.message, "回放已停止。")
+            compare(recorder.state, OperationScript.Idle)
+        }
+
+        function test_buttons_follow_the_recorder_data() {
+            return [
+                { tag: "idle", start: () => {}, shown: ["scriptStartRecording"], enabled: true },
+                { tag: "draft paused", start: () => { recorder.record(); recorder.pause() },
+                  shown: ["scriptRetrySave", "scriptDiscard"] },
+                { tag: "recording", start: () => recorder.record(), shown: ["scriptStartRecording"], enabled: false },
+                { tag: "playing", start: () => { recorder.queue(root.tap, 1, 0); recorder.connected() },
+                  shown: ["scriptStartRecording", "scriptStopPlayback"], enabled: false },
+                { tag: "phone not ready", start: () => fakePad.scriptReady = false, shown: ["scriptStartRecording"],
+                  enabled: false }
+            ]
+        }
+        function test_buttons_follow_the_recorder(row) {
+            const win = createTemporaryObject(windowComponent, root)
+            row.start()
+            const all = ["scriptStartRecording", "scriptRetrySave", "scriptDiscard", "scriptStopPlayback"]
+            compare(all.filter(n => findChild(win.contentItem, n).visible), row.shown)
+            if (row.enabled !== undefined) compare(findChild(win.contentItem, "scriptStartRecording").enabled, row.enabled)
+        }
+
         function test_start_recording_clears_the_message() {
             const win = createTemporaryObject(windowComponent, root)
             win.message = "old"
