@@ -10,7 +10,7 @@ from orvo_emulator.harness import EmulatorProcess
 FOLLOWERS = ["FOL%03d" % i for i in range(1, 51)]
 PADS = ["EMU0001"] + FOLLOWERS
 
-SIGN_IN = program.MAIN_SIGN_IN
+SIGN_IN = program.sign_in_to_main_window()
 
 BODY = r"""
         const tc = Qt.createQmlObject("import QtTest; TestCase { when: false }", driver)

@@ -45,7 +45,7 @@ class Room:
         return [e for e in emulator.journal(kind="phone", padCode=pad) if e["event"].get("event") == "stopped"]
 
 # Signs in and keeps the main window in `main`; the periodic list refresh is stopped.
-SIGN_IN = program.MAIN_SIGN_IN
+SIGN_IN = program.sign_in_to_main_window()
 
 BODY = r"""
         const tc = Qt.createQmlObject("import QtTest; TestCase { when: false }", driver)
@@ -53,6 +53,11 @@ BODY = r"""
         let pad = null
         let openedAt = 0
         const inPad = name => Driver.find(pad.contentItem, name)
+        // A tool of the side bar, opening its overflow first when the tool is behind it.
+        const clickTool = name => {
+            if (!inPad("padTool_" + name)) inPad("padTool_more").clicked()
+            inPad("padTool_" + name).clicked()
+        }
         // The emulator's journal, read from here so the run ends only after the phone saw the peer leave.
         let journalReply = null
         const askJournal = () => {
@@ -121,23 +126,24 @@ BODY = r"""
             },
             function () {
                 inPad("padTool_more").clicked()
-                const menu = inPad("padMoreMenu")
-                result.moreOpened = menu.opened
+                result.more = { expanded: inPad("padToolBar").expanded, space: pad.spaceWidth,
+                                shown: inPad("padToolBar").displayModel.length }
+                pad.contentItem.grabToImage(r => r.saveToFile(artifacts + "/pad-window-tools-expanded.png"))
             },
             function () { return inPad("padTools").pendingNavigationBarQuery ? 50 : true },
             function () {
                 result.navigationBarBefore = inPad("padTools").navigationBarEnabled
-                inPad("padMoreNavigationBar").triggered()
-                inPad("padMoreMenu").close()
+                inPad("padTool_navigationbar").clicked()
                 result.navigationBarAfter = inPad("padTools").navigationBarEnabled
+                result.collapsed = { expanded: inPad("padToolBar").expanded, space: pad.spaceWidth }
             },
             function () {
-                inPad("padTool_adb").clicked()
+                clickTool("adb")
                 pad.contentItem.grabToImage(r => r.saveToFile(artifacts + "/%(shot)s-adb.png"))
             },
             function () { return inPad("padTools").adbCommand !== "" ? true : 50 },
             function () {
-                inPad("padTool_live").clicked()
+                clickTool("live")
                 pad.contentItem.grabToImage(r => r.saveToFile(artifacts + "/%(shot)s-live.png"))
                 inPad("padPanelBack").clicked()
             },
@@ -204,6 +210,10 @@ def test_open_a_phone_and_use_it(phone):
         adb = [text for text in phone.received(emulator, pad) if "navigationbar_switch" in text]
         assert any("get global navigationbar_switch" in text for text in adb), adb
         assert result["navigationBarBefore"] is False and result["navigationBarAfter"] is True
+        # "更多" opened the second column (side panel 80 pixels); a tool there closed it again.
+        assert result["more"]["expanded"] is True and result["more"]["space"] == 80, result["more"]
+        assert result["more"]["shown"] == 23, result["more"]
+        assert result["collapsed"] == {"expanded": False, "space": 40}, result["collapsed"]
         settings = emulator.journal(kind="settings", padCode=pad)
         assert [s["value"] for s in settings] == ["on"]
         props = [e for e in emulator.journal(kind="http") if e["path"].endswith("/tovask/updatePadAndroidProp")]
@@ -291,10 +301,11 @@ DIALOGS = r"""
                 result.otherLevel = inWin(padOf("%(pad)s"), "padSession").windowVideoLevelIndex
                 result.syncClosed = !inWin(w, "videoLevelSyncDialog").opened
             },
-            // A busy script asks before the window closes.
+            // A busy script (a recording) asks before the window closes.
             function () {
                 const w = padOf("%(pad)s")
-                w.scriptBusy = true
+                w.toggleRecording()
+                result.recordingBusy = w.scriptBusy
                 w.close()
                 result.closeRefused = FluRouter.getWindowCount("/pad") === 2
             },
@@ -323,4 +334,4 @@ def test_relay_level_sync_and_script_close_dialogs():
         assert result["afterRecover"] == {"idle": False, "relay": False}
         assert result["syncOffered"] is True and result["syncTargets"] == 1
         assert result["otherLevel"] == result["target"] and result["syncClosed"] is True
-        assert result["closeRefused"] is True
+        assert result["recordingBusy"] is True and result["closeRefused"] is True
