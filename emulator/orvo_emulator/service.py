@@ -10,6 +10,7 @@ from .journal import Journal
 from .middleware import make_middleware
 from .state import ServiceState
 from .tls import ensure_certificates, server_context
+from .velk_media import VelkMedia
 
 HOST = "127.0.0.1"
 
@@ -37,6 +38,7 @@ class Emulator:
         self.rooms = signalling.Rooms(self.journal, phone_media)
         self.byte_rooms = byte_rooms.ByteRooms(self.journal)
         self.vorn = vorn.VornState()
+        self.velk_media = VelkMedia(self.journal)
         self.addresses = {}
         self.runners = []
 
@@ -50,6 +52,7 @@ class Emulator:
         app["byteRooms"] = self.byte_rooms
         app["browsers"] = self.rooms.browsers
         app["vorn"] = self.vorn
+        app["velkMedia"] = self.velk_media
         app["addresses"] = self.addresses
         for method, path, handler in routes:
             app.router.add_route(method, path, handler)
@@ -97,6 +100,7 @@ class Emulator:
     async def stop(self):
         await self.rooms.close_all()
         await self.byte_rooms.close_all()
+        await self.velk_media.close()
         for runner in reversed(self.runners):
             await runner.cleanup()
         self.runners.clear()
