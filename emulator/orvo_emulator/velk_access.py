@@ -144,6 +144,13 @@ async def send_to_session(request):
     return web.json_response({"queued": ok})
 
 
+async def close_session_channel(request):
+    """{"label"}: the answerer of media session {session} closes that channel."""
+    body = await _body(request) or {}
+    ok = request.app["velkMedia"].close_channel(request.match_info["session"], str(body.get("label", "")))
+    return web.json_response({"queued": ok})
+
+
 def routes():
     return [("POST", "/play", play), ("POST", "/group/play", group_play),
             ("POST", "/streams/play", group_play)]
@@ -151,4 +158,5 @@ def routes():
 
 def control_routes():
     return [("PUT", "/velk/instances/{id}", set_instance), ("PUT", "/velk/answerer", configure_answerer),
-            ("POST", "/velk/sessions/{session}/send", send_to_session)]
+            ("POST", "/velk/sessions/{session}/send", send_to_session),
+            ("POST", "/velk/sessions/{session}/close-channel", close_session_channel)]

@@ -4,7 +4,7 @@ Run as `python3 -m orvo_emulator.velk_answerer`; JSON lines on stdin and stdout.
   in:  {"cmd": "answer", "session", "offer", "instances": [...]}   -> {"event": "answer", "session", "sdp"}
        {"cmd": "send", "session", "label", "text"}                  pushes a text on an open channel
        {"cmd": "configure", "udpTransCode": int | null}             null: port requests stay unanswered
-       {"cmd": "close", "session"}, {"cmd": "stop"}
+       {"cmd": "closeChannel", "session", "label"}, {"cmd": "close", "session"}, {"cmd": "stop"}
   out: {"event": "answer" | "error" | "state" | "channel" | "message" | "closed", "session", ...}
 Each instance gets one H.264 stream (a test picture with the instance id drawn in) under an SSRC that the
 answer labels with the instance id. The client opens the channels; every message is reported, "ack"
@@ -215,8 +215,9 @@ class Session:
 
         channel.connect("on-open", on_open)
         channel.connect("on-close", lambda ch: self._on_channel_close(label))
-        channel.connect("on-message-string", lambda ch, text: self._on_message(label, text.encode()))
-        channel.connect("on-message-data", lambda ch, data: self._on_message(label, data.get_data() or b""))
+        channel.connect("on-message-string", lambda ch, text: self._on_message(label, text.encode(), False))
+        channel.connect("on-message-data",
+                        lambda ch, data: self._on_message(label, data.get_data() or b"", True))
         if channel.get_property("ready-state") == GstWebRTC.WebRTCDataChannelState.OPEN:
             on_open()
 
@@ -226,7 +227,7 @@ class Session:
             # The client closes its default channels when it ends the session.
             GLib.idle_add(close_session, self.id)
 
-    def _on_message(self, label, data):
+    def _on_message(self, label, data, binary):
         text = data.decode("utf-8", "replace")
         try:
             message = json.loads(text)
@@ -237,7 +238,7 @@ class Session:
             (isinstance(message.get("data"), dict) and message["data"].get("type") in _PRIVATE_TYPES))
         emit("message", session=self.id, label=label, size=len(data), **({} if private else {"text": text}))
         if label.startswith("cs_"):
-            self.send(label, data)
+            self.send(label, data, binary)
         elif label == "ack" and isinstance(message, dict) and isinstance(message.get("seq"), int):
             self._answer_ack(message)
 
@@ -253,13 +254,17 @@ class Session:
         for user in users:
             for reply in replies:
                 self.send("ack", json.dumps({"seq": envelope["seq"], "data": reply, "user": user},
-                                            separators=(",", ":")).encode())
+                                            separators=(",", ":")).encode(), False)
 
-    def send(self, label, data):
+    def send(self, label, data, binary):
+        """Text or binary; the cloud side sends its JSON as text."""
         channel = self.channels.get(label)
         if channel is None or channel.get_property("ready-state") != GstWebRTC.WebRTCDataChannelState.OPEN:
             return False
-        channel.emit("send-data", GLib.Bytes.new(data))
+        if binary:
+            channel.emit("send-data", GLib.Bytes.new(data))
+        else:
+            channel.emit("send-string", data.decode("utf-8", "replace"))
         return True
 
     def close(self):
@@ -296,8 +301,13 @@ def handle(command, loop):
     elif cmd == "send":
         session = _sessions.get(session_id)
         ok = session is not None and session.send(str(command.get("label", "")),
-                                                  str(command.get("text", "")).encode())
+                                                  str(command.get("text", "")).encode(), False)
         emit("sent", session=session_id, ok=ok)
+    elif cmd == "closeChannel":
+        session = _sessions.get(session_id)
+        channel = session.channels.get(str(command.get("label", ""))) if session else None
+        if channel is not None:
+            channel.emit("close")
     elif cmd == "configure":
         if "udpTransCode" in command:
             code = command["udpTransCode"]

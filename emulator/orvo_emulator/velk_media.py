@@ -70,6 +70,9 @@ class VelkMedia:
     def send(self, session, label, text):
         return self._command({"cmd": "send", "session": session, "label": label, "text": text})
 
+    def close_channel(self, session, label):
+        return self._command({"cmd": "closeChannel", "session": session, "label": label})
+
     async def _read(self):
         while True:
             line = await self.process.stdout.readline()

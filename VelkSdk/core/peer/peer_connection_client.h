@@ -62,7 +62,7 @@ class PeerConnectionClient : public SessionComponentBase,
   std::shared_ptr<rtc::DataChannel> CreateDataChannel(
       const std::string& label, std::shared_ptr<rtc::DataChannelObserver> observer) override;
   std::shared_ptr<rtc::DataChannel> CreateDataChannel(const std::string& label,
-                                                      rtc::DataChannelObserver* observer);
+                                                      rtc::DataChannelObserver* observer) override;
   void CloseDataChannel(const std::string& label) override;
   rtc::DataChannelState GetDataChannelState(const std::string& label) const override;
   bool Send(const std::string& label, const std::string& data) override;

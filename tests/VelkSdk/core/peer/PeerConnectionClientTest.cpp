@@ -10,72 +10,13 @@
 #include "../../support/capturing_logger.h"
 #include "ProcessCounters.h"
 #include "VelkAnswerer.h"
-#include "core/datachannel/data_channel_mgr.h"
 #include "core/peer/peer_connection_client.h"
 
 namespace velksdk {
 namespace {
 
+using test::Attempt;
 using test::RecordingPeerObserver;
-
-class ChannelsOpened : public IDataChannelMgrObserver {
- public:
-  void OnPushMessage(const std::string&, Json::Value&, const std::string&) override {}
-  void OnAllDataChannelsOpened() override {
-    waiter.update([&] { ++opened; });
-  }
-  bool Wait(int ms = 10000) {
-    return waiter.waitFor([&] { return opened > 0; }, ms);
-  }
-  rtc::test::Waiter waiter;
-  int opened = 0;
-};
-
-// One session's connection attempt as the session core drives it: client,
-// default channels, receivers, offer, access, answer.
-struct Attempt {
-  Attempt(const std::string& sessionId, const PeerConnectionConfig& config)
-      : observer(std::make_shared<RecordingPeerObserver>()),
-        opened(std::make_shared<ChannelsOpened>()),
-        client(std::make_shared<PeerConnectionClient>(observer, sessionId, config)),
-        worker("velk-test-worker") {
-    worker.start();
-  }
-  ~Attempt() {
-    Close();
-    worker.stop();
-  }
-
-  // Everything up to the offer.
-  bool Offer(int instances) {
-    client->Initialize();
-    if (!client->IsInitialized()) return false;
-    channels = std::make_shared<DataChannelMgr>("s", client, nullptr, opened, &worker, nullptr);
-    channels->CreateDefaultChannels();
-    client->SetSubscribedInstanceIdsCount(instances);
-    client->SetLocalDescription();
-    return observer->WaitFor("local description offer", 15000);
-  }
-
-  // The offer through the access service; the answer applied.
-  bool Answer(const std::vector<std::string>& instances, std::string* error) {
-    const std::string answer = test::AnswerThroughAccess(observer->Offer(), instances, error);
-    return !answer.empty() && client->SetRemoteDescription(answer);
-  }
-
-  void Close() {
-    if (channels) channels->CloseAllChannels();
-    channels.reset();
-    if (client) client->Close();
-    client.reset();
-  }
-
-  std::shared_ptr<RecordingPeerObserver> observer;
-  std::shared_ptr<ChannelsOpened> opened;
-  std::shared_ptr<PeerConnectionClient> client;
-  std::shared_ptr<DataChannelMgr> channels;
-  rtc::TaskThread worker;
-};
 
 class PeerConnectionClientTest : public ::testing::Test {
  protected:

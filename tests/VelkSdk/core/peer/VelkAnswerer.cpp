@@ -58,6 +58,54 @@ std::string AnswerThroughAccess(const std::string& offer, const std::vector<std:
   return parsed.second.sdp;
 }
 
+Attempt::Attempt(const std::string& sessionId, const PeerConnectionConfig& config)
+    : observer(std::make_shared<RecordingPeerObserver>()),
+      opened(std::make_shared<ChannelsOpened>()),
+      client(std::make_shared<PeerConnectionClient>(observer, sessionId, config)),
+      worker("velk-test-worker") {
+  worker.start();
+}
+
+Attempt::~Attempt() {
+  Close();
+  worker.stop();
+}
+
+bool Attempt::Offer(int instances) {
+  client->Initialize();
+  if (!client->IsInitialized()) return false;
+  channels = std::make_shared<DataChannelMgr>("s", client, nullptr, opened, &worker, nullptr);
+  channels->CreateDefaultChannels();
+  client->SetSubscribedInstanceIdsCount(instances);
+  client->SetLocalDescription();
+  return observer->WaitFor("local description offer", 15000);
+}
+
+bool Attempt::Answer(const std::vector<std::string>& instances, std::string* error) {
+  const std::string answer = AnswerThroughAccess(observer->Offer(), instances, error);
+  return !answer.empty() && client->SetRemoteDescription(answer);
+}
+
+bool Attempt::Connect(const std::vector<std::string>& instances, std::string* error) {
+  if (!Offer(static_cast<int>(instances.size()))) {
+    *error = "no offer";
+    return false;
+  }
+  if (!Answer(instances, error)) return false;
+  if (!observer->WaitFor("peer connected", 10000) || !opened->Wait()) {
+    *error = "not connected with open channels";
+    return false;
+  }
+  return true;
+}
+
+void Attempt::Close() {
+  if (channels) channels->CloseAllChannels();
+  channels.reset();
+  if (client) client->Close();
+  client.reset();
+}
+
 void RecordingPeerObserver::OnLocalDescription(rtc::SdpType type, const std::string& sdp) {
   waiter_.update([&] {
     offer_ = sdp;

@@ -8,6 +8,8 @@
 
 #include "TestPeer.h"
 #include "core/media/video_frame_observer.h"
+#include "core/datachannel/data_channel_mgr.h"
+#include "core/peer/peer_connection_client.h"
 #include "core/peer/peer_connection_observer.h"
 
 namespace velksdk::test {
@@ -61,6 +63,40 @@ class CountingFrameObserver : public VideoFrameObserver {
  private:
   rtc::test::Waiter waiter_;
   std::vector<std::string> frames_;
+};
+
+class ChannelsOpened : public IDataChannelMgrObserver {
+ public:
+  void OnPushMessage(const std::string&, Json::Value&, const std::string&) override {}
+  void OnAllDataChannelsOpened() override {
+    waiter.update([&] { ++opened; });
+  }
+  bool Wait(int ms = 10000) {
+    return waiter.waitFor([&] { return opened > 0; }, ms);
+  }
+  rtc::test::Waiter waiter;
+  int opened = 0;
+};
+
+// One session's connection attempt as the session core drives it: client,
+// default channels, receivers, offer, access, answer.
+struct Attempt {
+  Attempt(const std::string& sessionId, const PeerConnectionConfig& config);
+  ~Attempt();
+
+  // Everything up to the offer.
+  bool Offer(int instances);
+  // The offer through the access service; the answer applied.
+  bool Answer(const std::vector<std::string>& instances, std::string* error);
+  // Offer, answer, connected, default channels open.
+  bool Connect(const std::vector<std::string>& instances, std::string* error);
+  void Close();
+
+  std::shared_ptr<RecordingPeerObserver> observer;
+  std::shared_ptr<ChannelsOpened> opened;
+  std::shared_ptr<PeerConnectionClient> client;
+  std::shared_ptr<DataChannelMgr> channels;
+  rtc::TaskThread worker;
 };
 
 }  // namespace velksdk::test
