@@ -54,15 +54,18 @@ CustomDataChannelImpl::CustomDataChannelImpl(const std::string& prefix, int port
                                              std::weak_ptr<DataChannelMgr> manager,
                                              std::weak_ptr<IDataChannelHost> client,
                                              const std::string& sessionId)
-    : SessionComponentBase("CustomDataChannelImpl", sessionId),
-      manager_(std::move(manager)),
-      client_(std::move(client)),
-      observer_(std::move(observer)),
-      port_(port),
-      label_(prefix + std::to_string(port)),
-      labeled_(false) {}
+    : CustomDataChannelImpl(prefix + std::to_string(port), port, false, std::move(observer),
+                            std::move(manager), std::move(client), sessionId) {}
 
 CustomDataChannelImpl::CustomDataChannelImpl(const std::string& label,
+                                             std::weak_ptr<CustomDataChannel::Observer> observer,
+                                             std::weak_ptr<DataChannelMgr> manager,
+                                             std::weak_ptr<IDataChannelHost> client,
+                                             const std::string& sessionId)
+    : CustomDataChannelImpl(label, 0, true, std::move(observer), std::move(manager),
+                            std::move(client), sessionId) {}
+
+CustomDataChannelImpl::CustomDataChannelImpl(const std::string& label, int port, bool labeled,
                                              std::weak_ptr<CustomDataChannel::Observer> observer,
                                              std::weak_ptr<DataChannelMgr> manager,
                                              std::weak_ptr<IDataChannelHost> client,
@@ -71,9 +74,9 @@ CustomDataChannelImpl::CustomDataChannelImpl(const std::string& label,
       manager_(std::move(manager)),
       client_(std::move(client)),
       observer_(std::move(observer)),
-      port_(0),
+      port_(port),
       label_(label),
-      labeled_(true) {}
+      labeled_(labeled) {}
 
 CustomDataChannelImpl::~CustomDataChannelImpl() = default;
 

@@ -51,6 +51,10 @@ class CustomDataChannelImpl : public CustomDataChannel,
   void RequestWebRTCToCloudAppConnection();
 
  private:
+  CustomDataChannelImpl(const std::string& label, int port, bool labeled,
+                        std::weak_ptr<CustomDataChannel::Observer> observer,
+                        std::weak_ptr<DataChannelMgr> manager, std::weak_ptr<IDataChannelHost> client,
+                        const std::string& sessionId);
   void ReportError(VelkErrorCode code, const std::string& message, const char* goneWarning);
   void Release();
 

@@ -202,11 +202,11 @@ bool VideoTrackManager::UpdateInstanceIdBySsrc(uint32_t ssrc, const std::string&
   std::shared_ptr<RemoteVideoSink> sink;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    ssrc_map_[ssrc] = instanceId;
     auto found = bindings_.find(ssrc);
-    if (found != bindings_.end()) sink = found->second.sink;
+    if (found == bindings_.end()) return false;
+    sink = found->second.sink;
+    ssrc_map_[ssrc] = instanceId;
   }
-  if (!sink) return false;
   sink->SetInstanceId(instanceId);
   sink->SetValid(true);
   // The stream waits for the next key frame of the new instance without asking for one.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <gst/gst.h>
 #include <malloc.h>
 
 #include <cstdlib>
@@ -110,6 +111,23 @@ TEST_F(PeerConnectionClientTest, LiteStreamsOfferIsTrimmedAndEveryInstanceStream
   ASSERT_TRUE(attempt.observer->WaitFor("peer connected", 10000));
   for (const auto& id : ids) EXPECT_TRUE(frames->WaitFrames(id, 5)) << id;
   EXPECT_FALSE(logger_->Matching("[lite_streams] stripping answer SDP").empty());
+  // Frames go to rendering without a playout delay.
+  guint latency = 1;
+  g_object_get(attempt.client->GetPeerConnection()->webrtcbin(), "latency", &latency, nullptr);
+  EXPECT_EQ(latency, 0u);
+
+  // A stream switch: the SSRC of one instance now carries another; its buffer is
+  // cleared and its frames are named after the new instance from the next key frame on.
+  uint32_t ssrc = 0;
+  for (const auto& event : attempt.observer->Events()) {
+    if (event.rfind("ssrc mapped pad-lite-b ", 0) == 0) ssrc = std::stoul(event.substr(23));
+  }
+  ASSERT_NE(ssrc, 0u);
+  EXPECT_TRUE(attempt.client->UpdateInstanceIdBySsrc(ssrc, "pad-lite-z"));
+  attempt.client->ArmSwitchFrameWatch(ssrc);
+  EXPECT_TRUE(frames->WaitFrames("pad-lite-z", 5));
+  EXPECT_TRUE(attempt.observer->WaitFor("switch first frame pad-lite-z " + std::to_string(ssrc)));
+  EXPECT_FALSE(attempt.client->UpdateInstanceIdBySsrc(12345, "pad-none"));
 }
 
 TEST_F(PeerConnectionClientTest, BeforeInitialiseEveryOperationAnswersAsForAMissingConnection) {
@@ -174,7 +192,10 @@ TEST_F(PeerConnectionClientTest, FiftyConnectCloseCyclesGiveBackThreadsDescripto
   });
   EXPECT_TRUE(settled) << "before " << baseline.describe() << ", after " << after.describe()
                        << ", threads " << orvo::test::threadNames();
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // The sanitizers keep freed memory in quarantine: resident size says nothing there.
   EXPECT_LT(after.rssKb - baseline.rssKb, 20 * 1024) << baseline.describe() << " -> " << after.describe();
+#endif
 }
 
 }  // namespace
