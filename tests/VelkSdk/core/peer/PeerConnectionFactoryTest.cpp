@@ -14,6 +14,11 @@
 namespace velksdk {
 namespace {
 
+bool HasThread(const std::string& name) {
+  return orvo::test::waitUntil(
+      [&] { return orvo::test::threadNames().find(name) != std::string::npos; });
+}
+
 TEST(LiteOptionsTest, OptionListChoosesTheOptionalLiteTrials) {
   struct Row {
     const char* value;
@@ -118,9 +123,10 @@ TEST(PeerConnectionFactoryTest, LifecycleAnswersEveryCallInEveryState) {
   ASSERT_TRUE(factory->Initialize());
   EXPECT_TRUE(factory->Initialize());
   EXPECT_EQ(logger->Matching("PeerConnectionFactory already initialized").size(), 1u);
-  EXPECT_NE(orvo::test::threadNames().find("rtc_worker_f1"), std::string::npos);
+  // Each thread names itself once it runs.
+  EXPECT_TRUE(HasThread("rtc_worker_f1"));
   // Without the pool trial the session decodes on one queue.
-  EXPECT_NE(orvo::test::threadNames().find("velk_f1-dec0"), std::string::npos);
+  EXPECT_TRUE(HasThread("velk_f1-dec0"));
   EXPECT_EQ(orvo::test::threadNames().find("velk_f1-dec1"), std::string::npos);
 
   auto pc = factory->CreatePeerConnection({}, nullptr);
@@ -159,11 +165,14 @@ TEST(PeerConnectionFactoryTest, LiteDecodeQueuesFollowThePoolOption) {
   config.lite_streams_optimization = true;
   PeerConnectionFactory factory("f2", config);
   ASSERT_TRUE(factory.Initialize());
+  EXPECT_TRUE(HasThread("velk_f2-dec0"));
+  if (pool) {
+    EXPECT_TRUE(HasThread("velk_f2-dec7"));
+  }
   const std::string threads = orvo::test::threadNames();
   EXPECT_EQ(logger->Matching("Decoding queue pool enabled, size=8").size(), pool ? 1u : 0u);
   EXPECT_EQ(threads.find("velk_f2-dec7") != std::string::npos, pool) << threads;
   EXPECT_EQ(threads.find("velk_f2-dec8"), std::string::npos) << threads;
-  EXPECT_NE(threads.find("velk_f2-dec0"), std::string::npos) << threads;
 }
 
 }  // namespace
