@@ -1,5 +1,6 @@
 #include "core/peer/field_trials.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "logger/log_utils.h"
@@ -10,6 +11,7 @@ namespace {
 struct Store {
   std::once_flag once;
   std::string trials;
+  std::atomic<bool> initialized{false};
 };
 
 Store& TheStore() {
@@ -30,12 +32,15 @@ const std::string& FieldTrials::InitOnce(bool lite, const std::string& logTag) {
       trials += "WebRTC-SendSideBwe-WithOverhead/Disabled/";
     }
     store.trials = trials;
+    store.initialized = true;
     LogUtils::i(logTag, "Field trials initialized (static, once): " + store.trials);
   });
   return store.trials;
 }
 
 const std::string& FieldTrials::Current() { return TheStore().trials; }
+
+bool FieldTrials::Initialized() { return TheStore().initialized; }
 
 std::string FieldTrials::FindFullName(const std::string& name) {
   // Written once under the once flag; readers only look after a factory built its stack.

@@ -13,6 +13,8 @@ class FieldTrials {
   // The value of one trial, empty when it is not set.
   static std::string FindFullName(const std::string& name);
   static const std::string& Current();
+  // Whether a factory has fixed the string already.
+  static bool Initialized();
 };
 
 }  // namespace velksdk

@@ -156,6 +156,24 @@ TEST(PeerConnectionFactoryTest, LifecycleAnswersEveryCallInEveryState) {
       [] { return orvo::test::threadNames().find("rtc_worker_f1") == std::string::npos; }));
 }
 
+// The first factory of the process that builds its stack decides for every later one.
+TEST(PeerConnectionFactoryTest, FirstFactoryFixesTheProcessWideTrials) {
+  if (FieldTrials::Initialized()) GTEST_SKIP() << "an earlier test of this process built a stack";
+  auto logger = test::CapturingLogger::Install(0);
+  PeerConnectionFactoryConfig lite;
+  lite.lite_streams_optimization = true;
+  PeerConnectionFactory first("f3", lite);
+  ASSERT_TRUE(first.Initialize());
+  const std::string both = "WebRTC-Bwe-LossBasedControl/Disabled/WebRTC-SendSideBwe-WithOverhead/Disabled/";
+  EXPECT_EQ(FieldTrials::Current(), both);
+  EXPECT_EQ(FieldTrials::FindFullName("WebRTC-SendSideBwe-WithOverhead"), "Disabled");
+  EXPECT_EQ(PerSessionKeyValueConfig(false).Lookup("WebRTC-Bwe-LossBasedControl"), "Disabled");
+  PeerConnectionFactory later("f4", PeerConnectionFactoryConfig{});
+  ASSERT_TRUE(later.Initialize());
+  EXPECT_EQ(FieldTrials::Current(), both);
+  EXPECT_EQ(logger->Matching("Field trials initialized (static, once): ").size(), 1u);
+}
+
 // Runs as its own test entry with VELK_WEBRTC_LITE_OPT=pool (the list is read once per process).
 TEST(PeerConnectionFactoryTest, LiteDecodeQueuesFollowThePoolOption) {
   auto logger = test::CapturingLogger::Install(0);
