@@ -105,6 +105,8 @@ TEST_F(PeerConnectionClientTest, LiteStreamsOfferIsTrimmedAndEveryInstanceStream
   const std::string offer = attempt.observer->Offer();
   EXPECT_EQ(offer.find("a=sendrecv"), std::string::npos) << "receive-only in lite mode";
   EXPECT_EQ(offer.find("nack"), std::string::npos) << offer;
+  // Only the text handed to the session is trimmed; the connection keeps its own offer.
+  EXPECT_NE(attempt.client->GetPeerConnection()->localDescription()->sdp.find("nack"), std::string::npos);
   std::string error;
   const std::vector<std::string> ids = {"pad-lite-a", "pad-lite-b", "pad-lite-c"};
   ASSERT_TRUE(attempt.Answer(ids, &error)) << error;
@@ -151,6 +153,32 @@ TEST_F(PeerConnectionClientTest, BeforeInitialiseEveryOperationAnswersAsForAMiss
   client->Initialize();
   EXPECT_FALSE(client->IsInitialized());
   EXPECT_TRUE(observer->WaitFor("sdp failed: Failed to initialize PeerConnectionFactory", 1000));
+}
+
+TEST(PeerSignalingStateTest, LayerStatesMapToTheStandardNumbering) {
+  const std::pair<rtc::SignalingState, PeerSignalingState> rows[] = {
+      {rtc::SignalingState::kStable, kPeerStable},
+      {rtc::SignalingState::kHaveLocalOffer, kPeerHaveLocalOffer},
+      {rtc::SignalingState::kHaveLocalPrAnswer, kPeerHaveLocalPrAnswer},
+      {rtc::SignalingState::kHaveRemoteOffer, kPeerHaveRemoteOffer},
+      {rtc::SignalingState::kHaveRemotePrAnswer, kPeerHaveRemotePrAnswer},
+      {rtc::SignalingState::kClosed, kPeerClosed}};
+  for (const auto& [layer, peer] : rows) {
+    EXPECT_EQ(PeerConnectionClient::MapSignalingState(static_cast<int>(layer)), peer);
+  }
+  EXPECT_EQ(kPeerHaveLocalPrAnswer, 3);
+  EXPECT_EQ(kPeerHaveRemoteOffer, 2);
+  EXPECT_EQ(PeerConnectionClient::MapSignalingState(9), kPeerNone);
+  EXPECT_EQ(PeerConnectionClient::MapSignalingState(-1), kPeerNone);
+}
+
+TEST_F(PeerConnectionClientTest, AConnectionClosedUnderTheClientTakesNoAnswer) {
+  Attempt attempt("closedpc", PeerConnectionConfig{});
+  ASSERT_TRUE(attempt.Offer(1));
+  attempt.client->GetPeerConnection()->close();
+  EXPECT_FALSE(attempt.client->CanAcceptRemoteDescription());
+  EXPECT_FALSE(
+      logger_->Matching("CanAcceptRemoteDescription() PC in invalid state for SDP: 5").empty());
 }
 
 TEST_F(PeerConnectionClientTest, AnswersThatCannotBeUsedReachTheSessionAsSdpFailures) {
