@@ -10,6 +10,7 @@ from .journal import Journal
 from .middleware import make_middleware
 from .state import ServiceState
 from .tls import ensure_certificates, ensure_wrong_host_certificate, server_context
+from .velk_media import VelkMedia
 
 HOST = "127.0.0.1"
 
@@ -39,6 +40,7 @@ class Emulator:
         self.group_rooms = group_rooms.GroupRooms(self.journal)
         self.vorn = vorn.VornState()
         self.accelerator = velk_accelerator.Accelerator()
+        self.velk_media = VelkMedia(self.journal)
         self.addresses = {}
         self.runners = []
         self._stun_transport = None
@@ -55,6 +57,7 @@ class Emulator:
         app["browsers"] = self.rooms.browsers
         app["vorn"] = self.vorn
         app["accelerator"] = self.accelerator
+        app["velkMedia"] = self.velk_media
         app["addresses"] = self.addresses
         for method, path, handler in routes:
             app.router.add_route(method, path, handler)
@@ -116,6 +119,7 @@ class Emulator:
             self._stun_transport.close()
             self._stun_transport = None
         await self.group_rooms.close_all()
+        await self.velk_media.close()
         for runner in reversed(self.runners):
             await runner.cleanup()
         self.runners.clear()

@@ -70,9 +70,9 @@ async def _access(request, ws, accelerator, frame, token, fault):
     if token is None:
         result = {"Code": CODE_UNAUTHORIZED, "Message": "unauthorized"}
     elif action == "Play":
-        result = play_result(state, body, token)
+        result = await play_result(state, request.app["velkMedia"], body, token)
     else:
-        result = group_play_result(state, body, token)
+        result = await group_play_result(state, request.app["velkMedia"], body, token)
     await accelerator.answer(ws, _frame(action + "Response", result, request_id))
 
 
