@@ -2,6 +2,7 @@
 import base64
 import json
 import secrets
+import time
 
 from . import aes_text, envelope
 from .rest_common import json_body
@@ -40,7 +41,15 @@ async def apply_token(request):
         data["signalServer"] = aes_text.encrypt(request.app["addresses"]["signalling"], pad)
         data["stuns"] = aes_text.encrypt(_compact(servers.get("stuns", [])), pad)
         data["turns"] = aes_text.encrypt(_compact(servers.get("turns", [])), pad)
-    elif stream_type in (3, 4):
+    elif stream_type == 4:
+        # The Vorn credential: the signalling and media edge of this emulator, the phone's own room.
+        now_ms = int(time.time() * 1000)
+        access = {"base_url": request.app["addresses"]["vorn"], "token": "vt-" + secrets.token_hex(8),
+                  "refresh_token": "vr-" + secrets.token_hex(8), "expires_at": now_ms + 86_400_000,
+                  "refresh_expires_at": now_ms + 7 * 86_400_000, "room_id": device["padCode"],
+                  "uid": "u%d-%s" % (user_id, secrets.token_hex(4))}
+        data["accessInfo"] = base64.b64encode(_compact(access).encode()).decode()
+    elif stream_type == 3:
         access = {"roomCode": room_code, "roomToken": room_token, "padCode": device["padCode"],
                   "endpoint": request.app["addresses"]["sdk"]}
         data["accessInfo"] = base64.b64encode(_compact(access).encode()).decode()

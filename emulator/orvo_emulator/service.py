@@ -4,7 +4,7 @@ import os
 from aiohttp import web
 
 from . import (byte_rooms, control, report, rest_devices, rest_misc, rest_pad_tools, rest_user, sdk_host,
-               signalling, velk_access, vorn, web_pages)
+               signalling, velk_access, vorn, vorn_edge, web_pages)
 from .faults import FaultTable
 from .journal import Journal
 from .middleware import make_middleware
@@ -36,7 +36,7 @@ class Emulator:
         self.faults = FaultTable()
         self.rooms = signalling.Rooms(self.journal, phone_media)
         self.byte_rooms = byte_rooms.ByteRooms(self.journal)
-        self.vorn = vorn.VornState()
+        self.vorn = vorn.VornState(vorn_edge.VornEdge(self.journal))
         self.addresses = {}
         self.runners = []
 
@@ -97,6 +97,7 @@ class Emulator:
     async def stop(self):
         await self.rooms.close_all()
         await self.byte_rooms.close_all()
+        await self.vorn.edge.stop()
         for runner in reversed(self.runners):
             await runner.cleanup()
         self.runners.clear()
