@@ -2,6 +2,7 @@
 
 #include "client/bytertc/BytertcClient.h"
 #include "client/p2p/WebrtcClient.h"
+#include "client/vorn/VornRtcClient.h"
 
 namespace corvane {
 
@@ -11,6 +12,9 @@ SessionFactory sessionBackends() {
   SessionFactory factory;
   factory.set(1, [](const PhoneConfig& config) { return BytertcClient::create(config); });
   factory.set(2, [](const PhoneConfig& config) -> std::shared_ptr<PhoneSession> { return WebrtcClient::create(config); });
+  factory.set(4, [](const PhoneConfig& config) -> std::shared_ptr<PhoneSession> {
+    return std::make_shared<VornRtcClient>(config);
+  });
   return factory;
 }
 
