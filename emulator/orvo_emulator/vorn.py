@@ -11,7 +11,8 @@ Scenarios (control API `PUT /vorn/scenario`, merged into the current one):
 A create whose offer is a real SDP is answered by the media edge (`vorn_edge.py`), which then streams the
 room's phone; the device option `vornEdge` ({"width", "height", "lossyBig"}) shapes it. `POST
 /vorn/edge/{room}` sends a command to the room's latest edge session: {"cmd": "kill"} (media dies without a
-goodbye), {"cmd": "silent", "on": true} (the control channel stops talking), {"cmd": "send", "text": frame}.
+goodbye), {"cmd": "silent", "on": true} (the control channel stops talking), {"cmd": "send", "text": frame},
+{"cmd": "flood", "text": frame, "count": n} (the same frame n times; journalled "flooded" when sent).
 """
 import gzip
 import itertools
@@ -208,7 +209,8 @@ async def sessions_get(request):
 async def edge_command(request):
     state = request.app["vorn"]
     command = await request.json()
-    if state.edge is None or not isinstance(command, dict) or command.get("cmd") not in ("kill", "silent", "send"):
+    known = ("kill", "silent", "send", "flood")
+    if state.edge is None or not isinstance(command, dict) or command.get("cmd") not in known:
         return web.Response(status=400, text="unknown edge command")
     if not state.edge.for_room(request.match_info["room"], command):
         return web.Response(status=404, text="no edge session for this room")

@@ -7,7 +7,7 @@ size of the one before) and Opus sound on the m-lines the offer receives, decode
 
 Commands (stdin):  {"cmd": "offer", "session", "sdp", "padCode", "options": {"width", "height", "lossyBig"}}
   | {"cmd": "send", "session", "text"} | {"cmd": "silent", "session", "on"} | {"cmd": "kill", "session"}
-  | {"cmd": "close", "session"} | {"cmd": "quit"}
+  | {"cmd": "flood", "session", "text", "count"} | {"cmd": "close", "session"} | {"cmd": "quit"}
 Events (stdout):   {"event": "answer", "session", "sdp"} | {"event": "error", "session", "text"}
   | {"event": "message", "session", "label", "text"} | {"event": "channel", "session", "label", "state"}
   | {"event": "state", "session", "name", "value"} | {"event": "track", "session", "kind", "width", "height",
@@ -395,6 +395,11 @@ class Edge:
             emit({"event": "error", "session": sid, "text": "no such session"})
         elif cmd == "send":
             session.send(str(command.get("text", "")), force=True)
+        elif cmd == "flood":
+            text = str(command.get("text", ""))
+            for _ in range(int(command.get("count", 1))):
+                session.send(text, force=True)
+            emit({"event": "flooded", "session": sid, "count": int(command.get("count", 1))})
         elif cmd == "silent":
             session.silent = bool(command.get("on", True))
         elif cmd == "kill":
