@@ -44,7 +44,9 @@ async def apply_token(request):
     elif stream_type == 4:
         # The Vorn credential: the signalling and media edge of this emulator, the phone's own room.
         now_ms = int(time.time() * 1000)
-        access = {"base_url": request.app["addresses"]["vorn"], "token": "vt-" + secrets.token_hex(8),
+        # Reached over plain HTTP (the program's tests), the Vorn service is given the same way.
+        vorn = request.app["addresses"]["vornHttp" if request.scheme == "http" else "vorn"]
+        access = {"base_url": vorn, "token": "vt-" + secrets.token_hex(8),
                   "refresh_token": "vr-" + secrets.token_hex(8), "expires_at": now_ms + 86_400_000,
                   "refresh_expires_at": now_ms + 7 * 86_400_000, "room_id": device["padCode"],
                   "uid": "u%d-%s" % (user_id, secrets.token_hex(4))}

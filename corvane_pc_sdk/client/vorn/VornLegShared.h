@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 namespace corvane {
 
@@ -9,6 +10,9 @@ namespace corvane {
 // none of its own uses them. Readers tolerate stale values.
 extern std::atomic<int64_t> g_recentRttMs;
 extern std::atomic<int64_t> g_recentSignalRttMs;
+
+// https, or plain http to this machine only.
+bool vornServiceUrlAllowed(const std::string& url);
 
 // A uniform value in [0, 1) for the reconnect jitter (a test may script it).
 double vornRandomUnit();

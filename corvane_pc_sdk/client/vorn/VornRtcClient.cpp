@@ -35,6 +35,18 @@ bool envIs(const char* name, const char* value, bool& out, bool whenEqual) {
 
 }  // namespace
 
+bool vornServiceUrlAllowed(const std::string& url) {
+  if (url.rfind("https://", 0) == 0) return url.size() > 8;
+  // Plain HTTP only to this machine (the service emulator in tests).
+  for (const char* loopback : {"http://127.0.0.1", "http://localhost", "http://[::1]"}) {
+    const std::string prefix = loopback;
+    if (url.rfind(prefix, 0) == 0 && (url.size() == prefix.size() || url[prefix.size()] == ':' ||
+                                      url[prefix.size()] == '/'))
+      return true;
+  }
+  return false;
+}
+
 double vornRandomUnit() {
   std::lock_guard<std::mutex> lock(g_randomMutex);
   if (g_randomUnit) return g_randomUnit();
@@ -135,6 +147,11 @@ void VornRtcClient::start(const std::string&, const std::string&, const std::str
   VornAccessInfo parsed;
   if (!parsed.parseFromBase64(accessInfo)) {
     reportError(-1, "vorn access_info parse failed");
+    return;
+  }
+  if (!vornServiceUrlAllowed(parsed.base_url)) {
+    error("VornRtcClient: base_url is not an https address, refused pad={}", pad());
+    reportError(-1, "vorn access_info refused: base_url not https");
     return;
   }
   if (!dataOnly_ && !pad().empty() && parsed.room_id != pad()) {

@@ -4,6 +4,7 @@
 
 #include "client/vorn/VornClock.h"
 #include "client/vorn/VornLegMath.h"
+#include "client/vorn/VornLegShared.h"
 #include "client/vorn/VornRtcClient.h"
 #include "core/engine/Log.h"
 #include "core/engine/Timer.h"
@@ -20,7 +21,7 @@ constexpr int64_t kRefreshRetryMaxMs = 600000;
 
 void VornRtcClient::updateAccessInfo(const std::string& accessInfoBase64) {
   VornAccessInfo parsed;
-  if (!parsed.parseFromBase64(accessInfoBase64)) return;
+  if (!parsed.parseFromBase64(accessInfoBase64) || !vornServiceUrlAllowed(parsed.base_url)) return;
   if (!dataOnly_ && !pad().empty()) parsed.room_id = pad();
   post([parsed](VornRtcClient& self) {
     self.accessInfo_ = parsed;
