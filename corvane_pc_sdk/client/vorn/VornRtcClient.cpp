@@ -18,6 +18,7 @@
 #include "core/http/AsyncCurlClient.h"
 #include "core/media/WebrtcEngine.h"
 #include "vorn/VornJson.h"
+#include "vorn/weaknet/Runtime.h"
 
 namespace corvane {
 namespace {
@@ -179,6 +180,7 @@ void VornRtcClient::start(const std::string&, const std::string&, const std::str
     }
     if (!self->inactive()) {
       self->createPeerConnection();
+      if (!self->dataOnly_) self->restartWeakNetwork(false);
       self->startOffer();
     }
     self->scheduleTokenRefresh();

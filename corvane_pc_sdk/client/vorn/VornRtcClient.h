@@ -27,6 +27,7 @@
 #include "vorn/link/VornLink.h"
 #include "vorn/probe/VornEdgeRtt.h"
 #include "vorn/stats/VornIceDiagnostics.h"
+#include "vorn/weaknet/DecodedDeliveryWatchdog.h"
 
 namespace rtc {
 class TaskThread;
@@ -36,6 +37,9 @@ namespace corvane {
 
 class Timer;
 class WeakTrackSink;
+namespace weaknet {
+class Runtime;
+}
 class WeakEvidenceObserver;
 class MacVideoCapture;
 class LocalVideoTrack;
@@ -205,6 +209,16 @@ class VornRtcClient : public PhoneSession,
   void handleInbound(const std::string& raw);
   void dispatchVornPayload(const std::string& payload, const std::string& from);
   void dispatchVornPayloadImpl(const std::string& payload, const std::string& from);
+  // Weak network.
+  void restartWeakNetwork(bool pathChanged);
+  void stopWeakNetwork();
+  void weakNetworkTick();
+  void beginWeakSwitch(const std::string& track, uint64_t id);
+  void changeWeakDemand(const std::string& track);
+  void holdCandidate(WeakTrackSink& sink, const rtc::VideoFrame& frame);
+  void acceptWeakCandidate(const std::shared_ptr<WeakTrackSink>& sink, const rtc::VideoFrame& frame);
+  void deliverOnSink(WeakTrackSink& sink, const rtc::VideoFrame& frame);
+  void acceptWeakStats(const rtc::StatsReport& report, int64_t round);
   // Tiers and sinks.
   void setEffectiveStreamTier(const std::string& tier);
   void applyVideoDemand(const std::shared_ptr<rtc::DataChannel>& channel, int attemptsLeft);
@@ -391,6 +405,15 @@ class VornRtcClient : public PhoneSession,
   int silenceStrikes_ = 0;
   int64_t lastSilenceWallMs_ = 0;
   std::atomic<bool> weakHold_{false};
+
+  // Weak-network runtime (task thread).
+  std::unique_ptr<weaknet::Runtime> weakRuntime_;
+  uint64_t weakGeneration_ = 0;
+  std::atomic<int> weakTickTask_{0};
+  bool weakStatsPending_ = false;
+  weaknet::DecodedDeliveryWatchdog weakWatchdog_;
+  std::string weakPathId_;
+  uint64_t candidateId_ = 0;  // under weakSinkMutex_
 
   // Camera and microphone.
   std::mutex captureMutex_;

@@ -8,6 +8,7 @@
 #include "core/engine/Log.h"
 #include "core/engine/Timer.h"
 #include "vorn/VornMessages.h"
+#include "vorn/weaknet/Runtime.h"
 
 namespace corvane {
 namespace {
@@ -67,6 +68,8 @@ void VornRtcClient::onChannelOpen(const std::shared_ptr<rtc::DataChannel>& chann
   }
   post([](VornRtcClient& self) {
     self.reconnectAttempts_ = 0;
+    self.restartWeakNetwork(false);
+    if (self.weakRuntime_) self.weakRuntime_->channelOpen();
     if (self.reconnectPending_ && self.channelOpenWallMs_ && self.channelOpenWallMs_ >= self.roundStartWallMs_ &&
         self.reconnectTask_ != 0) {
       auto current = self.controlChannelRef();

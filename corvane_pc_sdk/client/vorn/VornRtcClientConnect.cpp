@@ -89,6 +89,8 @@ std::shared_ptr<rtc::PeerConnection> VornRtcClient::createPeerConnectionTranspor
 void VornRtcClient::createPeerConnection() {
   if (inactive()) return;
   ++pcGeneration_;
+  // A query of the connection being replaced may never answer: nothing waits for it.
+  weakStatsPending_ = false;
   pendingCloseReport_.reset();
   edgeRtt_.setAnswer(pcGeneration_, "");
   {

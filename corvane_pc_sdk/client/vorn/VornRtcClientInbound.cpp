@@ -8,6 +8,7 @@
 #include "client/vorn/VornRtcClient.h"
 #include "core/engine/Log.h"
 #include "vorn/VornMessages.h"
+#include "vorn/weaknet/Runtime.h"
 
 namespace corvane {
 namespace {
@@ -80,7 +81,14 @@ void VornRtcClient::handleInbound(const std::string& raw) {
   }
   if (kind == "user" && payload.find("__rtc_weak_v1") != std::string::npos) {
     Json::Value weak;
-    if (parseJson(payload, weak) && weak.isObject() && stringOf(weak, "type") == "__rtc_weak_v1") return;
+    if (parseJson(payload, weak) && weak.isObject() && stringOf(weak, "type") == "__rtc_weak_v1") {
+      const int64_t round = roundStartWallMs_;
+      post([from, weak, round](VornRtcClient& self) {
+        if (self.stopped_ || self.roundStartWallMs_ != round || !self.weakRuntime_) return;
+        self.weakRuntime_->handle(from, weak, static_cast<uint64_t>(vornSteadyMs()));
+      });
+      return;
+    }
   }
   if ((kind == "user" || kind == "broadcast") && !from.empty() && from == accessInfo_.uid) return;
   const bool quiet = kind == "trackState" || kind == "memberJoin" || kind == "roomMetrics" || kind == "memberLeave" ||

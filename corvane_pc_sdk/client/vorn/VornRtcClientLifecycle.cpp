@@ -12,6 +12,7 @@
 #include "core/http/AsyncCurlClient.h"
 #include "core/media/WebrtcEngine.h"
 #include "vorn/VornJson.h"
+#include "vorn/weaknet/Runtime.h"
 
 namespace corvane {
 
@@ -36,6 +37,7 @@ void VornRtcClient::stopInternal() {
   for (auto* task : {&tokenRefreshTask_, &reconnectTask_, &disconnectGraceTask_, &silenceWatchdogTask_,
                      &connectTimeoutTask_, &statsReportTask_})
     removeTimer(*task);
+  stopWeakNetwork();
   clearWeakSinks();
   removeTimer(heartbeatTask_);
   if (recordingHeld_.exchange(false)) WebrtcEngine::getInstance()->releaseVornRecording();
@@ -135,6 +137,7 @@ bool VornRtcClient::isWeakEvidenceChannel(const rtc::DataChannel* channel) const
 
 void VornRtcClient::teardownSession() {
   if (firstFrameObservation()) captureConnectStats(true);
+  stopWeakNetwork();
   clearWeakSinks();
   teardownWithClientStats(deletePath(), accessInfo_.token, finalClientStatsPayload(false), nullptr);
   sessionLocation_.clear();
@@ -301,6 +304,7 @@ void VornRtcClient::reconnect() {
   beginConnectRound();
   if (!inactive()) {
     createPeerConnection();
+    if (!dataOnly_) restartWeakNetwork(false);
     startOffer();
   }
   scheduleConnectTimeout(3000);

@@ -7,6 +7,7 @@
 #include "client/vorn/WeakTrackSink.h"
 #include "core/engine/Log.h"
 #include "vorn/VornMessages.h"
+#include "vorn/weaknet/Runtime.h"
 
 namespace corvane {
 namespace {
@@ -43,7 +44,9 @@ void VornRtcClient::setStreamTier(const std::string& tier) {
   }
   post([tier](VornRtcClient& self) {
     if (self.inactive()) return;
+    self.stopWeakNetwork();
     self.setEffectiveStreamTier(tier);
+    self.restartWeakNetwork(false);
   });
 }
 
@@ -87,6 +90,8 @@ void VornRtcClient::applyVideoDemand(const std::shared_ptr<rtc::DataChannel>& ch
     auto found = announcedDemand_.find(track);
     if (found != announcedDemand_.end() && found->second == wanted) return;
   }
+  if (wanted && (!weakRuntime_ || !weakRuntime_->monitoring())) restartWeakNetwork(false);
+  if (!wanted) stopWeakNetwork();
   info("VornRtcClient subscribe request pad={} track={} enable={}", pad(), track, wanted);
   if (wanted) {
     const int64_t now = vornWallMs();
@@ -202,32 +207,34 @@ void VornRtcClient::onTierFrame(WeakTrackSink& sink, const rtc::VideoFrame& fram
     if (weakDiagnostics_) ++sink.invalidDrops;
     return;
   }
-  std::lock_guard<std::mutex> lock(weakSinkMutex_);
+  std::unique_lock<std::mutex> lock(weakSinkMutex_);
   auto found = trackSinks_.find(sink.tier);
   if (found == trackSinks_.end() || found->second.get() != &sink) {
     if (weakDiagnostics_) ++sink.selectionDrops;
+    return;
+  }
+  if (candidatePending_ && candidateTier_ == sink.tier) {
+    // The first frames of a switch's tier are tested on the task thread; only the newest waits.
+    lock.unlock();
+    holdCandidate(sink, frame);
     return;
   }
   if (candidatePending_ || deliveringTier_ != sink.tier || !videoDemand_ || !frameSink_) {
     if (weakDiagnostics_) ++sink.selectionDrops;
     return;
   }
-  if (frameSink_->deliverFrame(frame, sink.tier)) {
-    const auto now = static_cast<uint64_t>(vornSteadyMs());
-    ++sink.deliveredFrames;
-    sink.lastFrameAt = now;
-    if (sink.lastDeliveryAt && now > *sink.lastDeliveryAt + 500) sink.freezeMs += now - *sink.lastDeliveryAt;
-    sink.lastDeliveryAt = now;
-  } else if (weakDiagnostics_) {
-    ++sink.rendererDrops;
-  }
+  deliverOnSink(sink, frame);
 }
 
 void VornRtcClient::setVideoSink(VideoRenderSink* sink) {
   frameSink_->setVideoRenderSink(sink);
+  post([](VornRtcClient& self) { self.weakNetworkTick(); });
 }
 
-void VornRtcClient::setOverlayVideoSink(VideoRenderSink* sink) { frameSink_->setOverlayRenderSink(sink); }
+void VornRtcClient::setOverlayVideoSink(VideoRenderSink* sink) {
+  frameSink_->setOverlayRenderSink(sink);
+  post([](VornRtcClient& self) { self.weakNetworkTick(); });
+}
 
 void VornRtcClient::setOnNextVideoFrame(std::function<void()> callback) {
   if (frameSink_) frameSink_->setOnNextFrame(std::move(callback));
