@@ -75,6 +75,11 @@ class VornRtcClient : public PhoneSession,
     std::set<std::string> members;
     int64_t receivedAtMs = 0;
   };
+  struct GroupReadiness {
+    uint32_t count = 0;
+    std::string membersHash;
+    int64_t receivedAtMs = 0;
+  };
 
   explicit VornRtcClient(const PhoneConfig& config, bool dataOnly = false);
   ~VornRtcClient() override;
@@ -135,6 +140,17 @@ class VornRtcClient : public PhoneSession,
   void setOnNextVideoFrame(std::function<void()> callback);
   void setFailureCallback(std::function<void(int, const std::string&)> callback) { failureCallback_ = callback; }
   void setReconnectCallback(std::function<void()> callback) { reconnectCallback_ = std::move(callback); }
+
+  // Group input (the group's data-room leg and the members' legs).
+  GroupRoster groupRoster() const;
+  GroupReadiness groupReadiness() const;
+  bool supportsScopedGroupInput() const;
+  bool sendGroupSelection(const std::string& revision, const std::set<std::string>& members);
+  bool sendScopedGroupInput(const std::string& payload, const std::string& revision);
+  bool sendScopedGroupInputTo(const std::string& target, const std::string& payload,
+                              const std::string& restoreRevision, const std::set<std::string>& restoreMembers);
+  void sendPrimaryGroupInput(const std::string& payload);
+  bool sendRoomBroadcastDirect(const std::string& payload);
 
   // For the owners' checks and the tests.
   std::string tierSnap() const;
@@ -336,6 +352,7 @@ class VornRtcClient : public PhoneSession,
   std::string requestedStreamTier_ = "big";
   std::map<std::string, bool> announcedDemand_;
   GroupRoster groupRoster_;
+  GroupReadiness groupReadiness_;
 
   // Video and display.
   const std::shared_ptr<VideoSinkWebrtc> frameSink_;

@@ -96,6 +96,7 @@ void VornRtcClient::createPeerConnection() {
   {
     std::lock_guard<std::mutex> lock(stateMutex_);
     groupRoster_ = GroupRoster{};
+    groupReadiness_ = GroupReadiness{};
     iceDiagnostics_.reset();
   }
   admissionWaitStartMs_ = 0;

@@ -76,6 +76,13 @@ void VornRtcClient::handleInbound(const std::string& raw) {
       }
       std::lock_guard<std::mutex> lock(stateMutex_);
       groupRoster_ = std::move(roster);
+    } else if (kind == "roomMetrics") {
+      const Json::Value& ready = frame["group_ready"];
+      GroupReadiness readiness;
+      if (ready.isObject() && ready["count"].isUInt() && ready["members_hash"].isString())
+        readiness = GroupReadiness{ready["count"].asUInt(), ready["members_hash"].asString(), vornSteadyMs()};
+      std::lock_guard<std::mutex> lock(stateMutex_);
+      groupReadiness_ = readiness;
     }
     return;
   }
