@@ -3,7 +3,7 @@ the first real offer, and what the control API asks of a room's latest session.
 
 Every edge event is journalled as kind "vornEdge" (service "vorn") with the room as `padCode`: the control
 frames the leg sends ("message", with `label` and `text`), channel and connection states, and the media the
-leg sends ("track": `kind`, `width`, `height`, `frames`, `fps`).
+leg sends ("track": `media` (video, audio), `width`, `height`, `frames`, `fps`), "incoming" (a stream began).
 """
 import asyncio
 import json
@@ -102,7 +102,9 @@ class VornEdge:
                 if kind == "error":
                     log.warning("vorn edge session %s: %s", session_id, event.get("text"))
                 continue
-            fields = {k: v for k, v in event.items() if k not in ("event", "session")}
+            fields = {k: v for k, v in event.items() if k not in ("event", "session", "kind")}
+            if "kind" in event:
+                fields["media"] = event["kind"]  # "kind" names the journal entry itself
             self.journal.record("vornEdge", "vorn", padCode=self.rooms.get(session_id), session=session_id,
                                 event=kind, **fields)
 

@@ -37,8 +37,11 @@ _KEEP_ALIVE = []
 
 def emit(event):
     with _out_lock:
-        sys.stdout.write(json.dumps(event, separators=(",", ":")) + "\n")
-        sys.stdout.flush()
+        try:
+            sys.stdout.write(json.dumps(event, separators=(",", ":")) + "\n")
+            sys.stdout.flush()
+        except OSError:
+            pass  # the service has gone; the edge ends with its stdin
 
 
 def compact(value):
@@ -167,6 +170,18 @@ class EdgeSession:
         self.send_pads.append(sink)
         self.valves[name] = branch.get_by_name("valve")
 
+    def _receive_transceiver(self, kind, codecs):
+        if kind == "video":
+            pt = pick_payload(codecs, "H264", "42e01f")
+            caps = f"application/x-rtp,media=video,encoding-name=H264,clock-rate=90000,payload={pt}"
+        else:
+            pt = pick_payload(codecs, "opus")
+            caps = f"application/x-rtp,media=audio,encoding-name=OPUS,clock-rate=48000,payload={pt}"
+        if pt is None:
+            return
+        self.webrtc.emit("add-transceiver", GstWebRTC.WebRTCRTPTransceiverDirection.RECVONLY,
+                         Gst.Caps.from_string(caps))
+
     def set_active(self, track, active):
         valve = self.valves.get(track)
         if valve is not None:
@@ -175,6 +190,7 @@ class EdgeSession:
     def _on_incoming(self, _webrtc, pad):
         if pad.get_direction() != Gst.PadDirection.SRC:
             return
+        emit({"event": "incoming", "session": self.id, "pad": pad.get_name()})
         decode = Gst.ElementFactory.make("decodebin")
         decode.connect("pad-added", self._on_decoded)
         self.pipeline.add(decode)
@@ -217,6 +233,11 @@ class EdgeSession:
         sections = offer_sections(offer_text)
         video_recv = 0
         for index, (kind, direction, codecs) in enumerate(sections):
+            if direction == "sendonly" and kind in ("video", "audio"):
+                # What the offer sends (camera, microphone). Transceivers made in m-line order are
+                # matched to the offer's sections in that order.
+                self._receive_transceiver(kind, codecs)
+                continue
             if direction not in ("recvonly", "sendrecv"):
                 continue
             if kind == "video":

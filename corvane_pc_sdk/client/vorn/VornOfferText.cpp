@@ -70,6 +70,23 @@ std::string dedupeRtx(const std::string& offer) {
   return out;
 }
 
+std::string announceSendSsrcs(const std::string& offer, const std::map<std::string, uint32_t>& ssrcByMid) {
+  std::string out;
+  std::istringstream in(offer);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out += line;
+    out += "\r\n";
+    if (line.rfind("a=mid:", 0) != 0) continue;
+    auto found = ssrcByMid.find(line.substr(6));
+    if (found == ssrcByMid.end() || found->second == 0) continue;
+    const std::string ssrc = "a=ssrc:" + std::to_string(found->second);
+    out += ssrc + " cname:vorn-leg\r\n" + ssrc + " msid:vorn-leg " + found->first + "\r\n";
+  }
+  return out;
+}
+
 uint64_t fnv64(const std::string& text) {
   uint64_t h = 0x14650FB0739D0383ULL;
   for (unsigned char c : text) {

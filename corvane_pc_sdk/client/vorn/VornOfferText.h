@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ std::vector<rtc::RtpCodec> h264Preferences(bool withRtx = true);
 
 // Drops a repeated rtpmap of one payload type within a section (and the fmtp after it); lines end in CRLF.
 std::string dedupeRtx(const std::string& offer);
+
+// Names the SSRC each send section (by mid) will carry, so that an answerer
+// that shares payload types across the bundle can tell the camera from the
+// microphone before any packet (the service never renegotiates).
+std::string announceSendSsrcs(const std::string& offer, const std::map<std::string, uint32_t>& ssrcByMid);
 
 // FNV-1a over the bytes, 64-bit prime, from 0x14650FB0739D0383.
 uint64_t fnv64(const std::string& text);

@@ -218,6 +218,13 @@ void VornRtcClient::onGatheringComplete(uint64_t generation) {
   if (!local) return;
   std::string offer = vornoffer::dedupeRtx(local->sdp);
   if (offer != local->sdp) debug("VORN OFFER deduped (rtx duplicate removed)");
+  {
+    std::map<std::string, uint32_t> sendSsrcs;
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    for (const auto& transceiver : {cameraTransceiver_, microphoneTransceiver_})
+      if (transceiver && transceiver->mid()) sendSsrcs[*transceiver->mid()] = transceiver->sendSsrc();
+    if (!sendSsrcs.empty()) offer = vornoffer::announceSendSsrcs(offer, sendSsrcs);
+  }
   debug("VORN offer sdp head: {}", offer.substr(0, 400));
 
   VornSignaling::SessionRequest request;
