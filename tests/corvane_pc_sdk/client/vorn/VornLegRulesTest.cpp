@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "client/vorn/VornLegMath.h"
+#include "client/vorn/VornLegShared.h"
 #include "client/vorn/VornOfferText.h"
 #include "client/vorn/VornTouch.h"
 #include "vorn/link/VornLink.h"
@@ -107,6 +108,25 @@ TEST(VornOfferTextTest, ClientIdStreamTypesAndH264Preferences) {
   EXPECT_EQ(vornoffer::viewingSessionId().size(), 16u);
   EXPECT_EQ(vornoffer::eventSdk(R"({"type":"PullStreamConnected"})"),
             R"({"content":"{\"type\":\"PullStreamConnected\"}","touchType":"eventSdk"})");
+}
+
+TEST(VornOfferTextTest, SendSectionsNameTheirSsrc) {
+  const std::string offer = "v=0\r\nm=video 9 UDP 98\r\na=mid:video3\r\na=sendonly\r\nm=audio 9 UDP 111\r\na=mid:audio4\r\n";
+  EXPECT_EQ(vornoffer::announceSendSsrcs(offer, {{"video3", 42}, {"audio4", 0}}),
+            "v=0\r\nm=video 9 UDP 98\r\na=mid:video3\r\na=ssrc:42 cname:vorn-leg\r\na=ssrc:42 msid:vorn-leg video3\r\n"
+            "a=sendonly\r\nm=audio 9 UDP 111\r\na=mid:audio4\r\n");
+}
+
+TEST(VornLegMathTest, ServiceUrlsAreHttpsOrLoopback) {
+  EXPECT_TRUE(vornServiceUrlAllowed("https://vorn.example"));
+  EXPECT_TRUE(vornServiceUrlAllowed("http://127.0.0.1:8080"));
+  EXPECT_TRUE(vornServiceUrlAllowed("http://localhost/x"));
+  EXPECT_TRUE(vornServiceUrlAllowed("http://[::1]:9"));
+  EXPECT_FALSE(vornServiceUrlAllowed("http://vorn.example"));
+  EXPECT_FALSE(vornServiceUrlAllowed("http://127.0.0.1.evil.example"));
+  EXPECT_FALSE(vornServiceUrlAllowed("http://localhost.evil.example"));
+  EXPECT_FALSE(vornServiceUrlAllowed("ftp://127.0.0.1"));
+  EXPECT_FALSE(vornServiceUrlAllowed("https://"));
 }
 
 TEST(VornLegMathTest, ShardsSchedulesAndLimits) {
