@@ -14,13 +14,14 @@ room's phone; the device option `vornEdge` ({"width", "height", "lossyBig"}) sha
 goodbye), {"cmd": "silent", "on": true} (the control channel stops talking), {"cmd": "send", "text": frame},
 {"cmd": "flood", "text": frame, "count": n} (the same frame n times; journalled "flooded" when sent).
 """
+import asyncio
 import gzip
 import itertools
 import json
 import secrets
 import threading
 import zlib
-from urllib.parse import quote
+from urllib.parse import parse_qs, quote
 
 from aiohttp import web
 
@@ -68,12 +69,13 @@ def _real_offer(offer):
     return offer.startswith("v=") and "\nm=" in offer
 
 
-async def _edge_answer(request, state, session_id, room, offer):
+async def _edge_answer(request, state, session_id, room, offer, tracks):
     """The media edge's answer to a real offer; the recognisable stand-in for any other text."""
     if state.edge is None or not _real_offer(offer):
         return _answer(offer)
     device = request.app["state"].device(room) or {}
-    return await state.edge.answer(session_id, room, offer, device.get("vornEdge", {}))
+    options = dict(device.get("vornEdge", {}), tracks=tracks)
+    return await state.edge.answer(session_id, room, offer, options)
 
 
 def _created(request, state, room, uid, offer):
@@ -97,7 +99,7 @@ async def session_create(request):
     room, uid = request.match_info["room"], request.match_info["uid"]
     offer = (await request.read()).decode("utf-8", "replace")
     session_id, location = _created(request, state, room, uid, offer)
-    answer = await _edge_answer(request, state, session_id, room, offer)
+    answer = await _edge_answer(request, state, session_id, room, offer, request.query.get("tracks", ""))
     if answer is None:
         state.close_session(session_id)
         return web.Response(status=502, text='{"error":"edge_unavailable"}', content_type="application/json")
@@ -145,20 +147,21 @@ async def session_batch(request):
                             content_type="application/octet-stream")
     if mode == "bomb":
         return web.Response(status=200, body=_bomb(), content_type="application/octet-stream")
-    results = []
-    for index, item in enumerate(sessions):
+    async def one(index, item):
         room, _, uid = str(item.get("resource_id", "")).partition("/")
         if not item.get("token"):
-            results.append({"index": index, "status": 401, "ok": False, "error": "missing token"})
-            continue
+            return {"index": index, "status": 401, "ok": False, "error": "missing token"}
         session_id, location = _created(request, state, room, uid, item.get("offer", ""))
-        answer = await _edge_answer(request, state, session_id, room, item.get("offer", ""))
+        tracks = parse_qs(str(item.get("query", ""))).get("tracks", [""])[0]
+        answer = await _edge_answer(request, state, session_id, room, item.get("offer", ""), tracks)
         if answer is None:
             state.close_session(session_id)
-            results.append({"index": index, "status": 502, "ok": False, "error": "edge_unavailable"})
-            continue
-        results.append({"index": index, "status": 201, "ok": True, "answer": answer,
-                        "location": location, "session_id": session_id})
+            return {"index": index, "status": 502, "ok": False, "error": "edge_unavailable"}
+        return {"index": index, "status": 201, "ok": True, "answer": answer, "location": location,
+                "session_id": session_id}
+
+    # The edge answers the batch's offers side by side.
+    results = list(await asyncio.gather(*(one(index, item) for index, item in enumerate(sessions))))
     if mode == "reversed":
         results.reverse()
     reply = json.dumps({"results": results}, separators=(",", ":")).encode()

@@ -138,11 +138,10 @@ class EdgeSession:
         lossy = tier == "big" and self.options.get("lossyBig")
         text = (
             f"videotestsrc is-live=true pattern=ball ! video/x-raw,format=I420,width={width},height={height},"
-            f"framerate=30/1 ! videoconvert"
+            f"framerate=30/1 ! valve name=valve drop=false ! videoconvert"
             f" ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=30 sliced-threads=true threads=2"
             f" rc-lookahead=0 sync-lookahead=0 bframes=0 b-adapt=false bitrate={TIER_KBPS[tier]}"
             f" ! video/x-h264,profile=constrained-baseline,stream-format=byte-stream,alignment=au"
-            f" ! valve name=valve drop=false"
             f" ! rtph264pay config-interval=-1 pt={pt}"
             + (" ! identity drop-probability=0.2" if lossy else "")
             + f" ! capsfilter caps=\"application/x-rtp,media=video,encoding-name=H264,payload={pt}\"")
@@ -152,8 +151,8 @@ class EdgeSession:
                                             f"payload={pt}")
 
     def _audio_branch(self, index, pt):
-        text = ("audiotestsrc is-live=true wave=sine volume=0.1 ! audioconvert ! audioresample ! opusenc"
-                " ! valve name=valve drop=false"
+        text = ("audiotestsrc is-live=true wave=sine volume=0.1 ! valve name=valve drop=false"
+                " ! audioconvert ! audioresample ! opusenc"
                 f" ! rtpopuspay pt={pt} ! capsfilter caps=\"application/x-rtp,media=audio,encoding-name=OPUS,payload={pt}\"")
         self._add_branch(text, index, "audio", None)
 
@@ -169,6 +168,13 @@ class EdgeSession:
         branch.get_static_pad("src").link(sink)
         self.send_pads.append(sink)
         self.valves[name] = branch.get_by_name("valve")
+
+    def _apply_manifest(self):
+        """Tracks the create's manifest asked for off stop in front of their encoders (which then idle)."""
+        for item in str(self.options.get("tracks") or "").split(","):
+            parts = item.split(":")
+            if parts[0] in self.valves and len(parts) > 2 and parts[2] == "off":
+                self.set_active(parts[0], False)
 
     def _receive_transceiver(self, kind, codecs):
         if kind == "video":
@@ -267,6 +273,7 @@ class EdgeSession:
             return False
         if time.monotonic() < self.caps_deadline and not all(p.has_current_caps() for p in self.send_pads):
             return True
+        self._apply_manifest()
         ok, sdp = GstSdp.SDPMessage.new_from_text(offer_text)
         if ok != GstSdp.SDPResult.OK:
             emit({"event": "error", "session": self.id, "text": "offer does not parse"})
