@@ -13,18 +13,33 @@ SinkReaper& SinkReaper::instance() {
 }
 
 SinkReaper::SinkReaper() {
-  std::thread worker([this] { run(); });
-  pthread_setname_np(worker.native_handle(), "vorn-sink-reaper");
-  worker.detach();
+  worker_ = std::thread([this] { run(); });
+  pthread_setname_np(worker_.native_handle(), "vorn-sink-reaper");
+}
+
+void SinkReaper::stop() {
+  drain();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_) return;
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (worker_.joinable()) worker_.join();
 }
 
 void SinkReaper::post(std::vector<std::shared_ptr<rtc::VideoReceiveStream>> tracks,
                       std::shared_ptr<rtc::VideoSink> sink) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    queue_.push_back(Task{std::move(tracks), std::move(sink)});
+    if (!stopping_) {
+      queue_.push_back(Task{std::move(tracks), std::move(sink)});
+      wake_.notify_one();
+      return;
+    }
   }
-  wake_.notify_one();
+  for (const auto& track : tracks)
+    if (track && sink) track->removeSink(sink.get());
 }
 
 void SinkReaper::drain() {
@@ -37,7 +52,8 @@ void SinkReaper::run() {
     Task task;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [this] { return !queue_.empty(); });
+      wake_.wait(lock, [this] { return !queue_.empty() || stopping_; });
+      if (queue_.empty()) return;
       task = std::move(queue_.front());
       queue_.pop_front();
       busy_ = true;

@@ -138,6 +138,7 @@ void CorvaneEngine::destory() {
   Timer::instance()->stop();
   later_engines::destroyByteRtcEngines();
   later_engines::destroyGroupControl();
+  later_engines::stopVornSinkReaper();
   WebrtcEngine::getInstance()->destory();
   later_engines::uninitializeVelkBridge();
   info("[CorvaneEngine] All engines destroyed");
