@@ -124,6 +124,7 @@ class EdgeSession:
         self.channels = []
         self.control = None
         self.silent = False
+        self.queued = []
         self.answered = False
         self.closed = False
         self.metrics_source = 0
@@ -345,6 +346,9 @@ class EdgeSession:
         emit({"event": "channel", "session": self.id, "label": label, "state": "open"})
         if label == "vorn-message" and self.control is None:
             self.control = channel
+            for text in self.queued:
+                self.send(text, force=True)
+            self.queued = []
             self._metrics()
             self.metrics_source = GLib.timeout_add_seconds(METRICS_PERIOD_S, self._metrics)
             width = int(self.options.get("width", 720))
@@ -365,9 +369,12 @@ class EdgeSession:
                            "ts": int(time.time() * 1000), "payload": payload}))
 
     def send(self, text, force=False):
-        if self.control is None or (self.silent and not force):
+        if self.silent and not force:
             return False
-        if self.control.get_property("ready-state") != GstWebRTC.WebRTCDataChannelState.OPEN:
+        if self.control is None or \
+                self.control.get_property("ready-state") != GstWebRTC.WebRTCDataChannelState.OPEN:
+            if force:
+                self.queued.append(text)  # a command that came before the edge saw the channel open
             return False
         self.control.emit("send-string", text)
         return True

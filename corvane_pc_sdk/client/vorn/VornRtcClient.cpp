@@ -123,10 +123,13 @@ std::string VornRtcClient::tierSnap() const {
   return streamTier_;
 }
 
-std::string VornRtcClient::senderId() const { return accessInfo_.uid; }
+std::string VornRtcClient::senderId() const {
+  auto id = std::atomic_load(&senderId_);
+  return id ? *id : std::string();
+}
 
 void VornRtcClient::reportError(int code, const std::string& message) {
-  if (sessionObserver_) sessionObserver_->onError(code, message);
+  if (SessionObserver* observer = sessionObserver_) observer->onError(code, message);
 }
 
 Json::Value VornRtcClient::signalingDiagnostics() const {
@@ -160,6 +163,8 @@ void VornRtcClient::start(const std::string&, const std::string&, const std::str
     parsed.room_id = pad();
   }
   accessInfo_ = parsed;
+  std::atomic_store(&senderId_, std::make_shared<const std::string>(parsed.uid));
+  started_ = true;
   // Group control registers its members here once it exists in this build.
   curlLifecycle_ = AsyncCurlClient::instance()->registerLifecycle();
   uid_ = accessInfo_.uid.empty() ? VornGenerateUuidV4() : accessInfo_.uid;
@@ -306,9 +311,9 @@ void VornRtcClient::onFirstFrame(int width, int height, const std::string& sourc
     auto since = [start](int64_t mark) { return mark ? mark - start : 0; };
     info("VORN FIRST FRAME pad={} total={}ms (start->offer={}ms start->subscribe={}ms)", self.pad(), now - start,
          since(self.firstOfferSentWallMs_), since(self.subscribeWallMs_));
-    if (self.sessionObserver_) {
+    if (SessionObserver* observer = self.sessionObserver_) {
       const Json::Value diagnostics = self.signalingDiagnostics();
-      self.sessionObserver_->onFirstVideoFrameWithData(
+      observer->onFirstVideoFrameWithData(
           self.config_.eventUid, diagnostics.isObject() && !diagnostics.empty() ? vornWriteCompact(diagnostics) : "");
     }
   });

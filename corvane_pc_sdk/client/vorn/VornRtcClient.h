@@ -289,7 +289,7 @@ class VornRtcClient : public PhoneSession,
   std::atomic<bool> publishOffered_{true};
   bool weakDiagnostics_ = false;
   bool weakAutomatic_ = true;
-  SessionObserver* sessionObserver_ = nullptr;
+  std::atomic<SessionObserver*> sessionObserver_{nullptr};
   std::function<void(int, const std::string&)> failureCallback_;
   std::function<void()> reconnectCallback_;
   Timer* const timer_;
@@ -297,6 +297,9 @@ class VornRtcClient : public PhoneSession,
   // Access on the service (task thread, and the caller's before the start task).
   VornAccessInfo accessInfo_;
   std::string uid_;
+  // The access information's uid at start; read from any thread (null before start).
+  std::shared_ptr<const std::string> senderId_;
+  std::atomic<bool> started_{false};  // start has taken the access information
   std::string viewingSessionId_;
   std::string sessionLocation_;
   std::string sessionId_;
@@ -398,7 +401,7 @@ class VornRtcClient : public PhoneSession,
 
   // Channel state.
   std::atomic<int64_t> lastInboundWallMs_{0};
-  bool openedWithVideoOff_ = false;
+  std::atomic<bool> openedWithVideoOff_{false};
   std::map<std::string, bool> declaredSendTracks_;  // task thread
   std::atomic<int> remoteTrackState_[3] = {{-1}, {-1}, {-1}};  // big, small, weak
   std::atomic<int> remotePublisherPresent_{-1};

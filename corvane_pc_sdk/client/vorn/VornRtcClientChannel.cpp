@@ -105,7 +105,7 @@ void VornRtcClient::onChannelOpen(const std::shared_ptr<rtc::DataChannel>& chann
       self.resendConnectStats(false, false);
     self.refreshSelectedPath(true);
   });
-  if (sessionObserver_) sessionObserver_->onConnected();
+  if (SessionObserver* observer = sessionObserver_) observer->onConnected();
   if (videoDemand_) post([channel](VornRtcClient& self) { self.applyVideoDemand(channel, 2); });
   if (tierSnap() != "small") enableAudio(true);
   startHeartbeat();

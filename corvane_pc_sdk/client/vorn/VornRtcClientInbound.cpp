@@ -97,7 +97,7 @@ void VornRtcClient::handleInbound(const std::string& raw) {
       return;
     }
   }
-  if ((kind == "user" || kind == "broadcast") && !from.empty() && from == accessInfo_.uid) return;
+  if ((kind == "user" || kind == "broadcast") && !from.empty() && from == senderId()) return;
   const bool quiet = kind == "trackState" || kind == "memberJoin" || kind == "roomMetrics" || kind == "memberLeave" ||
                      (kind == "broadcast" && payload.find("__rtc_session_stats") != std::string::npos);
   if (!quiet) debug("VORN DC IN: kind={} from={} len={}", kind, from, raw.size());
@@ -113,7 +113,7 @@ void VornRtcClient::handleInbound(const std::string& raw) {
     if (!fromEdge(from) || publisherStopped_.exchange(true)) return;
     post([](VornRtcClient& self) {
       self.stop();
-      if (self.sessionObserver_) self.sessionObserver_->onClose();
+      if (SessionObserver* observer = self.sessionObserver_) observer->onClose();
       if (self.failureCallback_) self.failureCallback_(0, "publisher stopped");
     });
   } else if (kind == "publisherReplaced") {

@@ -51,7 +51,7 @@ void VornRtcClient::sendTokenRefresh() {
   if (accessInfo_.refresh_expires_at > 0 && now >= accessInfo_.refresh_expires_at) {
     // The refresh token itself has run out: only a new access information helps.
     warn("VornRtcClient refresh token expired pad={}, asking the owner for a new token", pad());
-    if (sessionObserver_) sessionObserver_->onTokenWillExpire();
+    if (SessionObserver* observer = sessionObserver_) observer->onTokenWillExpire();
     return;
   }
   const std::string url = accessInfo_.base_url + "/api/v1/manager/auth/refresh";

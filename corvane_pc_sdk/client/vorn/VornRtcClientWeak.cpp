@@ -37,7 +37,7 @@ void VornRtcClient::restartWeakNetwork(bool pathChanged) {
     stopWeakNetwork();
     return;
   }
-  if (inactive() || dataOnly_) return;
+  if (inactive() || dataOnly_ || !started_) return;
   if (weakDiagnostics_)
     info("VORN weak monitor restart pad={} generation={} path_changed={} state={} effective={}", pad(),
          weakGeneration_, pathChanged, stateWire(weakRuntime_.get()), weakRuntime_ ? weakRuntime_->effective() : "");
@@ -106,7 +106,7 @@ void VornRtcClient::stopWeakNetwork() {
 }
 
 void VornRtcClient::weakNetworkTick() {
-  if (!weakAutomatic_ || inactive() || dataOnly_) return;
+  if (!weakAutomatic_ || inactive() || dataOnly_ || !started_) return;
   std::string requested;
   {
     std::lock_guard<std::mutex> lock(stateMutex_);

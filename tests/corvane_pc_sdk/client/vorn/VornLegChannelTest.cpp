@@ -29,7 +29,9 @@ TEST_F(VornLegTest, SendsBeforeTheOpenGoOutAfterPullStreamConnectedNewestSixtyFo
   // Entries older than 3 s at the open are dropped: on a loaded machine the open may come late.
   const bool fresh = std::chrono::steady_clock::now() - sent < std::chrono::milliseconds(2500);
   ASSERT_TRUE(waitUntil([] { return contains(edgeMessages(), "PullStreamConnected"); }));
-  if (fresh) ASSERT_TRUE(waitUntil([] { return contains(edgeMessages(), "\"n\":69"); }));
+  if (fresh) {
+    ASSERT_TRUE(waitUntil([] { return contains(edgeMessages(), "\"n\":69"); }));
+  }
   std::vector<int> order;
   int pullAt = -1;
   const auto messages = edgeMessages();
@@ -40,7 +42,9 @@ TEST_F(VornLegTest, SendsBeforeTheOpenGoOutAfterPullStreamConnectedNewestSixtyFo
       order.push_back(frame["payload"]["n"].asInt());
   }
   EXPECT_EQ(pullAt, 0) << "PullStreamConnected goes before the queued frames";
-  if (fresh) ASSERT_EQ(order.size(), 64u);
+  if (fresh) {
+    ASSERT_EQ(order.size(), 64u);
+  }
   for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], static_cast<int>(70 - order.size() + i));
   EXPECT_EQ(leg_->pendingOutSize(), 0u);
 }

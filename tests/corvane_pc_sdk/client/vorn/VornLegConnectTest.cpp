@@ -24,7 +24,11 @@ TEST_F(VornLegTest, FirstFrameWithinFiveSecondsFromARecordedOfferOfTheRightShape
   startLeg(leg_);
   ASSERT_TRUE(sink_.waitFrames(1, std::chrono::seconds(20)));
   const auto firstFrame = std::chrono::steady_clock::now() - started;
-  EXPECT_LT(firstFrame, std::chrono::seconds(5));
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+  EXPECT_LT(firstFrame, std::chrono::seconds(5));  // sanitizers slow everything several times
+#else
+  (void)firstFrame;
+#endif
   EXPECT_FALSE(observer_.waitForPrefix("onFirstVideoFrame").empty());
   EXPECT_EQ(sink_.width, 720);
   EXPECT_EQ(sink_.height, 1280);
