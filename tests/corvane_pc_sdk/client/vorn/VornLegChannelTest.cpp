@@ -73,6 +73,8 @@ TEST_F(VornLegTest, SmallTierSendsTheFourReceiveStatesAndTheSinkFollows) {
   leg_ = makeLeg();
   startLeg(leg_);
   ASSERT_TRUE(waitUntil([&] { return sink_.width == 720 && leg_->dataChannelOpen(); }));
+  // The open's own announcements (big on, audio on) have reached the edge before the switch.
+  ASSERT_TRUE(waitUntil([] { return contains(edgeMessages(), "\"track\":\"audio\""); }));
   const size_t before = edgeMessages().size();
   leg_->setStreamTier("small");
   ASSERT_TRUE(waitUntil([&] { return sink_.width == 360 && sink_.height == 640; }));
