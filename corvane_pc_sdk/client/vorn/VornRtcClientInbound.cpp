@@ -6,6 +6,7 @@
 
 #include "client/vorn/VornClock.h"
 #include "client/vorn/VornRtcClient.h"
+#include "core/engine/ConfigUtil.h"
 #include "core/engine/Log.h"
 #include "vorn/VornMessages.h"
 #include "vorn/weaknet/Runtime.h"
@@ -188,10 +189,15 @@ void VornRtcClient::dispatchVornPayloadImpl(const std::string& payload, const st
   } else if (key == "videoAndAudioControl") {
     if (!fromPhone) return;
     const bool open = data.get("isOpen", false).asBool();
+    auto* config = ConfigUtil::instance();
+    if (open && !config->phoneCameraAllowed()) {
+      info("VORN phone camera request refused by the user's setting pad={}", pad());
+      return;
+    }
     if (observer) observer->onCameraChanged(data.get("isFront", false).asBool(), open);
     if (open) {
       startCameraCapture(userCameraId(), false);
-      startMicCapture(userMicrophoneId(), false);
+      if (config->phoneMicrophoneAllowed()) startMicCapture(userMicrophoneId(), false);
     } else {
       stopCameraCapture(false);
       stopMicCapture(false);
@@ -199,6 +205,10 @@ void VornRtcClient::dispatchVornPayloadImpl(const std::string& payload, const st
   } else if (key == "audioControl" || key == "audioOnly") {
     if (!fromPhone) return;
     const bool open = data.get("isOpen", false).asBool();
+    if (open && !ConfigUtil::instance()->phoneMicrophoneAllowed()) {
+      info("VORN phone microphone request refused by the user's setting pad={}", pad());
+      return;
+    }
     if (observer) observer->onMicrophoneChanged(open);
     if (open) {
       startMicCapture(userMicrophoneId(), false);

@@ -104,6 +104,10 @@ void CorvaneEngine::setVornClientChannel(const std::string& channel) {
   ConfigUtil::instance()->setVornClientChannel(channel);
 }
 
+void CorvaneEngine::setPhoneCaptureAllowed(bool camera, bool microphone) {
+  ConfigUtil::instance()->setPhoneCaptureAllowed(camera, microphone);
+}
+
 void CorvaneEngine::setVornAccessNetwork(VornAccessNetwork network) {
   std::lock_guard<std::mutex> lock(settingsMutex_);
   vornAccessNetwork_ = network;

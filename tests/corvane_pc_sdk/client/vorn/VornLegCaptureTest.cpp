@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "VornLegRig.h"
+#include "core/engine/ConfigUtil.h"
 
 namespace corvane::test {
 namespace {
@@ -63,6 +64,42 @@ TEST_F(VornLegCaptureTest, CameraOnReachesTheEdgeAtFullRateAndOffSaysSoThreeWays
   const auto frames = cameraFrames();
   EXPECT_EQ(std::vector<std::string>(frames.begin() + 3, frames.end()),
             (std::vector<std::string>{"injection off", "trackState off inject", "mediaState cameraOff"}));
+}
+
+TEST_F(VornLegCaptureTest, ThePhoneSwitchesTheCameraOnOnlyWhileTheUserAllowsIt) {
+  setenv("CORVANE_TEST_CAMERA", "1", 1);
+  leg_ = makeLeg();
+  startLeg(leg_);
+  ASSERT_TRUE(waitUntil([&] { return sink_.frames > 0 && leg_->dataChannelOpen(); }));
+  auto phoneAsks = [] {
+    Json::Value payload(Json::objectValue);
+    payload["key"] = "videoAndAudioControl";
+    payload["data"] = R"({"isOpen":true,"isFront":true})";
+    Json::Value frame(Json::objectValue);
+    frame["kind"] = "broadcast";
+    frame["from"] = kPad;
+    frame["payload"] = payload;
+    Json::Value send(Json::objectValue);
+    send["cmd"] = "send";
+    send["text"] = Json::FastWriter().write(frame);
+    edge(send);
+  };
+  ConfigUtil::instance()->setPhoneCaptureAllowed(false, false);
+  phoneAsks();
+  Json::Value marker(Json::objectValue);
+  marker["cmd"] = "send";
+  marker["text"] = R"({"kind":"user","from":"EMU0004","payload":{"key":"inputState","data":"{\"isOpen\":true}"}})";
+  edge(marker);
+  ASSERT_TRUE(observer_.waitFor("onImeInputState 1 0"));
+  EXPECT_EQ(observer_.count("onCameraChanged 1 1"), 0u);
+  EXPECT_TRUE(cameraFrames().empty());
+
+  ConfigUtil::instance()->setPhoneCaptureAllowed(true, true);
+  phoneAsks();
+  ASSERT_TRUE(observer_.waitFor("onCameraChanged 1 1"));
+  ASSERT_TRUE(waitUntil([] { return cameraFrames().size() >= 2; }));
+  // Asked by the phone: no injection notice back to it, only the state frames.
+  EXPECT_EQ(cameraFrames(), (std::vector<std::string>{"trackState on inject", "mediaState cameraOn"}));
 }
 
 }  // namespace
