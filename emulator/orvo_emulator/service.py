@@ -4,7 +4,7 @@ import os
 from aiohttp import web
 
 from . import (byte_rooms, control, group_rooms, report, rest_devices, rest_misc, rest_pad_tools, rest_user,
-               sdk_batch, sdk_host, signalling, velk_accelerator, velk_access, vorn, vorn_stun, web_pages)
+               sdk_batch, sdk_host, signalling, velk_accelerator, velk_access, vorn, vorn_edge, vorn_stun, web_pages)
 from .faults import FaultTable
 from .journal import Journal
 from .middleware import make_middleware
@@ -38,7 +38,7 @@ class Emulator:
         self.rooms = signalling.Rooms(self.journal, phone_media)
         self.byte_rooms = byte_rooms.ByteRooms(self.journal, phone_media)
         self.group_rooms = group_rooms.GroupRooms(self.journal)
-        self.vorn = vorn.VornState()
+        self.vorn = vorn.VornState(vorn_edge.VornEdge(self.journal))
         self.accelerator = velk_accelerator.Accelerator()
         self.velk_media = VelkMedia(self.journal)
         self.addresses = {}
@@ -120,6 +120,7 @@ class Emulator:
             self._stun_transport = None
         await self.group_rooms.close_all()
         await self.velk_media.close()
+        await self.vorn.edge.stop()
         for runner in reversed(self.runners):
             await runner.cleanup()
         self.runners.clear()

@@ -1,6 +1,7 @@
 #include "core/engine/LaterEngines.h"
 
 #include "bytertc/VideoEngineManager.h"
+#include "client/vorn/SinkReaper.h"
 #include "core/engine/Log.h"
 #include "corvane/GroupControl.h"
 
@@ -20,6 +21,11 @@ void destroyByteRtcEngines() {
 void destroyGroupControl() {
   GroupControl::instance()->destory();
   debug("[CorvaneEngine] step: group control destroyed");
+}
+
+void stopVornSinkReaper() {
+  SinkReaper::instance().stop();
+  debug("[CorvaneEngine] step: Vorn sink reaper drained and stopped");
 }
 
 void uninitializeVelkBridge() { debug("[CorvaneEngine] step: cloud-rendering bridge uninitialised"); }
