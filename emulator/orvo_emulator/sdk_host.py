@@ -31,7 +31,8 @@ async def apply_token(request):
             "appId": state.setting("rtcAppId", "emu-app"), "padCode": device["padCode"],
             "expire": body.get("expire", 0)}
     if stream_type == 1:
-        request.app["byteRooms"].open(room_code, room_token, device["padCode"], device.get("byteRoom", {}))
+        request.app["byteRooms"].open(room_code, room_token, device["padCode"], device.get("byteRoom", {}),
+                                      device.get("phoneMedia", {}))
     elif stream_type == 2:
         rooms = request.app["rooms"]
         rooms.open(room_token, device["padCode"], device.get("phoneMedia", {}))

@@ -4,7 +4,7 @@ import os
 from aiohttp import web
 
 from . import (byte_rooms, control, report, rest_devices, rest_misc, rest_pad_tools, rest_user, sdk_host,
-               signalling, velk_access, vorn, web_pages)
+               signalling, velk_access, vorn, vorn_stun, web_pages)
 from .faults import FaultTable
 from .journal import Journal
 from .middleware import make_middleware
@@ -35,10 +35,11 @@ class Emulator:
         self.journal = Journal(os.path.join(state_dir, "journal.jsonl"))
         self.faults = FaultTable()
         self.rooms = signalling.Rooms(self.journal, phone_media)
-        self.byte_rooms = byte_rooms.ByteRooms(self.journal)
+        self.byte_rooms = byte_rooms.ByteRooms(self.journal, phone_media)
         self.vorn = vorn.VornState()
         self.addresses = {}
         self.runners = []
+        self._stun_transport = None
 
     def _app(self, name, routes, journalled=True):
         middlewares = [make_middleware(name, self.journal, self.faults)] if journalled else []
@@ -80,6 +81,8 @@ class Emulator:
             self._app("signalling", byte_rooms.routes() + signalling.routes(), journalled=False))
         control_routes = control.routes() + velk_access.control_routes()
         control_port = await self._serve(self._app("control", control_routes, journalled=False))
+        self._stun_transport, self.vorn.stun = await vorn_stun.start(HOST, self.vorn)
+        stun_port = self._stun_transport.get_extra_info("sockname")[1]
         self.rooms.browsers.address = f"{HOST}:{signalling_port}"
         self.addresses.update({
             "signalling": f"{HOST}:{signalling_port}",
@@ -88,6 +91,7 @@ class Emulator:
             "control": f"http://{HOST}:{control_port}",
             "httpPorts": http_ports, "httpsPorts": https_ports,
             "signallingPort": signalling_port, "controlPort": control_port,
+            "vornStun": f"{HOST}:{stun_port}",
             "caFile": ca_file, "stateDir": self.state_dir,
             "journalFile": os.path.join(self.state_dir, "journal.jsonl"),
             "pid": os.getpid(),
@@ -97,6 +101,9 @@ class Emulator:
     async def stop(self):
         await self.rooms.close_all()
         await self.byte_rooms.close_all()
+        if self._stun_transport:
+            self._stun_transport.close()
+            self._stun_transport = None
         for runner in reversed(self.runners):
             await runner.cleanup()
         self.runners.clear()

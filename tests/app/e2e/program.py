@@ -67,6 +67,7 @@ def run(emulator, driver_body, timeout=120, extra_env=None, home=None, during=No
         "ORVO_AUTOMATION_HOST": a["apiHttp"],
         "ORVO_ANALYTICS_HOST": a.get("eventHttp", a["apiHttp"]),
         "ORVO_SDK_HOST": a.get("sdkHttp", a["apiHttp"]),
+        "ORVO_BYTERTC_ROOM_URL": a.get("byteRoom", ""),
         "QTWEBENGINE_DISABLE_SANDBOX": "1" if os.geteuid() == 0 else env.get("QTWEBENGINE_DISABLE_SANDBOX", ""),
     })
     env.update(extra_env or {})
@@ -213,12 +214,12 @@ def journal_reader(control, pad):
 """ % {"control": control, "pad": pad}
 
 
-def phone_gestures(emulator, pad):
-    """The "gesture" messages the phone `pad` has logged, in order."""
+def gestures(texts):
+    """The "gesture" messages among the texts a phone received, in order."""
     out = []
-    for entry in emulator.journal(kind="datachannel", padCode=pad):
+    for text in texts:
         try:
-            message = json.loads(entry.get("text") or "")
+            message = json.loads(text or "")
         except ValueError:
             continue
         if isinstance(message, dict) and message.get("touchType") == "gesture":

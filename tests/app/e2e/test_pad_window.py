@@ -1,12 +1,48 @@
-"""The phone window end to end: a peer-to-peer phone of the emulator (phone-media) opened from the device page."""
+"""The phone window end to end: a phone of the emulator (phone-media) opened from the device page, peer to peer
+and in a stream-type-1 room."""
 import json
 import os
 import tempfile
 
 import program
+import pytest
 from orvo_emulator.harness import EmulatorProcess
 
 PAD = "EMU0001"  # stream type 2 in the default fixture
+ROOM_PAD = "EMU0002"  # stream type 1
+
+
+class PeerToPeer:
+    pad = PAD
+    shot = "pad-window"  # screenshot names
+    # The journal query and the entry that show the phone saw the window leave.
+    left_query = "kind=ws"
+    left = 'e => e.event === "close"'
+
+    @staticmethod
+    def received(emulator, pad):
+        """The texts the phone received from the program."""
+        return [e.get("text") or "" for e in emulator.journal(kind="datachannel", padCode=pad)]
+
+    @staticmethod
+    def left_entries(emulator, pad):
+        return [e for e in emulator.journal(kind="ws", padCode=pad) if e.get("event") in ("close", "disconnect")]
+
+
+class Room:
+    pad = ROOM_PAD
+    shot = "pad-window-room"
+    left_query = "kind=phone"
+    left = 'e => e.event && e.event.event === "stopped"'
+
+    @staticmethod
+    def received(emulator, pad):
+        frames = [e["frame"] for e in emulator.journal(kind="byteRoom", padCode=pad)]
+        return [f.get("message") or "" for f in frames if f.get("type") == "userMessage" and f.get("to") == pad]
+
+    @staticmethod
+    def left_entries(emulator, pad):
+        return [e for e in emulator.journal(kind="phone", padCode=pad) if e["event"].get("event") == "stopped"]
 
 # Signs in and keeps the main window in `main`; the periodic list refresh is stopped.
 SIGN_IN = program.sign_in_to_main_window()
@@ -27,7 +63,7 @@ BODY = r"""
         const askJournal = () => {
             const xhr = new XMLHttpRequest()
             xhr.onreadystatechange = () => { if (xhr.readyState === XMLHttpRequest.DONE) journalReply = xhr.responseText }
-            xhr.open("GET", "%(control)s/journal?kind=ws&padCode=%(pad)s")
+            xhr.open("GET", "%(control)s/journal?%(leftQuery)s&padCode=%(pad)s")
             xhr.send()
         }
         run([""" + SIGN_IN + r"""
@@ -57,7 +93,7 @@ BODY = r"""
                 pad.raise()
                 pad.requestActivate()
                 const video = inPad("padVideo")
-                video.grabToImage(r => { result.first = r.image; r.saveToFile(artifacts + "/pad-window-frame-1.png") })
+                video.grabToImage(r => { result.first = r.image; r.saveToFile(artifacts + "/%(shot)s-frame-1.png") })
             },
             function () { return result.first !== undefined ? true : 50 },
             function () {
@@ -65,12 +101,12 @@ BODY = r"""
                 const video = inPad("padVideo")
                 video.grabToImage(r => {
                     result.second = r.image
-                    r.saveToFile(artifacts + "/pad-window-frame-2.png")
+                    r.saveToFile(artifacts + "/%(shot)s-frame-2.png")
                 })
             },
             function () { return result.second !== undefined ? true : 50 },
             function () {
-                pad.contentItem.grabToImage(r => r.saveToFile(artifacts + "/pad-window.png"))
+                pad.contentItem.grabToImage(r => r.saveToFile(artifacts + "/%(shot)s.png"))
                 const video = inPad("padVideo")
                 result.video = { width: video.width, height: video.height }
                 result.screen = { width: pad.remoteScreenWidth, height: pad.remoteScreenHeight }
@@ -103,12 +139,12 @@ BODY = r"""
             },
             function () {
                 clickTool("adb")
-                pad.contentItem.grabToImage(r => r.saveToFile(artifacts + "/pad-window-adb.png"))
+                pad.contentItem.grabToImage(r => r.saveToFile(artifacts + "/%(shot)s-adb.png"))
             },
             function () { return inPad("padTools").adbCommand !== "" ? true : 50 },
             function () {
                 clickTool("live")
-                pad.contentItem.grabToImage(r => r.saveToFile(artifacts + "/pad-window-live.png"))
+                pad.contentItem.grabToImage(r => r.saveToFile(artifacts + "/%(shot)s-live.png"))
                 inPad("padPanelBack").clicked()
             },
             function () {
@@ -117,7 +153,7 @@ BODY = r"""
                 uploadManager.eventUploadUpdate({ code: 1026, padCode: "OTHER", msg: "" })
                 const dialog = inPad("padDialog")
                 result.cloudFull = { opened: dialog.opened || dialog.visible, message: dialog.message }
-                pad.contentItem.grabToImage(r => r.saveToFile(artifacts + "/pad-window-cloud-full.png"))
+                pad.contentItem.grabToImage(r => r.saveToFile(artifacts + "/%(shot)s-cloud-full.png"))
             },
             function () {
                 inPad("padDialog").close()
@@ -125,7 +161,7 @@ BODY = r"""
             },
             function () { return FluRouter.getWindowCount("/pad") === 0 ? true : 50 },
             function () {
-                if (journalReply !== null && JSON.parse(journalReply).some(e => e.event === "close")) return true
+                if (journalReply !== null && JSON.parse(journalReply).some(%(left)s)) return true
                 journalReply = null
                 askJournal()
                 return 200
@@ -134,23 +170,21 @@ BODY = r"""
 """
 
 
-def _phone_left(emulator):
-    connects = emulator.journal(kind="ws", padCode=PAD)
-    return [e for e in connects if e.get("event") in ("close", "disconnect")]
-
-
-def test_open_a_peer_to_peer_phone_and_use_it():
+@pytest.mark.parametrize("phone", [PeerToPeer, Room], ids=["peer_to_peer", "room"])
+def test_open_a_phone_and_use_it(phone):
     os.environ.setdefault("ORVO_ARTIFACTS", tempfile.mkdtemp(prefix="orvo-pad-artifacts-"))
+    pad = phone.pad
     with EmulatorProcess() as emulator:
-        body = BODY % {"pad": PAD, "control": emulator.addresses["control"]}
+        body = BODY % {"pad": pad, "control": emulator.addresses["control"], "leftQuery": phone.left_query,
+                       "left": phone.left, "shot": phone.shot}
         result, output = program.run(emulator, body, timeout=150)
         assert "error" not in result, result.get("error", "") + "\n" + output[-6000:]
-        assert result["windowKey"] == PAD
+        assert result["windowKey"] == pad
         assert result["loadingHiddenMs"] < 3000, result
         assert result["windowsAfterSecondOpen"] == 1 and result["sameWindow"] is True
 
         # The click lands at the phone's coordinates of the point on the picture.
-        touches = program.phone_gestures(emulator, PAD)
+        touches = program.gestures(phone.received(emulator, pad))
         assert [t["action"] for t in touches[:2]] == [0, 1], touches
         video, screen, at = result["video"], result["screen"], result["clickAt"]
         # The message carries the point in the fitted picture and that picture's size; the phone scales it.
@@ -166,14 +200,14 @@ def test_open_a_peer_to_peer_phone_and_use_it():
         assert tools["shown"] == {"space": 40, "width": tools["width"]}, tools
 
         # "更多" asked the phone for its navigation bar, the switch reached phone and service.
-        adb = [e for e in emulator.journal(kind="datachannel", padCode=PAD) if "navigationbar_switch" in (e.get("text") or "")]
-        assert any("get global navigationbar_switch" in e["text"] for e in adb), adb
+        adb = [text for text in phone.received(emulator, pad) if "navigationbar_switch" in text]
+        assert any("get global navigationbar_switch" in text for text in adb), adb
         assert result["navigationBarBefore"] is False and result["navigationBarAfter"] is True
         # "更多" opened the second column (side panel 80 pixels); a tool there closed it again.
         assert result["more"]["expanded"] is True and result["more"]["space"] == 80, result["more"]
         assert result["more"]["shown"] == 23, result["more"]
         assert result["collapsed"] == {"expanded": False, "space": 40}, result["collapsed"]
-        settings = emulator.journal(kind="settings", padCode=PAD)
+        settings = emulator.journal(kind="settings", padCode=pad)
         assert [s["value"] for s in settings] == ["on"]
         props = [e for e in emulator.journal(kind="http") if e["path"].endswith("/tovask/updatePadAndroidProp")]
         assert [json.loads(p["body"])["props"] for p in props] == [{"ro.build.cloud.navigationbar_enabled": 1}]
@@ -186,12 +220,12 @@ def test_open_a_peer_to_peer_phone_and_use_it():
         vip = [e for e in emulator.journal(kind="http") if e["path"].endswith("/padManage/cleanVipPadCodeByRoblox")]
         assert len(vip) == 1
 
-        frames = [os.path.join(os.environ["ORVO_ARTIFACTS"], "pad-window-frame-%d.png" % i) for i in (1, 2)]
+        frames = [os.path.join(os.environ["ORVO_ARTIFACTS"], "%s-frame-%d.png" % (phone.shot, i)) for i in (1, 2)]
         with open(frames[0], "rb") as a, open(frames[1], "rb") as b:
             assert a.read() != b.read(), "the phone's test picture does not move"
 
         # Closing the window stopped the session: the phone left the room.
-        assert _phone_left(emulator), emulator.journal(kind="ws", padCode=PAD)
+        assert phone.left_entries(emulator, pad), emulator.journal(padCode=pad)
 
 
 RELAYED = "EMU0007"  # stream type 2, handed over to another client before the window opens
