@@ -530,7 +530,7 @@ FluWindow {
         }
     }
 
-    MainCommonDialog { id: dialog; z: 100 }
+    MainCommonDialog { id: dialog; objectName: "mainDialog"; z: 100 }
     MainRenameDialog { id: renameDialog; objectName: "renameDialog" }
     ChangeGroupPopup {
         id: changeGroupPopup
@@ -543,7 +543,7 @@ FluWindow {
         onFailed: function (message) { window.showError(message) }
     }
     MainLanguageDialog { id: languageDialog; win: window }
-    ActivityPopup { id: activityPopup; model: window.activityListModel }
+    ActivityPopup { id: activityPopup; objectName: "activityPopup"; model: window.activityListModel }
     ModifyEmailPopup { id: emailPopup }
     ModifyPasswordPopup { id: passwordPopup }
     Toggle2FAPopup {
