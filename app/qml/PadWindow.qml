@@ -69,6 +69,7 @@ FluWindow {
         initialConnectionPending = true
         Qt.callLater(startInitialConnection)
         tools.reqCleanVipState()
+        padSync.ensureEventSyncMaster()
     }
 
     onVisibleChanged: startInitialConnection()
@@ -640,8 +641,7 @@ FluWindow {
     }
 
     function screenshotDevices() {
-        const sync = typeof groupControl !== "undefined" && groupControl && groupControl.isEventSync()
-        if (sync && device.checked === true && typeof proxyModel !== "undefined")
+        if (padSync.isEventSyncMaster && typeof proxyModel !== "undefined")
             return proxyModel.getPadList().map(d => String(d.padCode))
         return [session.padCode]
     }
@@ -744,7 +744,7 @@ FluWindow {
 
     readonly property var titleLayout: Rules.titleBarLayout(width, {
         showTools: spaceWidth === 0, scriptBusy: scriptBusy, recordingBarWidth: recordingBar.implicitWidth,
-        syncStatusShown: false, eventSync: typeof groupControl !== "undefined" && !!groupControl && groupControl.isEventSync(),
+        syncStatusShown: padSync.statusShown, eventSync: padSync.eventSync,
         hasModelName: !!(device.displayName || device.configName)
     })
     showStayTop: titleLayout.stayTop && !titleLayout.compactClose
@@ -774,6 +774,16 @@ FluWindow {
         model: window.levelLabels.slice(0, session.videoLevels.length)
         currentIndex: session.windowVideoLevelIndex
         onActivated: index => window.requestVideoLevelChange(index)
+    }
+
+    PadEventSync {
+        id: padSync
+        window: window
+        padCode: session.padCode
+        checked: window.device.checked === true
+        client: session.client
+        labelShown: window.titleLayout.syncLabel
+        rightMargin: (window.showStayTop ? 4 : 3) * 40 + 4
     }
 
     FluIconButton {
@@ -845,6 +855,7 @@ FluWindow {
         session.idleByRelay = false
         session.isIdle = false
         setPadArgument({ padCode: String(list[target]) })
+        padSync.followSwitch(list[target])
         title = device.padName ? String(device.padName) : session.padCode
         session.reqStsToken(device.supplierType, session.padCode)
     }
@@ -926,6 +937,7 @@ FluWindow {
             return
         }
         closePrepared = true
+        padSync.releaseOnClose()
         const w = width
         const h = height
         width = w

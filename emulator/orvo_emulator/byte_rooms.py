@@ -13,6 +13,10 @@ The phone of a room is the member whose user id is the device code; it is presen
 A client that subscribes to the phone's video gets a phone-media of its own (the device's "phoneMedia"
 options, media only): it offers over this socket, the client answers; unsubscribing or leaving ends it
 (journal kind "phone", event "stopped"). Messages to the phone get its answers (ADB, injection).
+A group room (group_rooms.py) has instead the agents of its member pads: each is a member under its device
+code, journals every message it receives as kind "follower" (padCode, room, scope, from, data), and sends
+what the control API tells it: POST /byteRooms/{room}/agents/{pad}/send {"to": uid, "message": text}.
+POST /byteRooms {"room", "token", "agents"} opens such a room directly.
 """
 import asyncio
 import json
@@ -26,7 +30,7 @@ STATE_NO_ROOM = -1004
 
 
 class ByteRoom:
-    def __init__(self, code, token, pad_code, options, media_options):
+    def __init__(self, code, token, pad_code, options, media_options, agents=None):
         self.code = code
         self.token = token
         self.pad_code = pad_code
@@ -34,6 +38,7 @@ class ByteRoom:
         self.media_options = media_options
         self.clients = {}   # uid -> WebSocketResponse
         self.media = {}     # subscriber uid -> PhoneMedia sending to it
+        self.agents = list(agents or [])
 
 
 class ByteRooms:
@@ -42,10 +47,10 @@ class ByteRooms:
         self.binary = phone_media_binary
         self.rooms = {}
 
-    def open(self, code, token, pad_code, options, media_options=None):
+    def open(self, code, token, pad_code, options, media_options=None, agents=None):
         room = self.rooms.get(code)
         if room is None:
-            self.rooms[code] = ByteRoom(code, token, pad_code, options or {}, media_options or {})
+            self.rooms[code] = ByteRoom(code, token, pad_code, options or {}, media_options or {}, agents)
         else:
             room.token = token
             room.options = options or {}
@@ -167,7 +172,11 @@ async def room_socket(request):
                 for other in room.clients.values():
                     await _send(other, {"type": "userJoined", "uid": uid})
                 room.clients[uid] = ws
-                greeter = asyncio.get_running_loop().create_task(_phone_greets(ws, room))
+                if room.agents:
+                    for agent in room.agents:
+                        await _send(ws, {"type": "userJoined", "uid": agent})
+                else:
+                    greeter = asyncio.get_running_loop().create_task(_phone_greets(ws, room))
                 answers = _phone_answers(room, uid, ws, journal)
             elif room is None:
                 continue
@@ -178,6 +187,10 @@ async def room_socket(request):
             elif kind in ("roomMessage", "userMessage"):
                 scope = "room" if kind == "roomMessage" else "user"
                 targets = [u for u in room.clients if u != uid] if scope == "room" else [frame.get("to")]
+                agents = room.agents if scope == "room" else [a for a in room.agents if a == frame.get("to")]
+                for agent in agents:
+                    journal.record("follower", "bytertc", padCode=agent, room=room.code, scope=scope, **{"from": uid},
+                                   data=frame.get("message"))
                 for target in targets:
                     if target in room.clients and target != uid:
                         await _send(room.clients[target], {"type": kind, "uid": uid, "message": frame.get("message")})
@@ -207,5 +220,29 @@ async def room_socket(request):
     return ws
 
 
+async def agent_send(request):
+    """A group room's agent sends a user message to one member."""
+    room = request.app["byteRooms"].rooms.get(request.match_info["room"])
+    pad = request.match_info["pad"]
+    if room is None or pad not in room.agents:
+        return web.json_response({"error": "no such agent"}, status=404)
+    body = await request.json()
+    ws = room.clients.get(str(body.get("to", "")))
+    if ws is None:
+        return web.json_response({"sent": False})
+    await _send(ws, {"type": "userMessage", "uid": pad, "message": body.get("message", "")})
+    return web.json_response({"sent": True})
+
+
+async def group_room_open(request):
+    body = await request.json()
+    request.app["byteRooms"].open(str(body["room"]), str(body["token"]), None, {}, agents=body.get("agents", []))
+    return web.json_response({"opened": True})
+
+
 def routes():
     return [("GET", "/bytertc/room", room_socket)]
+
+
+def control_routes():
+    return [("POST", "/byteRooms", group_room_open), ("POST", "/byteRooms/{room}/agents/{pad}/send", agent_send)]

@@ -32,6 +32,11 @@ def pad_codes_of(request, raw):
                 codes.add(value)
             elif isinstance(value, list):
                 codes.update(v for v in value if isinstance(v, str))
+        # batch token requests: "pads": [{"padCode": ...}, ...]
+        pads = body.get("pads")
+        for item in pads if isinstance(pads, list) else []:
+            if isinstance(item, dict) and isinstance(item.get("padCode"), str):
+                codes.add(item["padCode"])
     return codes
 
 

@@ -2,12 +2,14 @@
 
 Commands to phone-media:  {"cmd": "offer"} | {"cmd": "remote", "type": "offer"|"answer", "sdp": ...}
   | {"cmd": "candidate", "mlineIndex": n, "candidate": line} | {"cmd": "send", "text": ..., "binary": false}
-  | {"cmd": "closeChannel"} (closes the phone's own channel) | {"cmd": "stop"}
+  | {"cmd": "closeChannel"} (closes the phone's own channel) | {"cmd": "video", "on": bool} | {"cmd": "stop"}
 Events from phone-media:  {"event": "sdp", "type", "sdp"} | {"event": "candidate", "mlineIndex", "mid",
   "candidate"} | {"event": "message", "label", "text", "binary"} | {"event": "state", "name", "value"}
   | {"event": "channel", "label", "state"} | {"event": "error", "text"} | {"event": "log", "text"}
   | {"event": "track", "kind", "encoding", "msid", "frames"} (media the peer sends: at 1, 30 and 300 frames)
 A room's phone-media ends when the last client leaves the room.
+Options (a device's "phoneMedia"): tiers, width, height, captureStamp, fps, light (no sound, one encoder
+thread), videoOnDemand (no pictures until an eventSdk "openVideo" with isOpen true arrives on a channel).
 """
 import asyncio
 import json
@@ -80,7 +82,9 @@ class PhoneAnswers:
         if not isinstance(inner, dict):
             return
         kind = inner.get("type")
-        if kind == "inputAdb":
+        if kind == "openVideo":
+            self.command({"cmd": "video", "on": bool(inner.get("isOpen"))})
+        elif kind == "inputAdb":
             result = self._settings_command(str(inner.get("content", "")).strip())
             if result is None:
                 result = adb_output(str(inner.get("content", "")), self.pad_code)
@@ -124,6 +128,13 @@ class PhoneMedia:
             args += ["--no-audio"]
         if self.options.get("dataChannel") is False:
             args += ["--no-data-channel"]
+        if self.options.get("fps"):
+            args += ["--fps", str(self.options["fps"])]
+        if self.options.get("light"):
+            # many small phones: no sound, one encoder thread each
+            args += ["--no-audio", "--encoder-threads", "1"]
+        if self.options.get("videoOnDemand"):
+            args += ["--video-off"]
         env = dict(os.environ)
         env.setdefault("ORVO_ICE_LOCAL_ADDRESSES", "127.0.0.1")
         self.process = await asyncio.create_subprocess_exec(

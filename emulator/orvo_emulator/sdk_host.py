@@ -6,11 +6,36 @@ import secrets
 from . import aes_text, envelope
 from .rest_common import json_body
 
-_RUNNING = (100, 101)
+RUNNING = (100, 101)
 
 
 def _compact(value):
     return json.dumps(value, separators=(",", ":"), ensure_ascii=False)
+
+
+def room_credentials(request, device, phone_media):
+    """A new room of the device's stream type and what the SDK needs to join it; a stream-type-2 phone
+    streams with the given phone-media options."""
+    state = request.app["state"]
+    pad = device["padCode"]
+    stream_type = int(device.get("streamType", 2))
+    room_code = "room-" + pad
+    room_token = "rt" + secrets.token_hex(16)
+    data = {"streamType": stream_type, "roomToken": room_token, "roomCode": room_code,
+            "appId": state.setting("rtcAppId", "emu-app"), "padCode": pad}
+    if stream_type == 1:
+        request.app["byteRooms"].open(room_code, room_token, pad, device.get("byteRoom", {}), phone_media)
+    elif stream_type == 2:
+        request.app["rooms"].open(room_token, pad, phone_media)
+        servers = state.setting("iceServers", {"stuns": [], "turns": []})
+        data["signalServer"] = aes_text.encrypt(request.app["addresses"]["signalling"], pad)
+        data["stuns"] = aes_text.encrypt(_compact(servers.get("stuns", [])), pad)
+        data["turns"] = aes_text.encrypt(_compact(servers.get("turns", [])), pad)
+    elif stream_type in (3, 4):
+        access = {"roomCode": room_code, "roomToken": room_token, "padCode": pad,
+                  "endpoint": request.app["addresses"]["sdk"]}
+        data["accessInfo"] = base64.b64encode(_compact(access).encode()).decode()
+    return data
 
 
 async def apply_token(request):
@@ -22,29 +47,10 @@ async def apply_token(request):
     device = state.device(str(body.get("padCode", "")))
     if device is None or not any(d is device for d in state.devices_of(user_id)):
         return envelope.fail(2030, "云机不存在或无权限")
-    if device["status"] != 1 or device["cvmStatus"] not in _RUNNING:
+    if device["status"] != 1 or device["cvmStatus"] not in RUNNING:
         return envelope.fail(2031, "云机未运行")
-    stream_type = int(device.get("streamType", 2))
-    room_code = "room-" + device["padCode"]
-    room_token = "rt" + secrets.token_hex(16)
-    data = {"streamType": stream_type, "roomToken": room_token, "roomCode": room_code,
-            "appId": state.setting("rtcAppId", "emu-app"), "padCode": device["padCode"],
-            "expire": body.get("expire", 0)}
-    if stream_type == 1:
-        request.app["byteRooms"].open(room_code, room_token, device["padCode"], device.get("byteRoom", {}),
-                                      device.get("phoneMedia", {}))
-    elif stream_type == 2:
-        rooms = request.app["rooms"]
-        rooms.open(room_token, device["padCode"], device.get("phoneMedia", {}))
-        servers = state.setting("iceServers", {"stuns": [], "turns": []})
-        pad = device["padCode"]
-        data["signalServer"] = aes_text.encrypt(request.app["addresses"]["signalling"], pad)
-        data["stuns"] = aes_text.encrypt(_compact(servers.get("stuns", [])), pad)
-        data["turns"] = aes_text.encrypt(_compact(servers.get("turns", [])), pad)
-    elif stream_type in (3, 4):
-        access = {"roomCode": room_code, "roomToken": room_token, "padCode": device["padCode"],
-                  "endpoint": request.app["addresses"]["sdk"]}
-        data["accessInfo"] = base64.b64encode(_compact(access).encode()).decode()
+    data = room_credentials(request, device, device.get("phoneMedia", {}))
+    data["expire"] = body.get("expire", 0)
     return envelope.reply(data)
 
 

@@ -45,9 +45,12 @@ std::string MediaPipeline::description() const
     int height = options_.height;
     for (int tier = 0; tier < options_.tiers; ++tier) {
         d << "videotestsrc is-live=true pattern=ball ! video/x-raw,format=I420,width=" << width << ",height=" << height
-          << ",framerate=30/1 ! textoverlay name=counter" << tier
+          << ",framerate=" << options_.fps << "/1 ! textoverlay name=counter" << tier
           << " font-desc=\"Sans 24\" valignment=top halignment=left ! videoconvert"
-          << " ! " << phoneVideoSendChain("encoder" + std::to_string(tier), 2000 >> tier, 96 + tier)
+          << " ! valve name=valve" << tier << " drop-mode=forward-sticky-events drop="
+          << (options_.videoOff ? "true" : "false")
+          << " ! " << phoneVideoSendChain("encoder" + std::to_string(tier), 2000 >> tier, 96 + tier,
+                                          options_.encoderThreads)
           << " ! application/x-rtp,media=video,encoding-name=H264,payload=" << (96 + tier) << " ! webrtc. ";
         width = (width / 2) & ~1;
         height = (height / 2) & ~1;
@@ -131,6 +134,9 @@ bool MediaPipeline::restrictIceTo(const std::vector<std::string>& addresses)
     g_object_get(ice, "agent", &agent, nullptr);
     bool added = false;
     if (agent != nullptr) {
+        // Loopback only: no port mapping to look for (each agent would start a UPnP search).
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(agent), "upnp") != nullptr)
+            g_object_set(agent, "upnp", FALSE, nullptr);
         for (const auto& text : addresses) {
             NiceAddress address;
             nice_address_init(&address);
@@ -146,6 +152,17 @@ bool MediaPipeline::restrictIceTo(const std::vector<std::string>& addresses)
 bool MediaPipeline::play()
 {
     return gst_element_set_state(pipeline_, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+}
+
+void MediaPipeline::setVideo(bool on)
+{
+    for (int tier = 0; tier < options_.tiers; ++tier) {
+        GstElement* valve = gst_bin_get_by_name(GST_BIN(pipeline_), ("valve" + std::to_string(tier)).c_str());
+        if (valve == nullptr)
+            continue;
+        g_object_set(valve, "drop", on ? FALSE : TRUE, nullptr);
+        gst_object_unref(valve);
+    }
 }
 
 void MediaPipeline::stop()

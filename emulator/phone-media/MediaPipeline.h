@@ -13,6 +13,9 @@ struct MediaOptions {
     bool audio = true;
     bool captureStamp = false;  // each picture carries the time it reached the encoder (see CaptureStamp.h)
     bool dataChannel = true;    // false: media only (the phone of a stream-type-1 room talks over the room)
+    int fps = 30;
+    int encoderThreads = 4;     // 1 for the many small phones of a batch preview
+    bool videoOff = false;      // no pictures until the peer asks for them (setVideo)
 };
 
 // The phone's sending side: moving test pictures with the device code and a frame counter
@@ -25,6 +28,8 @@ public:
     bool build(std::string& error);
     bool play();
     void stop();
+    // Opens or closes the valves before the encoders; the first picture after opening is a key frame.
+    void setVideo(bool on);
     GstElement* webrtc() const { return webrtc_; }
     GstElement* pipeline() const { return pipeline_; }
 

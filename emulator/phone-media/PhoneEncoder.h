@@ -9,10 +9,11 @@
 // overrides the tune. The encoder puts SPS and PPS before every key frame
 // itself: the payloader's own copies would go before each slice of it, and
 // a receiver would cut the picture into one unit per slice there.
-inline std::string phoneVideoSendChain(const std::string& encoderName, int kbps, int payloadType)
+inline std::string phoneVideoSendChain(const std::string& encoderName, int kbps, int payloadType, int threads = 4)
 {
     return "x264enc name=" + encoderName +
-        " tune=zerolatency speed-preset=ultrafast key-int-max=30 sliced-threads=true threads=4 rc-lookahead=0"
+        " tune=zerolatency speed-preset=ultrafast key-int-max=30 sliced-threads=true threads=" +
+        std::to_string(threads) + " rc-lookahead=0"
         " sync-lookahead=0 bframes=0 b-adapt=false bitrate=" + std::to_string(kbps) +
         " ! video/x-h264,profile=constrained-baseline,stream-format=byte-stream,alignment=au"
         " ! rtph264pay config-interval=0 pt=" + std::to_string(payloadType);

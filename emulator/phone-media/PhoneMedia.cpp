@@ -100,6 +100,8 @@ void PhoneMedia::handle(const Json::Value& command)
         gst_webrtc_data_channel_close(phoneChannel_);
     else if (cmd == "screen")
         changeScreen(command.get("width", options_.width).asInt(), command.get("height", options_.height).asInt());
+    else if (cmd == "video")
+        media_.setVideo(command.get("on", true).asBool());
     else if (cmd == "navigationBar")
         changeNavigationBar(command.get("on", false).asBool());
     else

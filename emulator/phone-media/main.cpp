@@ -1,4 +1,5 @@
-// phone-media --pad-code CODE [--width W --height H] [--tiers N] [--no-audio] [--capture-stamp] [--no-data-channel]
+// phone-media --pad-code CODE [--width W --height H] [--tiers N] [--no-audio] [--capture-stamp]
+//             [--no-data-channel] [--fps N] [--encoder-threads N] [--video-off]
 // Driven over JSON lines: commands on stdin, events on stdout (see the emulator's phones.py).
 #include "CommandChannel.h"
 #include "PhoneMedia.h"
@@ -30,11 +31,17 @@ bool parseArguments(int argc, char** argv, MediaOptions& options)
             options.captureStamp = true;
         else if (arg == "--no-data-channel")
             options.dataChannel = false;
+        else if (arg == "--fps" && hasValue)
+            options.fps = std::atoi(argv[++i]);
+        else if (arg == "--encoder-threads" && hasValue)
+            options.encoderThreads = std::atoi(argv[++i]);
+        else if (arg == "--video-off")
+            options.videoOff = true;
         else
             return false;
     }
     return !options.padCode.empty() && options.width >= 16 && options.height >= 16 && options.tiers >= 1
-        && options.tiers <= 4;
+        && options.tiers <= 4 && options.fps >= 1 && options.fps <= 60 && options.encoderThreads >= 1;
 }
 
 } // namespace
@@ -45,7 +52,7 @@ int main(int argc, char** argv)
     MediaOptions options;
     if (!parseArguments(argc, argv, options)) {
         std::fputs("usage: phone-media --pad-code CODE [--width W --height H] [--tiers 1-4] [--no-audio]\n"
-                   "       [--capture-stamp] [--no-data-channel]\n", stderr);
+                   "       [--capture-stamp] [--no-data-channel] [--fps N] [--encoder-threads N] [--video-off]\n", stderr);
         return 2;
     }
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);

@@ -11,12 +11,13 @@
 #include <cstring>
 #include <ctime>
 
+#include "batch/UnavailableBatchControlVideo.h"
+#include "batch/p2p/BatchControlSessionWebrtcImpl.h"
 #include "client/PhoneClientImpl.h"
 #include "client/SessionBackends.h"
 #include "core/engine/ConfigUtil.h"
 #include "core/engine/LaterEngines.h"
 #include "core/engine/Log.h"
-#include "core/engine/PendingBatchControlVideo.h"
 #include "core/engine/RtcLog.h"
 #include "core/media/SignalingLagProbe.h"
 #include "core/engine/Timer.h"
@@ -149,18 +150,19 @@ PhoneClient* CorvaneEngine::createPhoneClient() {
   return new PhoneClientImpl(std::move(deps));
 }
 
+// The Vorn batch and the router's ByteRTC and Velk routes are not built in
+// yet: those types get an object that refuses every start by name. The router
+// for every type stands on its one route that exists, the peer-to-peer one.
 BatchControlVideo* CorvaneEngine::createBatchControlVideo(int streamType) {
   switch (streamType) {
-    case 4: return new PendingBatchControlVideo("vorn", std::string(), 4);
-    case 3: return new PendingBatchControlVideo("mixed", appId_, 3);
-    case 1: return new PendingBatchControlVideo("mixed", appId_, 1);
-    default: return new PendingBatchControlVideo("webrtc", std::string(), streamType);
+    case 4: return new UnavailableBatchControlVideo(4);
+    case 3: return new UnavailableBatchControlVideo(3, appId_);
+    case 1: return new UnavailableBatchControlVideo(1, appId_);
+    default: return new BatchControlSessionWebrtcImpl();
   }
 }
 
-BatchControlVideo* CorvaneEngine::createBatchControlVideo() {
-  return new PendingBatchControlVideo("mixed", appId_, 0);
-}
+BatchControlVideo* CorvaneEngine::createBatchControlVideo() { return new BatchControlSessionWebrtcImpl(); }
 
 std::vector<DeviceInfo> CorvaneEngine::getVideoDeviceList() {
   auto devices = WebrtcEngine::getInstance()->GetVideoDeviceList();

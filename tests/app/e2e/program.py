@@ -183,13 +183,17 @@ Item {
 
 
 def sign_in_to_main_window(email="tester@orvo.test", password="Passw0rd!"):
-    """Driver steps: sign in, keep the main window in the driver's `main` and stop its periodic list refresh."""
+    """Driver steps: sign in, keep the main window in the driver's `main`, stop its periodic list refresh and
+    close the fixture's system notice, a modal dialog that would otherwise take the clicks meant for the grid."""
     return password_sign_in(email, password) + r"""
             function () {
                 if (FluRouter.getWindowCount("/main") !== 1) return 100
                 main = FluRouter.getWindows("/main")[0]
                 main.listTimers.phoneListTimer.stop()
             },
+            function () { return main.accountActions.dialog.opened ? true : 100 },
+            function () { main.accountActions.dialog.close() },
+            function () { return main.accountActions.dialog.visible ? 50 : true },
 """
 
 

@@ -22,6 +22,22 @@ struct SdkJournal {
   }
 };
 
+// A batch video that serves nothing.
+class FakeBatchControlVideo : public corvane::BatchControlVideo {
+ public:
+  using corvane::BatchControlVideo::stop;
+  using corvane::BatchControlVideo::subscribe;
+  void start(const corvane::BatchPhoneConfig&) override {}
+  void stop(const std::string&) override {}
+  void stop(const std::vector<std::string>&) override {}
+  void stopAll() override {}
+  bool contains(const std::string&) override { return false; }
+  void subscribe(const std::string&) override {}
+  void unsubscribe(const std::string&) override {}
+  void setVideoSink(const std::string&, corvane::VideoRenderSink*) override {}
+  void setBatchControlObserver(corvane::BatchControlObserver*) override {}
+};
+
 class FakePhoneClient : public corvane::PhoneClient {
  public:
   FakePhoneClient(std::shared_ptr<SdkJournal> journal, int streamType) : journal_(std::move(journal)), streamType_(streamType) {}
@@ -115,8 +131,8 @@ class FakeSdkEngine : public SdkEngine {
     lastClient = new FakePhoneClient(journal_, nextStreamType);
     return lastClient;
   }
-  corvane::BatchControlVideo* createBatchControlVideo() override { return new corvane::BatchControlVideo(); }
-  corvane::BatchControlVideo* createBatchControlVideo(int) override { return new corvane::BatchControlVideo(); }
+  corvane::BatchControlVideo* createBatchControlVideo() override { return new FakeBatchControlVideo(); }
+  corvane::BatchControlVideo* createBatchControlVideo(int) override { return new FakeBatchControlVideo(); }
   std::vector<corvane::DeviceInfo> getVideoDeviceList() override { return {{"v1", "Camera"}}; }
   std::vector<corvane::DeviceInfo> getAudioDeviceList() override { return {}; }
   std::vector<corvane::DeviceInfo> enumerateAudioInputDevices() override {

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "batch/UnavailableBatchControlVideo.h"
+#include "batch/p2p/BatchControlSessionWebrtcImpl.h"
 #include "client/PhoneClientImpl.h"
 #include "core/engine/ConfigUtil.h"
 #include "core/engine/Log.h"
-#include "core/engine/PendingBatchControlVideo.h"
 #include "core/engine/RtcLog.h"
 #include "core/engine/Timer.h"
 
@@ -75,24 +76,23 @@ TEST(CorvaneEngineSettings, SettersReachTheConfiguration) {
 }
 
 TEST(CorvaneEngineSettings, BatchVideoByStreamType) {
-  struct Case {
-    int streamType;
-    const char* kind;
-    int storedType;
-  };
-  const Case cases[] = {{4, "vorn", 4}, {3, "mixed", 3}, {1, "mixed", 1},
-                        {0, "webrtc", 0}, {2, "webrtc", 2}, {5, "webrtc", 5}, {-1, "webrtc", -1}};
+  // 0: the peer-to-peer route; a type without a batch back-end yet: refused by name.
+  const int peerToPeer[] = {0, 2, 5, -1};
+  const int unavailable[] = {4, 3, 1};
   CorvaneEngine* engine = CorvaneEngine::instance();
-  for (const Case& c : cases) {
-    std::unique_ptr<BatchControlVideo> batch(engine->createBatchControlVideo(c.streamType));
-    auto* pending = dynamic_cast<PendingBatchControlVideo*>(batch.get());
-    ASSERT_NE(pending, nullptr);
-    EXPECT_EQ(pending->kind, c.kind) << c.streamType;
-    EXPECT_EQ(pending->streamType, c.storedType) << c.streamType;
+  for (int type : peerToPeer) {
+    std::unique_ptr<BatchControlVideo> batch(engine->createBatchControlVideo(type));
+    EXPECT_NE(dynamic_cast<BatchControlSessionWebrtcImpl*>(batch.get()), nullptr) << type;
+  }
+  for (int type : unavailable) {
+    std::unique_ptr<BatchControlVideo> batch(engine->createBatchControlVideo(type));
+    auto* refused = dynamic_cast<UnavailableBatchControlVideo*>(batch.get());
+    ASSERT_NE(refused, nullptr) << type;
+    EXPECT_EQ(refused->streamType(), type);
+    EXPECT_EQ(refused->message(), "No batch preview back-end for stream type " + std::to_string(type));
   }
   std::unique_ptr<BatchControlVideo> all(engine->createBatchControlVideo());
-  EXPECT_EQ(dynamic_cast<PendingBatchControlVideo*>(all.get())->kind, "mixed");
-  EXPECT_EQ(dynamic_cast<PendingBatchControlVideo*>(all.get())->streamType, 0);
+  EXPECT_NE(dynamic_cast<BatchControlSessionWebrtcImpl*>(all.get()), nullptr) << "the router's one route so far";
   std::unique_ptr<PhoneClient> client(engine->createPhoneClient());
   EXPECT_NE(dynamic_cast<PhoneClientImpl*>(client.get()), nullptr) << "the real client";
   // Out-of-range Velk levels are corrected before they reach the cloud-rendering library.
@@ -121,7 +121,7 @@ TEST(CorvaneEngineSettings, EmptyLogDirectoryStillRunsEveryStep) {
       << log.text();
   EXPECT_FALSE(engine->init("other", L"", false, false));
   std::unique_ptr<BatchControlVideo> batch(engine->createBatchControlVideo(3));
-  EXPECT_EQ(dynamic_cast<PendingBatchControlVideo*>(batch.get())->appId, "app") << "the second init kept the first id";
+  EXPECT_EQ(dynamic_cast<UnavailableBatchControlVideo*>(batch.get())->appId(), "app") << "the second init kept the first id";
   auto config = bytertc::currentLogConfig();
   EXPECT_TRUE(config.set);
   EXPECT_EQ(config.log_level, 3);

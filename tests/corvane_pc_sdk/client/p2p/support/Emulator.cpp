@@ -141,6 +141,11 @@ bool Emulator::phoneReported(const std::string& padCode, const Json::Value& matc
   return false;
 }
 
+Json::Value Emulator::control(const std::string& method, const std::string& path, const Json::Value& body) {
+  const std::string text = body.isNull() ? std::string() : utils::toJsonString(body);
+  return parseJson(http(method, addresses_["control"].asString() + path, text, {"Content-Type: application/json"}));
+}
+
 std::vector<std::string> Emulator::receivedOnChat(const std::string& padCode) {
   Json::Value entries = parseJson(http("GET", addresses_["control"].asString() +
                                               "/journal?kind=datachannel&padCode=" + padCode, "", {}));

@@ -29,6 +29,8 @@ class Emulator {
   Json::Value phoneEvents(const std::string& padCode);
   // Whether the phone reported an event whose members include all of match.
   bool phoneReported(const std::string& padCode, const Json::Value& match);
+  // One request to the control API (faults, journal); the parsed reply.
+  Json::Value control(const std::string& method, const std::string& path, const Json::Value& body = Json::Value());
   // Texts the phone received on its data channels, in order.
   std::vector<std::string> receivedOnChat(const std::string& padCode);
 

@@ -1,0 +1,197 @@
+// Load of the batch preview: N peer-to-peer previews (288x512, 5 fps: level
+// codes 9 and 6) against the emulator's light phones, in one process, for a
+// while. Prints the share of the given cores this process used, freezes
+// (a gap of more than 600 ms between two frames of one preview, after the
+// warm-up), frames per second per preview, resident memory over time, and the
+// cost of one emulated phone. Run by hand inside a loopback-only network:
+//   unshare -n sh -c 'ip link set lo up && build-release/bin/bench_batch_p2p_preview --pads 48 --seconds 600 --cpus 0,1'
+// --cpus pins this process (like taskset) after the emulator has started, so
+// the emulated phones do not share those cores.
+#include "PhoneCost.h"
+#include "PreviewSink.h"
+#include "batch/p2p/BatchControlSessionWebrtcImpl.h"
+#include "core/engine/ConfigUtil.h"
+#include "support/Emulator.h"
+#include "support/RecordingBatchObserver.h"
+
+#include <sched.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+  int pads = 48;
+  int seconds = 600;
+  int warmupSeconds = 30;
+  std::string cpus;  // "0,1"; empty: not pinned
+};
+
+bool parse(int argc, char** argv, Options& options) {
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string key = argv[i];
+    const char* value = argv[i + 1];
+    if (key == "--pads") options.pads = std::atoi(value);
+    else if (key == "--seconds") options.seconds = std::atoi(value);
+    else if (key == "--warmup") options.warmupSeconds = std::atoi(value);
+    else if (key == "--cpus") options.cpus = value;
+    else return false;
+  }
+  return options.pads > 0 && options.seconds > options.warmupSeconds && options.warmupSeconds >= 0 && argc % 2 == 1;
+}
+
+int pin(const std::string& cpus) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  int count = 0;
+  std::stringstream list(cpus);
+  for (std::string cpu; std::getline(list, cpu, ',');) {
+    CPU_SET(std::atoi(cpu.c_str()), &set);
+    ++count;
+  }
+  return sched_setaffinity(0, sizeof set, &set) == 0 ? count : 0;
+}
+
+double cpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!parse(argc, argv, options)) {
+    std::fprintf(stderr, "usage: bench_batch_p2p_preview [--pads N] [--seconds S] [--warmup S] [--cpus 0,1]\n");
+    return 2;
+  }
+  setenv("ORVO_ICE_LOCAL_ADDRESSES", "127.0.0.1", 0);
+  std::vector<std::string> pads;
+  for (int i = 0; i < options.pads; ++i) {
+    char code[16];
+    std::snprintf(code, sizeof code, "BP%04d", i + 1);
+    pads.push_back(code);
+  }
+  corvane::test::Emulator emulator(pads);
+  if (!emulator.ok()) {
+    std::fprintf(stderr, "the emulator did not start\n");
+    return 1;
+  }
+  // Before any thread of the library exists: they all inherit the cores.
+  const int cores = options.cpus.empty() ? static_cast<int>(std::thread::hardware_concurrency()) : pin(options.cpus);
+  if (cores < 1) {
+    std::fprintf(stderr, "cannot pin to %s\n", options.cpus.c_str());
+    return 1;
+  }
+  corvane::ConfigUtil::instance()->setSdkHost(emulator.addresses()["sdkHttp"].asString());
+
+  std::vector<std::unique_ptr<bench::PreviewSink>> sinks;
+  for (size_t i = 0; i < pads.size(); ++i) sinks.push_back(std::make_unique<bench::PreviewSink>());
+  corvane::test::RecordingBatchObserver observer;
+  auto batch = std::make_unique<corvane::BatchControlSessionWebrtcImpl>();
+  batch->setBatchControlObserver(&observer);
+  corvane::BatchPhoneConfig config;
+  config.requestId = 1;
+  config.token = corvane::test::Emulator::kAccountToken;
+  config.userId = "20001";
+  config.expireTime = 86400;
+  config.podIdList = pads;
+  config.resolution = 9;
+  config.fps = 6;
+  config.bitrate = 13;
+  const auto begin = Clock::now();
+  batch->start(config);
+  for (size_t i = 0; i < pads.size(); ++i) batch->setVideoSink(pads[i], sinks[i].get());
+  batch->subscribe(pads);
+  if (!observer.waitResults(1) || observer.results().front().code != 0) {
+    std::fprintf(stderr, "the batch did not start\n");
+    return 1;
+  }
+
+  std::printf("pads %d, %d s (warm-up %d s), %d core(s)%s\n", options.pads, options.seconds, options.warmupSeconds,
+              cores, options.cpus.empty() ? "" : (" pinned to " + options.cpus).c_str());
+  std::printf("%6s %10s %8s %10s %10s %8s\n", "t s", "cpu %", "rss MB", "fps/pad", "previews", "freezes");
+  double lastCpu = cpuSeconds();
+  auto lastAt = Clock::now();
+  uint64_t lastFrames = 0;
+  double warmCpu = 0, warmAt = 0;
+  long warmRss = 0, maxRss = 0, endRss = 0;
+  bool warm = false;
+  bench::PhoneCost phones(emulator.addresses()["pid"].asInt());
+  for (int elapsed = 10; elapsed <= options.seconds; elapsed += 10) {
+    std::this_thread::sleep_until(begin + std::chrono::seconds(elapsed));
+    const double cpu = cpuSeconds();
+    const auto now = Clock::now();
+    const double wall = std::chrono::duration<double>(now - lastAt).count();
+    uint64_t frames = 0, freezesSoFar = 0;
+    int live = 0;
+    for (const auto& sink : sinks) {
+      frames += sink->frames();
+      freezesSoFar += sink->freezes();
+      live += sink->frames() > 0 ? 1 : 0;
+    }
+    const long rss = bench::residentKb();
+    std::printf("%6d %10.1f %8.1f %10.2f %7d/%d %8llu\n", elapsed, 100.0 * (cpu - lastCpu) / wall / cores,
+                rss / 1024.0, static_cast<double>(frames - lastFrames) / wall / options.pads, live, options.pads,
+                static_cast<unsigned long long>(freezesSoFar));
+    std::fflush(stdout);
+    if (!warm && elapsed >= options.warmupSeconds) {
+      warm = true;
+      warmCpu = cpu;
+      warmAt = std::chrono::duration<double>(now - begin).count();
+      warmRss = rss;
+      for (auto& sink : sinks) sink->startCountingFreezes();
+      phones.sample();
+    }
+    if (warm) maxRss = std::max(maxRss, rss);
+    endRss = rss;
+    lastCpu = cpu;
+    lastAt = now;
+    lastFrames = frames;
+  }
+  const double measured = std::chrono::duration<double>(Clock::now() - begin).count() - warmAt;
+  uint64_t freezes = 0, frames = 0;
+  int64_t longestGapMs = 0;
+  for (const auto& sink : sinks) {
+    freezes += sink->freezes();
+    frames += sink->frames();
+    longestGapMs = std::max(longestGapMs, sink->longestGapMs());
+  }
+  const auto cost = phones.perPhoneSince(measured);
+  std::printf("after warm-up: cpu %.1f %% of %d core(s), freezes %llu, longest gap %lld ms, frames %llu\n",
+              100.0 * (cpuSeconds() - warmCpu) / measured / cores, cores, static_cast<unsigned long long>(freezes),
+              static_cast<long long>(longestGapMs), static_cast<unsigned long long>(frames));
+  std::printf("rss MB: at warm-up %.1f, max %.1f, end %.1f\n", warmRss / 1024.0, maxRss / 1024.0, endRss / 1024.0);
+  std::printf("emulated phones: %d running, per phone cpu %.1f %% of one core, rss %.1f MB, pss %.1f MB\n",
+              cost.phones, cost.cpuPercent, cost.rssKb / 1024.0, cost.pssKb / 1024.0);
+
+  int silent = 0;
+  for (size_t i = 0; i < pads.size(); ++i) {
+    if (sinks[i]->frames() > 0) continue;
+    if (++silent > 10) break;
+    const Json::Value events = emulator.phoneEvents(pads[i]);
+    if (events.isArray())
+      std::printf("no frame from %s; its phone reported %u events\n", pads[i].c_str(), events.size());
+    else
+      std::printf("no frame from %s; it has no phone\n", pads[i].c_str());
+  }
+
+  batch->stopAll();
+  for (size_t i = 0; i < pads.size(); ++i) batch->setVideoSink(pads[i], nullptr);
+  batch->setBatchControlObserver(nullptr);
+  batch.reset();
+  return 0;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "corvane/VideoRenderSink.h"
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+
+namespace bench {
+
+// One preview tile: counts frames and, once asked, freezes (a gap of more than
+// 600 ms, three frame times at 5 fps) and the longest gap.
+class PreviewSink : public corvane::VideoRenderSink {
+ public:
+  static constexpr int64_t kFreezeMs = 600;
+
+  void onFrame(std::shared_ptr<corvane::VideoFrame>&) override {
+    const int64_t now = nowMs();
+    const int64_t last = lastMs_.exchange(now);
+    if (counting_ && last > 0) {
+      const int64_t gap = now - last;
+      if (gap > kFreezeMs) ++freezes_;
+      if (gap > longestGapMs_) longestGapMs_ = gap;
+    }
+    ++frames_;
+  }
+  void startCountingFreezes() { counting_ = true; }
+  uint64_t frames() const { return frames_; }
+  uint64_t freezes() const { return freezes_; }
+  int64_t longestGapMs() const { return longestGapMs_; }
+
+ private:
+  static int64_t nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  }
+  std::atomic<bool> counting_{false};
+  std::atomic<int64_t> lastMs_{0};
+  std::atomic<int64_t> longestGapMs_{0};
+  std::atomic<uint64_t> frames_{0};
+  std::atomic<uint64_t> freezes_{0};
+};
+
+// Resident memory of this process in kB, freed heap handed back first.
+inline long residentKb() {
+  malloc_trim(0);
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+}  // namespace bench

@@ -1,0 +1,112 @@
+#include "batch/p2p/P2pBatchReply.h"
+
+#include "core/engine/AESUtil.h"
+#include "core/http/HttpClient.h"
+#include "core/http/WebsocketUrl.h"
+
+#include <boost/asio/ip/address.hpp>
+#include <json/reader.h>
+
+#include <memory>
+
+namespace corvane::p2p_batch {
+
+namespace {
+
+bool parseObject(const std::string& text, Json::Value& out) {
+  Json::CharReaderBuilder builder;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  std::string errors;
+  return reader->parse(text.data(), text.data() + text.size(), &out, &errors) && out.isObject();
+}
+
+bool readText(const Json::Value& item, const char* key, std::string& out) {
+  const Json::Value& value = item[key];
+  if (!value.isConvertibleTo(Json::stringValue)) return false;
+  out = value.asString();
+  return true;
+}
+
+// An empty text stands for no value; a text that gives nothing did not decrypt.
+bool decrypt(const std::string& text, const std::string& padCode, std::string& out) {
+  out = AESUtil::Decrypt(text, padCode);
+  return text.empty() || !out.empty();
+}
+
+bool readRoom(const Json::Value& item, RoomCredentials& room) {
+  if (!item.isObject()) return false;
+  const Json::Value& type = item["streamType"];
+  if (!type.isConvertibleTo(Json::intValue) || type.asInt() != 2) return false;
+  std::string signalServer, stuns, turns, codec;
+  if (!readText(item, "padCode", room.padCode) || !readText(item, "roomToken", room.roomToken) ||
+      !readText(item, "roomCode", room.roomCode) || !readText(item, "appId", room.appId) ||
+      !readText(item, "signalServer", signalServer) || !readText(item, "stuns", stuns) ||
+      !readText(item, "turns", turns) || !readText(item, "videoCodec", codec) ||
+      !item["reportSdkLog"].isConvertibleTo(Json::booleanValue))
+    return false;
+  std::string address;
+  room.decrypted = !signalServer.empty() && decrypt(signalServer, room.padCode, address) &&
+                   decrypt(stuns, room.padCode, room.stuns) && decrypt(turns, room.padCode, room.turns);
+  if (room.decrypted) room.signalServer = signallingAddress(address);
+  return true;
+}
+
+bool isLoopback(const std::string& host) {
+  if (host == "localhost") return true;
+  boost::system::error_code ec;
+  const auto address = boost::asio::ip::make_address(host, ec);
+  return !ec && address.is_loopback();
+}
+
+}  // namespace
+
+Outcome readReply(bool ok, unsigned transferCode, const std::string& body, size_t requested) {
+  Outcome outcome;
+  if (!ok) {
+    outcome.code = static_cast<int>(transferCode);
+    outcome.message = HttpClient::getErrorStr(static_cast<int>(transferCode));
+    return outcome;
+  }
+  Json::Value reply;
+  if (!parseObject(body, reply) || !reply["code"].isInt()) {
+    outcome.code = -1;
+    outcome.message = kInvalidResponse;
+    return outcome;
+  }
+  if (reply["code"].asInt() != 200) {
+    outcome.code = reply["code"].asInt();
+    outcome.message = reply["msg"].isString() ? reply["msg"].asString() : std::string();
+    return outcome;
+  }
+  const Json::Value& data = reply["data"];
+  bool valid = data.isArray() && data.size() == requested;
+  for (Json::ArrayIndex i = 0; valid && i < data.size(); ++i) {
+    RoomCredentials room;
+    valid = readRoom(data[i], room);
+    outcome.rooms.push_back(std::move(room));
+  }
+  if (!valid) {
+    outcome.rooms.clear();
+    outcome.code = -1;
+    outcome.message = kInvalidCredentials;
+  }
+  return outcome;
+}
+
+std::string signallingAddress(const std::string& plain) {
+  std::string rest = plain;
+  bool secure = false;
+  for (const char* scheme : {"wss://", "ws://"}) {
+    const std::string prefix = scheme;
+    if (rest.compare(0, prefix.size(), prefix) == 0) {
+      secure = prefix == "wss://";
+      rest = rest.substr(prefix.size());
+      break;
+    }
+  }
+  WebsocketUrl url;
+  const bool local = WebsocketUrl::parse("ws://" + rest, url) && isLoopback(url.host);
+  return (secure || !local ? "wss://" : "ws://") + rest;
+}
+
+}  // namespace corvane::p2p_batch

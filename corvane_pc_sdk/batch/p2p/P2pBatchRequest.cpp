@@ -1,0 +1,34 @@
+#include "batch/p2p/P2pBatchRequest.h"
+
+#include "core/engine/utils.h"
+
+#include <json/value.h>
+
+namespace corvane::p2p_batch {
+
+std::vector<std::string> requestHeaders(const std::string& token) {
+  return {"Content-Type: application/json; charset=utf-8", "token:" + token};
+}
+
+std::string requestBody(const BatchPhoneConfig& config) {
+  Json::Value body(Json::objectValue);
+  body["userId"] = config.userId;
+  body["terminal"] = "pc";
+  body["uuid"] = config.uuid;
+  body["expire"] = config.expireTime;
+  body["pushPublicStream"] = false;
+  Json::Value level(Json::objectValue);
+  level["resolution"] = config.resolution;
+  level["frameRate"] = config.fps;
+  level["bitrate"] = config.bitrate;
+  Json::Value& pads = body["pads"] = Json::Value(Json::arrayValue);
+  for (const auto& pad : config.podIdList) {
+    Json::Value item(Json::objectValue);
+    item["padCode"] = pad;
+    item["videoStream"] = level;
+    pads.append(item);
+  }
+  return utils::toJsonString(body);
+}
+
+}  // namespace corvane::p2p_batch

@@ -1,0 +1,49 @@
+"""The SDK host's batch token request of the batch preview."""
+import json
+
+from orvo_emulator import aes_text
+from orvo_emulator.sdk_batch import preview_media
+from test_rest import session_token
+
+PATH = "/rtc/open/room/sdk/batchApplyToken"
+
+
+def batch(emu, pads, token, level=None):
+    body = {"userId": "10001", "terminal": "pc", "uuid": "u-1", "expire": 86400, "pushPublicStream": False,
+            "pads": [{"padCode": p, "videoStream": level or {"resolution": 9, "frameRate": 6, "bitrate": 13}}
+                     for p in pads]}
+    return emu.request("sdk", "POST", PATH, body, {"token": token}).json()
+
+
+def test_one_item_per_running_phone_in_request_order_with_the_fields_of_its_type(emulator):
+    # EMU0005 is still initialising, EMU0008 belongs to another account, NOPE does not exist
+    pads = ["EMU0004", "EMU0001", "EMU0005", "EMU0002", "EMU0008", "NOPE", "EMU0003"]
+    reply = batch(emulator, pads, session_token(emulator))
+    assert reply["code"] == 200
+    items = reply["data"]
+    assert [i["padCode"] for i in items] == ["EMU0004", "EMU0001", "EMU0002", "EMU0003"]
+    assert [i["streamType"] for i in items] == [4, 2, 1, 3]
+    p2p = items[1]
+    assert aes_text.decrypt(p2p["signalServer"], "EMU0001") == emulator.addresses["signalling"]
+    assert json.loads(aes_text.decrypt(p2p["stuns"], "EMU0001")) == []
+    assert json.loads(aes_text.decrypt(p2p["turns"], "EMU0001")) == []
+    assert p2p["videoCodec"] == "h264" and p2p["reportSdkLog"] is False
+    assert all(i["roomToken"] and i["roomCode"] == "room-" + i["padCode"] for i in items)
+    assert items[0]["accessInfo"] and items[3]["accessInfo"]
+
+
+def test_an_unknown_session_token_is_refused_and_a_fault_can_name_one_pad_of_the_batch(emulator):
+    assert batch(emulator, ["EMU0001"], "nobody")["code"] == 2017
+    emulator.add_fault(service="sdk", path=PATH, padCode="EMU0002", action="code", code=500, msg="busy")
+    token = session_token(emulator)
+    assert batch(emulator, ["EMU0001"], token)["code"] == 200
+    assert batch(emulator, ["EMU0001", "EMU0002"], token) == {"code": 500, "msg": "busy", "data": None}
+
+
+def test_the_asked_level_sets_the_picture_of_a_light_phone():
+    assert preview_media({}, {"resolution": 9, "frameRate": 6}) == {"light": True, "width": 288, "height": 512,
+                                                                      "fps": 5}
+    # the device's own options stay unless the level names a known code
+    own = {"videoOnDemand": True, "width": 720, "height": 1280}
+    assert preview_media(own, {"resolution": 99, "frameRate": 0}) == dict(own, light=True)
+    assert preview_media({"light": False}, None) == {"light": False}
