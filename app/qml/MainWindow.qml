@@ -556,7 +556,7 @@ FluWindow {
         }
     }
 
-    MainCommonDialog { id: dialog; z: 100 }
+    MainCommonDialog { id: dialog; objectName: "mainDialog"; z: 100 }
     MainRenameDialog { id: renameDialog; objectName: "renameDialog" }
     ChangeGroupPopup {
         id: changeGroupPopup
@@ -569,7 +569,7 @@ FluWindow {
         onFailed: function (message) { window.showError(message) }
     }
     MainLanguageDialog { id: languageDialog; win: window }
-    ActivityPopup { id: activityPopup; model: window.activityListModel }
+    ActivityPopup { id: activityPopup; objectName: "activityPopup"; model: window.activityListModel }
     ModifyEmailPopup { id: emailPopup }
     ModifyPasswordPopup { id: passwordPopup }
     Toggle2FAPopup {

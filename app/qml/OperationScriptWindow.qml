@@ -169,6 +169,13 @@ Window {
         })
     }
 
+    component RowAction: FluTextButton {
+        font.pixelSize: 12
+        implicitHeight: 20
+        implicitWidth: contentItem.implicitWidth + 8
+        padding: 0
+    }
+
     // ---- Title bar ----
     Rectangle {
         id: titleBar
@@ -269,19 +276,20 @@ Window {
                         text: Qt.formatDateTime(row.modelData.recordedAt, "yyyy-MM-dd HH:mm")
                         color: "#666"
                     }
+                    // Five small actions in two lines of the row.
                     Flow {
                         Layout.preferredWidth: 148
                         spacing: 0
-                        FluTextButton {
+                        RowAction {
                             objectName: "scriptRun"
                             text: (win.playedHere(row.name) && win.state === 4 ? "\u23F8 " : "") + win.runText(row.name)
                             enabled: win.runEnabled(row.name)
                             onClicked: win.runScript(row.name)
                         }
-                        FluTextButton { objectName: "scriptSettings"; text: qsTr("运行设置"); onClicked: win.showSettings(row.name) }
-                        FluTextButton { objectName: "scriptDetails"; text: qsTr("详情"); onClicked: win.showDetails(row.name) }
-                        FluTextButton { objectName: "scriptRename"; text: qsTr("重命名"); onClicked: win.showRename(row.name) }
-                        FluTextButton {
+                        RowAction { objectName: "scriptSettings"; text: qsTr("运行设置"); onClicked: win.showSettings(row.name) }
+                        RowAction { objectName: "scriptDetails"; text: qsTr("详情"); onClicked: win.showDetails(row.name) }
+                        RowAction { objectName: "scriptRename"; text: qsTr("重命名"); onClicked: win.showRename(row.name) }
+                        RowAction {
                             objectName: "scriptRemove"
                             text: qsTr("删除")
                             enabled: !win.playedHere(row.name)

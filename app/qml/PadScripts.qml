@@ -110,6 +110,7 @@ QtObject {
         target: scripts.group
         ignoreUnknownSignals: true
         function onEventSyncChanged() { if (scripts.interruptsGroupInput()) scripts.interruptScript() }
+        function onEventSyncMasterChanged() { if (scripts.interruptsGroupInput()) scripts.interruptScript() }
     }
 
     property Connections replay: Connections {

@@ -80,7 +80,7 @@ QtObject {
 
     function runTool(name) {
         switch (name) {
-        case "operation_script": return host.openScriptManager()
+        case "operation_script": return host.showScripts()
         case "upload":
             action("upload")
             return host.openUploadDialog(qsTr("选择上传文件"), [qsTr("所有文件 (*.*)")], "downloads")

@@ -45,3 +45,20 @@ function shownTexts(item, out, seen) {
     if (item.contentItem && item.contentItem !== item) shownTexts(item.contentItem, out, seen)
     return out
 }
+
+// Answers the service's notice and closes the activities that follow it, if the main window
+// shows them: they are modal and, when their replies come in first, would take the clicks
+// meant for the window under them. True while one was still open.
+function answerServicePopups(main) {
+    const dialog = find(main.contentItem, "mainDialog")
+    if (dialog && dialog.opened) {
+        find(dialog.contentItem, "positiveButton").clicked()
+        return true
+    }
+    const activities = find(main.contentItem, "activityPopup")
+    if (activities && activities.opened) {
+        activities.close()
+        return true
+    }
+    return false
+}

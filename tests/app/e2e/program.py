@@ -218,12 +218,12 @@ def journal_reader(control, pad):
 """ % {"control": control, "pad": pad}
 
 
-def phone_gestures(emulator, pad):
-    """The "gesture" messages the phone `pad` has logged, in order."""
+def gestures(texts):
+    """The "gesture" messages among the texts a phone received, in order."""
     out = []
-    for entry in emulator.journal(kind="datachannel", padCode=pad):
+    for text in texts:
         try:
-            message = json.loads(entry.get("text") or "")
+            message = json.loads(text or "")
         except ValueError:
             continue
         if isinstance(message, dict) and message.get("touchType") == "gesture":

@@ -87,7 +87,8 @@ def _run(template):
         body = template % {"pad": PAD, "journal": program.journal_reader(emulator.addresses["control"], PAD)}
         result, output = program.run(emulator, body, timeout=150)
         assert "error" not in result, result.get("error", "") + "\n" + output[-6000:]
-        return result, program.phone_gestures(emulator, PAD)
+        received = [e.get("text") for e in emulator.journal(kind="datachannel", padCode=PAD)]
+        return result, program.gestures(received)
 
 
 def _point(message):

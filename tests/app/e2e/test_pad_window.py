@@ -68,15 +68,19 @@ BODY = r"""
         }
         run([""" + SIGN_IN + r"""
             function () { return Driver.find(main.contentItem, "tileMouse_%(pad)s") ? true : 100 },
+            // The service's notice and activities may come up first and take the clicks: a double-click
+            // that opened nothing within two seconds is given again once they are answered.
             function () {
+                if (FluRouter.getWindowCount("/pad") === 1) {
+                    pad = FluRouter.getWindows("/pad")[0]
+                    result.windowKey = pad.windowKey
+                    return true
+                }
+                if (Driver.answerServicePopups(main) || Date.now() - openedAt < 2000) return 50
                 const tile = Driver.find(main.contentItem, "tileMouse_%(pad)s")
                 openedAt = Date.now()
                 tc.mouseDoubleClickSequence(tile, tile.width / 2, tile.height / 2)
-            },
-            function () {
-                if (FluRouter.getWindowCount("/pad") !== 1) return 50
-                pad = FluRouter.getWindows("/pad")[0]
-                result.windowKey = pad.windowKey
+                return 50
             },
             function () {
                 const video = inPad("padVideo")
@@ -184,14 +188,7 @@ def test_open_a_phone_and_use_it(phone):
         assert result["windowsAfterSecondOpen"] == 1 and result["sameWindow"] is True
 
         # The click lands at the phone's coordinates of the point on the picture.
-        touches = []
-        for text in phone.received(emulator, pad):
-            try:
-                message = json.loads(text)
-            except ValueError:
-                continue
-            if isinstance(message, dict) and message.get("touchType") == "gesture":
-                touches.append(message)
+        touches = program.gestures(phone.received(emulator, pad))
         assert [t["action"] for t in touches[:2]] == [0, 1], touches
         video, screen, at = result["video"], result["screen"], result["clickAt"]
         # The message carries the point in the fitted picture and that picture's size; the phone scales it.
@@ -242,8 +239,10 @@ DIALOGS = r"""
         let main = null
         const padOf = code => FluRouter.getWindows("/pad").find(w => w.windowKey === code)
         const inWin = (w, name) => Driver.find(w.contentItem, name)
-        // Steps that scroll a tile into view, wait until it holds still and double-click it.
+        // Steps that scroll a tile into view, wait until it holds still and double-click it (again
+        // after two seconds that opened nothing, once the service's popups are answered).
         let lastPos = null
+        let clickedAt = 0
         const tileOf = code => Driver.find(main.contentItem, "tileMouse_" + code)
         const openSteps = code => [
             function () {
@@ -261,8 +260,12 @@ DIALOGS = r"""
                 return still ? true : 100
             },
             function () {
+                if (padOf(code)) return true
+                if (Driver.answerServicePopups(main) || Date.now() - clickedAt < 2000) return 50
+                clickedAt = Date.now()
                 const tile = tileOf(code)
                 tc.mouseDoubleClickSequence(tile, tile.width / 2, tile.height / 2)
+                return 50
             },
         ]
         const streaming = w => !inWin(w, "windowLoading").visible && inWin(w, "padVideo").hasVideo

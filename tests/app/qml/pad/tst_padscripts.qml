@@ -30,6 +30,7 @@ Item {
         id: fakeGroup
         property bool eventSync: false
         property string master: ""
+        signal eventSyncMasterChanged()
         function isEventSyncMaster(code) { return code === master }
     }
 
@@ -230,5 +231,17 @@ Item {
             compare(recorder.state, row.state)
         }
         function test_becoming_the_event_sync_master_interrupts_data() { return test_interrupt_data() }
+
+        function test_made_master_while_syncing_interrupts(row) {
+            fakeGroup.eventSync = true
+            row.start()
+            fakeGroup.master = "AC001"
+            fakeGroup.eventSyncMasterChanged()
+            compare(recorder.state, row.state)
+        }
+        function test_made_master_while_syncing_interrupts_data() {
+            // Queueing is refused to a master, so only what ran before the sync started counts here.
+            return test_interrupt_data().filter(r => r.tag === "recording pauses")
+        }
     }
 }

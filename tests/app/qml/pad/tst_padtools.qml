@@ -47,7 +47,7 @@ Item {
         function showError(t) { note("error " + t) }
         function showSuccess(t) { note("success " + t) }
         function hideLoading() { note("hideLoading") }
-        function openScriptManager() { note("scripts") }
+        function showScripts() { note("scripts") }
         function openUploadDialog(title, filters, folder) { note("upload " + title + " " + filters.join("|") + " " + folder) }
         function rotateWindow() { note("rotate") }
         function openSidePanel(page) { note("panel " + page) }

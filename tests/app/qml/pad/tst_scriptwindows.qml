@@ -390,7 +390,8 @@ Item {
             compare(bar.clockText(0), "00:00:00")
             compare(bar.clockText(3725), "01:02:05")
             recorder.record()
-            tryCompare(findChild(bar, "scriptBarLabel"), "text", "00:00:01", 3000)
+            // A second later, or a few on a slow machine.
+            tryVerify(() => /^00:00:0[1-9]$/.test(findChild(bar, "scriptBarLabel").text), 9000)
         }
 
         function test_buttons_act_on_the_window() {

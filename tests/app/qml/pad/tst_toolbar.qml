@@ -227,10 +227,14 @@ Item {
                 mouseMove(picker, from.x + offset.x + (to.x - from.x) * i / 20, from.y + offset.y + (to.y - from.y) * i / 20)
                 wait(10)
             }
+            // A slow machine may still be sliding tiles; once they rest, the pointer's last nudge decides.
+            const grid = findChild(picker, "pickerGrid")
+            tryVerify(() => !grid.move.running, 5000)
+            mouseMove(picker, to.x + offset.x + 1, to.y + offset.y)
             const wanted = ["upload", "app", "volume_up", "volume_down", "rotation", "live", "operation_script", "keymap",
                             "change_machine"]
             tryVerify(() => JSON.stringify(order()) === JSON.stringify(wanted), 5000, JSON.stringify(order()))
-            mouseRelease(picker, to.x + offset.x, to.y + offset.y)
+            mouseRelease(picker, to.x + offset.x + 1, to.y + offset.y)
             compare(finished, 1)
             // The face is back in its tile.
             tryVerify(() => {
