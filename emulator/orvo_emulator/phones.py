@@ -124,6 +124,8 @@ class PhoneMedia:
             args += ["--no-audio"]
         if self.options.get("dataChannel") is False:
             args += ["--no-data-channel"]
+        if self.options.get("receiveOnly"):
+            args += ["--receive-only"]
         env = dict(os.environ)
         env.setdefault("ORVO_ICE_LOCAL_ADDRESSES", "127.0.0.1")
         self.process = await asyncio.create_subprocess_exec(

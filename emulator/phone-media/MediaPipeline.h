@@ -13,6 +13,7 @@ struct MediaOptions {
     bool audio = true;
     bool captureStamp = false;  // each picture carries the time it reached the encoder (see CaptureStamp.h)
     bool dataChannel = true;    // false: media only (the phone of a stream-type-1 room talks over the room)
+    bool receiveOnly = false;   // sends nothing: answers a peer's offer and reports what it receives
 };
 
 // The phone's sending side: moving test pictures with the device code and a frame counter

@@ -1,4 +1,4 @@
-// phone-media --pad-code CODE [--width W --height H] [--tiers N] [--no-audio] [--capture-stamp] [--no-data-channel]
+// phone-media --pad-code CODE [--width W --height H] [--tiers N] [--no-audio] [--capture-stamp] [--no-data-channel] [--receive-only]
 // Driven over JSON lines: commands on stdin, events on stdout (see the emulator's phones.py).
 #include "CommandChannel.h"
 #include "PhoneMedia.h"
@@ -30,6 +30,8 @@ bool parseArguments(int argc, char** argv, MediaOptions& options)
             options.captureStamp = true;
         else if (arg == "--no-data-channel")
             options.dataChannel = false;
+        else if (arg == "--receive-only")
+            options.receiveOnly = true;
         else
             return false;
     }
@@ -45,7 +47,7 @@ int main(int argc, char** argv)
     MediaOptions options;
     if (!parseArguments(argc, argv, options)) {
         std::fputs("usage: phone-media --pad-code CODE [--width W --height H] [--tiers 1-4] [--no-audio]\n"
-                   "       [--capture-stamp] [--no-data-channel]\n", stderr);
+                   "       [--capture-stamp] [--no-data-channel] [--receive-only]\n", stderr);
         return 2;
     }
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
