@@ -213,7 +213,14 @@ int RtcRoom::unpublishStream(MediaStreamType type) {
 // user's offer finds it.
 int RtcRoom::subscribeStream(const char* uid, MediaStreamType type) {
   if (!uid || !connection_) return -1;
-  if (media_ && (type & kMediaStreamTypeVideo) && !media_->subscribe(uid)) return -3;
+  const bool made = !media_ || !(type & kMediaStreamTypeVideo) || media_->subscribe(uid);
+  SubscribeConfig config;
+  config.sub_video = made && (type & kMediaStreamTypeVideo);
+  config.sub_audio = made && (type & kMediaStreamTypeAudio);
+  raise([user = std::string(uid), made, config](IRTCRoomEventHandler& handler) {
+    handler.onStreamSubscribed(made ? kSubscribeStateSuccess : kSubscribeStateFailed, user.c_str(), config);
+  });
+  if (!made) return -3;
   return mediaFrame(connection_, "subscribe", uid, type);
 }
 
