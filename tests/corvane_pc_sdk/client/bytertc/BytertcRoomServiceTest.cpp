@@ -186,4 +186,19 @@ TEST_F(RoomServiceTest, TheCapturedCameraAndMicrophoneReachThePhoneOncePublished
   for (const auto& e : observer.events()) EXPECT_NE(e.rfind("onRoomError", 0), 0u) << e;
 }
 
+TEST_F(RoomServiceTest, APublishedVideoWithoutACameraStartSendsNoPicture) {
+  auto client = startPhone("PC0001");
+  ASSERT_TRUE(observer.waitFor("onScreenChange 720 1280 0"));
+  client->publishStream(0);  // no startVideoCapture
+  client->startAudioCapture(0);
+  client->publishStream(1);
+  // Six seconds of sound have reached the phone: a picture sent meanwhile would have too.
+  const auto entries = emulator.waitForJournal("kind=phone&padCode=PC0001", [](const Json::Value& entries) {
+    return uplinkFrames(entries, "audio") >= 300;
+  });
+  ASSERT_GE(uplinkFrames(entries, "audio"), 300);
+  EXPECT_EQ(uplinkFrames(entries, "video"), 0);
+  client->stop();
+}
+
 }  // namespace
