@@ -4,15 +4,19 @@ Client frames: {"type": "join", "room", "uid", "token"} | {"type": "leave"} | {"
   | {"type": "roomMessage", "id", "message"} | {"type": "userMessage", "id", "to", "message"}
   | {"type": "publish"|"unpublish", "media"} | {"type": "subscribe"|"unsubscribe", "uid", "media"}
   | {"type": "answer", "to", "sdp"} | {"type": "candidate", "to", "mlineIndex", "candidate"}
+  | {"type": "publishOffer", "sdp"} | {"type": "publishCandidate", "mlineIndex", "candidate"}
 Server frames: {"type": "roomState", "room", "uid", "state"} (0 joined, else the refusal)
   | {"type": "userJoined"|"userLeft", "uid"} | {"type": "userPublished", "uid", "media"}
   | {"type": "roomMessage"|"userMessage", "uid", "message"} | {"type": "sendResult", "scope", "id", "error"}
   | {"type": "tokenWillExpire"} | {"type": "networkQuality", "rtt", "lost"}
   | {"type": "sdp", "uid", "sdpType", "sdp"} | {"type": "candidate", "uid", "mlineIndex", "candidate"}
+  | {"type": "publishAnswer", "sdp"} | {"type": "publishCandidate", "mlineIndex", "candidate"}
 The phone of a room is the member whose user id is the device code; it is present from the start.
 A client that subscribes to the phone's video gets a phone-media of its own (the device's "phoneMedia"
 options, media only): it offers over this socket, the client answers; unsubscribing or leaving ends it
 (journal kind "phone", event "stopped"). Messages to the phone get its answers (ADB, injection).
+What a client publishes (its camera and microphone) goes to a receive-only phone-media of the phone,
+which answers the client's publishOffer; its "track" events are journalled with "uplink": true.
 A group room (group_rooms.py) has instead the agents of its member pads: each is a member under its device
 code, journals every message it receives as kind "follower" (padCode, room, scope, from, data), and sends
 what the control API tells it: POST /byteRooms/{room}/agents/{pad}/send {"to": uid, "message": text}.
@@ -38,6 +42,7 @@ class ByteRoom:
         self.media_options = media_options
         self.clients = {}   # uid -> WebSocketResponse
         self.media = {}     # subscriber uid -> PhoneMedia sending to it
+        self.uplinks = {}   # publisher uid -> PhoneMedia receiving from it
         self.agents = list(agents or [])
 
 
@@ -88,12 +93,42 @@ class ByteRooms:
         await phone.stop()
         self.journal.record("phone", "phone", padCode=room.pad_code, userId=uid, event={"event": "stopped"})
 
+    async def start_uplink(self, room, uid, ws, sdp):
+        """The phone's receiving side for what uid publishes: it answers the publisher's offer."""
+        await self.stop_uplink(room, uid)
+        loop = asyncio.get_running_loop()
+
+        def on_signal(key, value):
+            if key == "answer":
+                frame = {"type": "publishAnswer", "sdp": value.get("sdp", "")}
+            elif key == "ice_candidate":
+                frame = {"type": "publishCandidate", "mlineIndex": value.get("label", 0),
+                         "candidate": value.get("candidate", "")}
+            else:
+                return
+            loop.create_task(_send(ws, frame))
+
+        def on_event(phone, event):
+            self.journal.record("phone", "phone", padCode=room.pad_code, userId=uid, uplink=True, event=event)
+
+        phone = PhoneMedia(self.binary, room.pad_code, self.journal, {"receiveOnly": True}, on_signal, on_event)
+        room.uplinks[uid] = phone
+        await phone.start()
+        phone.handle_signal("offer", {"sdp": sdp})
+
+    async def stop_uplink(self, room, uid):
+        phone = room.uplinks.pop(uid, None)
+        if phone is not None:
+            await phone.stop()
+
     async def close_all(self):
         for room in self.rooms.values():
             for ws in list(room.clients.values()):
                 await ws.close()
             for uid in list(room.media):
                 await self.stop_media(room, uid)
+            for uid in list(room.uplinks):
+                await self.stop_uplink(room, uid)
 
 
 async def _send(ws, frame):
@@ -208,11 +243,17 @@ async def room_socket(request):
                 else:
                     phone.handle_signal("ice_candidate", {"id": frame.get("mlineIndex", 0),
                                                           "candidate": str(frame.get("candidate", ""))})
+            elif kind == "publishOffer" and rooms.binary:
+                await rooms.start_uplink(room, uid, ws, str(frame.get("sdp", "")))
+            elif kind == "publishCandidate" and uid in room.uplinks:
+                room.uplinks[uid].handle_signal("ice_candidate", {"id": frame.get("mlineIndex", 0),
+                                                                  "candidate": str(frame.get("candidate", ""))})
     finally:
         if greeter is not None:
             greeter.cancel()
         if room is not None:
             await rooms.stop_media(room, uid)
+            await rooms.stop_uplink(room, uid)
         if room is not None and room.clients.get(uid) is ws:
             del room.clients[uid]
             for other in room.clients.values():

@@ -135,6 +135,8 @@ class PhoneMedia:
             args += ["--no-audio", "--encoder-threads", "1"]
         if self.options.get("videoOnDemand"):
             args += ["--video-off"]
+        if self.options.get("receiveOnly"):
+            args += ["--receive-only"]
         env = dict(os.environ)
         env.setdefault("ORVO_ICE_LOCAL_ADDRESSES", "127.0.0.1")
         self.process = await asyncio.create_subprocess_exec(

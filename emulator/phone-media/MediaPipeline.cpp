@@ -41,6 +41,8 @@ std::string MediaPipeline::description() const
 {
     std::ostringstream d;
     d << "webrtcbin name=webrtc bundle-policy=max-bundle latency=50 ";
+    if (options_.receiveOnly)
+        return d.str();
     int width = options_.width;
     int height = options_.height;
     for (int tier = 0; tier < options_.tiers; ++tier) {
@@ -69,6 +71,12 @@ bool MediaPipeline::build(std::string& error)
         error = parseError != nullptr ? parseError->message : "pipeline could not be built";
         g_clear_error(&parseError);
         return false;
+    }
+    // A description of one element gives the element itself.
+    if (!GST_IS_PIPELINE(pipeline_)) {
+        GstElement* pipeline = gst_pipeline_new(nullptr);
+        gst_bin_add(GST_BIN(pipeline), pipeline_);
+        pipeline_ = pipeline;
     }
     webrtc_ = gst_bin_get_by_name(GST_BIN(pipeline_), "webrtc");
     attachProbes();

@@ -68,7 +68,7 @@ bool PhoneMedia::start()
         emitEvent("error", [](Json::Value& e) { e["text"] = "pipeline did not start"; });
         return false;
     }
-    if (options_.dataChannel)
+    if (options_.dataChannel && !options_.receiveOnly)
         g_signal_emit_by_name(webrtc, "create-data-channel", kPhoneChannelLabel, nullptr, &phoneChannel_);
     if (phoneChannel_ != nullptr)
         watchChannel(phoneChannel_);

@@ -1,5 +1,5 @@
 // phone-media --pad-code CODE [--width W --height H] [--tiers N] [--no-audio] [--capture-stamp]
-//             [--no-data-channel] [--fps N] [--encoder-threads N] [--video-off]
+//             [--no-data-channel] [--fps N] [--encoder-threads N] [--video-off] [--receive-only]
 // Driven over JSON lines: commands on stdin, events on stdout (see the emulator's phones.py).
 #include "CommandChannel.h"
 #include "PhoneMedia.h"
@@ -37,6 +37,8 @@ bool parseArguments(int argc, char** argv, MediaOptions& options)
             options.encoderThreads = std::atoi(argv[++i]);
         else if (arg == "--video-off")
             options.videoOff = true;
+        else if (arg == "--receive-only")
+            options.receiveOnly = true;
         else
             return false;
     }
@@ -52,7 +54,8 @@ int main(int argc, char** argv)
     MediaOptions options;
     if (!parseArguments(argc, argv, options)) {
         std::fputs("usage: phone-media --pad-code CODE [--width W --height H] [--tiers 1-4] [--no-audio]\n"
-                   "       [--capture-stamp] [--no-data-channel] [--fps N] [--encoder-threads N] [--video-off]\n", stderr);
+                   "       [--capture-stamp] [--no-data-channel] [--fps N] [--encoder-threads N] [--video-off]\n"
+                   "       [--receive-only]\n", stderr);
         return 2;
     }
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);

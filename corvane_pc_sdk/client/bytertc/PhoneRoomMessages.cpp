@@ -1,61 +1,43 @@
 #include "client/bytertc/PhoneRoomMessages.h"
 
-#include <json/json.h>
-
-#include <cstdlib>
-#include <memory>
+#include "client/JsonText.h"
+#include "client/PhoneMessage.h"
 
 namespace corvane {
 
 namespace {
 
-bool parseObject(const std::string& text, Json::Value& value) {
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  return reader->parse(text.data(), text.data() + text.size(), &value, nullptr) && value.isObject();
-}
-
-// Members of another type read as the empty value.
+// Members that are missing or of another type read as empty text, 0 and false.
 std::string textOf(const Json::Value& object, const char* name) {
-  const Json::Value& member = object[name];
-  return member.isString() ? member.asString() : std::string();
+  std::string text;
+  readText(object, name, text);
+  return text;
 }
 
 bool boolOf(const Json::Value& object, const char* name) {
-  const Json::Value& member = object[name];
-  return member.isBool() ? member.asBool() : false;
+  bool value = false;
+  readBool(object, name, value);
+  return value;
 }
 
 int intOf(const Json::Value& object, const char* name) {
-  const Json::Value& member = object[name];
-  if (member.isInt()) return member.asInt();
-  if (member.isString()) {
-    const std::string text = member.asString();
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (!text.empty() && end && *end == '\0' && value >= INT32_MIN && value <= INT32_MAX) return int(value);
-  }
-  return 0;
-}
-
-// The key and the parsed "data" document of a message; false when either
-// does not parse.
-bool keyAndData(const std::string& message, std::string& key, Json::Value& data) {
-  Json::Value root;
-  if (!parseObject(message, root)) return false;
-  key = textOf(root, "key");
-  return parseObject(textOf(root, "data"), data);
+  int value = 0;
+  readDecimal(object, name, value);
+  return value;
 }
 
 void dispatchCallBack(const Json::Value& data, SessionObserver& observer) {
-  const std::string type = textOf(data, "type");
-  Json::Value inner;
-  if (!parseObject(textOf(data, "data"), inner)) return;
+  std::string type, inner;
+  readCallBack(data, type, inner);
+  Json::Value document;
+  if (!parseObject(inner, document)) return;
   if (type == "startVideoInjection" || type == "stopVideoInjection") {
-    observer.onInjectVideoStreamResult(type == "startVideoInjection" ? "start" : "stop", boolOf(inner, "isSuccess"),
-                                       intOf(inner, "code"), textOf(inner, "content"));
+    InjectionResult result;
+    readInjectionResult(document, result);
+    observer.onInjectVideoStreamResult(type == "startVideoInjection" ? "start" : "stop", result.isSuccess,
+                                       result.code, result.content);
   } else if (type == "injectionVideoStats") {
-    observer.onInjectVideoStats(textOf(inner, "path"));
+    observer.onInjectVideoStats(textOf(document, "path"));
   }
 }
 
@@ -65,7 +47,7 @@ void dispatchPhoneRoomMessage(const std::string& message, SessionObserver& obser
                               const std::function<void(const PhoneScreenGeometry&)>& storeGeometry) {
   std::string key;
   Json::Value data;
-  if (!keyAndData(message, key, data)) return;
+  if (!readPhoneMessage(message, key, data)) return;
   if (key == "refreshUiType") {
     const PhoneScreenGeometry geometry{intOf(data, "width"), intOf(data, "height"),
                                        boolOf(data, "isVertical") ? 0 : 270};
@@ -81,7 +63,7 @@ void dispatchPhoneRoomMessage(const std::string& message, SessionObserver& obser
 void dispatchPhoneUserMessage(const std::string& message, SessionObserver& observer) {
   std::string key;
   Json::Value data;
-  if (!keyAndData(message, key, data)) return;
+  if (!readPhoneMessage(message, key, data)) return;
   if (key == "inputAdb") {
     observer.onAdbCommandResult(textOf(data, "content"));
   } else if (key == "audioControl") {

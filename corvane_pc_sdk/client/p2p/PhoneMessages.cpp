@@ -1,65 +1,39 @@
 #include "client/p2p/PhoneMessages.h"
 
-#include "client/p2p/JsonText.h"
-
-#include <cerrno>
-#include <cstdlib>
+#include "client/JsonText.h"
+#include "client/PhoneMessage.h"
 
 namespace corvane::p2p {
 
 namespace {
 
-// A JSON integer, or a string holding a base-10 integer.
-bool readCode(const Json::Value& object, int& out) {
-  const Json::Value& member = object["code"];
-  if (member.isInt()) {
-    out = member.asInt();
-    return true;
-  }
-  if (!member.isString()) return false;
-  const std::string text = member.asString();
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long value = std::strtol(text.c_str(), &end, 10);
-  if (errno != 0 || end == nullptr || *end != '\0' || value < INT32_MIN || value > INT32_MAX) return false;
-  out = static_cast<int>(value);
-  return true;
-}
-
 void applyCallBack(const Json::Value& data, SessionObserver* observer) {
   std::string type;
   std::string inner;
-  if (!readText(data, "type", type) || !readText(data, "data", inner)) return;
+  if (!readCallBack(data, type, inner)) return;
   if (type == "inputAdbResult") {
     if (observer != nullptr) observer->onAdbCommandResult(inner);
     return;
   }
-  Json::Value result;
-  if (!parseObject(inner, result)) return;
+  Json::Value document;
+  if (!parseObject(inner, document)) return;
   if (type == "startVideoInjection" || type == "stopVideoInjection") {
-    bool isSuccess = false;
-    int code = 0;
-    std::string content;
-    if (!readBool(result, "isSuccess", isSuccess) || !readCode(result, code) || !readText(result, "content", content))
-      return;
-    if (observer != nullptr)
-      observer->onInjectVideoStreamResult(type == "startVideoInjection" ? "start" : "stop", isSuccess, code, content);
+    InjectionResult result;
+    if (readInjectionResult(document, result) && observer != nullptr)
+      observer->onInjectVideoStreamResult(type == "startVideoInjection" ? "start" : "stop", result.isSuccess,
+                                          result.code, result.content);
   } else if (type == "injectionVideoStats") {
     std::string path;
-    if (readText(result, "path", path) && observer != nullptr) observer->onInjectVideoStats(path);
+    if (readText(document, "path", path) && observer != nullptr) observer->onInjectVideoStats(path);
   }
 }
 
 }  // namespace
 
 std::string applyPhoneMessage(const std::string& text, SessionObserver* observer, RemoteScreen& screen) {
-  Json::Value root;
   std::string key;
-  std::string dataText;
-  if (!parseObject(text, root) || !readText(root, "key", key) || !readText(root, "data", dataText)) return {};
   Json::Value data;
-  if (!parseObject(dataText, data)) return key;
+  if (!readPhoneMessage(text, key, data)) return key;
 
   if (key == "refreshUiType") {
     int width = 0;

@@ -1,6 +1,6 @@
 #include "client/p2p/SignallingMessages.h"
 
-#include "client/p2p/JsonText.h"
+#include "client/JsonText.h"
 #include "core/engine/utils.h"
 
 namespace corvane::p2p {

@@ -1,7 +1,7 @@
 #include "client/p2p/WebrtcClient.h"
 
 #include "client/InputMessages.h"
-#include "client/p2p/JsonText.h"
+#include "client/JsonText.h"
 #include "client/p2p/SignallingMessages.h"
 #include "client/p2p/TouchMapping.h"
 #include "core/engine/Log.h"
@@ -32,11 +32,11 @@ std::vector<rtc::IceServer> parseServers(const std::string& text, bool withCrede
     if (!entry.isObject()) continue;
     rtc::IceServer server;
     std::string uri;
-    p2p::readText(entry, "uri", uri);
+    readText(entry, "uri", uri);
     server.urls.push_back(uri);
     if (withCredentials) {
-      p2p::readText(entry, "username", server.username);
-      p2p::readText(entry, "pwd", server.password);
+      readText(entry, "username", server.username);
+      readText(entry, "pwd", server.password);
     }
     servers.push_back(std::move(server));
   }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "LocalStream.h"
+
 namespace bytertc {
 
 EngineMedia::EngineMedia(IRTCVideoEventHandler* handler, std::shared_ptr<rtc::TaskThread> events)
@@ -48,5 +50,33 @@ void EngineMedia::firstRemoteFrame(const std::string& roomId, const std::string&
 }
 
 void EngineMedia::shutdown() { handler_.store(nullptr); }
+
+EngineMedia::Capture EngineMedia::capture() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return capture_;
+}
+
+void EngineMedia::setCapture(bool video, bool on) {
+  std::vector<std::shared_ptr<LocalStream>> streams;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    (video ? capture_.video : capture_.audio) = on;
+    for (auto it = publishers_.begin(); it != publishers_.end();) {
+      if (auto stream = it->lock()) {
+        streams.push_back(std::move(stream));
+        ++it;
+      } else {
+        it = publishers_.erase(it);
+      }
+    }
+  }
+  // Outside the lock: a refresh reads the capture again.
+  for (auto& stream : streams) stream->refresh();
+}
+
+void EngineMedia::addPublisher(const std::shared_ptr<LocalStream>& stream) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  publishers_.push_back(stream);
+}
 
 }  // namespace bytertc

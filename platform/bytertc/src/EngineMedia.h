@@ -6,7 +6,9 @@
 #include <mutex>
 #include <string>
 #include <tuple>
+#include <vector>
 
+#include "CaptureDevices.h"
 #include "RemoteVideoSlot.h"
 #include "bytertc/RTCVideo.h"
 #include "rtc/PeerConnectionFactory.h"
@@ -14,9 +16,12 @@
 
 namespace bytertc {
 
+class LocalStream;
+
 // What an engine's rooms share for media: the WebRTC factory (made when the
-// first stream is subscribed), the slots of remote video and the engine's
-// first-frame events. Rooms hold it, so it may outlive the engine object.
+// first stream is subscribed or published), the slots of remote video, the
+// engine's first-frame events, its capture devices and whether they capture.
+// Rooms hold it, so it may outlive the engine object.
 class EngineMedia : public std::enable_shared_from_this<EngineMedia> {
  public:
   EngineMedia(IRTCVideoEventHandler* handler, std::shared_ptr<rtc::TaskThread> events);
@@ -31,6 +36,19 @@ class EngineMedia : public std::enable_shared_from_this<EngineMedia> {
   // The engine ends: no event reaches its handler from now on.
   void shutdown();
 
+  struct Capture {
+    bool video = false;
+    bool audio = false;
+  };
+  CaptureDevices& devices() { return devices_; }
+  // The engine's event thread.
+  rtc::TaskThread& events() { return *events_; }
+  Capture capture() const;
+  // Starts or stops the camera (video) or the microphone; publications follow.
+  void setCapture(bool video, bool on);
+  // A publication that follows the capture while it lives.
+  void addPublisher(const std::shared_ptr<LocalStream>& stream);
+
  private:
   using Key = std::tuple<std::string, std::string, int>;
 
@@ -38,6 +56,9 @@ class EngineMedia : public std::enable_shared_from_this<EngineMedia> {
   const std::shared_ptr<rtc::TaskThread> events_;
   mutable std::mutex mutex_;
   std::map<Key, std::shared_ptr<RemoteVideoSlot>> slots_;
+  Capture capture_;
+  std::vector<std::weak_ptr<LocalStream>> publishers_;
+  CaptureDevices devices_;
   std::once_flag factoryOnce_;
   std::unique_ptr<rtc::PeerConnectionFactory> factory_;
 };

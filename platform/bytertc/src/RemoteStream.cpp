@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "Signalling.h"
+
 #include "I420Frame.h"
 #include "rtc/VideoReceiveStream.h"
 
@@ -45,10 +47,7 @@ void RemoteStream::remoteCandidate(int mlineIndex, const std::string& candidate)
     std::lock_guard<std::mutex> lock(mutex_);
     if (closed_) return;
   }
-  rtc::IceCandidate ice;
-  ice.mlineIndex = mlineIndex;
-  ice.candidate = candidate;
-  connection_->addIceCandidate(ice, [](const rtc::RtcError&) {});
+  addRemoteCandidate(*connection_, mlineIndex, candidate);
 }
 
 void RemoteStream::onIceCandidate(const rtc::IceCandidate& candidate) {

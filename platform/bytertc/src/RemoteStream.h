@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "RemoteVideoSlot.h"
+#include "Signalling.h"
 #include "rtc/PeerConnection.h"
 #include "rtc/PeerConnectionFactory.h"
 #include "rtc/VideoFrame.h"
@@ -22,8 +23,7 @@ class RemoteStream : public rtc::PeerConnectionObserver,
                      public rtc::VideoSink,
                      public std::enable_shared_from_this<RemoteStream> {
  public:
-  // Sends one JSON frame to the room endpoint.
-  using Send = std::function<void(const std::string& type, const std::string& sdp, int mlineIndex)>;
+  using Send = SignalSend;
   // The first decoded picture of the stream (on a decode thread).
   using FirstFrame = std::function<void(int width, int height)>;
 

@@ -2,7 +2,6 @@
 
 #include <json/json.h>
 
-#include "JsonText.h"
 
 #include <utility>
 #include <vector>
@@ -28,23 +27,10 @@ bool RoomMedia::subscribe(const std::string& userId) {
   }
   rtc::PeerConnectionFactory* factory = engine_->factory();
   if (!factory || !connection) return false;
-  // The connection is shared: sends after the room left go nowhere.
-  auto send = [connection, userId](const std::string& type, const std::string& text, int mlineIndex) {
-    Json::Value frame;
-    frame["type"] = type;
-    frame["to"] = userId;
-    if (type == "answer") {
-      frame["sdp"] = text;
-    } else {
-      frame["candidate"] = text;
-      frame["mlineIndex"] = mlineIndex;
-    }
-    connection->send(compactJson(frame));
-  };
   auto firstFrame = [engine = engine_, roomId = roomId_, userId](int width, int height) {
     engine->firstRemoteFrame(roomId, userId, width, height);
   };
-  auto stream = RemoteStream::create(*factory, engine_->slot(roomId_, userId, 0), std::move(send),
+  auto stream = RemoteStream::create(*factory, engine_->slot(roomId_, userId, 0), signalSender(connection, userId),
                                      std::move(firstFrame));
   if (!stream) return false;
   std::lock_guard<std::mutex> lock(mutex_);
@@ -70,7 +56,42 @@ std::shared_ptr<RemoteStream> RoomMedia::find(const std::string& userId) {
   return found == streams_.end() ? nullptr : found->second;
 }
 
+bool RoomMedia::publish(bool video, bool on) {
+  std::shared_ptr<LocalStream> stream;
+  std::shared_ptr<RoomConnection> connection;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stream = published_;
+    connection = connection_;
+  }
+  if (!stream && on) {
+    rtc::PeerConnectionFactory* factory = engine_->factory();
+    if (!factory || !connection) return false;
+    stream = LocalStream::create(*factory, engine_, signalSender(connection, {}));
+    if (!stream) return false;
+    engine_->addPublisher(stream);
+    std::lock_guard<std::mutex> lock(mutex_);
+    published_ = stream;
+  }
+  if (stream) stream->setPublished(video, on);
+  return true;
+}
+
 void RoomMedia::received(const std::string& type, const Json::Value& frame) {
+  if (type == "publishAnswer" || type == "publishCandidate") {
+    std::shared_ptr<LocalStream> stream;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stream = published_;
+    }
+    if (!stream) return;
+    if (type == "publishAnswer" && frame["sdp"].isString())
+      stream->remoteAnswer(frame["sdp"].asString());
+    else if (type == "publishCandidate" && frame["candidate"].isString())
+      stream->remoteCandidate(frame["mlineIndex"].isInt() ? frame["mlineIndex"].asInt() : 0,
+                              frame["candidate"].asString());
+    return;
+  }
   const std::string uid = frame["uid"].isString() ? frame["uid"].asString() : std::string();
   auto stream = find(uid);
   if (!stream) return;
@@ -84,11 +105,14 @@ void RoomMedia::received(const std::string& type, const Json::Value& frame) {
 
 void RoomMedia::closeAll() {
   std::map<std::string, std::shared_ptr<RemoteStream>> streams;
+  std::shared_ptr<LocalStream> published;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     streams.swap(streams_);
+    published.swap(published_);
   }
   for (auto& entry : streams) entry.second->close();
+  if (published) published->close();
 }
 
 }  // namespace bytertc

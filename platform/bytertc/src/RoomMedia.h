@@ -6,6 +6,7 @@
 #include <string>
 
 #include "EngineMedia.h"
+#include "LocalStream.h"
 #include "RemoteStream.h"
 #include "RoomConnection.h"
 
@@ -30,7 +31,10 @@ class RoomMedia {
   bool subscribe(const std::string& userId);
   // Blocks until the user's frames have stopped.
   void unsubscribe(const std::string& userId);
-  // An "sdp" or "candidate" frame of the endpoint.
+  // Video (or audio) published or not; the first publication opens the
+  // sending connection. False when it could not be made. Blocks.
+  bool publish(bool video, bool on);
+  // An "sdp", "candidate", "publishAnswer" or "publishCandidate" frame of the endpoint.
   void received(const std::string& type, const Json::Value& frame);
   void closeAll();
 
@@ -42,6 +46,7 @@ class RoomMedia {
   std::mutex mutex_;
   std::shared_ptr<RoomConnection> connection_;
   std::map<std::string, std::shared_ptr<RemoteStream>> streams_;
+  std::shared_ptr<LocalStream> published_;
 };
 
 }  // namespace bytertc

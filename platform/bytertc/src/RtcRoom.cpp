@@ -117,7 +117,7 @@ void RtcRoom::received(const std::string& text, RoomMedia& media) {
     });
   } else if (type == "tokenWillExpire") {
     raise([](IRTCRoomEventHandler& handler) { handler.onTokenWillExpire(); });
-  } else if (type == "sdp" || type == "candidate") {
+  } else if (type == "sdp" || type == "candidate" || type == "publishAnswer" || type == "publishCandidate") {
     media.received(type, frame);
   } else if (type == "networkQuality") {
     NetworkQualityStats remote;
@@ -195,13 +195,32 @@ int mediaFrame(const std::shared_ptr<RoomConnection>& connection, const char* ty
 
 }  // namespace
 
-int RtcRoom::publishStream(MediaStreamType type) { return mediaFrame(connection_, "publish", nullptr, type); }
-int RtcRoom::unpublishStream(MediaStreamType type) { return mediaFrame(connection_, "unpublish", nullptr, type); }
+// A publication carries the engine's capture of that kind while it runs.
+int RtcRoom::publishStream(MediaStreamType type) {
+  if (!connection_) return -1;
+  if (media_ && (type & kMediaStreamTypeVideo) && !media_->publish(true, true)) return -3;
+  if (media_ && (type & kMediaStreamTypeAudio) && !media_->publish(false, true)) return -3;
+  return mediaFrame(connection_, "publish", nullptr, type);
+}
+
+int RtcRoom::unpublishStream(MediaStreamType type) {
+  if (!connection_) return -1;
+  if (media_ && (type & kMediaStreamTypeVideo)) media_->publish(true, false);
+  if (media_ && (type & kMediaStreamTypeAudio)) media_->publish(false, false);
+  return mediaFrame(connection_, "unpublish", nullptr, type);
+}
 // The stream exists before the endpoint hears of the subscription, so the
 // user's offer finds it.
 int RtcRoom::subscribeStream(const char* uid, MediaStreamType type) {
   if (!uid || !connection_) return -1;
-  if (media_ && (type & kMediaStreamTypeVideo) && !media_->subscribe(uid)) return -3;
+  const bool made = !media_ || !(type & kMediaStreamTypeVideo) || media_->subscribe(uid);
+  SubscribeConfig config;
+  config.sub_video = made && (type & kMediaStreamTypeVideo);
+  config.sub_audio = made && (type & kMediaStreamTypeAudio);
+  raise([user = std::string(uid), made, config](IRTCRoomEventHandler& handler) {
+    handler.onStreamSubscribed(made ? kSubscribeStateSuccess : kSubscribeStateFailed, user.c_str(), config);
+  });
+  if (!made) return -3;
   return mediaFrame(connection_, "subscribe", uid, type);
 }
 

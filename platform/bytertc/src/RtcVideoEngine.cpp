@@ -90,25 +90,14 @@ int RtcVideoEngine::stopPlayPublicStream(const char* streamId) {
   return 0;
 }
 
-int RtcVideoEngine::startVideoCapture() { return setCapture(capturingVideo_, true); }
-int RtcVideoEngine::stopVideoCapture() { return setCapture(capturingVideo_, false); }
-int RtcVideoEngine::startAudioCapture() { return setCapture(capturingAudio_, true); }
-int RtcVideoEngine::stopAudioCapture() { return setCapture(capturingAudio_, false); }
+int RtcVideoEngine::startVideoCapture() { return setCapture(true, true); }
+int RtcVideoEngine::stopVideoCapture() { return setCapture(true, false); }
+int RtcVideoEngine::startAudioCapture() { return setCapture(false, true); }
+int RtcVideoEngine::stopAudioCapture() { return setCapture(false, false); }
 
-int RtcVideoEngine::setCapture(bool& flag, bool on) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  flag = on;
+int RtcVideoEngine::setCapture(bool video, bool on) {
+  media_->setCapture(video, on);
   return 0;
-}
-
-bool RtcVideoEngine::capturingVideo() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return capturingVideo_;
-}
-
-bool RtcVideoEngine::capturingAudio() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return capturingAudio_;
 }
 
 IVideoSink* RtcVideoEngine::remoteSink(const std::string& roomId, const std::string& userId) const {

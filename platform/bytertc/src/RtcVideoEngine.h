@@ -6,7 +6,6 @@
 #include <set>
 #include <string>
 
-#include "CaptureDevices.h"
 #include "EngineMedia.h"
 #include "bytertc/RTCVideo.h"
 #include "rtc/TaskThread.h"
@@ -32,18 +31,14 @@ class RtcVideoEngine : public IRTCVideo {
   int stopVideoCapture() override;
   int startAudioCapture() override;
   int stopAudioCapture() override;
-  IVideoDeviceManager* getVideoDeviceManager() override { return &devices_; }
-  IAudioDeviceManager* getAudioDeviceManager() override { return &devices_; }
-
-  // Whether the camera and the microphone capture.
-  bool capturingVideo() const;
-  bool capturingAudio() const;
+  IVideoDeviceManager* getVideoDeviceManager() override { return &media_->devices(); }
+  IAudioDeviceManager* getAudioDeviceManager() override { return &media_->devices(); }
 
   // The sink set for a remote user's main stream, or null.
   IVideoSink* remoteSink(const std::string& roomId, const std::string& userId) const;
 
  private:
-  int setCapture(bool& flag, bool on);
+  int setCapture(bool video, bool on);
   const std::string appId_;
   IRTCVideoEventHandler* const handler_;
   mutable std::mutex mutex_;
@@ -51,9 +46,7 @@ class RtcVideoEngine : public IRTCVideo {
   VideoCaptureConfig capture_;
   std::map<std::string, IVideoSink*> publicSinks_;
   std::set<std::string> playing_;
-  CaptureDevices devices_;
-  bool capturingVideo_ = false;
-  bool capturingAudio_ = false;
+
   // Where room events are raised.
   std::shared_ptr<rtc::TaskThread> events_;
   // Remote video and the WebRTC factory, shared with the rooms.

@@ -21,11 +21,23 @@ namespace {
 
 using Numbers = std::pair<unsigned long long, unsigned long long>;
 
-// The two numbers of every recorded event of that name about that object, oldest first.
-std::vector<Numbers> recorded(const std::string& name, const void* object) {
+std::string dump() {
   std::vector<char> buffer(256 * 1024);
   const size_t n = diagnostics::snapshot(buffer.data(), buffer.size());
-  std::istringstream in(std::string(buffer.data(), n));
+  return std::string(buffer.data(), n);
+}
+
+// The sequence number of the newest record so far.
+unsigned long long lastSequence() {
+  unsigned long long last = 0;
+  std::sscanf(dump().c_str(), "diag_v1 now_ms=%*u last_seq=%llu", &last);
+  return last;
+}
+
+// The two numbers of every event of that name about that object recorded
+// after `since`, oldest first (an earlier engine may have had the same address).
+std::vector<Numbers> recorded(const std::string& name, const void* object, unsigned long long since) {
+  std::istringstream in(dump());
   std::vector<std::pair<unsigned long long, Numbers>> found;
   std::string line;
   while (std::getline(in, line)) {
@@ -33,7 +45,7 @@ std::vector<Numbers> recorded(const std::string& name, const void* object) {
     char text[64] = "";
     if (std::sscanf(line.c_str(), "%llu ms=%*u tid=%*u %63s obj=%llx a=%llu b=%llu", &sequence, text, &obj, &a, &b) ==
             5 &&
-        name == text && obj == reinterpret_cast<uintptr_t>(object))
+        sequence > since && name == text && obj == reinterpret_cast<uintptr_t>(object))
       found.push_back({sequence, {a, b}});
   }
   std::sort(found.begin(), found.end());
@@ -43,7 +55,9 @@ std::vector<Numbers> recorded(const std::string& name, const void* object) {
 }
 
 struct CaptureDevicesTest : ::testing::Test {
+  const unsigned long long since = lastSequence();
   std::shared_ptr<BytertcVideoEngine> engine = std::make_shared<BytertcVideoEngine>("app", 3);
+  std::vector<Numbers> recorded(const std::string& name) const { return ::recorded(name, engine.get(), since); }
   void TearDown() override { BytertcVideoEngine::destroy(engine); }
   // Posted operations have run once a blocking one returns.
   void settle() { engine->isEmpty(); }
@@ -69,10 +83,10 @@ TEST_F(CaptureDevicesTest, ASecondStartIsSkippedAndAStopEndsTheCapture) {
   engine->startVideoCapture(0);
   engine->startVideoCapture(0);
   settle();
-  EXPECT_EQ(recorded("byte_camera_start_exec", engine.get()), (std::vector<Numbers>{{0, 3}}));
-  EXPECT_EQ(recorded("byte_camera_start_begin", engine.get()), (std::vector<Numbers>{{0, 3}}));
-  EXPECT_EQ(recorded("byte_camera_start_return", engine.get()), (std::vector<Numbers>{{0, 3}}));
-  EXPECT_EQ(recorded("byte_camera_start_skip", engine.get()), (std::vector<Numbers>{{0, 1}}));
+  EXPECT_EQ(recorded("byte_camera_start_exec"), (std::vector<Numbers>{{0, 3}}));
+  EXPECT_EQ(recorded("byte_camera_start_begin"), (std::vector<Numbers>{{0, 3}}));
+  EXPECT_EQ(recorded("byte_camera_start_return"), (std::vector<Numbers>{{0, 3}}));
+  EXPECT_EQ(recorded("byte_camera_start_skip"), (std::vector<Numbers>{{0, 1}}));
   std::string name, id;
   ASSERT_TRUE(engine->getCameraInfo(0, name, id));
   EXPECT_EQ(log.containing("device_id " + id + " device_name " + name).size(), 2u);  // start and info
@@ -80,9 +94,9 @@ TEST_F(CaptureDevicesTest, ASecondStartIsSkippedAndAStopEndsTheCapture) {
   engine->stopVideoCapture();
   engine->stopVideoCapture();
   settle();
-  EXPECT_EQ(recorded("byte_camera_stop_begin", engine.get()), (std::vector<Numbers>{{3, 0}}));
-  EXPECT_EQ(recorded("byte_camera_stop_return", engine.get()), (std::vector<Numbers>{{3, 0}}));
-  EXPECT_EQ(recorded("byte_camera_stop_skip", engine.get()), (std::vector<Numbers>{{0, 1}}));
+  EXPECT_EQ(recorded("byte_camera_stop_begin"), (std::vector<Numbers>{{3, 0}}));
+  EXPECT_EQ(recorded("byte_camera_stop_return"), (std::vector<Numbers>{{3, 0}}));
+  EXPECT_EQ(recorded("byte_camera_stop_skip"), (std::vector<Numbers>{{0, 1}}));
 }
 
 TEST_F(CaptureDevicesTest, AnIndexPastTheListIsRefusedAndALaterValidOneStarts) {
@@ -90,16 +104,18 @@ TEST_F(CaptureDevicesTest, AnIndexPastTheListIsRefusedAndALaterValidOneStarts) {
   engine->startVideoCapture(count);
   settle();
   const auto bad = static_cast<unsigned long long>(count);
-  EXPECT_EQ(recorded("byte_camera_bad_index", engine.get()), (std::vector<Numbers>{{bad, bad}}));
-  EXPECT_TRUE(recorded("byte_camera_start_begin", engine.get()).empty());
+  EXPECT_EQ(recorded("byte_camera_bad_index"), (std::vector<Numbers>{{bad, bad}}));
+  EXPECT_TRUE(recorded("byte_camera_start_begin").empty());
   engine->startVideoCapture(0);
   settle();
-  EXPECT_EQ(recorded("byte_camera_start_begin", engine.get()), (std::vector<Numbers>{{0, 3}}));
-  EXPECT_TRUE(recorded("byte_camera_start_skip", engine.get()).empty());
+  EXPECT_EQ(recorded("byte_camera_start_begin"), (std::vector<Numbers>{{0, 3}}));
+  EXPECT_TRUE(recorded("byte_camera_start_skip").empty());
 }
 
 TEST(CaptureDevicesWithoutEngine, CountsAreZeroAndTheMarkClearsWithoutAFrameworkCall) {
+  const unsigned long long since = lastSequence();
   auto engine = std::make_shared<BytertcVideoEngine>("", 4);  // refused by the framework
+  const auto recorded = [&](const std::string& name) { return ::recorded(name, engine.get(), since); };
   ASSERT_FALSE(engine->hasFrameworkEngine());
   EXPECT_EQ(engine->getCameraCount(), 0);
   EXPECT_EQ(engine->getMicrophoneCount(), 0);
@@ -110,10 +126,10 @@ TEST(CaptureDevicesWithoutEngine, CountsAreZeroAndTheMarkClearsWithoutAFramework
   engine->stopVideoCapture();
   engine->startVideoCapture(0);  // the stop cleared the mark: not skipped
   engine->isEmpty();
-  EXPECT_EQ(recorded("byte_camera_no_engine", engine.get()), (std::vector<Numbers>{{0, 4}, {0, 4}}));
-  EXPECT_TRUE(recorded("byte_camera_start_skip", engine.get()).empty());
-  EXPECT_TRUE(recorded("byte_camera_stop_skip", engine.get()).empty());
-  EXPECT_TRUE(recorded("byte_camera_stop_begin", engine.get()).empty());
+  EXPECT_EQ(recorded("byte_camera_no_engine"), (std::vector<Numbers>{{0, 4}, {0, 4}}));
+  EXPECT_TRUE(recorded("byte_camera_start_skip").empty());
+  EXPECT_TRUE(recorded("byte_camera_stop_skip").empty());
+  EXPECT_TRUE(recorded("byte_camera_stop_begin").empty());
 }
 
 TEST_F(CaptureDevicesTest, AMicrophoneIsFoundByIdOrNameAndAnUnknownOneIsReported) {

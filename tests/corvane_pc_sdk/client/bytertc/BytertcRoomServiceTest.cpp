@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
@@ -155,6 +156,49 @@ TEST_F(RoomServiceTest, ThePhonesPictureArrivesAsArgbFramesAndStopsWithTheSessio
   });
   EXPECT_EQ(sink.late(), 0);
   for (const auto& e : observer.events()) EXPECT_NE(e.rfind("onRoomError", 0), 0u) << e;
+}
+
+// The frames of the media the phone receives from the session, by kind ("video", "audio").
+int uplinkFrames(const Json::Value& entries, const std::string& kind) {
+  int frames = 0;
+  for (const auto& entry : entries)
+    if (entry["uplink"].asBool() && entry["event"]["event"] == "track" && entry["event"]["kind"] == kind)
+      frames = std::max(frames, entry["event"]["frames"].asInt());
+  return frames;
+}
+
+TEST_F(RoomServiceTest, TheCapturedCameraAndMicrophoneReachThePhoneOncePublished) {
+  auto client = startPhone("PC0009");
+  ASSERT_TRUE(observer.waitFor("onScreenChange 720 1280 0"));
+  ASSERT_GE(client->getCameraCount(), 1);
+  client->startVideoCapture(0);
+  client->publishStream(0);
+  client->startAudioCapture(0);
+  client->publishStream(1);
+  const auto entries = emulator.waitForJournal("kind=phone&padCode=PC0009", [](const Json::Value& entries) {
+    return uplinkFrames(entries, "video") >= 30 && uplinkFrames(entries, "audio") >= 30;
+  });
+  EXPECT_GE(uplinkFrames(entries, "video"), 30);
+  EXPECT_GE(uplinkFrames(entries, "audio"), 30);
+  client->stopVideoCapture();
+  client->stopAudioCapture();
+  client->stop();
+  for (const auto& e : observer.events()) EXPECT_NE(e.rfind("onRoomError", 0), 0u) << e;
+}
+
+TEST_F(RoomServiceTest, APublishedVideoWithoutACameraStartSendsNoPicture) {
+  auto client = startPhone("PC0001");
+  ASSERT_TRUE(observer.waitFor("onScreenChange 720 1280 0"));
+  client->publishStream(0);  // no startVideoCapture
+  client->startAudioCapture(0);
+  client->publishStream(1);
+  // Six seconds of sound have reached the phone: a picture sent meanwhile would have too.
+  const auto entries = emulator.waitForJournal("kind=phone&padCode=PC0001", [](const Json::Value& entries) {
+    return uplinkFrames(entries, "audio") >= 300;
+  });
+  ASSERT_GE(uplinkFrames(entries, "audio"), 300);
+  EXPECT_EQ(uplinkFrames(entries, "video"), 0);
+  client->stop();
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace corvane::p2p {
+namespace corvane {
 
 // Parses text that must hold one JSON object; never throws.
 bool parseObject(const std::string& text, Json::Value& out);
@@ -14,5 +14,7 @@ bool readText(const Json::Value& object, const char* key, std::string& out);
 bool readBool(const Json::Value& object, const char* key, bool& out);
 // A member that must be an int; false otherwise.
 bool readInt(const Json::Value& object, const char* key, int& out);
+// A member that is an int, or text holding a base-10 int; false otherwise.
+bool readDecimal(const Json::Value& object, const char* key, int& out);
 
-}  // namespace corvane::p2p
+}  // namespace corvane

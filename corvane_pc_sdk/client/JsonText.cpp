@@ -1,10 +1,13 @@
-#include "client/p2p/JsonText.h"
+#include "client/JsonText.h"
 
 #include <json/reader.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 
-namespace corvane::p2p {
+namespace corvane {
 
 bool parseObject(const std::string& text, Json::Value& out) {
   Json::CharReaderBuilder builder;
@@ -37,4 +40,21 @@ bool readInt(const Json::Value& object, const char* key, int& out) {
   return true;
 }
 
-}  // namespace corvane::p2p
+bool readDecimal(const Json::Value& object, const char* key, int& out) {
+  const Json::Value& member = object[key];
+  if (member.isInt()) {
+    out = member.asInt();
+    return true;
+  }
+  if (!member.isString()) return false;
+  const std::string text = member.asString();
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || end == nullptr || *end != '\0' || value < INT32_MIN || value > INT32_MAX) return false;
+  out = static_cast<int>(value);
+  return true;
+}
+
+}  // namespace corvane
