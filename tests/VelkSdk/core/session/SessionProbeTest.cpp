@@ -129,6 +129,32 @@ TEST_F(SessionProbeTest, ConnectsShowsFramesAndSendsInputOnlyOnceConnected) {
   EXPECT_EQ(after, 1);
 }
 
+TEST_F(SessionProbeTest, EveryStreamOfAMultiStreamSessionCarriesItsInstance) {
+  const std::vector<std::string> instances = {"probe-multi-1", "probe-multi-2", "probe-multi-3",
+                                              "probe-multi-4"};
+  std::vector<std::string> args = {"--multi", "--seconds", "8"};
+  for (const auto& id : instances) {
+    args.push_back("--instance");
+    args.push_back(id);
+  }
+  const ProbeRun run = RunProbe(args);
+  ASSERT_EQ(run.exit_status, 0);
+  ASSERT_GE(run.EventAt("STATE_CONNECTED"), 0);
+  // A multi-stream session has no screen configuration of its own.
+  EXPECT_EQ(run.Count("event", "event", "SCREEN_CONFIG_CHANGE"), 0);
+  const Json::Value counts = run.Last("frame_counts");
+  std::map<std::string, bool> ssrcs;
+  for (const auto& id : instances) {
+    EXPECT_EQ(run.Count("first_frame", "stream", id), 1) << id;
+    EXPECT_GT(std::atoi(counts["frames." + id].asString().c_str()), 0) << id;
+  }
+  for (const auto& line : run.lines) {
+    if (line.value["type"] == "first_frame") ssrcs[line.value["ssrc"].asString()] = true;
+  }
+  EXPECT_EQ(ssrcs.size(), instances.size());
+  EXPECT_EQ(counts.size(), instances.size() + 1);  // the streams and the type
+}
+
 TEST_F(SessionProbeTest, EveryLineIsOneJsonObjectWithItsType) {
   const ProbeRun run = RunProbe({"--instance", "probe-lines-1", "--seconds", "3"});
   ASSERT_EQ(run.exit_status, 0);
