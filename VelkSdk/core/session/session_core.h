@@ -22,6 +22,7 @@
 #include "core/network/websocket_client.h"
 #include "core/peer/peer_connection_client.h"
 #include "core/peer/peer_connection_observer.h"
+#include "core/session/cursor_image_cache.h"
 #include "core/session/session_event.h"
 #include "core/session/velk_session_config.h"
 #include "rtc/TaskThread.h"
@@ -129,6 +130,21 @@ class SessionCore : public SessionComponentBase,
   void ArmDataChannelsDeadline();
   void HandleFirstVideoPacket(const std::string& instanceId);
   void StreamingStarted(const std::string& instanceId);
+  // Push messages.
+  void HandlePushMessage(const std::string& label, const Json::Value& message,
+                         const std::string& instanceId);
+  void HandlePushMessageFirst(const std::string& label, const Json::Value& message);
+  void HandlePushMessagePerInstance(const std::string& label, const Json::Value& message,
+                                    const std::string& instanceId);
+  void TriggerInstanceEvent(const std::string& instanceId, Session::Event event, const std::string& data);
+  void OnReceiveHbMsg(const Json::Value& message);
+  bool HandleHeartBeatResponse(const Json::Value& message);
+  bool HandleDisconnectResponse(const Json::Value& message);
+  void OnReceiveAckMsg(const Json::Value& message);
+  void OnReceiveCdMsg(const Json::Value& message);
+  void OnReceiveSvrMsg(const Json::Value& message);
+  void OnReceiveCloudDeviceMsg(const Json::Value& message);
+
   std::shared_ptr<CancellableTaskHandle> Post(const char* where, std::function<void()> task,
                                               int delayMs = 0);
 
@@ -151,6 +167,7 @@ class SessionCore : public SessionComponentBase,
   std::atomic<bool> first_packet_callback_{false};
   std::atomic<bool> video_seen_{false};
   bool streaming_started_ = false;
+  std::string first_video_instance_;
   std::atomic<int64_t> ice_connected_ms_{0};
   std::atomic<int64_t> start_ms_{0};
 
@@ -177,6 +194,10 @@ class SessionCore : public SessionComponentBase,
   std::weak_ptr<WebSocketClient> websocket_client_;
   std::shared_ptr<IAccessTransport> access_transport_;
   uint64_t lifecycle_id_ = 0;
+
+  std::string first_instance_id_;
+  CursorImageCache cursor_image_cache_;
+  std::string heartbeat_token_;
   uint32_t negotiation_round_ = 0;
 };
 

@@ -127,7 +127,7 @@ void SessionCore::NotifyConnectedIfReady() {
         LogUtils::w(log_tag_, "No video packet received within 10 seconds after STATE_CONNECTED");
       },
       kNoVideoCheckMs);
-  if (first_video_packet_ && !streaming_started_) StreamingStarted("");
+  if (first_video_packet_ && !streaming_started_) StreamingStarted(first_video_instance_);
 }
 
 void SessionCore::SendSetSyncList() {
@@ -155,6 +155,7 @@ void SessionCore::OnFirstVideoPacketReceived(const std::string& instanceId) {
 void SessionCore::HandleFirstVideoPacket(const std::string& instanceId) {
   CancelTask(no_video_check_task_);
   if (first_video_packet_.exchange(true)) return;
+  first_video_instance_ = instanceId;
   // Before STATE_CONNECTED the event waits for it (NotifyConnectedIfReady).
   if (state_ == CONNECTED && data_channels_opened_) StreamingStarted(instanceId);
 }
@@ -171,7 +172,6 @@ void SessionCore::OnFirstFrameRendered(const std::string&, int, int) {}
 void SessionCore::OnFirstAudioPacketReceived() {}
 void SessionCore::OnSwitchFirstFrame(const std::string&, uint32_t) {}
 void SessionCore::OnSsrcMapped(const std::string&, uint32_t) {}
-void SessionCore::OnPushMessage(const std::string&, Json::Value&, const std::string&) {}
 
 int SessionCore::CalculateReconnectDelay(int attempt, int baseDelayMs, uint32_t draw) {
   const int factor = attempt <= 1 ? 1 : attempt == 2 ? 2 : 4;
