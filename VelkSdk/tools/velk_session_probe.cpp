@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
   });
 
   if (!printer->WaitClosed(options.seconds * 1000)) {
+    printer->PrintLine("ssrc_mapping", {{"mapping", core->GetSsrcMappingString()}});
     worker.blockingCall([&] { core->Stop("probe finished"); });
   }
   printer->PrintFrameCounts();

@@ -120,6 +120,11 @@ void SessionCore::Stop(const std::string& reason) {
   datachannel_mgr_.reset();
   if (client_) client_->Close();
   client_.reset();
+  {
+    std::lock_guard<std::mutex> lock(switch_mutex_);
+    ssrc_mapper_.Clear();
+  }
+  LogUtils::d(log_tag_, "Stop: cleared ssrc mapping");
   TriggerEvent(Session::STATE_CLOSED, reason, true);
   state_ = CLOSED;
 }

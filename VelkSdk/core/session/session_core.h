@@ -24,6 +24,7 @@
 #include "core/peer/peer_connection_observer.h"
 #include "core/session/cursor_image_cache.h"
 #include "core/session/session_event.h"
+#include "core/session/ssrc_instance_mapper.h"
 #include "core/session/velk_session_config.h"
 #include "rtc/TaskThread.h"
 #include "utils/server_session.h"
@@ -53,6 +54,8 @@ class SessionCore : public SessionComponentBase,
   void Stop(const std::string& reason);
   std::string GetRequestId() const;
   State GetState() const { return state_; }
+  // The instance each receive SSRC shows, as "ssrc->id, ..."; safe from any thread.
+  std::string GetSsrcMappingString();
 
   void SendKmMessage(const std::string& msg);
   void SendAckMessage(const std::string& msg);
@@ -194,6 +197,11 @@ class SessionCore : public SessionComponentBase,
   std::weak_ptr<WebSocketClient> websocket_client_;
   std::shared_ptr<IAccessTransport> access_transport_;
   uint64_t lifecycle_id_ = 0;
+
+  // Guards the SSRC mapping between WebRTC threads and the worker; taken
+  // before the mapper's own mutex.
+  std::mutex switch_mutex_;
+  SsrcInstanceMapper ssrc_mapper_;
 
   std::string first_instance_id_;
   CursorImageCache cursor_image_cache_;

@@ -171,7 +171,16 @@ void SessionCore::StreamingStarted(const std::string& instanceId) {
 void SessionCore::OnFirstFrameRendered(const std::string&, int, int) {}
 void SessionCore::OnFirstAudioPacketReceived() {}
 void SessionCore::OnSwitchFirstFrame(const std::string&, uint32_t) {}
-void SessionCore::OnSsrcMapped(const std::string&, uint32_t) {}
+void SessionCore::OnSsrcMapped(const std::string& instanceId, uint32_t ssrc) {
+  std::lock_guard<std::mutex> lock(switch_mutex_);
+  ssrc_mapper_.UpdateMapping(ssrc, instanceId);
+  LogUtils::d(log_tag_, "handleSsrcMapped: instance_id=" + instanceId + ", ssrc=" + std::to_string(ssrc));
+}
+
+std::string SessionCore::GetSsrcMappingString() {
+  std::lock_guard<std::mutex> lock(switch_mutex_);
+  return ssrc_mapper_.GetMappingString();
+}
 
 int SessionCore::CalculateReconnectDelay(int attempt, int baseDelayMs, uint32_t draw) {
   const int factor = attempt <= 1 ? 1 : attempt == 2 ? 2 : 4;
@@ -241,6 +250,11 @@ void SessionCore::CleanupClientForReconnect() {
   first_packet_callback_ = false;
   streaming_started_ = false;
   ClearConnectionEventFlags();
+  {
+    std::lock_guard<std::mutex> lock(switch_mutex_);
+    ssrc_mapper_.Clear();
+  }
+  LogUtils::d(log_tag_, "CleanupClientForReconnect: cleared ssrc mapping");
 }
 
 void SessionCore::DoReconnect() {

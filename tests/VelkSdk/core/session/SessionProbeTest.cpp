@@ -152,6 +152,13 @@ TEST_F(SessionProbeTest, EveryStreamOfAMultiStreamSessionCarriesItsInstance) {
     if (line.value["type"] == "first_frame") ssrcs[line.value["ssrc"].asString()] = true;
   }
   EXPECT_EQ(ssrcs.size(), instances.size());
+  // The session's mapping binds each stream's SSRC to the instance its frames carry.
+  const std::string mapping = run.Last("ssrc_mapping")["mapping"].asString();
+  for (const auto& line : run.lines) {
+    if (line.value["type"] != "first_frame") continue;
+    const std::string entry = line.value["ssrc"].asString() + "->" + line.value["stream"].asString();
+    EXPECT_NE(mapping.find(entry), std::string::npos) << entry << " not in " << mapping;
+  }
   EXPECT_EQ(counts.size(), instances.size() + 1);  // the streams and the type
 }
 
