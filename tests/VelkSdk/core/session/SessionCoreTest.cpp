@@ -210,6 +210,22 @@ TEST_F(SessionCoreTest, ConnectsOnceAndStreamingStartsFromRealVideo) {
             std::string::npos);
 }
 
+TEST_F(SessionCoreTest, ALostConnectionIsRebuiltOnce) {
+  CoreHarness harness;
+  harness.Access(SINGLE, {"core-reconnect-1"});
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 1, 30000));
+  // The two reports of one loss, as the peer connection's state thread gives them.
+  harness.On([](SessionCore& core) {
+    core.OnIceFailed();
+    core.OnPeerFailed();
+  });
+  ASSERT_TRUE(harness.observer->WaitCount(Session::RECONNECTING, 1, 30000));
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 2, 30000));
+  EXPECT_EQ(harness.observer->Count(Session::RECONNECTING), 1);
+  EXPECT_EQ(harness.observer->Count(Session::STATE_CLOSED), 0);
+  EXPECT_EQ(harness.On([](SessionCore& core) { return core.GetState(); }), SessionCore::CONNECTED);
+}
+
 // A connected single session and its media session on the emulator.
 class PushTest : public SessionCoreTest {
  protected:
