@@ -1,0 +1,187 @@
+#include "core/session/session_core.h"
+
+#include <chrono>
+
+#include "logger/log_utils.h"
+#include "core/session/safe_post.h"
+
+namespace velksdk {
+
+const std::map<SessionCore::State, std::string> SessionCore::state_strings = {
+    {INIT, "INIT"},           {INITED, "INITED"},         {CONNECTED, "CONNECTED"},
+    {PENDING_RECONNECT, "PENDING_RECONNECT"}, {RECONNECTION, "RECONNECTION"}, {CLOSED, "CLOSED"},
+};
+
+SessionCore::SessionCore(const std::string& sessionId, std::optional<VelkSessionConfig> config,
+                         rtc::TaskThread* workerThread)
+    : SessionComponentBase("SessionCore", sessionId),
+      worker_thread_(workerThread),
+      config_(std::move(config)) {
+  LogUtils::d(log_tag_, "SessionCore created");
+}
+
+int64_t SessionCore::NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+SessionCore::~SessionCore() { LogUtils::d(log_tag_, "~SessionCore"); }
+
+const char* SessionCore::StateName(State state) {
+  auto it = state_strings.find(state);
+  return it == state_strings.end() ? "UNKNOWN" : it->second.c_str();
+}
+
+std::shared_ptr<CancellableTaskHandle> SessionCore::Post(const char* where,
+                                                     std::function<void()> task, int delayMs) {
+  return PostSafeDelayedToWorkerThread(worker_thread_, where, delayMs, weak_self_, std::move(task));
+}
+
+int SessionCore::GetExpectedTrackCount() const {
+  return config_ ? config_->concurrentStreamingInstances : 1;
+}
+
+int SessionCore::AccessType() const { return access_params_ ? access_params_->access_type : SINGLE; }
+
+PeerConnectionConfig SessionCore::BuildPeerConnectionConfig() const {
+  PeerConnectionConfig pc;
+  if (config_) {
+    pc.audio_enabled = config_->enable_audio;
+    if (config_->concurrentStreamingInstances >= 2) {
+      pc.nack_delay_opt = true;
+      pc.shared_decoder_count = config_->shared_decoder_count;
+      pc.audio_enabled = false;
+    }
+  }
+  return pc;
+}
+
+void SessionCore::CreateClientAndChannels() {
+  client_ = std::make_shared<PeerConnectionClient>(shared_from_this(), session_id_,
+                                                   BuildPeerConnectionConfig());
+  client_->Initialize();
+  std::weak_ptr<SessionCore> weak = weak_self_;
+  datachannel_mgr_ = std::make_shared<DataChannelMgr>(
+      session_id_, client_, nullptr, shared_from_this(), worker_thread_,
+      [weak](const std::string& line) {
+        if (auto self = weak.lock()) self->ReportLog(line);
+      });
+  datachannel_mgr_->CreateDefaultChannels();
+}
+
+void SessionCore::Init() {
+  LogUtils::d(log_tag_, "Init()");
+  weak_self_ = weak_from_this();
+  state_ = INIT;
+  start_ms_ = 0;
+  ice_connected_ms_ = 0;
+  first_video_packet_ = false;
+  first_packet_callback_ = false;
+  video_seen_ = false;
+  streaming_started_ = false;
+  ClearConnectionEventFlags();
+  reconnect_attempts_ = 0;
+  is_reconnecting_ = false;
+  reconnect_task_.reset();
+  streaming_fallback_task_.reset();
+  no_video_check_task_.reset();
+  data_channels_deadline_task_.reset();
+  CreateClientAndChannels();
+}
+
+void SessionCore::SetObserver(std::shared_ptr<Session::Observer> observer) {
+  std::lock_guard<std::mutex> lock(observer_mutex_);
+  observer_ = std::move(observer);
+}
+
+void SessionCore::Stop(const std::string& reason) {
+  if (state_ == CLOSED) {
+    const std::string line = "[STOP] ignored, already CLOSED, reason=" + reason;
+    LogUtils::w(log_tag_, line);
+    ReportLog(line);
+    return;
+  }
+  const std::string line = std::string("[STOP] state=") + StateName(state_) + " reason=" + reason;
+  LogUtils::i(log_tag_, line);
+  ReportLog(line);
+  CancelTask(reconnect_task_);
+  is_reconnecting_ = false;
+  CancelTask(streaming_fallback_task_);
+  // A stopped session has nothing left to check for.
+  CancelTask(no_video_check_task_);
+  CancelTask(data_channels_deadline_task_);
+  if (video_frame_observer_ && client_) client_->SetVideoObserver(nullptr);
+  video_frame_observer_.reset();
+  if (access_request_) {
+    access_request_->Cancel();
+    access_request_.reset();
+  }
+  datachannel_mgr_.reset();
+  if (client_) client_->Close();
+  client_.reset();
+  {
+    std::lock_guard<std::mutex> lock(switch_mutex_);
+    ssrc_mapper_.Clear();
+  }
+  LogUtils::d(log_tag_, "Stop: cleared ssrc mapping");
+  TriggerEvent(Session::STATE_CLOSED, reason, true);
+  state_ = CLOSED;
+}
+
+std::string SessionCore::GetRequestId() const {
+  if (server_session_ && !server_session_->request_id.empty()) return server_session_->request_id;
+  return request_id_;
+}
+
+void SessionCore::TriggerEvent(Session::Event event, const std::string& data, bool report) {
+  std::shared_ptr<Session::Observer> observer;
+  {
+    std::lock_guard<std::mutex> lock(observer_mutex_);
+    observer = observer_;
+  }
+  const std::string name = EventName(event);
+  if (!observer) {
+    const std::string line = "TriggerEvent: observer is null, dropped " + name;
+    if (event == Session::STATE_CLOSED) {
+      LogUtils::d(log_tag_, line);
+    } else {
+      LogUtils::w(log_tag_, line);
+    }
+    return;
+  }
+  // User content (clipboard, notifications, cursor bitmaps) shows only its size.
+  const bool private_data = event == Session::CURSOR_IMAGE_INFO ||
+                            event == Session::CLIPBOARD_EVENT ||
+                            event == Session::NOTIFICATION_EVENT;
+  const std::string shown = private_data ? "data size: " + std::to_string(data.size())
+                                         : "data: " + data;
+  const std::string line = "TriggerEvent: " + name + ", " + shown;
+  switch (event) {
+    case Session::CLIENT_STATS:
+      break;
+    case Session::CURSOR_IMAGE_INFO:
+    case Session::HIT_INPUT:
+    case Session::SYSTEM_USAGE:
+      LogUtils::d(log_tag_, line);
+      break;
+    case Session::SERVER_MESSAGE:
+      if (data.find("\"type\":\"system_status\"") != std::string::npos) {
+        LogUtils::d(log_tag_, line);
+      } else {
+        LogUtils::i(log_tag_, line);
+      }
+      break;
+    default:
+      LogUtils::i(log_tag_, line);
+  }
+  if (report && event != Session::CLIENT_STATS) ReportLog(line);
+  observer->onEvent(event, data.c_str());
+}
+
+void SessionCore::ReportLog(const std::string& /*line*/) {
+  // Reports leave through the session's report manager, which this library
+  // does not have yet; the lines are already in the log.
+}
+
+}  // namespace velksdk

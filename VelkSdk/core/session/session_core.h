@@ -1,0 +1,212 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/connection/session_component_base.h"
+#include "core/datachannel/custom_data_channel.h"
+#include "core/datachannel/data_channel_mgr.h"
+#include "core/datachannel/i_data_channel_host.h"
+#include "core/media/video_frame_observer.h"
+#include "core/network/access_params.h"
+#include "core/network/access_request.h"
+#include "core/network/cancellable_task.h"
+#include "core/network/i_access_transport.h"
+#include "core/network/websocket_client.h"
+#include "core/peer/peer_connection_client.h"
+#include "core/peer/peer_connection_observer.h"
+#include "core/session/cursor_image_cache.h"
+#include "core/session/session_event.h"
+#include "core/session/ssrc_instance_mapper.h"
+#include "core/session/velk_session_config.h"
+#include "rtc/TaskThread.h"
+#include "utils/server_session.h"
+
+namespace velksdk {
+
+// One cloud-rendering session from access to close. Every operation runs on
+// the session's worker thread; WebRTC callbacks only record and post there.
+// Must be owned by a shared pointer before Init.
+class SessionCore : public SessionComponentBase,
+                    public PeerConnectionObserver,
+                    public IDataChannelMgrObserver,
+                    public std::enable_shared_from_this<SessionCore> {
+ public:
+  enum State { INIT = 0, INITED, CONNECTED, PENDING_RECONNECT, RECONNECTION, CLOSED };
+  static const std::map<State, std::string> state_strings;
+
+  SessionCore(const std::string& sessionId, std::optional<VelkSessionConfig> config,
+              rtc::TaskThread* workerThread);
+  ~SessionCore() override;
+
+  void Init();
+  void SetWebSocketClient(std::weak_ptr<WebSocketClient> client);
+  void SetObserver(std::shared_ptr<Session::Observer> observer);
+  void Access(std::unique_ptr<AccessParams> params);
+  void Start(const std::string& serverSession);
+  void Stop(const std::string& reason);
+  std::string GetRequestId() const;
+  State GetState() const { return state_; }
+  // The instance each receive SSRC shows, as "ssrc->id, ..."; safe from any thread.
+  std::string GetSsrcMappingString();
+
+  void SendKmMessage(const std::string& msg);
+  void SendAckMessage(const std::string& msg);
+  void SendAckMessage(const std::string& msg, const std::vector<std::string>& instanceIds);
+  bool SendCloudDeviceMessage(const std::string& msg);
+  std::shared_ptr<CustomDataChannel> CreateCustomDataChannel(
+      int port, std::shared_ptr<CustomDataChannel::Observer> observer, const std::string& type);
+  std::shared_ptr<CustomDataChannel> CreateDataChannelWithLabel(
+      const std::string& label, std::shared_ptr<CustomDataChannel::Observer> observer);
+  void SetRemoteVideoFrameObserver(std::shared_ptr<VideoFrameObserver> observer);
+  bool SetRemoteAudioPlaybackEnabled(bool enabled);
+  bool IsRemoteAudioPlaybackEnabled() const;
+
+  void TriggerEvent(Session::Event event, const std::string& data, bool report);
+  void ReportLog(const std::string& line);
+  int GetExpectedTrackCount() const;
+
+  // PeerConnectionObserver (WebRTC threads).
+  void OnLocalDescription(rtc::SdpType type, const std::string& sdp) override;
+  void OnRemoteDescription() override;
+  void OnIceConnected() override;
+  void OnIceDisconnected() override;
+  void OnIceFailed() override;
+  void OnPeerFailed() override;
+  void OnPeerConnected() override;
+  void OnPeerDisconnected() override;
+  void OnSetSdpFailed(const std::string& reason) override;
+  void ReportPeerEvent(const std::string& text) override;
+  void OnFirstFrameRendered(const std::string& instanceId, int width, int height) override;
+  void OnFirstAudioPacketReceived() override;
+  void OnFirstVideoPacketReceived(const std::string& instanceId) override;
+  void OnSwitchFirstFrame(const std::string& instanceId, uint32_t ssrc) override;
+  void OnSsrcMapped(const std::string& instanceId, uint32_t ssrc) override;
+
+  // IDataChannelMgrObserver (signalling thread).
+  void OnPushMessage(const std::string& label, Json::Value& message,
+                     const std::string& instanceId) override;
+  void OnAllDataChannelsOpened() override;
+
+  static constexpr int kDataChannelsDeadlineMs = 10000;
+  static constexpr int kStreamingFallbackMs = 4000;
+  static constexpr int kNoVideoCheckMs = 10000;
+  // Delay of the attempt-th reconnection (1-based), jittered by gen.
+  static int CalculateReconnectDelay(int attempt, int baseDelayMs, uint32_t draw);
+
+ private:
+  static const char* StateName(State state);
+  PeerConnectionConfig BuildPeerConnectionConfig() const;
+  void CreateClientAndChannels();
+  bool ReadyForSends() const;
+  // Logs why not.
+  bool CheckReadyForSends(const char* operation) const;
+  static int64_t NowMs();
+  int AccessType() const;
+
+  // Negotiation.
+  void DoInit();
+  void HandleLocalDescription(rtc::SdpType type, const std::string& sdp);
+  std::string CreateClientSession(rtc::SdpType type, const std::string& sdp) const;
+  void DoConnectHttp(const std::string& clientSession);
+  void HandleAccessResponse(const AccessResponse& response);
+  void HandleRemoteDescription();
+
+  // Connection.
+  static bool CheckAndUpdateEventFlag(std::atomic<bool>& flag);
+  void HandleIceConnected(int64_t costMs);
+  void HandleAllDataChannelsOpened();
+  void NotifyConnectedIfReady();
+  void SendSetSyncList();
+  void SetSyncList(const std::vector<std::string>& ids);
+  void HandleConnectionFailure(const std::string& reason);
+  void DoReconnect();
+  void CleanupClientForReconnect();
+  void ClearConnectionEventFlags();
+  void ArmDataChannelsDeadline();
+  void HandleFirstVideoPacket(const std::string& instanceId);
+  void StreamingStarted(const std::string& instanceId);
+  // Push messages.
+  void HandlePushMessage(const std::string& label, const Json::Value& message,
+                         const std::string& instanceId);
+  void HandlePushMessageFirst(const std::string& label, const Json::Value& message);
+  void HandlePushMessagePerInstance(const std::string& label, const Json::Value& message,
+                                    const std::string& instanceId);
+  void TriggerInstanceEvent(const std::string& instanceId, Session::Event event, const std::string& data);
+  void OnReceiveHbMsg(const Json::Value& message);
+  bool HandleHeartBeatResponse(const Json::Value& message);
+  bool HandleDisconnectResponse(const Json::Value& message);
+  void OnReceiveAckMsg(const Json::Value& message);
+  void OnReceiveCdMsg(const Json::Value& message);
+  void OnReceiveSvrMsg(const Json::Value& message);
+  void OnReceiveCloudDeviceMsg(const Json::Value& message);
+
+  std::shared_ptr<CancellableTaskHandle> Post(const char* where, std::function<void()> task,
+                                              int delayMs = 0);
+
+  rtc::TaskThread* const worker_thread_;
+  mutable std::mutex observer_mutex_;
+  std::shared_ptr<Session::Observer> observer_;
+  const std::optional<VelkSessionConfig> config_;
+  std::weak_ptr<SessionCore> weak_self_;
+  State state_ = INIT;
+  bool data_channels_opened_ = false;
+
+  // Set on WebRTC threads, read on the worker.
+  std::atomic<bool> ice_connected_flag_{false};
+  std::atomic<bool> ice_disconnected_flag_{false};
+  std::atomic<bool> ice_failed_flag_{false};
+  std::atomic<bool> peer_connected_flag_{false};
+  std::atomic<bool> peer_failed_flag_{false};
+  std::atomic<bool> peer_disconnected_flag_{false};
+  std::atomic<bool> first_video_packet_{false};
+  std::atomic<bool> first_packet_callback_{false};
+  std::atomic<bool> video_seen_{false};
+  bool streaming_started_ = false;
+  std::string first_video_instance_;
+  std::atomic<int64_t> ice_connected_ms_{0};
+  std::atomic<int64_t> start_ms_{0};
+
+  std::shared_ptr<CancellableTaskHandle> streaming_fallback_task_;
+  std::shared_ptr<CancellableTaskHandle> no_video_check_task_;
+  std::shared_ptr<CancellableTaskHandle> data_channels_deadline_task_;
+  std::shared_ptr<CancellableTaskHandle> reconnect_task_;
+
+  std::shared_ptr<PeerConnectionClient> client_;
+  std::shared_ptr<DataChannelMgr> datachannel_mgr_;
+  std::shared_ptr<VideoFrameObserver> video_frame_observer_;
+  std::unique_ptr<AccessParams> access_params_;
+  std::shared_ptr<AccessRequest> access_request_;
+  std::string request_id_;
+  std::optional<ServerSession> server_session_;
+  int64_t init_ms_ = 0;
+
+  int reconnect_attempts_ = 0;
+  const int max_reconnect_attempts_ = 3;
+  const int reconnect_base_delay_ms_ = 500;
+  bool is_reconnecting_ = false;
+
+  std::mutex transport_mutex_;
+  std::weak_ptr<WebSocketClient> websocket_client_;
+  std::shared_ptr<IAccessTransport> access_transport_;
+  uint64_t lifecycle_id_ = 0;
+
+  // Guards the SSRC mapping between WebRTC threads and the worker; taken
+  // before the mapper's own mutex.
+  std::mutex switch_mutex_;
+  SsrcInstanceMapper ssrc_mapper_;
+
+  std::string first_instance_id_;
+  CursorImageCache cursor_image_cache_;
+  std::string heartbeat_token_;
+  uint32_t negotiation_round_ = 0;
+};
+
+}  // namespace velksdk

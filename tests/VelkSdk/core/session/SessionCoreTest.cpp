@@ -1,0 +1,330 @@
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <json/value.h>
+
+#include "TestPeer.h"
+#include "VelkEmulator.h"
+#include "../network/websocket/AcceleratorTestSupport.h"
+#include "core/session/session_core.h"
+#include "rtc/TaskThread.h"
+
+namespace velksdk::test {
+namespace {
+
+// The application's side: every event in order.
+class RecordingSessionObserver : public Session::Observer {
+ public:
+  void onEvent(Session::Event event, const char* data) override {
+    waiter_.update([&] { events_.push_back({event, data ? data : ""}); });
+  }
+  void onInstanceEvent(const char*, Session::Event, const char*) override {}
+
+  int Count(Session::Event event) {
+    std::lock_guard<std::mutex> lock(waiter_.mutex());
+    return CountLocked(event);
+  }
+  bool WaitCount(Session::Event event, int count, int ms) {
+    return waiter_.waitFor([&] { return CountLocked(event) >= count; }, ms);
+  }
+  std::string LastData(Session::Event event) {
+    std::lock_guard<std::mutex> lock(waiter_.mutex());
+    for (auto it = events_.rbegin(); it != events_.rend(); ++it)
+      if (it->first == event) return it->second;
+    return {};
+  }
+
+ private:
+  int CountLocked(Session::Event event) const {
+    int n = 0;
+    for (const auto& e : events_) n += e.first == event;
+    return n;
+  }
+  rtc::test::Waiter waiter_;
+  std::vector<std::pair<Session::Event, std::string>> events_;
+};
+
+// One session core on its own worker thread, as the session interface runs it.
+class CoreHarness {
+ public:
+  explicit CoreHarness(std::optional<VelkSessionConfig> config = std::nullopt)
+      : worker_("VelkWorker_test"), observer(std::make_shared<RecordingSessionObserver>()) {
+    worker_.start();
+    worker_.blockingCall([&] {
+      core_ = std::make_shared<SessionCore>("test", config, &worker_);
+      core_->Init();
+      core_->SetObserver(observer);
+    });
+  }
+  ~CoreHarness() {
+    worker_.blockingCall([&] {
+      core_->SetObserver(nullptr);
+      core_->Stop("SessionCore destroyed");
+      core_.reset();
+    });
+    worker_.stop();
+  }
+  template <class F>
+  auto On(F&& f) {
+    return worker_.blockingCall([&] { return f(*core_); });
+  }
+  void Access(int type, std::vector<std::string> ids) {
+    On([&](SessionCore& core) {
+      auto params = std::make_unique<AccessParams>(type, ids, ids.empty() ? "token" : "token-" + ids[0]);
+      params->address = VelkEmulator::Shared().Address("velkHttp");
+      for (const auto& id : ids) params->token_infos.push_back({"token-" + id, id});
+      core.Access(std::move(params));
+    });
+  }
+
+ private:
+  rtc::TaskThread worker_;
+  std::shared_ptr<SessionCore> core_;
+
+ public:
+  std::shared_ptr<RecordingSessionObserver> observer;
+};
+
+std::string MediaSessionOf(const std::string& instance) {
+  std::string session;
+  for (const auto& entry : VelkEmulator::Shared().Control("GET", "/journal?kind=velk")) {
+    if (entry["what"].isNull() && entry["instances"].isArray() && !entry["instances"].empty() &&
+        entry["instances"][0].asString() == instance)
+      session = entry["session"].asString();
+  }
+  return session;
+}
+
+void Push(const std::string& session, const std::string& label, const std::string& text) {
+  Json::Value body;
+  body["label"] = label;
+  body["text"] = text;
+  VelkEmulator::Shared().Control("POST", "/velk/sessions/" + session + "/send", body);
+}
+
+// Texts the emulator's media session got on a channel.
+std::vector<std::string> Received(const std::string& session, const std::string& label) {
+  std::vector<std::string> texts;
+  for (const auto& entry : VelkEmulator::Shared().Control("GET", "/journal?kind=velk")) {
+    if (entry["what"] == "message" && entry["session"] == session && entry["label"] == label)
+      texts.push_back(entry["text"].asString());
+  }
+  return texts;
+}
+
+TEST(SessionCoreDelayTest, ReconnectDelaysStayInTheirBands) {
+  struct Case {
+    int attempt;
+    int base;
+    int low;
+    int high;
+  } cases[] = {
+      {1, 500, 400, 600}, {2, 500, 800, 1200}, {3, 500, 1600, 2400}, {4, 500, 1600, 2400},
+      {1, 100, 200, 200},  // below the floor
+      {3, 1000, 3000, 3000},  // above the ceiling
+  };
+  for (const auto& c : cases) {
+    for (uint32_t draw : {0u, 1u, 99u, 12345u, 0xffffffffu}) {
+      const int delay = SessionCore::CalculateReconnectDelay(c.attempt, c.base, draw);
+      EXPECT_GE(delay, c.low) << "attempt " << c.attempt << " draw " << draw;
+      EXPECT_LE(delay, c.high) << "attempt " << c.attempt << " draw " << draw;
+    }
+  }
+  // Both ends of the jitter are reachable.
+  EXPECT_EQ(SessionCore::CalculateReconnectDelay(1, 500, 0), 400);
+  EXPECT_EQ(SessionCore::CalculateReconnectDelay(1, 500, 200), 600);
+}
+
+TEST(SessionCoreEventTest, EventNamesCoverTheTable) {
+  EXPECT_STREQ(EventName(Session::STATE_INITED), "STATE_INITED");
+  EXPECT_STREQ(EventName(Session::CLIENT_STATS), "CLIENT_STATS");
+  EXPECT_STREQ(EventName(Session::SERVER_STREAMING_STARTED), "SERVER_STREAMING_STARTED");
+  EXPECT_STREQ(EventName(Session::SERVER_MESSAGE), "SERVER_MESSAGE");
+  EXPECT_STREQ(EventName(31), "UNKNOWN_EVENT");
+  EXPECT_STREQ(EventName(-1), "UNKNOWN_EVENT");
+}
+
+class SessionCoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("ORVO_ICE_LOCAL_ADDRESSES", "127.0.0.1", 0);
+    ASSERT_TRUE(VelkEmulator::Shared().Ready()) << VelkEmulator::Shared().Problem();
+  }
+};
+
+TEST_F(SessionCoreTest, StopIsFinalAndRaisesClosedOnce) {
+  CoreHarness harness;
+  harness.On([](SessionCore& core) {
+    core.Stop("first");
+    core.Stop("second");
+  });
+  EXPECT_EQ(harness.observer->Count(Session::STATE_CLOSED), 1);
+  EXPECT_EQ(harness.observer->LastData(Session::STATE_CLOSED), "first");
+  EXPECT_EQ(harness.On([](SessionCore& core) { return core.GetState(); }), SessionCore::CLOSED);
+  // A server session after the stop is rejected and changes nothing.
+  harness.On([](SessionCore& core) { core.Start("e30="); });
+  EXPECT_EQ(harness.observer->Count(Session::STATE_CLOSED), 1);
+}
+
+TEST_F(SessionCoreTest, StartBeforeAnyOfferIsRejected) {
+  CoreHarness harness;
+  harness.On([](SessionCore& core) { core.Start("e30="); });
+  EXPECT_EQ(harness.On([](SessionCore& core) { return core.GetState(); }), SessionCore::INIT);
+  EXPECT_EQ(harness.observer->Count(Session::STATE_CLOSED), 0);
+}
+
+TEST_F(SessionCoreTest, RefusedAccessClosesTheSessionWithTheReason) {
+  const std::string instance = "core-busy-1";
+  Json::Value busy;
+  busy["busy"] = true;
+  VelkEmulator::Shared().Control("PUT", "/velk/instances/" + instance, busy);
+  CoreHarness harness;
+  harness.Access(SINGLE, {instance});
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CLOSED, 1, 30000));
+  EXPECT_EQ(harness.observer->LastData(Session::STATE_CLOSED).rfind("Failed to connect: ", 0), 0u);
+  EXPECT_EQ(harness.observer->Count(Session::STATE_CONNECTED), 0);
+  busy["busy"] = false;
+  VelkEmulator::Shared().Control("PUT", "/velk/instances/" + instance, busy);
+}
+
+TEST_F(SessionCoreTest, GroupAccessWithoutInstancesEndsWithoutConnecting) {
+  CoreHarness harness;
+  harness.Access(GROUP, {});
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CLOSED, 1, 30000));
+  EXPECT_EQ(harness.observer->Count(Session::STATE_CONNECTED), 0);
+}
+
+TEST_F(SessionCoreTest, ConnectsOnceAndStreamingStartsFromRealVideo) {
+  CoreHarness harness;
+  harness.Access(SINGLE, {"core-single-1"});
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 1, 30000));
+  ASSERT_TRUE(harness.observer->WaitCount(Session::SERVER_STREAMING_STARTED, 1, 30000));
+  EXPECT_EQ(harness.observer->Count(Session::STATE_CONNECTED), 1);
+  EXPECT_EQ(harness.observer->Count(Session::SERVER_STREAMING_STARTED), 1);
+  EXPECT_NE(harness.observer->LastData(Session::SERVER_STREAMING_STARTED).find("core-single-1"),
+            std::string::npos);
+}
+
+TEST_F(SessionCoreTest, ALostConnectionIsRebuiltOnce) {
+  CoreHarness harness;
+  harness.Access(SINGLE, {"core-reconnect-1"});
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 1, 30000));
+  // The two reports of one loss, as the peer connection's state thread gives them.
+  harness.On([](SessionCore& core) {
+    core.OnIceFailed();
+    core.OnPeerFailed();
+  });
+  ASSERT_TRUE(harness.observer->WaitCount(Session::RECONNECTING, 1, 30000));
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 2, 30000));
+  EXPECT_EQ(harness.observer->Count(Session::RECONNECTING), 1);
+  EXPECT_EQ(harness.observer->Count(Session::STATE_CLOSED), 0);
+  EXPECT_EQ(harness.On([](SessionCore& core) { return core.GetState(); }), SessionCore::CONNECTED);
+}
+
+// A connected single session and its media session on the emulator.
+class PushTest : public SessionCoreTest {
+ protected:
+  void Connect(const std::string& instance) {
+    harness_ = std::make_unique<CoreHarness>();
+    harness_->Access(SINGLE, {instance});
+    ASSERT_TRUE(harness_->observer->WaitCount(Session::STATE_CONNECTED, 1, 30000));
+    session_ = MediaSessionOf(instance);
+    ASSERT_FALSE(session_.empty());
+    // The cloud side may see its channels open after the client does.
+    ASSERT_TRUE(WaitUntil([&] { return OpenChannels() == 6; }));
+  }
+  int OpenChannels() const {
+    std::map<std::string, bool> open;
+    for (const auto& entry : VelkEmulator::Shared().Control("GET", "/journal?kind=velk"))
+      if (entry["what"] == "channel" && entry["session"] == session_ && entry["state"] == "open")
+        open[entry["label"].asString()] = true;
+    return static_cast<int>(open.size());
+  }
+  std::unique_ptr<CoreHarness> harness_;
+  std::string session_;
+};
+
+TEST_F(PushTest, MessagesBecomeSessionEvents) {
+  ASSERT_NO_FATAL_FAILURE(Connect("core-push-1"));
+  struct Case {
+    const char* label;
+    const char* text;
+    Session::Event event;
+    const char* data;
+  } cases[] = {
+      {"svr", R"({"type":"screen_config_change","data":{"width":720}})", Session::SCREEN_CONFIG_CHANGE,
+       R"({"width":720})"},
+      {"svr", R"({"type":"game_start_complete"})", Session::GAME_START_COMPLETE, "null"},
+      {"ack", R"({"type":"capslock_state","state":"on"})", Session::KEYBOARD_CAPSLOCK, R"({"state":"on"})"},
+      {"ack", R"({"type":"cursor_state","state":"showing","millisecond":5})", Session::CURSOR_STATE_CHANGE,
+       R"({"cursor_show_state":true})"},
+      {"cloud_device", R"({"type":"trans_message","data":"hello"})", Session::TRANSMISSION_MESSAGE,
+       R"("hello")"},
+      {"cloud_device", R"({"type":"other","x":1})", Session::SERVER_MESSAGE, R"({"type":"other","x":1})"},
+  };
+  for (const auto& c : cases) {
+    const int before = harness_->observer->Count(c.event);
+    Push(session_, c.label, c.text);
+    ASSERT_TRUE(harness_->observer->WaitCount(c.event, before + 1, 10000)) << c.text;
+    EXPECT_EQ(harness_->observer->LastData(c.event), c.data) << c.text;
+  }
+  // A metric key never surfaces.
+  Push(session_, "svr", R"({"type":"metric_sig_key","data":"secret"})");
+  Push(session_, "ack", R"({"type":"capslock_state","state":"off"})");
+  ASSERT_TRUE(harness_->observer->WaitCount(Session::KEYBOARD_CAPSLOCK, 2, 10000));
+  EXPECT_EQ(harness_->observer->Count(Session::SERVER_MESSAGE), 1);
+}
+
+TEST_F(PushTest, CursorImagesAreCachedByKeyAndAMissIsAnswered) {
+  ASSERT_NO_FATAL_FAILURE(Connect("core-cursor-1"));
+  Push(session_, "cd", R"({"data_type":"mouse","data":"IMG","data_key":"k1","hotspotx":1,"hotspoty":2})");
+  Push(session_, "cd", R"({"data_type":"mouse","data":"","data_key":"k1","hotspotx":1,"hotspoty":2})");
+  ASSERT_TRUE(harness_->observer->WaitCount(Session::CURSOR_IMAGE_INFO, 2, 10000));
+  EXPECT_EQ(harness_->observer->LastData(Session::CURSOR_IMAGE_INFO),
+            R"({"cursor_bitmap":"IMG","hot_spot_x":1,"hot_spot_y":2})");
+  Push(session_, "cd", R"({"data_type":"mouse","data":"","data_key":"k2","hotspotx":0,"hotspoty":0})");
+  auto replies = [&] { return Received(session_, "cd"); };
+  ASSERT_TRUE(WaitUntil([&] { return replies().size() >= 2; }));
+  const std::vector<std::string> got = replies();
+  EXPECT_EQ(got[0], R"({"data_key":"k1","data_type":"mouse","type":0})");
+  EXPECT_EQ(got[1], R"({"data_key":"k2","data_type":"mouse","type":1})");
+  EXPECT_EQ(harness_->observer->Count(Session::CURSOR_IMAGE_INFO), 2);
+}
+
+TEST_F(PushTest, MalformedMessagesAreDroppedAndTheSessionGoesOn) {
+  ASSERT_NO_FATAL_FAILURE(Connect("core-malformed-1"));
+  const char* labels[] = {"hb", "km", "ack", "cd", "svr", "cloud_device"};
+  const char* texts[] = {
+      R"({"type":5})", R"({"type":"cursor_state","state":1})", R"({"type":"cursor_state","state":"x","millisecond":"y"})",
+      R"({"data_type":"mouse","data":7,"data_key":"k","hotspotx":1,"hotspoty":1})",
+      R"({"data_type":"mouse","data":"I","data_key":[],"hotspotx":"a","hotspoty":1})",
+      R"({"timestamp":"soon"})", R"({"code":"x","message":3})", R"({"code":-1})", R"([1,2,3])", R"("text")",
+      R"({"type":"screen_config_change","data":{"deep":[[[[]]]]}})", R"({"type":"capslock_state"})",
+  };
+  for (const char* label : labels)
+    for (const char* text : texts) Push(session_, label, text);
+  // Everything above is dropped; a good message after it still arrives.
+  const int connected = harness_->observer->Count(Session::STATE_CONNECTED);
+  Push(session_, "ack", R"({"type":"capslock_state","state":"on"})");
+  ASSERT_TRUE(harness_->observer->WaitCount(Session::KEYBOARD_CAPSLOCK, 1, 20000));
+  EXPECT_EQ(harness_->observer->Count(Session::STATE_CLOSED), 0);
+  EXPECT_EQ(harness_->observer->Count(Session::STATE_CONNECTED), connected);
+  EXPECT_EQ(harness_->observer->Count(Session::CURSOR_IMAGE_INFO), 0);
+}
+
+TEST_F(PushTest, ServerDisconnectStopsTheSession) {
+  ASSERT_NO_FATAL_FAILURE(Connect("core-disconnect-1"));
+  Push(session_, "hb", R"({"timestamp":1,"token":"t","code":0})");  // a heartbeat answer only
+  Push(session_, "hb", R"({"code":0,"message":"bye"})");
+  ASSERT_TRUE(harness_->observer->WaitCount(Session::STATE_CLOSED, 1, 10000));
+  EXPECT_EQ(harness_->observer->LastData(Session::STATE_CLOSED), "server disconnected: code=0 message=bye");
+  EXPECT_EQ(harness_->observer->Count(Session::RECONNECTING), 0);
+}
+
+}  // namespace
+}  // namespace velksdk::test
