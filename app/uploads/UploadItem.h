@@ -17,7 +17,8 @@ class UploadItem : public QObject {
   Q_PROPERTY(QString versionCode READ versionCode NOTIFY versionCodeChanged)
 
  public:
-  enum Status { Waiting, Hashing, Checking, Uploading, Finishing, Success, FastUploaded, Failed, Canceled };
+  // Fixed underlying type: a value from outside the list is still a valid Status ("Unknown").
+  enum Status : int { Waiting, Hashing, Checking, Uploading, Finishing, Success, FastUploaded, Failed, Canceled };
   Q_ENUM(Status)
 
   explicit UploadItem(const QString& filePath, QObject* parent = nullptr);
