@@ -286,7 +286,8 @@ void UploadManager::notifyCloudSpaceError(UploadItem* item, QVariantMap envelope
 
 void UploadManager::onItemDestroyed(QObject* obj) {
   qDebug() << "Cleaning up destroyed upload item:" << obj;
-  auto* item = static_cast<UploadItem*>(obj);
+  // Only a key now: the item part of the object is already gone.
+  auto* item = reinterpret_cast<UploadItem*>(obj);
   for (auto* table : {&fileMd5s, &downloadUrls, &apkInfoJsons, &installPadCodes, &installEquipmentIds, &objectKeys})
     table->remove(item);
   fileIds.remove(item);

@@ -43,6 +43,8 @@ class UploadPipelineTest : public QObject {
   void expiredTokenIsRefreshedOnceThenFails_data();
   void expiredTokenIsRefreshedOnceThenFails();
   void cloudSpaceFullReachesTheViews();
+  void badLocationFailsTheWaitingAndIsAskedAgain();
+  void clearedItemsAreForgottenMidWay();
   void stalledStepsFailTheirItemAfterTheTimeOut();
 
  private:
@@ -259,6 +261,37 @@ void UploadPipelineTest::stalledStepsFailTheirItemAfterTheTimeOut() {
   QVERIFY2(itemAt(0)->errorMessage().startsWith("init Error: "), qPrintable(itemAt(0)->errorMessage()));
   QVERIFY2(itemAt(1)->errorMessage().startsWith("Parsing Error: aapt process timed out for file: "),
            qPrintable(itemAt(1)->errorMessage()));
+}
+
+void UploadPipelineTest::badLocationFailsTheWaitingAndIsAskedAgain() {
+  addFault({{"path", "/oss/getOssInfo"}, {"times", 1}, {"action", "body"}, {"contentType", "application/json"},
+            {"body", R"({"code":200,"msg":"success","data":{"endpoint":"http://127.0.0.1:1"}})"}});
+  manager->addUploads({QUrl::fromLocalFile(writeFile("one.bin", "first of two")),
+                       QUrl::fromLocalFile(writeFile("two.bin", "second of two"))});
+  QVERIFY(waitAllFinished());
+  for (int row = 0; row < 2; ++row)
+    QCOMPARE(itemAt(row)->errorMessage(), QString("GetOssInfo Error: Invalid OSS info response"));
+  manager->addUploads({QUrl::fromLocalFile(writeFile("three.bin", "after the bad reply"))});
+  QVERIFY(waitAllFinished());
+  QCOMPARE(itemAt(2)->status(), UploadItem::Success);
+  QCOMPARE(journal("path=/oss/getOssInfo").size(), 2);
+}
+
+void UploadPipelineTest::clearedItemsAreForgottenMidWay() {
+  // Registration is held back, so the items are cleared while requests are out.
+  addFault({{"path", "/cloudFile/init"}, {"delayMs", 5000}, {"times", 3}});
+  QList<QUrl> urls;
+  for (int i = 0; i < 3; ++i) urls << QUrl::fromLocalFile(writeFile(QString("gone%1.bin").arg(i), QByteArray(10 + i, 'g')));
+  manager->addUploads(urls);
+  QVERIFY(QTest::qWaitFor([this] { return journal("path=/cloudFile/init").size() == 3; }, 20000));
+  manager->queueModel()->clear();
+  manager->addUploads({QUrl::fromLocalFile(writeFile("after.bin", "queued after the clear"))});
+  QCOMPARE(manager->queueModel()->rowCount(), 1);
+  QVERIFY(waitAllFinished());
+  QCOMPARE(itemAt(0)->status(), UploadItem::Success);
+  // The cleared items' late replies went nowhere: only the new file was transferred.
+  QVERIFY(QTest::qWaitFor([this] { return journal("path=/cloudFile/init").size() == 4; }, 20000));
+  QCOMPARE(journal("kind=oss").size(), 1);
 }
 
 QTEST_MAIN(UploadPipelineTest)
