@@ -44,6 +44,8 @@ class UploadPipelineTest : public QObject {
   void expiredTokenIsRefreshedOnceThenFails();
   void cloudSpaceFullReachesTheViews();
   void badLocationFailsTheWaitingAndIsAskedAgain();
+  void objectKeyKeepsTheSuffix_data();
+  void objectKeyKeepsTheSuffix();
   void clearedItemsAreForgottenMidWay();
   void stalledStepsFailTheirItemAfterTheTimeOut();
 
@@ -275,6 +277,29 @@ void UploadPipelineTest::badLocationFailsTheWaitingAndIsAskedAgain() {
   QVERIFY(waitAllFinished());
   QCOMPARE(itemAt(2)->status(), UploadItem::Success);
   QCOMPARE(journal("path=/oss/getOssInfo").size(), 2);
+}
+
+void UploadPipelineTest::objectKeyKeepsTheSuffix_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("suffix");
+  QTest::newRow("non-ASCII name") << QString("café clip.mp4") << QString(".mp4");
+  QTest::newRow("case kept") << QString("Photo.JpEg") << QString(".JpEg");
+  QTest::newRow("suffix needing escapes") << QString("odd.t x#t") << QString(".t x#t");
+  QTest::newRow("no suffix") << QString("README") << QString(".");
+}
+
+// The key goes percent-encoded into the URL and the signed resource; the store checks both.
+void UploadPipelineTest::objectKeyKeepsTheSuffix() {
+  QFETCH(QString, name);
+  QFETCH(QString, suffix);
+  manager->addUploads({QUrl::fromLocalFile(writeFile(name, name.toUtf8() + " content"))});
+  QVERIFY(waitAllFinished());
+  QCOMPARE(itemAt(0)->errorMessage(), QString());
+  const QJsonArray puts = journal("kind=oss");
+  QCOMPARE(puts.size(), 1);
+  const QString key = puts[0]["key"].toString();
+  QVERIFY2(key.startsWith("userFile/") && key.endsWith(suffix) && key.size() == 9 + 32 + suffix.size(),
+           qPrintable(key));
 }
 
 void UploadPipelineTest::clearedItemsAreForgottenMidWay() {
