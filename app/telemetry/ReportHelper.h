@@ -1,44 +1,62 @@
 #pragma once
 
-#include <QDebug>
 #include <QJSValue>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
 
-// Analytics and runtime telemetry (root-context `ReportHelper`).
+#include <memory>
+
+#include "ThreatReportCodec.h"
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class ThreatReportDispatcher;
+
+// Analytics events, one protobuf POST each, and threat reports through the durable outbox
+// (root-context `ReportHelper`).
 class ReportHelper : public QObject {
   Q_OBJECT
 
  public:
-  using QObject::QObject;
+  explicit ReportHelper(QObject* parent = nullptr);
+  ~ReportHelper() override;
 
-  Q_INVOKABLE void init(const QString& url, const QString& appId, const QString& channel, const QString& versionName,
-                        int versionCode) {
-    qDebug() << "ReportHelper::init" << url << appId << channel << versionName << versionCode;
-  }
+  // The interface calls with (eventId, map) or (eventId, padCode, map).
   Q_INVOKABLE void reportLog(const QString& eventId, const QVariant& padCodeOrParams = {},
-                             const QVariantMap& params = {}) {
-    // The label names the action; with a device code first, the map comes second.
-    const bool isPadCode = padCodeOrParams.typeId() == QMetaType::QString;
-    const QVariantMap map = isPadCode || !padCodeOrParams.isValid() ? params : asMap(padCodeOrParams);
-    const QString padCode = isPadCode ? padCodeOrParams.toString() : QString();
-    qDebug() << "ReportHelper::reportLog" << eventId << padCode << map.value(QStringLiteral("label")).toString();
-  }
-  Q_INVOKABLE void setParam(const QVariantMap& params) { params_ = params; }
-  Q_INVOKABLE void trackRuntimeWindow(QObject* window, const QString& role) {
-    Q_UNUSED(window);
-    qDebug() << "ReportHelper::trackRuntimeWindow" << role;
-  }
-  Q_INVOKABLE QString cpu() const { return QString(); }
-  Q_INVOKABLE QString gpu() const { return QString(); }
+                             const QVariantMap& params = {});
+  void reportLog(const QString& eventId, const QVariantMap& map);
+  void reportLog(const QString& eventId, const QString& podId, const QVariantMap& map);
+  Q_INVOKABLE void reportThreat(const QString& eventId, const QVariantMap& map = {});
+  Q_INVOKABLE void updateUserInfo() {}
+  Q_INVOKABLE void init(const QString& url, const QString& appId, const QString& channel, const QString& versionName,
+                        qint64 versionCode);
+  Q_INVOKABLE QString cpu() const;
+  Q_INVOKABLE QString gpu() const;
+  Q_INVOKABLE void setParam(const QVariantMap& param);
+  Q_INVOKABLE void trackRuntimeWindow(QObject* window, const QString& role);
+
+ signals:
+  void threatReportingAboutToStop();
+
+ public slots:
+  void onReplyFinished(QNetworkReply* reply);
 
  private:
-  // Maps from QML arrive as script values.
-  static QVariantMap asMap(const QVariant& v) {
-    if (v.userType() == qMetaTypeId<QJSValue>()) return v.value<QJSValue>().toVariant().toMap();
-    return v.toMap();
-  }
+  void send(const QString& eventId, const QVariantMap& map, const QString* podId);
+  void post_protobuf(const QString& url, const QByteArray& body);
+  static QVariantMap asMap(const QVariant& v);
 
-  QVariantMap params_;
+  QString url;
+  qint64 versionCode = 0;
+  QString appId;
+  QString versionName;
+  QString channel;
+  QString deviceKey;
+  QMap<QString, QString> params;
+  std::unique_ptr<ThreatReportDispatcher> dispatcher;
+  ThreatReportCodec::Context context;
+  QString route;
+  QNetworkAccessManager* manager = nullptr;
 };

@@ -3,6 +3,7 @@
 A fault is a JSON object:
   service   "api" | "web" | "sdk" | "event" | "velk" | "signalling" (absent: any)
   path      exact request path (absent: any)
+  pathPrefix  request paths that start with this (absent: any)
   padCode   only requests that name this device (query, JSON body, or the signalling room)
   times     how many requests it hits (absent: until cleared)
   delayMs   wait before answering (alone: then answer normally)
@@ -53,6 +54,8 @@ class FaultTable:
                 if f.get("service") not in (None, service):
                     continue
                 if f.get("path") not in (None, path):
+                    continue
+                if f.get("pathPrefix") is not None and not path.startswith(f["pathPrefix"]):
                     continue
                 if f.get("padCode") is not None and f["padCode"] not in pad_codes:
                     continue

@@ -3,8 +3,9 @@ import os
 
 from aiohttp import web
 
-from . import (byte_rooms, control, group_rooms, report, rest_devices, rest_misc, rest_pad_tools, rest_user,
-               sdk_batch, sdk_host, signalling, velk_accelerator, velk_access, vorn, vorn_edge, vorn_stun, web_pages)
+from . import (byte_rooms, control, group_rooms, object_storage, report, rest_devices, rest_misc, rest_pad_tools,
+               rest_uploads, rest_user, sdk_batch, sdk_host, signalling, velk_accelerator, velk_access, vorn, vorn_edge,
+               vorn_stun, web_pages)
 from .faults import FaultTable
 from .journal import Journal
 from .middleware import make_middleware
@@ -19,12 +20,14 @@ API_BASES = {"api": ("/ravcloud/api", "/quillphone/api", "/orvoauto/api")}
 
 # service name -> route tables; each of these gets a plain-HTTP and an HTTPS port
 _HTTP_SERVICES = {
-    "api": lambda: rest_user.routes() + rest_devices.routes() + rest_pad_tools.routes() + rest_misc.routes(),
+    "api": lambda: (rest_user.routes() + rest_devices.routes() + rest_pad_tools.routes() + rest_misc.routes()
+                    + rest_uploads.routes() + object_storage.api_routes()),
     "web": web_pages.routes,
     "sdk": lambda: sdk_host.routes() + sdk_batch.routes() + group_rooms.routes(),
     "event": lambda: report.routes() + sdk_host.event_routes(),
     "velk": velk_access.routes,
     "vorn": vorn.routes,
+    "objectStorage": object_storage.routes,
 }
 
 
@@ -41,12 +44,15 @@ class Emulator:
         self.vorn = vorn.VornState(vorn_edge.VornEdge(self.journal))
         self.accelerator = velk_accelerator.Accelerator()
         self.velk_media = VelkMedia(self.journal)
+        self.object_store = object_storage.ObjectStore()
         self.addresses = {}
         self.runners = []
         self._stun_transport = None
 
     def _app(self, name, routes, journalled=True):
-        middlewares = [make_middleware(name, self.journal, self.faults)] if journalled else []
+        # object bodies are not journalled: the store records what it received
+        skip = "/" if name == "objectStorage" else None
+        middlewares = [make_middleware(name, self.journal, self.faults, skip)] if journalled else []
         app = web.Application(middlewares=middlewares, client_max_size=64 * 1024 * 1024)
         app["state"] = self.state
         app["journal"] = self.journal
@@ -58,6 +64,7 @@ class Emulator:
         app["vorn"] = self.vorn
         app["accelerator"] = self.accelerator
         app["velkMedia"] = self.velk_media
+        app["objectStore"] = self.object_store
         app["addresses"] = self.addresses
         for method, path, handler in routes:
             app.router.add_route(method, path, handler)
@@ -93,7 +100,7 @@ class Emulator:
         self.addresses["velkAccelerator"] = f"wss://{HOST}:{accelerator_port}/"
         self.addresses["velkAcceleratorWrongHost"] = f"wss://{HOST}:{wrong_host_port}/"
         control_routes = (control.routes() + velk_access.control_routes() + velk_accelerator.control_routes()
-                          + byte_rooms.control_routes())
+                          + byte_rooms.control_routes() + rest_uploads.control_routes())
         control_port = await self._serve(self._app("control", control_routes, journalled=False))
         self._stun_transport, self.vorn.stun = await vorn_stun.start(HOST, self.vorn)
         stun_port = self._stun_transport.get_extra_info("sockname")[1]

@@ -63,6 +63,7 @@ class ServiceState:
         self.third_party = {}     # browser sign-in one-time code -> account address (or None)
         self.sent_codes = {}      # address -> (smsType, code)
         self.cloud_files = {}     # userId -> the cloud video files of the phone window's live push
+        self.uploads = {"known": {}, "registered": {}, "tasks": []}  # files by MD5, by file id; install tasks
         for account in self.accounts.values():
             if account.get("token"):
                 self.tokens[account["token"]] = account["userId"]

@@ -98,6 +98,7 @@ def test_password_sign_in(emulator):
     assert body["loginType"] == 1
     assert body["password"] == hashlib.md5(b"Passw0rd!").hexdigest()
     assert body["code"] == ""
+    assert body["cpu"] and body["gpu"]  # the hardware facts of this computer, "unknown" at worst
     assert "Passw0rd!" not in output
     _assert_signed_in(emulator, result, output, "10001", "tester@orvo.test")
 
