@@ -89,9 +89,11 @@ void BatchControlSessionWebrtcImpl::reqBatchStart(const BatchPhoneConfig& config
     auto found = clients_.find(pad);
     if (found != clients_.end()) sent[pad] = found->second;
   }
-  auto done = [this, config, sent](bool ok, unsigned code, const std::string& reply) {
+  auto done = [this, config, sent](bool ok, unsigned code, const std::string& reply) mutable {
     debug("response bytes {}", reply.size());
     onReply(config, sent, p2p_batch::readReply(ok, code, reply, config.podIdList.size()));
+    // The request's share may be the last of a client stopped meanwhile: it goes where clients live.
+    clientThread()->post([held = std::move(sent)] {});
   };
   const long long id = deps_.http->post(url, p2p_batch::requestHeaders(config.token), body, std::move(done),
                                         lifecycleToken_, thread_.get());
