@@ -2,6 +2,8 @@
 
 #include "client/bytertc/BytertcClient.h"
 #include "client/p2p/WebrtcClient.h"
+#include "corvane/GroupControl.h"
+#include "group_control/GroupControlRoute.h"
 
 namespace corvane {
 
@@ -10,7 +12,9 @@ namespace corvane {
 SessionFactory sessionBackends() {
   SessionFactory factory;
   factory.set(1, [](const PhoneConfig& config) { return BytertcClient::create(config); });
-  factory.set(2, [](const PhoneConfig& config) -> std::shared_ptr<PhoneSession> { return WebrtcClient::create(config); });
+  factory.set(2, [](const PhoneConfig& config) -> std::shared_ptr<PhoneSession> {
+    return WebrtcClient::create(config, std::make_shared<GroupControlRoute>(*GroupControl::instance()));
+  });
   return factory;
 }
 

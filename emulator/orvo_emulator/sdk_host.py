@@ -24,7 +24,7 @@ def room_credentials(request, device, phone_media):
     data = {"streamType": stream_type, "roomToken": room_token, "roomCode": room_code,
             "appId": state.setting("rtcAppId", "emu-app"), "padCode": pad}
     if stream_type == 1:
-        request.app["byteRooms"].open(room_code, room_token, pad, device.get("byteRoom", {}))
+        request.app["byteRooms"].open(room_code, room_token, pad, device.get("byteRoom", {}), phone_media)
     elif stream_type == 2:
         request.app["rooms"].open(room_token, pad, phone_media)
         servers = state.setting("iceServers", {"stuns": [], "turns": []})

@@ -6,7 +6,13 @@ Scenarios (control API `PUT /vorn/scenario`, merged into the current one):
   batch       "ok" | "plain" (uncompressed reply) | "bomb" (a reply that inflates past 64 MiB)
               | "reversed" (results in reverse order)
   batchReply  a JSON value sent gzipped as the batch reply instead of the real results
-`DELETE /vorn/scenario` restores the defaults; `GET /vorn/sessions` lists live sessions.
+  reportAck   "immediate" (the default) | "never": whether the media edge answers a leg's statistics
+              report ("__rtc_report_seq" in a broadcast frame) with an "rtcReportAck" frame (`report_ack`)
+  stun        "ok" (the default) | "silent": the edge's STUN responder (`vorn_stun.py`, address
+              "vornStun") answers binding requests or stays silent
+`DELETE /vorn/scenario` restores the defaults; `GET /vorn/sessions` lists live sessions;
+`GET /vorn/reports` the statistics reports seen and acknowledged; `GET /vorn/stun` the verified
+binding requests.
 """
 import gzip
 import itertools
@@ -28,6 +34,8 @@ class VornState:
         self._ids = itertools.count(1)
         self.scenario = {}
         self.sessions = {}
+        self.reports = []  # {"seq", "acked"} per statistics report seen on a control channel
+        self.stun = None  # the STUN responder, once started
 
     def take_admission(self):
         with self._lock:
@@ -50,6 +58,34 @@ class VornState:
     def close_session(self, session_id):
         with self._lock:
             return self.sessions.pop(session_id, None) is not None
+
+
+def report_ack(state, frame_text):
+    """The "rtcReportAck" frame text that answers a leg's control-channel frame, or None.
+
+    Only a broadcast frame whose payload is a statistics report with an unsigned "__rtc_report_seq"
+    is answered, and only while the scenario's `reportAck` is not "never"."""
+    try:
+        frame = json.loads(frame_text)
+    except ValueError:
+        return None
+    if not isinstance(frame, dict) or frame.get("kind") != "broadcast":
+        return None
+    payload = frame.get("payload")
+    if isinstance(payload, str):
+        try:
+            payload = json.loads(payload)
+        except ValueError:
+            return None
+    seq = payload.get("__rtc_report_seq") if isinstance(payload, dict) else None
+    if not isinstance(seq, int) or isinstance(seq, bool) or seq < 0:
+        return None
+    with state._lock:
+        acked = state.scenario.get("reportAck", "immediate") != "never"
+        state.reports.append({"seq": seq, "acked": acked})
+    if not acked:
+        return None
+    return json.dumps({"kind": "rtcReportAck", "payload": {"seq": seq}}, separators=(",", ":"))
 
 
 def _answer(offer):
@@ -176,6 +212,18 @@ async def sessions_get(request):
         return web.json_response(dict(state.sessions))
 
 
+async def reports_get(request):
+    state = request.app["vorn"]
+    with state._lock:
+        return web.json_response(list(state.reports))
+
+
+async def stun_get(request):
+    stun = request.app["vorn"].stun
+    return web.json_response(stun.counts() if stun else {"requests": 0})
+
+
 def control_routes():
     return [("PUT", "/vorn/scenario", scenario_put), ("DELETE", "/vorn/scenario", scenario_clear),
-            ("GET", "/vorn/sessions", sessions_get)]
+            ("GET", "/vorn/sessions", sessions_get), ("GET", "/vorn/reports", reports_get),
+            ("GET", "/vorn/stun", stun_get)]

@@ -2,6 +2,7 @@
 
 #include "bytertc/VideoEngineManager.h"
 #include "core/engine/Log.h"
+#include "corvane/GroupControl.h"
 
 namespace corvane {
 namespace later_engines {
@@ -16,7 +17,10 @@ void destroyByteRtcEngines() {
   debug("[CorvaneEngine] step: ByteRTC engines destroyed");
 }
 
-void destroyGroupControl() { debug("[CorvaneEngine] step: group control destroyed"); }
+void destroyGroupControl() {
+  GroupControl::instance()->destory();
+  debug("[CorvaneEngine] step: group control destroyed");
+}
 
 void uninitializeVelkBridge() { debug("[CorvaneEngine] step: cloud-rendering bridge uninitialised"); }
 
