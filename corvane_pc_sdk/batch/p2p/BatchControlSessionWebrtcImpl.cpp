@@ -1,6 +1,5 @@
 #include "batch/p2p/BatchControlSessionWebrtcImpl.h"
 
-#include "batch/BatchGroupControl.h"
 #include "batch/p2p/P2pBatchReply.h"
 #include "batch/p2p/P2pBatchRequest.h"
 #include "client/p2p/WebrtcClient.h"
@@ -8,6 +7,7 @@
 #include "core/engine/Log.h"
 #include "core/http/AsyncCurlClient.h"
 #include "core/media/WebrtcEngine.h"
+#include "corvane/GroupControl.h"
 #include "rtc/TaskThread.h"
 
 #include <set>
@@ -44,7 +44,8 @@ BatchControlSessionWebrtcImpl::BatchControlSessionWebrtcImpl(Deps deps)
     deps_.makeClient = [](const PhoneConfig& config) -> std::shared_ptr<PhoneSession> {
       return WebrtcClient::create(config);
     };
-  if (!deps_.setGroupStreamType) deps_.setGroupStreamType = setBatchGroupStreamType;
+  if (!deps_.setGroupStreamType)
+    deps_.setGroupStreamType = [](int type) { GroupControl::instance()->setStreamType(type); };
   thread_->start();
   lifecycleToken_ = deps_.http->registerLifecycle();
 }
