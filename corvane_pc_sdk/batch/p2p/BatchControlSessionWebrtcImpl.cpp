@@ -1,6 +1,5 @@
 #include "batch/p2p/BatchControlSessionWebrtcImpl.h"
 
-#include "batch/BatchGroupControl.h"
 #include "batch/p2p/P2pBatchReply.h"
 #include "batch/p2p/P2pBatchRequest.h"
 #include "client/p2p/WebrtcClient.h"
@@ -8,6 +7,7 @@
 #include "core/engine/Log.h"
 #include "core/http/AsyncCurlClient.h"
 #include "core/media/WebrtcEngine.h"
+#include "corvane/GroupControl.h"
 #include "rtc/TaskThread.h"
 
 #include <set>
@@ -44,7 +44,8 @@ BatchControlSessionWebrtcImpl::BatchControlSessionWebrtcImpl(Deps deps)
     deps_.makeClient = [](const PhoneConfig& config) -> std::shared_ptr<PhoneSession> {
       return WebrtcClient::create(config);
     };
-  if (!deps_.setGroupStreamType) deps_.setGroupStreamType = setBatchGroupStreamType;
+  if (!deps_.setGroupStreamType)
+    deps_.setGroupStreamType = [](int type) { GroupControl::instance()->setStreamType(type); };
   thread_->start();
   lifecycleToken_ = deps_.http->registerLifecycle();
 }
@@ -89,9 +90,11 @@ void BatchControlSessionWebrtcImpl::reqBatchStart(const BatchPhoneConfig& config
     auto found = clients_.find(pad);
     if (found != clients_.end()) sent[pad] = found->second;
   }
-  auto done = [this, config, sent](bool ok, unsigned code, const std::string& reply) {
+  auto done = [this, config, sent](bool ok, unsigned code, const std::string& reply) mutable {
     debug("response bytes {}", reply.size());
     onReply(config, sent, p2p_batch::readReply(ok, code, reply, config.podIdList.size()));
+    // The request's share may be the last of a client stopped meanwhile: it goes where clients live.
+    clientThread()->post([held = std::move(sent)] {});
   };
   const long long id = deps_.http->post(url, p2p_batch::requestHeaders(config.token), body, std::move(done),
                                         lifecycleToken_, thread_.get());

@@ -3,6 +3,7 @@
 #include "batch/p2p/BatchControlSessionWebrtcImpl.h"
 #include "core/engine/ConfigUtil.h"
 #include "corvane/Diagnostics.h"
+#include "corvane/GroupControl.h"
 #include "support/CountingSink.h"
 #include "support/Emulator.h"
 #include "support/RecordingBatchObserver.h"
@@ -92,6 +93,7 @@ TEST_F(BatchP2pPhoneMediaTest, OneSocketPerPadAndOnlyTheSubscribedPadSendsPictur
   for (const char* pad : {"P1", "P2", "P3"}) batch_->setVideoSink(pad, &sinks_[pad]);
   ASSERT_TRUE(observer_.waitResults(1));
   ASSERT_EQ(observer_.results().front().code, 0) << observer_.results().front().message;
+  EXPECT_EQ(GroupControl::instance()->streamType.load(), 2) << "group control follows the batch's stream type";
   for (const char* pad : {"P1", "P2", "P3"}) {
     ASSERT_TRUE(TestRoomServer::waitFor([&] { return chatOpen(pad); }, std::chrono::seconds(60))) << pad;
     EXPECT_EQ(socketEvents("connect", pad).size(), 1u) << pad;
