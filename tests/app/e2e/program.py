@@ -101,6 +101,16 @@ def run(emulator, driver_body, timeout=120, extra_env=None, home=None, during=No
 RESULT_MARK = "E2E-RESULT "
 
 
+def record_figure(name, value):
+    """Appends a measured figure to figures.txt in the artifacts folder (and prints it) for people to read."""
+    folder = os.environ.get("ORVO_ARTIFACTS")
+    print(f"figure {name} {value}")
+    if folder:
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "figures.txt"), "a", encoding="utf-8") as f:
+            f.write(f"{name} {value}\n")
+
+
 def password_sign_in(email, password):
     """Driver steps: wait for the sign-in window, enter the address, then the password."""
     return r"""

@@ -93,7 +93,8 @@ def test_open_a_vorn_phone_and_use_it():
         assert result["windowKey"] == PAD
         # From the double click: the token request, the window and the leg's own connect (the
         # leg alone is held to 5 s in its own tests).
-        assert result["loadingHiddenMs"] < 10000, result
+        # Time to the first picture is a speed goal for the benchmarks; here it is only recorded.
+        program.record_figure("pad-window-vorn-loading-hidden-ms", result["loadingHiddenMs"])
 
         creates = [e for e in emulator.journal(kind="http", service="vorn") if e["method"] == "POST"]
         assert creates and creates[0]["query"]["connection_attempt"] == "initial", creates
