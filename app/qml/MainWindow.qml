@@ -111,7 +111,7 @@ FluWindow {
     // Diagnostic mode that streams every listed phone; never stored.
     function setPullAllListSmallStreams(on) {
         pullAllListSmallStreams = on
-        Logger.log("pullAllListSmallStreams", on)
+        gridStreams.setPullAllListSmallStreams(on)
     }
     function hasMenuPermission(name) {
         return AppUtils.hasMenuPermission(name, permissionList, isTeamSubUser, isSuperAdminGroup)
@@ -132,6 +132,7 @@ FluWindow {
         listTimers.stop()
         delayTimer.stop()
         deviceLoader.prepareForShutdown()
+        gridStreams.stopTimers()
         if (batchControlVideo) {
             batchControlVideo.setBatchControlObserver(null)
             batchControlVideo.stopAll()
@@ -142,6 +143,7 @@ FluWindow {
         FluRouter.closeAllWindowsSync("/pad")
         prepareForShutdown()
         deviceLoader.resetForAccountSwitch()
+        gridStreams.resetForAccountSwitch()
         listTimers.reset()
         activeBannerList = []
         activityListModel = []
@@ -331,6 +333,7 @@ FluWindow {
         onHideLoadingRequested: window.hideLoading()
         onErrorShown: function (message) { window.showError(message) }
         onSignInExpired: window.signInExpired()
+        onLegsTornDown: function (padCodes) { gridStreams.ensureMasterLegsAfterTearDown(padCodes) }
         onCorvaneTokenRequestDue: gridStreams.requestSessionToken()
         onStreamsResumeRequested: function (allPhones, runningPods) {
             gridStreams.processManualVisibleStreamRefresh(allPhones, runningPods)
@@ -347,7 +350,7 @@ FluWindow {
         active: window.visible
         screenshotMode: window.currentViewModeType === "screenshot"
         refreshInterval: devicePage.refreshInterval
-        onScreenshotsDue: gridStreams.updateScreenshotImages()
+        onScreenshotsDue: devicePage.grid.updateScreenshotImage()
         onStreamsDue: gridStreams.startVisibleStreams()
     }
 
@@ -355,9 +358,35 @@ FluWindow {
         id: gridStreams
         loader: deviceLoader
         batchVideo: window.batchControlVideo
+        grid: devicePage.grid
+        streamTimer: listTimers.streamTimer
         isShuttingDown: window.isShuttingDown
+        streamMode: window.currentViewModeType === "stream"
+        listView: devicePage.viewMode === "list"
+        syncControl: typeof groupControl !== "undefined" ? groupControl : null
+        eventSyncPreparationPods: routes.eventSyncPreparationPods
         onStreamTimerRestartRequested: listTimers.streamTimer.restart()
         onVisibleTilesRecomputeRequested: devicePage.handleViewChange()
+        onScreenshotsRequested: function (pods) { devicePage.grid.reqScreenshotList(pods) }
+        onResetEventSyncPreparationRequested: routes.resetEventSyncPreparation()
+        onStartErrorShown: function (message) {
+            dialog.reset(qsTr("系统提示"), message, false)
+            dialog.buttonFlags = FluContentDialogType.PositiveButton
+            dialog.positiveText = qsTr("确定")
+            dialog.open()
+        }
+    }
+    Connections {
+        target: devicePage.grid
+        function onVisibleItemsChanged(items) { gridStreams.onVisibleItemsChanged(items) }
+        function onVideoItemReady(padCode, item) { gridStreams.bindReadySmallStreamTile(padCode, item) }
+    }
+    Connections {
+        target: batchControlObserver
+        function onBatchPodStartResult(requestId, error, msg, podList) {
+            gridStreams.onBatchPodStartResult(requestId, error, msg, podList)
+        }
+        function onErrorOccurred(error, msg) { gridStreams.onErrorOccurred(error, msg) }
     }
     // The purchase-success state comes with the shop windows.
     function beginPurchaseWatch(netCount, padCodes) { Logger.log("new devices purchased", netCount) }
