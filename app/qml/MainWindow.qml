@@ -104,9 +104,18 @@ FluWindow {
 
     // The phone windows and the device grid provide these.
     function oneKeyProjection() { return routes.oneKeyProjection() }
-    function handlePrevNextHotkey(offset) { Logger.log("handlePrevNextHotkey", offset) }
+    // Only a single maximised phone window switches its device in place.
+    function handlePrevNextHotkey(offset) {
+        const pads = FluRouter.getWindows("/pad")
+        if (pads.length !== 1) return
+        const w = pads[0]
+        Logger.log("[Hotkey] Current Active Window:", w, w.route, w.visible)
+        if (w.visibility === Window.Maximized && typeof w.switchPad === "function") w.switchPad(offset)
+    }
     function screenshotAllWindows() {
-        for (const w of FluRouter.getWindows("/pad")) if (typeof w.screenshot === "function") w.screenshot()
+        const pads = FluRouter.getWindows("/pad")
+        Logger.log("[Hotkey] Cloud Screenshot triggered. Open windows count:", pads.length)
+        for (const w of pads) if (typeof w.takeScreenshot === "function") w.takeScreenshot()
     }
     // Diagnostic mode that streams every listed phone; never stored.
     function setPullAllListSmallStreams(on) {
@@ -131,6 +140,7 @@ FluWindow {
         changeGroupPopup.close()
         listTimers.stop()
         delayTimer.stop()
+        batchScreenshots.screenshotDelayTimer.stop()
         deviceLoader.prepareForShutdown()
         gridStreams.stopTimers()
         if (batchControlVideo) {
@@ -422,6 +432,14 @@ FluWindow {
         }
     }
 
+    BatchScreenshots { id: batchScreenshots }
+    readonly property alias batchScreenshots: batchScreenshots
+    FluEvent {
+        name: "reqBatchScreenshot"
+        onTriggered: function (data) {
+            if (!window.isShuttingDown && data) batchScreenshots.reqBatchScreenshot(data.podIdList || [])
+        }
+    }
     FluEvent { name: "activityEvent"; onTriggered: function (data) { if (!window.isShuttingDown) window.handleActivity(data) } }
     Connections {
         target: instanceMessenger
