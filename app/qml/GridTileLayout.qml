@@ -51,6 +51,18 @@ Item {
         gridView.contentY = off
         handleViewChange()
     }
+    Connections {
+        target: grid.proxy
+        ignoreUnknownSignals: true
+        function onAuthorizeFilterChanged() { grid.handleViewChange() }
+        function onSortTypeChanged() { grid.handleViewChange() }
+        function onDataChanged() { grid.handleViewChange() }
+        function onRowsMoved() { grid.handleViewChange() }
+        function onRowsInserted() { grid.handleViewChange() }
+        function onRowsRemoved() { grid.handleViewChange() }
+        function onLayoutChanged() { grid.handleViewChange() }
+        function onModelReset() { grid.handleViewChange() }
+    }
     Timer {
         id: viewDebounce
         interval: Qt.platform.os === "windows" && grid.viewModeType === "stream" ? 65 : 120
