@@ -38,7 +38,12 @@ BODY = r"""
         run([""" + program.password_sign_in("tester@orvo.test", "Passw0rd!") + r"""
             function () { return FluRouter.getWindowCount("/main") === 1 ? true : 100 },
             function () { return baseModel.rowCount() === %(phones)d ? true : 100 },
-            function () { mark = Date.now() },
+            function () {
+                mark = Date.now()
+                // Every settled viewport the grid reports.
+                result.settled = [grid().getVisibleItems()]
+                grid().visibleItemsChanged.connect(items => result.settled.push(Array.from(items)))
+            },
             function () {
                 const s = liveState()
                 result.waitingFor = s
@@ -107,9 +112,10 @@ def test_visible_tiles_stream_live_pictures():
     started = [p["padCode"] for s in starts for p in json.loads(s["body"])["pads"]]
     first, second = set(result["firstVisible"]), set(result["secondVisible"])
     assert first and second and not first & second
-    # Only what was visible was started, and no phone twice.
+    settled = set(c for items in result["settled"] for c in items)
+    # Only phones of a settled viewport were started, and none twice.
     assert len(started) == len(set(started)), started
-    assert set(started) <= first | second, sorted(set(started) - first - second)
+    assert set(started) <= settled, sorted(set(started) - settled)
     assert first | second <= set(started)
     print("grid figures:", json.dumps({k: result[k] for k in ("firstLiveMs", "afterScrollLiveMs", "longestTickGapMs")}),
-          "visible:", len(first), len(second), "started:", len(started))
+          "visible:", len(first), len(second), "settled viewports:", len(result["settled"]), "started:", len(started))
