@@ -335,6 +335,7 @@ Item {
         batchSubscribedVideoPods = subscribed
         loader.batchStartPendingPods = pend
         if (error !== 0) {
+            log("[small-stream] start failed:", error, msg, pods.join(","))
             const preparing = new Set(eventSyncPreparationPods || [])
             let resetPreparation = false
             for (const code of pods) {

@@ -34,6 +34,9 @@ BODY = r"""
         run([""" + SIGN_IN + r"""
             function () { return Driver.find(main.contentItem, "tileMouse_%(pad)s") ? true : 100 },
             function () {
+                // The grid's batch preview serves only peer-to-peer phones yet: its start error
+                // dialog about the others would catch the click.
+                if (main.commonDialog.opened) main.commonDialog.close()
                 const tile = Driver.find(main.contentItem, "tileMouse_%(pad)s")
                 openedAt = Date.now()
                 tc.mouseDoubleClickSequence(tile, tile.width / 2, tile.height / 2)
@@ -223,6 +226,7 @@ DIALOGS = r"""
                 return still ? true : 100
             },
             function () {
+                if (main.commonDialog.opened) main.commonDialog.close()
                 const tile = tileOf(code)
                 tc.mouseDoubleClickSequence(tile, tile.width / 2, tile.height / 2)
             },
