@@ -155,6 +155,12 @@ void BatchControlVideoWrapper::dropWatch(QObject* item) {
 void BatchControlVideoWrapper::setVideoSink(const QString& podId, QObject* sink) {
   if (!video_) return;
   const std::string pod = utf8(podId);
+  if (!sink && proxies_.find(pod) == proxies_.end()) {
+    // Nothing bound here: the SDK's sink is cleared without making a proxy (the grid clears
+    // every device of a long list this way).
+    video_->setVideoSink(pod, nullptr);
+    return;
+  }
   VideoRenderSinkProxy* proxy = proxyFor(pod);
   QObject* current = proxy->target();
   if (sink && current == sink) {

@@ -67,6 +67,7 @@ class BatchControlVideoWrapperTest : public QObject {
     video->setVideoSink(QStringLiteral("fresh"), nullptr);
     // A never bound device still clears the SDK's sink.
     QCOMPARE(taken(), QStringList({"sink fresh null"}));
+    QVERIFY2(video->findChildren<VideoRenderSinkProxy*>().isEmpty(), "clearing makes no proxy");
     QObject notASink;
     QTest::ignoreMessage(QtWarningMsg, "BatchControlVideoWrapper: invalid render target type, pod= C");
     video->setVideoSink(QStringLiteral("C"), &notASink);
