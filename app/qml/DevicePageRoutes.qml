@@ -50,6 +50,8 @@ Item {
     signal webPageRequested(string entry, string url)
     // Starts event sync for the checked devices once the phone windows are closed.
     signal eventSyncStartRequested()
+    // The preparation of the devices' routes was cancelled here.
+    signal eventSyncPreparationReset()
 
     function log() { if (typeof Logger !== "undefined") Logger.log.apply(Logger, arguments) }
 
@@ -183,6 +185,7 @@ Item {
 
     function resetEventSyncPreparation() {
         eventSyncPreparationPods = []
+        eventSyncPreparationReset()
     }
 
     function eventSyncButtonClicked() {

@@ -416,9 +416,34 @@ FluWindow {
             window.openWebPage(url)
         }
         onEventSyncStartRequested: window.startEventSyncAfterClose()
+        onEventSyncPreparationReset: eventSyncStart.resetEventSyncPreparation()
     }
-    // Event sync itself comes with group control.
-    function startEventSyncAfterClose() { Logger.log("startEventSyncAfterClose: no event sync yet") }
+    Binding { target: routes; property: "eventSyncPreparationPods"; value: eventSyncStart.eventSyncPreparationPods }
+    EventSyncStart {
+        id: eventSyncStart
+        objectName: "eventSyncStart"
+        win: window
+        isShuttingDown: window.isShuttingDown
+        popup: eventSyncRtcPopup
+        streamMode: devicePage.viewModeType === "stream"
+        tokenRefreshPending: function () { return deviceLoader.tokenRefreshPending }
+        requestCredentials: function () { deviceLoader.requestRtcCredentials([]) }
+        openPadWindow: function (device) {
+            const arg = Object.assign({}, device, { batchVideo: window.batchControlVideo, mainWin: window })
+            return FluRouter.navigate("/pad", arg, undefined, String(device.padCode), window.screen)
+        }
+        recomputeVisibleArea: function () { devicePage.handleViewChange() }
+        onErrorShown: function (message) { window.showError(message) }
+    }
+    EventSyncRtcPopup {
+        id: eventSyncRtcPopup
+        objectName: "eventSyncRtcPopup"
+        onGroupRequested: function (pods, streamType) { Qt.callLater(() => eventSyncStart.confirmEventSync(pods, streamType, true)) }
+        onCopySucceeded: window.showSuccess(qsTr("复制成功"))
+    }
+    function startEventSyncAfterClose() { eventSyncStart.startEventSyncAfterClose() }
+    function confirmEventSync(podList, streamType, skipPrompt) { eventSyncStart.confirmEventSync(podList, streamType, skipPrompt) }
+    function beginEventSync(podList, streamType) { eventSyncStart.beginEventSync(podList, streamType) }
 
     Timer {
         id: delayTimer
@@ -450,7 +475,8 @@ FluWindow {
         target: groupControl
         function onEventSyncChanged() {
             if (groupControl.isEventSync()) return
-            if (typeof proxyModel !== "undefined" && proxyModel) proxyModel.streamTypeFilter = 0
+            if (typeof proxyModel !== "undefined" && proxyModel) proxyModel.setStreamTypeFilter(0)
+            Qt.callLater(() => { if (!window.isShuttingDown) devicePage.handleViewChange() })
         }
     }
     Connections {

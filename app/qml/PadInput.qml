@@ -26,7 +26,7 @@ QtObject {
 
     function sendPadTouch(action, x, y, width, height) {
         if (!client || playing) return
-        if (recorder) recorder.recordTouch(action, x, y, width, height)
+        if (recorder) recorder.touch(action, x, y, width, height)
         client.sendTouchEvent(action, x, y, width, height)
     }
 
@@ -69,7 +69,7 @@ QtObject {
     function sendPadScroll(x, y, width, height, step) {
         if (!client || playing || width <= 0 || height <= 0) return
         const p = Rules.turnScroll(direction, remoteDirection, x, y, width, height)
-        if (recorder) recorder.recordScroll(p.x, p.y, p.width, p.height, step)
+        if (recorder) recorder.scroll(p.x, p.y, p.width, p.height, step)
         client.sendSwipe(0, p.x, p.y, p.width, p.height, step)
     }
 
@@ -98,7 +98,7 @@ QtObject {
 
     function sendNavigationKey(key) {
         if (!client || playing) return
-        if (recorder) recorder.recordKey(key)
+        if (recorder) recorder.navigationKey(key)
         client.sendKeyCode(key)
     }
 

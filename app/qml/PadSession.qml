@@ -37,7 +37,10 @@ Item {
         return {
             userId: Utils.rtcUserId(String(SettingsHelper.get("userId", ""))),
             uuid: Utils.getMachineId(),
-            idleExpireTime: AppUtils.getStandbyDurationSeconds()
+            idleExpireTime: AppUtils.getStandbyDurationSeconds(),
+            // The settings' "cloud phone permissions": may the phone switch on camera and microphone.
+            cameraPermission: SettingsHelper.get("cameraPermission", true),
+            microphonePermission: SettingsHelper.get("microphonePermission", true)
         }
     }
 
@@ -161,7 +164,9 @@ Item {
             pullRequestedAtMs: credentialStartedAt || 0,
             cloudCredentialMs: credentialMs === undefined ? -1 : credentialMs,
             cloudCredentialStartedAtMs: credentialStartedAt || 0,
-            idleExpireTime: extra.idleExpireTime
+            idleExpireTime: extra.idleExpireTime,
+            cameraPermission: String(extra.cameraPermission) !== "false",
+            microphonePermission: String(extra.microphonePermission) !== "false"
         }
         if (closing) return
         stopClient()

@@ -3,8 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import FluentUI
 
-// The phone window's side panel: live push (camera or video injection) and ADB.
-// The key-mapping page belongs to the key mapper and is shown empty here.
+// The phone window's side panel: live push (camera or video injection), ADB and key mapping.
 Rectangle {
     id: panel
 
@@ -12,6 +11,7 @@ Rectangle {
     property int page: 0
     property int liveTab: 0
     signal backRequested()
+    signal keyMapSaved()
     signal uploadVideoRequested()
 
     color: "#FFF3F5F8"
@@ -162,6 +162,13 @@ Rectangle {
                     onClicked: panel.tools.reqOpenADB(checked)
                 }
             }
+        }
+
+        KeyMapPanel {
+            objectName: "padKeyMapPage"
+            visible: panel.page === 2
+            Layout.fillWidth: true
+            onSaved: panel.keyMapSaved()
         }
 
         Item { Layout.fillHeight: true }

@@ -69,6 +69,7 @@ FluWindow {
         initialConnectionPending = true
         Qt.callLater(startInitialConnection)
         tools.reqCleanVipState()
+        padSync.ensureEventSyncMaster()
     }
 
     onVisibleChanged: startInitialConnection()
@@ -243,6 +244,7 @@ FluWindow {
 
     function showDetailConnectionError(message) {
         hideLoading()
+        scripts.interruptScript()
         showDialog(qsTr("系统提示"), message || qsTr("连接云机失败，请重试。"), {
             negative: { text: qsTr("取消"), run: () => { dialog.close(); window.close() } },
             positive: { text: qsTr("重连"), run: () => { dialog.close(); session.reconnect() } }
@@ -337,10 +339,81 @@ FluWindow {
         id: input
         objectName: "padInput"
         client: session.client
+        playing: window.scriptPlaying
+        recorder: operationScript
         direction: window.direction
         remoteDirection: window.remoteDirection
         now: function () { return Utils.milliseconds() }
     }
+
+    // ---- Key mapping ----
+
+    PadKeyMapping {
+        id: keyMapping
+        objectName: "padKeyMapping"
+        client: session.client
+        frameWidth: window.width
+        frameHeight: window.height
+        overlayWidth: Math.max(1, keyMapOverlay.width)
+        overlayHeight: Math.max(1, keyMapOverlay.height)
+    }
+
+    function findJoystickModel() { return keyMapping.findJoystickModel() }
+    function calculateJoystickPosition(joystick) { return keyMapping.calculateJoystickPosition(joystick) }
+    function updateJoystickState(joystick) { keyMapping.updateJoystickState(joystick) }
+    function handleKeyPress(key, isPressed) { keyMapping.handleKeyPress(key, isPressed) }
+
+    // ---- Operation scripts ----
+
+    OperationScript { id: operationScript }
+    readonly property alias operationScript: operationScript
+
+    PadScripts {
+        id: scripts
+        objectName: "padScripts"
+        host: window
+        recorder: operationScript
+        client: session.client
+        input: input
+        padCode: session.padCode
+        isConnect: session.isConnect
+        firstFrameReported: session.firstFrameReported
+        isIdle: session.isIdle
+        isDestroying: window.isDestroying
+    }
+
+    readonly property bool scriptBusy: scripts.scriptBusy
+    readonly property bool scriptPlaying: scripts.scriptPlaying
+    readonly property bool scriptPlayback: scripts.scriptPlayback
+    readonly property bool recordingDraft: scripts.recordingDraft
+    readonly property bool scriptReady: scripts.scriptReady
+    property alias playbackScriptName: scripts.playbackScriptName
+    function interruptsGroupInput() { return scripts.interruptsGroupInput() }
+    function showScripts() { scripts.showScripts() }
+    function toggleRecording() { scripts.toggleRecording() }
+    function finishRecording() { scripts.finishRecording() }
+    function togglePlayback() { scripts.togglePlayback() }
+    function stopPlayback() { scripts.stopPlayback() }
+    function queueScript(document, repeats, interval, name) { return scripts.queueScript(document, repeats, interval, name) }
+    function interruptScript() { scripts.interruptScript() }
+    function sendPadTouch(action, x, y, width, height) { input.sendPadTouch(action, x, y, width, height) }
+    function sendPadScroll(x, y, width, height, step) { input.sendPadScroll(x, y, width, height, step) }
+    function sendNavigationKey(key) { input.sendNavigationKey(key) }
+
+    property var scriptWindow: null
+    function openScriptManager() {
+        if (!scriptWindow) {
+            const component = Qt.createComponent(Qt.resolvedUrl("OperationScriptWindow.qml"))
+            if (component.status !== Component.Ready) return log("script window:", component.errorString())
+            scriptWindow = component.createObject(null, { pad: window, transientParent: window })
+        }
+        scriptWindow.show()
+        scriptWindow.raise()
+        scriptWindow.requestActivate()
+        return scriptWindow
+    }
+    function hideScriptManager() { if (scriptWindow) scriptWindow.hide() }
+    function saveScriptDraft() { if (scriptWindow) scriptWindow.saveDraft() }
 
     // ---- Layout ----
 
@@ -350,6 +423,8 @@ FluWindow {
         anchors { left: parent.left; top: parent.top; bottom: navigationBar.top; right: parent.right; rightMargin: window.spaceWidth }
         focus: true
         clip: true
+        Keys.onPressed: event => { if (keyMapping.keyEvent(event, true)) event.accepted = true }
+        Keys.onReleased: event => { if (keyMapping.keyEvent(event, false)) event.accepted = true }
 
         Rectangle { anchors.fill: parent; color: "black" }
 
@@ -390,6 +465,14 @@ FluWindow {
                     const delta = wheel.angleDelta.y !== 0 ? wheel.angleDelta.y : wheel.pixelDelta.y
                     input.wheel(delta, wheel.x, wheel.y, padVideo.width, padVideo.height)
                 }
+            }
+
+            KeyMapOverlay {
+                id: keyMapOverlay
+                objectName: "padKeyMapOverlay"
+                anchors.fill: parent
+                visible: window.sidePanelPage === 2
+                model: typeof keymapperModel !== "undefined" ? keymapperModel : null
             }
         }
 
@@ -448,25 +531,6 @@ FluWindow {
 
     // ---- Tools ----
 
-    readonly property var columnTools: [
-        { name: "rotation", icon: "\u21BB", tip: qsTr("旋转") },
-        { name: "volume_up", icon: "+", tip: qsTr("音量+") },
-        { name: "volume_down", icon: "\u2212", tip: qsTr("音量-") },
-        { name: "screenshot_remote", icon: "\u25A3", tip: qsTr("截图") },
-        { name: "clipboard", icon: "\u2398", tip: qsTr("剪贴板") },
-        { name: "upload", icon: "\u2191", tip: qsTr("上传文件") },
-        { name: "app", icon: "A", tip: qsTr("安装应用") },
-        { name: "live", icon: "\u25C9", tip: qsTr("直播推流") },
-        { name: "adb", icon: ">", tip: qsTr("ADB") }
-    ]
-    readonly property var moreTools: [
-        { name: "reboot", text: qsTr("重启") }, { name: "reset", text: qsTr("重置") },
-        { name: "onekey", text: qsTr("一键新机") }, { name: "change_machine", text: qsTr("更换云机") },
-        { name: "share", text: qsTr("分享") }, { name: "relay", text: qsTr("接力") },
-        { name: "screenshot_local", text: qsTr("本地截图") }, { name: "screenshot_dir", text: qsTr("截图目录") },
-        { name: "keymap", text: qsTr("键位映射") }, { name: "blow", text: qsTr("吹一吹") },
-        { name: "shake", text: qsTr("摇一摇") }, { name: "operation_script", text: qsTr("脚本") }
-    ]
     property int sidePanelPage: -1
 
     function runTool(name) { tools.runTool(name) }
@@ -485,6 +549,8 @@ FluWindow {
     function closeSidePanel() {
         sidePanelPage = -1
         setSidePanelWidth(40)
+        // Keys go to the phone again, not to an editor item of the key-mapping layer.
+        videoArea.forceActiveFocus()
     }
 
     function confirm(text, onConfirm) {
@@ -512,8 +578,6 @@ FluWindow {
     }
 
     function startWithToken(token) { session.start(token) }
-
-    function openScriptManager() { log("script manager is not part of this window yet") }
 
     function openUploadDialog(title, filters, folder) {
         uploadDialog.title = title
@@ -577,8 +641,7 @@ FluWindow {
     }
 
     function screenshotDevices() {
-        const sync = typeof groupControl !== "undefined" && groupControl && groupControl.isEventSync()
-        if (sync && device.checked === true && typeof proxyModel !== "undefined")
+        if (padSync.isEventSyncMaster && typeof proxyModel !== "undefined")
             return proxyModel.getPadList().map(d => String(d.padCode))
         return [session.padCode]
     }
@@ -617,6 +680,7 @@ FluWindow {
         color: "#FFF3F5F8"
         clip: true
         Column {
+            id: toolHeader
             anchors.horizontalCenter: parent.horizontalCenter
             topPadding: 6
             spacing: 2
@@ -634,17 +698,6 @@ FluWindow {
                 color: session.latencyColor
                 font.pixelSize: 10
             }
-            Repeater {
-                model: window.columnTools
-                delegate: FluIconButton {
-                    required property var modelData
-                    objectName: "padTool_" + modelData.name
-                    width: 32; height: 30
-                    iconText: modelData.icon
-                    tipText: modelData.tip
-                    onClicked: window.runTool(modelData.name)
-                }
-            }
             FluIconButton {
                 objectName: "padCopyCode"
                 width: 32; height: 30
@@ -652,36 +705,24 @@ FluWindow {
                 tipText: qsTr("点击复制编码")
                 onClicked: window.copyPadCodeToClipboard()
             }
-            FluIconButton {
-                objectName: "padTool_more"
-                width: 32; height: 30
-                iconText: "\u22EF"
-                tipText: qsTr("更多")
-                onClicked: {
-                    window.runTool("more")
-                    moreMenu.popup(this, -moreMenu.width, 0)
+        }
+        Item {
+            anchors { left: parent.left; right: parent.right; top: toolHeader.bottom; bottom: parent.bottom }
+            ExpandableToolBar {
+                id: toolBar
+                objectName: "padToolBar"
+                permissionList: {
+                    try {
+                        const list = JSON.parse(String(window.settingsGet("permissionList", "[]")))
+                        return Array.isArray(list) ? list : []
+                    } catch (e) {
+                        return []
+                    }
                 }
-            }
-        }
-    }
-
-    FluMenu {
-        id: moreMenu
-        objectName: "padMoreMenu"
-        FluMenuItem {
-            objectName: "padMoreNavigationBar"
-            text: qsTr("导航栏")
-            checkable: true
-            checked: tools.navigationBarEnabled
-            onTriggered: window.runTool("navigationbar")
-        }
-        Repeater {
-            model: window.moreTools
-            delegate: FluMenuItem {
-                required property var modelData
-                objectName: "padMore_" + modelData.name
-                text: modelData.text
-                onTriggered: window.runTool(modelData.name)
+                isTeamSubUser: Number(window.settingsGet("isTeamSubUser", 0))
+                isSuperAdminGroup: Number(window.settingsGet("isSuperAdminGroup", 0)) === 1
+                onExpandedChanged: window.setSidePanelWidth(expanded ? 80 : 40)
+                onToolClicked: entry => window.runTool(entry.name)
             }
         }
     }
@@ -695,18 +736,32 @@ FluWindow {
         tools: tools
         page: Math.max(0, window.sidePanelPage)
         onBackRequested: window.closeSidePanel()
+        onKeyMapSaved: window.closeSidePanel()
         onUploadVideoRequested: window.openUploadDialog(qsTr("选择上传视频"), [qsTr("所有文件 (*.*)")], "home")
     }
 
     // ---- Title bar ----
 
     readonly property var titleLayout: Rules.titleBarLayout(width, {
-        showTools: spaceWidth === 0, scriptBusy: scriptBusy, recordingBarWidth: 0,
-        syncStatusShown: false, eventSync: typeof groupControl !== "undefined" && !!groupControl && groupControl.isEventSync(),
+        showTools: spaceWidth === 0, scriptBusy: scriptBusy, recordingBarWidth: recordingBar.implicitWidth,
+        syncStatusShown: padSync.statusShown, eventSync: padSync.eventSync,
         hasModelName: !!(device.displayName || device.configName)
     })
-    showStayTop: titleLayout.stayTop
-    showTitle: titleLayout.nameShown
+    showStayTop: titleLayout.stayTop && !titleLayout.compactClose
+    showTitle: titleLayout.nameShown && !titleLayout.compactClose
+    showMinimize: !titleLayout.compactClose
+    showMaximize: !titleLayout.compactClose
+
+    ScriptRecordingBar {
+        id: recordingBar
+        objectName: "scriptRecordingBar"
+        parent: window.appBar
+        pad: window
+        visible: window.scriptBusy
+        anchors { right: parent.right; verticalCenter: parent.verticalCenter
+                  rightMargin: (window.titleLayout.compactClose ? 1 : (window.showStayTop ? 4 : 3)) * 40 + 4
+                               + (levelSelector.visible ? levelSelector.width + 8 : 0) }
+    }
 
     FluComboBox {
         id: levelSelector
@@ -719,6 +774,16 @@ FluWindow {
         model: window.levelLabels.slice(0, session.videoLevels.length)
         currentIndex: session.windowVideoLevelIndex
         onActivated: index => window.requestVideoLevelChange(index)
+    }
+
+    PadEventSync {
+        id: padSync
+        window: window
+        padCode: session.padCode
+        checked: window.device.checked === true
+        client: session.client
+        labelShown: window.titleLayout.syncLabel
+        rightMargin: (window.showStayTop ? 4 : 3) * 40 + 4
     }
 
     FluIconButton {
@@ -775,9 +840,6 @@ FluWindow {
 
     // ---- Moving to another device ----
 
-    property bool scriptBusy: false
-    property bool scriptPlaying: false
-
     function switchPad(offset) {
         if (scriptBusy) return showError(qsTr("请先结束当前脚本，再切换云机。"))
         const sync = typeof groupControl !== "undefined" && groupControl && groupControl.isEventSync()
@@ -793,6 +855,7 @@ FluWindow {
         session.idleByRelay = false
         session.isIdle = false
         setPadArgument({ padCode: String(list[target]) })
+        padSync.followSwitch(list[target])
         title = device.padName ? String(device.padName) : session.padCode
         session.reqStsToken(device.supplierType, session.padCode)
     }
@@ -874,6 +937,7 @@ FluWindow {
             return
         }
         closePrepared = true
+        padSync.releaseOnClose()
         const w = width
         const h = height
         width = w
@@ -887,6 +951,11 @@ FluWindow {
             }
         }
         childWindows = []
+        scripts.interruptScript()
+        if (scriptWindow) {
+            scriptWindow.destroy()
+            scriptWindow = null
+        }
         session.stop()
     }
 

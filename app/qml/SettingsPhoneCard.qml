@@ -26,7 +26,7 @@ Rectangle {
     ListModel { id: toolModel }
     function loadToolbar(stored) {
         toolModel.clear()
-        for (const e of Rules.toolbarOrder(stored, ToolBarDefs.defaultToolModel)) toolModel.append({ name: e.name, text: e.text })
+        for (const e of Rules.toolbarOrder(stored, ToolBarDefs.defaultToolModel)) toolModel.append({ name: e.name, icon: e.icon, title: e.title })
     }
     function saveToolbar() {
         const names = []
@@ -121,8 +121,10 @@ Rectangle {
         Line {
             label: qsTr("工具栏设置:")
             ToolBarOrderPicker {
-                // Never wider than the card leaves; the rest of the strip scrolls.
-                width: Math.min(contentWidth, parent ? parent.width : contentWidth)
+                objectName: "toolOrderPicker"
+                // Never wider than the card leaves.
+                width: Math.min(600, parent ? parent.width : 600)
+                height: implicitHeight
                 model: toolModel
                 Component.onCompleted: card.loadToolbar(String(SettingsHelper.get("toolbarOrder", "[]")))
                 onDragFinished: card.saveToolbar()

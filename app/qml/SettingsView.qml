@@ -318,9 +318,7 @@ Item {
 
                 SettingsPhoneCard { key: "ui"; view: view }
 
-                Card {
-                    title: qsTr("同步操作设置"); key: "sync"
-                }
+                SettingsSyncCard { key: "sync"; view: view }
 
                 Card {
                     id: shortcutCard

@@ -1,45 +1,128 @@
 import QtQuick
-import QtQuick.Controls
-import FluentUI
+import "ToolBarRules.js" as Rules
 
-// A strip of toolbar entries; dragging one to another place reorders the model.
-ListView {
-    id: strip
-    property bool moved: false
+// Tool tiles in a wrapping grid; a pressed tile's face follows the pointer and
+// the model moves the tile to the place under the face's centre.
+Rectangle {
+    id: picker
+
+    property var model: null
+    property int tileSize: 56
+    property int tileSpacing: 6
+    property int contentMargin: 8
+    property color backgroundColor: "#FF0B2F52"
+    property color borderColor: "#133b66"
     signal dragFinished()
 
-    orientation: ListView.Horizontal
-    spacing: 6
-    readonly property bool overflowing: contentWidth > width + 1
-    implicitHeight: overflowing ? 40 : 32
-    interactive: false
-    clip: true
-    ScrollBar.horizontal: ScrollBar { policy: strip.overflowing ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
+    radius: 8
+    color: backgroundColor
+    border.color: borderColor
+    implicitWidth: 600
+    implicitHeight: grid.implicitHeight + 2 * contentMargin
 
-    delegate: Rectangle {
-        id: chip
-        required property string name
-        required property string text
-        required property int index
-        width: label.implicitWidth + 20
-        height: 28
-        radius: 4
-        color: drag.pressed ? "#d6e6ff" : "#f2f4f7"
-        border.color: "#dcdcdc"
-        FluText { id: label; anchors.centerIn: parent; text: chip.text; font.pixelSize: 12; color: "#333" }
-        MouseArea {
-            id: drag
-            anchors.fill: parent
-            cursorShape: Qt.SizeHorCursor
-            onPositionChanged: function (mouse) {
-                const p = mapToItem(strip.contentItem, mouse.x, mouse.y)
-                const to = strip.indexAt(p.x, strip.height / 2)
-                if (to >= 0 && to !== chip.index) {
-                    strip.model.move(chip.index, to, 1)
-                    strip.moved = true
+    function indexAt(centreX, centreY) {
+        return Rules.pickerIndex(centreX, centreY, grid.width, model ? model.count : 0, tileSize, tileSpacing)
+    }
+
+    function moveTile(from, to) {
+        if (from >= 0 && to >= 0 && from !== to) model.move(from, to, 1)
+    }
+
+    Flow {
+        id: grid
+        objectName: "pickerGrid"
+        x: picker.contentMargin
+        y: picker.contentMargin
+        width: picker.width - 2 * picker.contentMargin
+        spacing: picker.tileSpacing
+        move: Transition { NumberAnimation { properties: "x,y"; duration: 160 } }
+
+        Repeater {
+            model: picker.model
+            delegate: Item {
+                id: tile
+                required property int index
+                required property string name
+                required property string icon
+                required property string title
+                objectName: "pickerTile_" + name
+                width: picker.tileSize
+                height: picker.tileSize
+
+                DropArea {
+                    anchors.fill: parent
+                    keys: ["toolTile"]
+                    onEntered: drag => picker.moveTile(drag.source.tileIndex, tile.index)
+                }
+
+                Item {
+                    id: face
+                    readonly property int tileIndex: tile.index
+                    width: picker.tileSize
+                    height: picker.tileSize
+                    Drag.active: mouse.drag.active
+                    Drag.keys: ["toolTile"]
+                    Drag.hotSpot.x: width / 2
+                    Drag.hotSpot.y: height / 2
+                    scale: mouse.pressed ? 1.08 : 1
+                    opacity: mouse.pressed ? 0.92 : 1
+                    Behavior on scale { NumberAnimation { duration: 120 } }
+                    Behavior on opacity { NumberAnimation { duration: 120 } }
+
+                    states: State {
+                        when: mouse.pressed
+                        ParentChange { target: face; parent: dragLayer }
+                    }
+
+                    Image {
+                        anchors { horizontalCenter: parent.horizontalCenter; top: parent.top; topMargin: 6 }
+                        width: 24
+                        height: 24
+                        source: tile.icon
+                        sourceSize: Qt.size(48, 48)
+                    }
+                    Text {
+                        anchors { left: parent.left; right: parent.right; bottom: parent.bottom; bottomMargin: 4 }
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        text: tile.title
+                        color: "white"
+                        font.pixelSize: 10
+                    }
+                    MouseArea {
+                        id: mouse
+                        anchors.fill: parent
+                        cursorShape: Qt.SizeAllCursor
+                        drag.target: face
+                        drag.threshold: 0
+                        drag.minimumX: 0
+                        drag.minimumY: 0
+                        drag.maximumX: dragLayer.width - face.width
+                        drag.maximumY: dragLayer.height - face.height
+                        onPositionChanged: {
+                            if (!drag.active) return
+                            picker.moveTile(tile.index, picker.indexAt(face.x + face.width / 2, face.y + face.height / 2))
+                        }
+                        onReleased: {
+                            face.Drag.drop()
+                            face.x = 0
+                            face.y = 0
+                            picker.dragFinished()
+                        }
+                    }
                 }
             }
-            onReleased: if (strip.moved) { strip.moved = false; strip.dragFinished() }
         }
+    }
+
+    // The lifted face moves here, above every tile.
+    Item {
+        id: dragLayer
+        x: grid.x
+        y: grid.y
+        width: grid.width
+        height: grid.height
+        z: 1
     }
 }

@@ -10,6 +10,7 @@
 #include "SdkEngine.h"
 #include "UiPost.h"
 #include "VideoRenderSinkProxy.h"
+#include "corvane/CorvaneEngine.h"
 #include "corvane/Diagnostics.h"
 #include "corvane/SessionObserver.h"
 
@@ -61,6 +62,9 @@ corvane::PhoneConfig PhoneClientWrapper::configFromMap(const QVariantMap& map) {
 void PhoneClientWrapper::start(const QVariantMap& map) {
   if (!phoneClient_) return;
   corvane::PhoneConfig config = configFromMap(map);
+  // The user's setting is the program's, not one window's: the newest start holds it.
+  corvane::CorvaneEngine::instance()->setPhoneCaptureAllowed(map.value(QStringLiteral("cameraPermission"), true).toBool(),
+                                                             map.value(QStringLiteral("microphonePermission"), true).toBool());
   phoneClient_->start(config);
 }
 

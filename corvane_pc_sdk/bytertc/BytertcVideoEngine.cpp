@@ -1,6 +1,8 @@
 #include "bytertc/BytertcVideoEngine.h"
 
 #include <chrono>
+#include <cstring>
+#include <optional>
 #include <utility>
 
 #include "core/engine/Log.h"
@@ -9,6 +11,52 @@
 namespace corvane {
 
 namespace {
+
+uint64_t number(int value) { return static_cast<uint64_t>(static_cast<int64_t>(value)); }
+
+// The id and name of a device record, each read up to its field's end.
+bool readDevice(bytertc::IDeviceCollection* list, int index, std::string& name, std::string& id) {
+  char nameField[bytertc::kMaxDeviceIdLength] = {};
+  char idField[bytertc::kMaxDeviceIdLength] = {};
+  if (list->getDevice(index, nameField, idField) != 0) return false;
+  name.assign(nameField, strnlen(nameField, sizeof nameField));
+  id.assign(idField, strnlen(idField, sizeof idField));
+  return true;
+}
+
+int countOf(bytertc::IDeviceCollection* list) {
+  if (!list) return 0;
+  const int count = list->getCount();
+  list->release();
+  return count;
+}
+
+bool infoOf(bytertc::IDeviceCollection* list, int index, std::string& name, std::string& id) {
+  if (!list) return false;
+  std::string readName, readId;
+  const bool read = index >= 0 && index < list->getCount() && readDevice(list, index, readName, readId);
+  list->release();
+  if (!read) return false;
+  debug("device_id {} device_name {}", readId, readName);
+  name = readName;
+  id = readId;
+  return true;
+}
+
+// The id of the device at index (its record read and logged), or none for an
+// index outside the list; count gets the list's length. The list is released.
+std::optional<std::string> pickDevice(bytertc::IDeviceCollection* list, int index, int& count) {
+  count = list ? list->getCount() : 0;
+  if (index < 0 || index >= count) {
+    if (list) list->release();
+    return std::nullopt;
+  }
+  std::string name, id;
+  readDevice(list, index, name, id);
+  debug("device_id {} device_name {}", id, name);
+  list->release();
+  return id;
+}
 
 bytertc::RemoteStreamKey mainStreamOf(const std::string& roomId, const std::string& userId) {
   bytertc::RemoteStreamKey key;
@@ -189,6 +237,149 @@ void BytertcVideoEngine::resetPublicFirstFrameGate(const std::string& streamId) 
   post([streamId](BytertcVideoEngine& self) {
     auto found = self.frameSinks_.find(streamId);
     if (found != self.frameSinks_.end()) found->second->resetFirstFrame();
+  });
+}
+
+// ---- cameras and microphones ----
+
+bytertc::IDeviceCollection* BytertcVideoEngine::cameraList() {
+  auto* manager = framework_ ? framework_->getVideoDeviceManager() : nullptr;
+  return manager ? manager->enumerateVideoCaptureDevices() : nullptr;
+}
+
+bytertc::IDeviceCollection* BytertcVideoEngine::microphoneList() {
+  auto* manager = framework_ ? framework_->getAudioDeviceManager() : nullptr;
+  return manager ? manager->enumerateAudioCaptureDevices() : nullptr;
+}
+
+void BytertcVideoEngine::startVideoCapture(int cameraIndex) {
+  std::weak_ptr<BytertcVideoEngine> weak = weak_from_this();
+  thread_->post([weak, cameraIndex] {
+    if (auto self = weak.lock())
+      self->startCamera(cameraIndex);
+    else
+      diagnostics::record("byte_camera_start_skip", nullptr, number(cameraIndex), 0);
+  });
+}
+
+void BytertcVideoEngine::startCamera(int cameraIndex) {
+  const uint64_t camera = number(cameraIndex);
+  if (cameraStarted_) {
+    diagnostics::record("byte_camera_start_skip", this, camera, 1);
+    return;
+  }
+  cameraStarted_ = true;
+  diagnostics::record("byte_camera_start_exec", this, camera, number(index_));
+  if (!framework_) {
+    diagnostics::record("byte_camera_no_engine", this, camera, number(index_));
+    return;
+  }
+  int count = 0;
+  const auto id = pickDevice(cameraList(), cameraIndex, count);
+  if (!id) {
+    diagnostics::record("byte_camera_bad_index", this, camera, number(count));
+    cameraStarted_ = false;
+    return;
+  }
+  framework_->getVideoDeviceManager()->setVideoCaptureDevice(id->c_str());
+  diagnostics::record("byte_camera_start_begin", this, camera, number(index_));
+  framework_->startVideoCapture();
+  diagnostics::record("byte_camera_start_return", this, camera, number(index_));
+}
+
+void BytertcVideoEngine::stopVideoCapture() {
+  std::weak_ptr<BytertcVideoEngine> weak = weak_from_this();
+  thread_->post([weak] {
+    if (auto self = weak.lock())
+      self->stopCamera();
+    else
+      diagnostics::record("byte_camera_stop_skip", nullptr, 0, 0);
+  });
+}
+
+void BytertcVideoEngine::stopCamera() {
+  if (!cameraStarted_) {
+    diagnostics::record("byte_camera_stop_skip", this, 0, 1);
+    return;
+  }
+  cameraStarted_ = false;
+  if (!framework_) return;
+  diagnostics::record("byte_camera_stop_begin", this, number(index_), 0);
+  framework_->stopVideoCapture();
+  diagnostics::record("byte_camera_stop_return", this, number(index_), 0);
+}
+
+int BytertcVideoEngine::getCameraCount() {
+  return thread_->blockingCall([this] { return countOf(cameraList()); }).value_or(0);
+}
+
+bool BytertcVideoEngine::getCameraInfo(int index, std::string& name, std::string& id) {
+  return thread_->blockingCall([&] { return infoOf(cameraList(), index, name, id); }).value_or(false);
+}
+
+int BytertcVideoEngine::getMicrophoneCount() {
+  return thread_->blockingCall([this] { return countOf(microphoneList()); }).value_or(0);
+}
+
+bool BytertcVideoEngine::getMicrophoneInfo(int index, std::string& name, std::string& id) {
+  return thread_->blockingCall([&] { return infoOf(microphoneList(), index, name, id); }).value_or(false);
+}
+
+void BytertcVideoEngine::startAudioCapture(int microphoneIndex) {
+  post([microphoneIndex](BytertcVideoEngine& self) { self.startMicrophone(microphoneIndex); });
+}
+
+void BytertcVideoEngine::startMicrophone(int microphoneIndex) {
+  if (microphoneStarted_) return;
+  microphoneStarted_ = true;
+  if (!framework_) return;
+  int count = 0;
+  const auto id = pickDevice(microphoneList(), microphoneIndex, count);
+  if (!id) {
+    microphoneStarted_ = false;
+    return;
+  }
+  framework_->getAudioDeviceManager()->setAudioCaptureDevice(id->c_str());
+  framework_->startAudioCapture();
+}
+
+void BytertcVideoEngine::startAudioCaptureByDeviceId(const std::string& id) {
+  post([id](BytertcVideoEngine& self) { self.startMicrophoneById(id); });
+}
+
+void BytertcVideoEngine::startMicrophoneById(const std::string& wanted) {
+  auto* manager = framework_ ? framework_->getAudioDeviceManager() : nullptr;
+  if (!manager) return;
+  if (!wanted.empty()) {
+    bytertc::IDeviceCollection* list = manager->enumerateAudioCaptureDevices();
+    if (!list) return;
+    std::string chosen;
+    const int count = list->getCount();
+    for (int i = 0; i < count && chosen.empty(); ++i) {
+      std::string name, id;
+      if (readDevice(list, i, name, id) && (id == wanted || name == wanted)) chosen = id;
+    }
+    list->release();
+    if (chosen.empty()) {
+      warn("ByteRTC microphone is unavailable");
+      return;
+    }
+    manager->followSystemCaptureDevice(false);
+    if (manager->setAudioCaptureDevice(chosen.c_str()) != 0) {
+      warn("ByteRTC microphone switch failed");
+      return;
+    }
+  } else {
+    manager->followSystemCaptureDevice(true);
+  }
+  if (!microphoneStarted_ && framework_->startAudioCapture() == 0) microphoneStarted_ = true;
+}
+
+void BytertcVideoEngine::stopAudioCapture() {
+  post([](BytertcVideoEngine& self) {
+    if (!self.microphoneStarted_) return;
+    self.microphoneStarted_ = false;
+    if (self.framework_) self.framework_->stopAudioCapture();
   });
 }
 

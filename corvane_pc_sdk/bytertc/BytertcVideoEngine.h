@@ -46,6 +46,17 @@ class BytertcVideoEngine : public bytertc::IRTCVideoEventHandler,
   void unsubscribePublic(const std::string& streamId);
   void resetPublicFirstFrameGate(const std::string& streamId);
 
+  // The framework's cameras and microphones, and its local capture.
+  void startVideoCapture(int cameraIndex);
+  void stopVideoCapture();
+  int getCameraCount();
+  bool getCameraInfo(int index, std::string& name, std::string& id);
+  void startAudioCapture(int microphoneIndex);
+  void startAudioCaptureByDeviceId(const std::string& id);
+  void stopAudioCapture();
+  int getMicrophoneCount();
+  bool getMicrophoneInfo(int index, std::string& name, std::string& id);
+
   // Tears the framework engine, its rooms and sinks down on the engine's
   // thread and waits; the wrapper stays, without a framework engine.
   static void destroy(const std::shared_ptr<BytertcVideoEngine>& engine);
@@ -75,6 +86,14 @@ class BytertcVideoEngine : public bytertc::IRTCVideoEventHandler,
   void createFrameworkEngine();
   void teardown();
   std::shared_ptr<VideoSinkBytertc> sinkFor(const std::string& id);
+  // On the engine thread.
+  void startCamera(int cameraIndex);
+  void stopCamera();
+  void startMicrophone(int microphoneIndex);
+  void startMicrophoneById(const std::string& id);
+  // Null without a framework engine or device manager.
+  bytertc::IDeviceCollection* cameraList();
+  bytertc::IDeviceCollection* microphoneList();
 
   const int index_;
   const int capacity_;
@@ -84,6 +103,8 @@ class BytertcVideoEngine : public bytertc::IRTCVideoEventHandler,
   bytertc::IRTCVideo* framework_ = nullptr;
   std::unordered_map<std::string, VideoEngineObserver*> observers_;
   std::unordered_map<std::string, std::shared_ptr<BytertcRoomEngine>> rooms_;
+  bool cameraStarted_ = false;
+  bool microphoneStarted_ = false;
   std::shared_ptr<rtc::TaskThread> thread_;
   std::unordered_map<std::string, std::shared_ptr<VideoSinkBytertc>> frameSinks_;
 };

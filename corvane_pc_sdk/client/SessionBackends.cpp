@@ -2,6 +2,9 @@
 
 #include "client/bytertc/BytertcClient.h"
 #include "client/p2p/WebrtcClient.h"
+#include "corvane/GroupControl.h"
+#include "group_control/GroupControlRoute.h"
+#include "client/vorn/VornRtcClient.h"
 
 namespace corvane {
 
@@ -10,7 +13,12 @@ namespace corvane {
 SessionFactory sessionBackends() {
   SessionFactory factory;
   factory.set(1, [](const PhoneConfig& config) { return BytertcClient::create(config); });
-  factory.set(2, [](const PhoneConfig& config) -> std::shared_ptr<PhoneSession> { return WebrtcClient::create(config); });
+  factory.set(2, [](const PhoneConfig& config) -> std::shared_ptr<PhoneSession> {
+    return WebrtcClient::create(config, std::make_shared<GroupControlRoute>(*GroupControl::instance()));
+  });
+  factory.set(4, [](const PhoneConfig& config) -> std::shared_ptr<PhoneSession> {
+    return std::make_shared<VornRtcClient>(config);
+  });
   return factory;
 }
 

@@ -3,49 +3,97 @@
 Client frames: {"type": "join", "room", "uid", "token"} | {"type": "leave"} | {"type": "updateToken", "token"}
   | {"type": "roomMessage", "id", "message"} | {"type": "userMessage", "id", "to", "message"}
   | {"type": "publish"|"unpublish", "media"} | {"type": "subscribe"|"unsubscribe", "uid", "media"}
+  | {"type": "answer", "to", "sdp"} | {"type": "candidate", "to", "mlineIndex", "candidate"}
 Server frames: {"type": "roomState", "room", "uid", "state"} (0 joined, else the refusal)
   | {"type": "userJoined"|"userLeft", "uid"} | {"type": "userPublished", "uid", "media"}
   | {"type": "roomMessage"|"userMessage", "uid", "message"} | {"type": "sendResult", "scope", "id", "error"}
   | {"type": "tokenWillExpire"} | {"type": "networkQuality", "rtt", "lost"}
+  | {"type": "sdp", "uid", "sdpType", "sdp"} | {"type": "candidate", "uid", "mlineIndex", "candidate"}
 The phone of a room is the member whose user id is the device code; it is present from the start.
+A client that subscribes to the phone's video gets a phone-media of its own (the device's "phoneMedia"
+options, media only): it offers over this socket, the client answers; unsubscribing or leaving ends it
+(journal kind "phone", event "stopped"). Messages to the phone get its answers (ADB, injection).
+A group room (group_rooms.py) has instead the agents of its member pads: each is a member under its device
+code, journals every message it receives as kind "follower" (padCode, room, scope, from, data), and sends
+what the control API tells it: POST /byteRooms/{room}/agents/{pad}/send {"to": uid, "message": text}.
+POST /byteRooms {"room", "token", "agents"} opens such a room directly.
 """
 import asyncio
 import json
 
 from aiohttp import web, WSMsgType
 
-from .phones import compact, phone_message
+from .phones import PhoneAnswers, PhoneMedia, compact, phone_message
 
 STATE_BAD_TOKEN = -1000
 STATE_NO_ROOM = -1004
 
 
 class ByteRoom:
-    def __init__(self, code, token, pad_code, options):
+    def __init__(self, code, token, pad_code, options, media_options, agents=None):
         self.code = code
         self.token = token
         self.pad_code = pad_code
         self.options = options
+        self.media_options = media_options
         self.clients = {}   # uid -> WebSocketResponse
+        self.media = {}     # subscriber uid -> PhoneMedia sending to it
+        self.agents = list(agents or [])
 
 
 class ByteRooms:
-    def __init__(self, journal):
+    def __init__(self, journal, phone_media_binary=None):
         self.journal = journal
+        self.binary = phone_media_binary
         self.rooms = {}
 
-    def open(self, code, token, pad_code, options):
+    def open(self, code, token, pad_code, options, media_options=None, agents=None):
         room = self.rooms.get(code)
         if room is None:
-            self.rooms[code] = ByteRoom(code, token, pad_code, options or {})
+            self.rooms[code] = ByteRoom(code, token, pad_code, options or {}, media_options or {}, agents)
         else:
             room.token = token
             room.options = options or {}
+            room.media_options = media_options or {}
+
+    async def start_media(self, room, uid, ws, media):
+        await self.stop_media(room, uid)
+        loop = asyncio.get_running_loop()
+
+        def on_signal(key, value):
+            if key in ("offer", "re_offer"):
+                frame = {"type": "sdp", "uid": room.pad_code, "sdpType": "offer", "sdp": value.get("sdp", "")}
+            elif key == "ice_candidate":
+                frame = {"type": "candidate", "uid": room.pad_code, "mlineIndex": value.get("label", 0),
+                         "candidate": value.get("candidate", "")}
+            else:
+                return
+            loop.create_task(_send(ws, frame))
+
+        def on_event(phone, event):
+            self.journal.record("phone", "phone", padCode=room.pad_code, userId=uid, event=event)
+
+        options = dict(room.media_options, dataChannel=False)
+        if not media & 1:
+            options["audio"] = False
+        phone = PhoneMedia(self.binary, room.pad_code, self.journal, options, on_signal, on_event)
+        room.media[uid] = phone
+        await phone.start()
+        phone.command({"cmd": "offer"})
+
+    async def stop_media(self, room, uid):
+        phone = room.media.pop(uid, None)
+        if phone is None:
+            return
+        await phone.stop()
+        self.journal.record("phone", "phone", padCode=room.pad_code, userId=uid, event={"event": "stopped"})
 
     async def close_all(self):
         for room in self.rooms.values():
             for ws in list(room.clients.values()):
                 await ws.close()
+            for uid in list(room.media):
+                await self.stop_media(room, uid)
 
 
 async def _send(ws, frame):
@@ -68,12 +116,32 @@ async def _phone_greets(ws, room):
         await _send(ws, {"type": "tokenWillExpire"})
 
 
+def _media(frame):
+    media = frame.get("media")
+    return media if isinstance(media, int) else 3
+
+
+def _phone_answers(room, uid, ws, journal):
+    """The phone's answers go to the asking client as user messages from the phone."""
+    loop = asyncio.get_running_loop()
+
+    def reply(text):
+        loop.create_task(_send(ws, {"type": "userMessage", "uid": room.pad_code, "message": text}))
+        return True
+
+    def command(cmd):
+        phone = room.media.get(uid)
+        return phone.command(cmd) if phone is not None else False
+
+    return PhoneAnswers(room.pad_code, journal, reply, command, room=True)
+
+
 async def room_socket(request):
     rooms = request.app["byteRooms"]
     journal = request.app["journal"]
     ws = web.WebSocketResponse(heartbeat=None)
     await ws.prepare(request)
-    room, uid, greeter = None, None, None
+    room, uid, greeter, answers = None, None, None, None
     try:
         async for msg in ws:
             if msg.type != WSMsgType.TEXT:
@@ -104,7 +172,12 @@ async def room_socket(request):
                 for other in room.clients.values():
                     await _send(other, {"type": "userJoined", "uid": uid})
                 room.clients[uid] = ws
-                greeter = asyncio.get_running_loop().create_task(_phone_greets(ws, room))
+                if room.agents:
+                    for agent in room.agents:
+                        await _send(ws, {"type": "userJoined", "uid": agent})
+                else:
+                    greeter = asyncio.get_running_loop().create_task(_phone_greets(ws, room))
+                answers = _phone_answers(room, uid, ws, journal)
             elif room is None:
                 continue
             elif kind == "leave":
@@ -114,13 +187,32 @@ async def room_socket(request):
             elif kind in ("roomMessage", "userMessage"):
                 scope = "room" if kind == "roomMessage" else "user"
                 targets = [u for u in room.clients if u != uid] if scope == "room" else [frame.get("to")]
+                agents = room.agents if scope == "room" else [a for a in room.agents if a == frame.get("to")]
+                for agent in agents:
+                    journal.record("follower", "bytertc", padCode=agent, room=room.code, scope=scope, **{"from": uid},
+                                   data=frame.get("message"))
                 for target in targets:
                     if target in room.clients and target != uid:
                         await _send(room.clients[target], {"type": kind, "uid": uid, "message": frame.get("message")})
                 await _send(ws, {"type": "sendResult", "scope": scope, "id": frame.get("id"), "error": 0})
+                if scope == "user" and frame.get("to") == room.pad_code:
+                    answers.answer(str(frame.get("message") or ""))
+            elif kind == "subscribe" and frame.get("uid") == room.pad_code and _media(frame) & 2 and rooms.binary:
+                await rooms.start_media(room, uid, ws, _media(frame))
+            elif kind == "unsubscribe" and frame.get("uid") == room.pad_code:
+                await rooms.stop_media(room, uid)
+            elif kind in ("answer", "candidate") and frame.get("to") == room.pad_code and uid in room.media:
+                phone = room.media[uid]
+                if kind == "answer":
+                    phone.handle_signal("answer", {"sdp": str(frame.get("sdp", ""))})
+                else:
+                    phone.handle_signal("ice_candidate", {"id": frame.get("mlineIndex", 0),
+                                                          "candidate": str(frame.get("candidate", ""))})
     finally:
         if greeter is not None:
             greeter.cancel()
+        if room is not None:
+            await rooms.stop_media(room, uid)
         if room is not None and room.clients.get(uid) is ws:
             del room.clients[uid]
             for other in room.clients.values():
@@ -128,5 +220,29 @@ async def room_socket(request):
     return ws
 
 
+async def agent_send(request):
+    """A group room's agent sends a user message to one member."""
+    room = request.app["byteRooms"].rooms.get(request.match_info["room"])
+    pad = request.match_info["pad"]
+    if room is None or pad not in room.agents:
+        return web.json_response({"error": "no such agent"}, status=404)
+    body = await request.json()
+    ws = room.clients.get(str(body.get("to", "")))
+    if ws is None:
+        return web.json_response({"sent": False})
+    await _send(ws, {"type": "userMessage", "uid": pad, "message": body.get("message", "")})
+    return web.json_response({"sent": True})
+
+
+async def group_room_open(request):
+    body = await request.json()
+    request.app["byteRooms"].open(str(body["room"]), str(body["token"]), None, {}, agents=body.get("agents", []))
+    return web.json_response({"opened": True})
+
+
 def routes():
     return [("GET", "/bytertc/room", room_socket)]
+
+
+def control_routes():
+    return [("POST", "/byteRooms", group_room_open), ("POST", "/byteRooms/{room}/agents/{pad}/send", agent_send)]

@@ -42,6 +42,64 @@ def adb_output(command, pad_code):
     return "ok"
 
 
+class PhoneAnswers:
+    """The phone's answers to the control requests that expect one (ADB, navigation bar, video injection).
+
+    reply(text) sends a phone message to the client; command(cmd) reaches the phone's media, if any.
+    room: answers in the form of a stream-type-1 room (ADB output under the key "inputAdb")."""
+
+    def __init__(self, pad_code, journal, reply, command, room=False):
+        self.pad_code = pad_code
+        self.journal = journal
+        self.reply = reply
+        self.command = command
+        self.room = room
+        self.navigation_bar = "off"
+
+    def _settings_command(self, cmd):
+        """The navigation-bar switch the phone window reads and writes; None for other commands."""
+        prefix = "cmd settings2 "
+        if not cmd.startswith(prefix + "get global navigationbar_switch") and \
+                not cmd.startswith(prefix + "put global navigationbar_switch"):
+            return None
+        parts = cmd.split()
+        if parts[2] == "put" and len(parts) > 5:
+            self.navigation_bar = parts[5]
+            self.journal.record("settings", "phone", padCode=self.pad_code, key="navigationbar_switch",
+                                value=self.navigation_bar)
+            self.command({"cmd": "navigationBar", "on": self.navigation_bar == "on"})
+            return "ok"
+        return self.navigation_bar
+
+    def answer(self, text):
+        try:
+            outer = json.loads(text)
+            if not isinstance(outer, dict) or outer.get("touchType") != "eventSdk":
+                return
+            inner = json.loads(outer.get("content", ""))
+        except (ValueError, TypeError):
+            return
+        if not isinstance(inner, dict):
+            return
+        kind = inner.get("type")
+        if kind == "openVideo":
+            self.command({"cmd": "video", "on": bool(inner.get("isOpen"))})
+        elif kind == "inputAdb":
+            result = self._settings_command(str(inner.get("content", "")).strip())
+            if result is None:
+                result = adb_output(str(inner.get("content", "")), self.pad_code)
+            if self.room:
+                self.reply(phone_message("inputAdb", {"content": result}))
+            else:
+                self.reply(phone_message("callBack", {"data": result, "type": "inputAdbResult"}))
+        elif kind in ("startVideoInjection", "stopVideoInjection"):
+            self.reply(phone_message("callBack", {
+                "data": compact({"code": 0, "content": "", "isSuccess": True}), "type": kind}))
+        elif kind == "injectionVideoStats":
+            self.reply(phone_message("callBack", {
+                "data": compact({"path": inner.get("path", "/sdcard/inject.mp4")}), "type": kind}))
+
+
 class PhoneMedia:
     def __init__(self, binary, pad_code, journal, options, on_signal, on_event):
         self.binary = binary
@@ -56,7 +114,7 @@ class PhoneMedia:
         self.remote_offer_key = "offer"
         self.events = []
         self.connection_state = "new"
-        self.navigation_bar = "off"
+        self.answers = PhoneAnswers(pad_code, journal, self.send_text, self.command)
 
     async def start(self):
         args = [self.binary, "--pad-code", self.pad_code]
@@ -66,6 +124,10 @@ class PhoneMedia:
             args += ["--width", str(self.options["width"]), "--height", str(self.options.get("height", 1280))]
         if self.options.get("captureStamp"):
             args += ["--capture-stamp"]
+        if self.options.get("audio") is False:
+            args += ["--no-audio"]
+        if self.options.get("dataChannel") is False:
+            args += ["--no-data-channel"]
         if self.options.get("fps"):
             args += ["--fps", str(self.options["fps"])]
         if self.options.get("light"):
@@ -146,45 +208,4 @@ class PhoneMedia:
         elif kind == "message":
             self.journal.record("datachannel", "phone", padCode=self.pad_code, label=event.get("label"),
                                 text=event.get("text"), binary=event.get("binary", False))
-            self._answer(event.get("text", ""))
-
-    def _settings_command(self, cmd):
-        """The navigation-bar switch the phone window reads and writes; None for other commands."""
-        prefix = "cmd settings2 "
-        if not cmd.startswith(prefix + "get global navigationbar_switch") and \
-                not cmd.startswith(prefix + "put global navigationbar_switch"):
-            return None
-        parts = cmd.split()
-        if parts[2] == "put" and len(parts) > 5:
-            self.navigation_bar = parts[5]
-            self.journal.record("settings", "phone", padCode=self.pad_code, key="navigationbar_switch",
-                                value=self.navigation_bar)
-            self.command({"cmd": "navigationBar", "on": self.navigation_bar == "on"})
-            return "ok"
-        return self.navigation_bar
-
-    def _answer(self, text):
-        """Answers the control requests that expect a callBack from the phone."""
-        try:
-            outer = json.loads(text)
-            if not isinstance(outer, dict) or outer.get("touchType") != "eventSdk":
-                return
-            inner = json.loads(outer.get("content", ""))
-        except (ValueError, TypeError):
-            return
-        if not isinstance(inner, dict):
-            return
-        kind = inner.get("type")
-        if kind == "openVideo":
-            self.command({"cmd": "video", "on": bool(inner.get("isOpen"))})
-        elif kind == "inputAdb":
-            result = self._settings_command(str(inner.get("content", "")).strip())
-            if result is None:
-                result = adb_output(str(inner.get("content", "")), self.pad_code)
-            self.send_text(phone_message("callBack", {"data": result, "type": "inputAdbResult"}))
-        elif kind in ("startVideoInjection", "stopVideoInjection"):
-            self.send_text(phone_message("callBack", {
-                "data": compact({"code": 0, "content": "", "isSuccess": True}), "type": kind}))
-        elif kind == "injectionVideoStats":
-            self.send_text(phone_message("callBack", {
-                "data": compact({"path": inner.get("path", "/sdcard/inject.mp4")}), "type": kind}))
+            self.answers.answer(event.get("text", ""))

@@ -2,6 +2,7 @@
 import base64
 import json
 import secrets
+import time
 
 from . import aes_text, envelope
 from .rest_common import json_body
@@ -13,7 +14,7 @@ def _compact(value):
     return json.dumps(value, separators=(",", ":"), ensure_ascii=False)
 
 
-def room_credentials(request, device, phone_media):
+def room_credentials(request, device, phone_media, user_id=0):
     """A new room of the device's stream type and what the SDK needs to join it; a stream-type-2 phone
     streams with the given phone-media options."""
     state = request.app["state"]
@@ -24,14 +25,24 @@ def room_credentials(request, device, phone_media):
     data = {"streamType": stream_type, "roomToken": room_token, "roomCode": room_code,
             "appId": state.setting("rtcAppId", "emu-app"), "padCode": pad}
     if stream_type == 1:
-        request.app["byteRooms"].open(room_code, room_token, pad, device.get("byteRoom", {}))
+        request.app["byteRooms"].open(room_code, room_token, pad, device.get("byteRoom", {}), phone_media)
     elif stream_type == 2:
         request.app["rooms"].open(room_token, pad, phone_media)
         servers = state.setting("iceServers", {"stuns": [], "turns": []})
         data["signalServer"] = aes_text.encrypt(request.app["addresses"]["signalling"], pad)
         data["stuns"] = aes_text.encrypt(_compact(servers.get("stuns", [])), pad)
         data["turns"] = aes_text.encrypt(_compact(servers.get("turns", [])), pad)
-    elif stream_type in (3, 4):
+    elif stream_type == 4:
+        # The Vorn credential: the signalling and media edge of this emulator, the phone's own room.
+        now_ms = int(time.time() * 1000)
+        # Reached over plain HTTP (the program's tests), the Vorn service is given the same way.
+        vorn = request.app["addresses"]["vornHttp" if request.scheme == "http" else "vorn"]
+        access = {"base_url": vorn, "token": "vt-" + secrets.token_hex(8),
+                  "refresh_token": "vr-" + secrets.token_hex(8), "expires_at": now_ms + 86_400_000,
+                  "refresh_expires_at": now_ms + 7 * 86_400_000, "room_id": pad,
+                  "uid": "u%d-%s" % (user_id, secrets.token_hex(4))}
+        data["accessInfo"] = base64.b64encode(_compact(access).encode()).decode()
+    elif stream_type == 3:
         access = {"roomCode": room_code, "roomToken": room_token, "padCode": pad,
                   "endpoint": request.app["addresses"]["sdk"]}
         data["accessInfo"] = base64.b64encode(_compact(access).encode()).decode()
@@ -49,7 +60,7 @@ async def apply_token(request):
         return envelope.fail(2030, "云机不存在或无权限")
     if device["status"] != 1 or device["cvmStatus"] not in RUNNING:
         return envelope.fail(2031, "云机未运行")
-    data = room_credentials(request, device, device.get("phoneMedia", {}))
+    data = room_credentials(request, device, device.get("phoneMedia", {}), user_id)
     data["expire"] = body.get("expire", 0)
     return envelope.reply(data)
 

@@ -3,13 +3,14 @@ import os
 
 from aiohttp import web
 
-from . import (byte_rooms, control, report, rest_devices, rest_misc, rest_pad_tools, rest_user, sdk_batch,
-               sdk_host, signalling, velk_access, vorn, web_pages)
+from . import (byte_rooms, control, group_rooms, report, rest_devices, rest_misc, rest_pad_tools, rest_user,
+               sdk_batch, sdk_host, signalling, velk_accelerator, velk_access, vorn, vorn_edge, vorn_stun, web_pages)
 from .faults import FaultTable
 from .journal import Journal
 from .middleware import make_middleware
 from .state import ServiceState
-from .tls import ensure_certificates, server_context
+from .tls import ensure_certificates, ensure_wrong_host_certificate, server_context
+from .velk_media import VelkMedia
 
 HOST = "127.0.0.1"
 
@@ -20,7 +21,7 @@ API_BASES = {"api": ("/ravcloud/api", "/quillphone/api", "/orvoauto/api")}
 _HTTP_SERVICES = {
     "api": lambda: rest_user.routes() + rest_devices.routes() + rest_pad_tools.routes() + rest_misc.routes(),
     "web": web_pages.routes,
-    "sdk": lambda: sdk_host.routes() + sdk_batch.routes(),
+    "sdk": lambda: sdk_host.routes() + sdk_batch.routes() + group_rooms.routes(),
     "event": lambda: report.routes() + sdk_host.event_routes(),
     "velk": velk_access.routes,
     "vorn": vorn.routes,
@@ -35,10 +36,14 @@ class Emulator:
         self.journal = Journal(os.path.join(state_dir, "journal.jsonl"))
         self.faults = FaultTable()
         self.rooms = signalling.Rooms(self.journal, phone_media)
-        self.byte_rooms = byte_rooms.ByteRooms(self.journal)
-        self.vorn = vorn.VornState()
+        self.byte_rooms = byte_rooms.ByteRooms(self.journal, phone_media)
+        self.group_rooms = group_rooms.GroupRooms(self.journal)
+        self.vorn = vorn.VornState(vorn_edge.VornEdge(self.journal))
+        self.accelerator = velk_accelerator.Accelerator()
+        self.velk_media = VelkMedia(self.journal)
         self.addresses = {}
         self.runners = []
+        self._stun_transport = None
 
     def _app(self, name, routes, journalled=True):
         middlewares = [make_middleware(name, self.journal, self.faults)] if journalled else []
@@ -48,8 +53,11 @@ class Emulator:
         app["faults"] = self.faults
         app["rooms"] = self.rooms
         app["byteRooms"] = self.byte_rooms
+        app["groupRooms"] = self.group_rooms
         app["browsers"] = self.rooms.browsers
         app["vorn"] = self.vorn
+        app["accelerator"] = self.accelerator
+        app["velkMedia"] = self.velk_media
         app["addresses"] = self.addresses
         for method, path, handler in routes:
             app.router.add_route(method, path, handler)
@@ -78,8 +86,17 @@ class Emulator:
             self.addresses[name + "Http"] = f"http://{HOST}:{http_ports[name]}"
         signalling_port = await self._serve(
             self._app("signalling", byte_rooms.routes() + signalling.routes(), journalled=False))
-        control_routes = control.routes() + velk_access.control_routes()
+        accelerator = self._app("velkAccelerator", velk_accelerator.routes(), journalled=False)
+        accelerator_port = await self._serve(accelerator, tls)
+        wrong_host_port = await self._serve(
+            accelerator, server_context(*ensure_wrong_host_certificate(self.state_dir)))
+        self.addresses["velkAccelerator"] = f"wss://{HOST}:{accelerator_port}/"
+        self.addresses["velkAcceleratorWrongHost"] = f"wss://{HOST}:{wrong_host_port}/"
+        control_routes = (control.routes() + velk_access.control_routes() + velk_accelerator.control_routes()
+                          + byte_rooms.control_routes())
         control_port = await self._serve(self._app("control", control_routes, journalled=False))
+        self._stun_transport, self.vorn.stun = await vorn_stun.start(HOST, self.vorn)
+        stun_port = self._stun_transport.get_extra_info("sockname")[1]
         self.rooms.browsers.address = f"{HOST}:{signalling_port}"
         self.addresses.update({
             "signalling": f"{HOST}:{signalling_port}",
@@ -88,6 +105,7 @@ class Emulator:
             "control": f"http://{HOST}:{control_port}",
             "httpPorts": http_ports, "httpsPorts": https_ports,
             "signallingPort": signalling_port, "controlPort": control_port,
+            "vornStun": f"{HOST}:{stun_port}",
             "caFile": ca_file, "stateDir": self.state_dir,
             "journalFile": os.path.join(self.state_dir, "journal.jsonl"),
             "pid": os.getpid(),
@@ -97,6 +115,12 @@ class Emulator:
     async def stop(self):
         await self.rooms.close_all()
         await self.byte_rooms.close_all()
+        if self._stun_transport:
+            self._stun_transport.close()
+            self._stun_transport = None
+        await self.group_rooms.close_all()
+        await self.velk_media.close()
+        await self.vorn.edge.stop()
         for runner in reversed(self.runners):
             await runner.cleanup()
         self.runners.clear()

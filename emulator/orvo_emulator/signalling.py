@@ -12,6 +12,7 @@ import secrets
 
 from aiohttp import web, WSMsgType
 
+from . import group_rooms
 from .browser_phone import BrowserPhone, Browsers, routes as browser_phone_routes
 from .phones import PhoneMedia, compact
 
@@ -101,6 +102,9 @@ async def room_socket(request):
     rooms = request.app["rooms"]
     journal = request.app["journal"]
     token = request.match_info["token"]
+    group = request.app["groupRooms"].rooms.get(token)
+    if group is not None:
+        return await group_rooms.group_socket(request, group)
     room = rooms.rooms.get(token)
     journal.record("ws", "signalling", event="connect", path=request.path, padCode=room.pad_code if room else None,
                    headers=dict(request.headers))

@@ -40,6 +40,27 @@ def ensure_certificates(state_dir):
     return ca_crt, srv_crt, srv_key
 
 
+def ensure_wrong_host_certificate(state_dir):
+    """A certificate of the test CA for another host name, for host-check tests."""
+    tls_dir = os.path.join(state_dir, "tls")
+    ca_key = os.path.join(tls_dir, "ca.key")
+    ca_crt = os.path.join(tls_dir, "ca.pem")
+    key = os.path.join(tls_dir, "wrong-host.key")
+    crt = os.path.join(tls_dir, "wrong-host.pem")
+    if not (os.path.exists(key) and os.path.exists(crt)):
+        csr = os.path.join(tls_dir, "wrong-host.csr")
+        ext = os.path.join(tls_dir, "wrong-host.ext")
+        with open(ext, "w", encoding="utf-8") as f:
+            f.write(_SERVER_EXT.replace("subjectAltName=IP:127.0.0.1,DNS:localhost",
+                                        "subjectAltName=DNS:wrong-host.invalid"))
+        _openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", csr,
+                 "-subj", "/CN=wrong-host.invalid")
+        _openssl("x509", "-req", "-in", csr, "-CA", ca_crt, "-CAkey", ca_key, "-CAcreateserial",
+                 "-out", crt, "-days", "825", "-sha256", "-extfile", ext)
+        os.chmod(key, 0o600)
+    return crt, key
+
+
 def server_context(cert_file, key_file):
     ctx = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
     ctx.load_cert_chain(cert_file, key_file)

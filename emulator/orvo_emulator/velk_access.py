@@ -3,6 +3,8 @@
 Instances are served unless marked busy (control `PUT /velk/instances/{id}` with {"busy": true}).
 The reply is flat: {"Code", "Message", "AppId", "ServerSession" | "ServerSessions", "GroupControlId",
 "FailedInstances"}; each server session is Base64 of a JSON record holding the answer SDP.
+A client session that carries an offer is answered by the media answerer (velk_media.py), which then
+streams every served instance; without one the record holds a placeholder SDP.
 """
 import base64
 import json
@@ -14,24 +16,44 @@ CODE_OK = 0
 CODE_UNAUTHORIZED = 40001
 CODE_BAD_REQUEST = 40002
 CODE_INSTANCE_BUSY = 40003
+CODE_MEDIA_FAILED = 50001
 APP_ID = 1300000001
 
 # Stands in for the answerer's SDP until a media peer answers the offer.
 _PLACEHOLDER_SDP = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\n"
 
 
-def _reply(code, message, **members):
+def _members(code, message, **members):
     body = {"Code": code, "Message": message}
     body.update(members)
-    return web.json_response(body)
+    return body
 
 
-def _busy(request):
-    return request.app["state"].velk_busy
+def _offer_of(client_session):
+    """The offer SDP inside a Base64 client session, or None."""
+    if not isinstance(client_session, str):
+        return None
+    try:
+        record = json.loads(base64.b64decode(client_session, validate=True))
+    except (ValueError, TypeError):
+        return None
+    if not isinstance(record, dict) or record.get("type") != "offer":
+        return None
+    sdp = record.get("sdp")
+    return sdp if isinstance(sdp, str) and sdp.startswith("v=0") else None
 
 
-def _server_session(request_id, instance_ids):
-    record = {"sdp": _PLACEHOLDER_SDP, "request_id": request_id, "server_ip": "127.0.0.1",
+async def _answer_sdp(media, client_session, instance_ids):
+    """The answer for the request's offer; the placeholder when there is no offer; None on failure."""
+    offer = _offer_of(client_session)
+    if offer is None:
+        return _PLACEHOLDER_SDP
+    _, sdp = await media.answer(offer, instance_ids)
+    return sdp
+
+
+def _server_session(request_id, instance_ids, sdp=_PLACEHOLDER_SDP):
+    record = {"sdp": sdp, "request_id": request_id, "server_ip": "127.0.0.1",
               "game_id": ",".join(instance_ids), "app_id": APP_ID,
               "metric_key": "mk" + secrets.token_hex(8)}
     return base64.b64encode(json.dumps(record, separators=(",", ":")).encode()).decode()
@@ -50,45 +72,87 @@ def _bearer(request):
     return value[len("Bearer "):] if value.startswith("Bearer ") else None
 
 
-async def play(request):
-    body = await _body(request)
+async def play_result(state, media, body, bearer):
+    """The reply members of a single access, for HTTP and the accelerator alike."""
     if body is None or not isinstance(body.get("AndroidInstanceId"), str):
-        return _reply(CODE_BAD_REQUEST, "bad request")
-    token = _bearer(request)
-    if not token or token != body.get("Token"):
-        return _reply(CODE_UNAUTHORIZED, "unauthorized")
+        return _members(CODE_BAD_REQUEST, "bad request")
+    if not bearer or bearer != body.get("Token"):
+        return _members(CODE_UNAUTHORIZED, "unauthorized")
     instance = body["AndroidInstanceId"]
-    if instance in _busy(request):
-        return _reply(CODE_INSTANCE_BUSY, "instance busy")
-    return _reply(CODE_OK, "success", AppId=APP_ID, FailedInstances=[],
-                  ServerSession=_server_session(str(body.get("RequestID", "")), [instance]))
+    if instance in state.velk_busy:
+        return _members(CODE_INSTANCE_BUSY, "instance busy")
+    sdp = await _answer_sdp(media, body.get("ClientSession"), [instance])
+    if sdp is None:
+        return _members(CODE_MEDIA_FAILED, "media server failed")
+    return _members(CODE_OK, "success", AppId=APP_ID, FailedInstances=[],
+                    ServerSession=_server_session(str(body.get("RequestID", "")), [instance], sdp))
+
+
+async def group_play_result(state, media, body, bearer):
+    infos = body.get("TokenInfos") if body else None
+    if not isinstance(infos, list) or not all(isinstance(i, dict) for i in infos):
+        return _members(CODE_BAD_REQUEST, "bad request")
+    if not bearer:
+        return _members(CODE_UNAUTHORIZED, "unauthorized")
+    ids = [str(i.get("AndroidInstanceId", "")) for i in infos if i.get("Token")]
+    served = [i for i in ids if i not in state.velk_busy]
+    failed = [i for i in ids if i in state.velk_busy]
+    if not served:
+        return _members(CODE_INSTANCE_BUSY, "instance busy", FailedInstances=failed)
+    sessions = body.get("ClientSessions")
+    client_session = sessions[0] if isinstance(sessions, list) and sessions else None
+    sdp = await _answer_sdp(media, client_session, served)
+    if sdp is None:
+        return _members(CODE_MEDIA_FAILED, "media server failed")
+    return _members(CODE_OK, "success", AppId=APP_ID, FailedInstances=failed,
+                    GroupControlId="gc-" + secrets.token_hex(6),
+                    ServerSessions=[_server_session(str(body.get("RequestID", "")), served, sdp)])
+
+
+async def play(request):
+    return web.json_response(await play_result(request.app["state"], request.app["velkMedia"],
+                                               await _body(request), _bearer(request)))
 
 
 async def group_play(request):
-    body = await _body(request)
-    infos = body.get("TokenInfos") if body else None
-    if not isinstance(infos, list) or not all(isinstance(i, dict) for i in infos):
-        return _reply(CODE_BAD_REQUEST, "bad request")
-    if not _bearer(request):
-        return _reply(CODE_UNAUTHORIZED, "unauthorized")
-    ids = [str(i.get("AndroidInstanceId", "")) for i in infos if i.get("Token")]
-    served = [i for i in ids if i not in _busy(request)]
-    failed = [i for i in ids if i in _busy(request)]
-    if not served:
-        return _reply(CODE_INSTANCE_BUSY, "instance busy", FailedInstances=failed)
-    return _reply(CODE_OK, "success", AppId=APP_ID, FailedInstances=failed,
-                  GroupControlId="gc-" + secrets.token_hex(6),
-                  ServerSessions=[_server_session(str(body.get("RequestID", "")), served)])
+    return web.json_response(await group_play_result(request.app["state"], request.app["velkMedia"],
+                                                     await _body(request), _bearer(request)))
 
 
 async def set_instance(request):
     body = await _body(request) or {}
-    busy = _busy(request)
+    busy = request.app["state"].velk_busy
     if body.get("busy"):
         busy.add(request.match_info["id"])
     else:
         busy.discard(request.match_info["id"])
     return web.json_response({"busy": sorted(busy)})
+
+
+async def configure_answerer(request):
+    """{"udpTransCode": int | null}: how port requests on "ack" are answered (null: not at all)."""
+    body = await _body(request) or {}
+    settings = {}
+    if "udpTransCode" in body:
+        code = body["udpTransCode"]
+        settings["udpTransCode"] = code if isinstance(code, int) and not isinstance(code, bool) else None
+    await request.app["velkMedia"].configure(settings)
+    return web.json_response(settings)
+
+
+async def send_to_session(request):
+    """{"label", "text"}: the answerer of media session {session} sends a text on that channel."""
+    body = await _body(request) or {}
+    ok = request.app["velkMedia"].send(request.match_info["session"], str(body.get("label", "")),
+                                       str(body.get("text", "")))
+    return web.json_response({"queued": ok})
+
+
+async def close_session_channel(request):
+    """{"label"}: the answerer of media session {session} closes that channel."""
+    body = await _body(request) or {}
+    ok = request.app["velkMedia"].close_channel(request.match_info["session"], str(body.get("label", "")))
+    return web.json_response({"queued": ok})
 
 
 def routes():
@@ -97,4 +161,6 @@ def routes():
 
 
 def control_routes():
-    return [("PUT", "/velk/instances/{id}", set_instance)]
+    return [("PUT", "/velk/instances/{id}", set_instance), ("PUT", "/velk/answerer", configure_answerer),
+            ("POST", "/velk/sessions/{session}/send", send_to_session),
+            ("POST", "/velk/sessions/{session}/close-channel", close_session_channel)]

@@ -6,15 +6,28 @@ Scenarios (control API `PUT /vorn/scenario`, merged into the current one):
   batch       "ok" | "plain" (uncompressed reply) | "bomb" (a reply that inflates past 64 MiB)
               | "reversed" (results in reverse order)
   batchReply  a JSON value sent gzipped as the batch reply instead of the real results
-`DELETE /vorn/scenario` restores the defaults; `GET /vorn/sessions` lists live sessions.
+  reportAck   "immediate" (the default) | "never": whether the media edge answers a leg's statistics
+              report ("__rtc_report_seq" in a broadcast frame) with an "rtcReportAck" frame (`report_ack`)
+  stun        "ok" (the default) | "silent": the edge's STUN responder (`vorn_stun.py`, address
+              "vornStun") answers binding requests or stays silent
+`DELETE /vorn/scenario` restores the defaults; `GET /vorn/sessions` lists live sessions;
+`GET /vorn/reports` the statistics reports seen and acknowledged; `GET /vorn/stun` the verified
+binding requests.
+
+A create whose offer is a real SDP is answered by the media edge (`vorn_edge.py`), which then streams the
+room's phone; the device option `vornEdge` ({"width", "height", "lossyBig"}) shapes it. `POST
+/vorn/edge/{room}` sends a command to the room's latest edge session: {"cmd": "kill"} (media dies without a
+goodbye), {"cmd": "silent", "on": true} (the control channel stops talking), {"cmd": "send", "text": frame},
+{"cmd": "flood", "text": frame, "count": n} (the same frame n times; journalled "flooded" when sent).
 """
+import asyncio
 import gzip
 import itertools
 import json
 import secrets
 import threading
 import zlib
-from urllib.parse import quote
+from urllib.parse import parse_qs, quote
 
 from aiohttp import web
 
@@ -23,11 +36,14 @@ _BATCH_INFLATE_CAP = 64 * 1024 * 1024
 
 
 class VornState:
-    def __init__(self):
+    def __init__(self, edge=None):
+        self.edge = edge
         self._lock = threading.Lock()
         self._ids = itertools.count(1)
         self.scenario = {}
         self.sessions = {}
+        self.reports = []  # {"seq", "acked"} per statistics report seen on a control channel
+        self.stun = None  # the STUN responder, once started
 
     def take_admission(self):
         with self._lock:
@@ -52,9 +68,50 @@ class VornState:
             return self.sessions.pop(session_id, None) is not None
 
 
+def report_ack(state, frame_text):
+    """The "rtcReportAck" frame text that answers a leg's control-channel frame, or None.
+
+    Only a broadcast frame whose payload is a statistics report with an unsigned "__rtc_report_seq"
+    is answered, and only while the scenario's `reportAck` is not "never"."""
+    try:
+        frame = json.loads(frame_text)
+    except ValueError:
+        return None
+    if not isinstance(frame, dict) or frame.get("kind") != "broadcast":
+        return None
+    payload = frame.get("payload")
+    if isinstance(payload, str):
+        try:
+            payload = json.loads(payload)
+        except ValueError:
+            return None
+    seq = payload.get("__rtc_report_seq") if isinstance(payload, dict) else None
+    if not isinstance(seq, int) or isinstance(seq, bool) or seq < 0:
+        return None
+    with state._lock:
+        acked = state.scenario.get("reportAck", "immediate") != "never"
+        state.reports.append({"seq": seq, "acked": acked})
+    if not acked:
+        return None
+    return json.dumps({"kind": "rtcReportAck", "payload": {"seq": seq}}, separators=(",", ":"))
+
+
 def _answer(offer):
     # A recognisable answer: the tests only need it carried back unchanged.
     return "v=0\r\ns=vorn-answer\r\na=x-offer-bytes:%d\r\n" % len(offer)
+
+
+def _real_offer(offer):
+    return offer.startswith("v=") and "\nm=" in offer
+
+
+async def _edge_answer(request, state, session_id, room, offer, tracks):
+    """The media edge's answer to a real offer; the recognisable stand-in for any other text."""
+    if state.edge is None or not _real_offer(offer):
+        return _answer(offer)
+    device = request.app["state"].device(room) or {}
+    options = dict(device.get("vornEdge", {}), tracks=tracks)
+    return await state.edge.answer(session_id, room, offer, options)
 
 
 def _created(request, state, room, uid, offer):
@@ -78,7 +135,11 @@ async def session_create(request):
     room, uid = request.match_info["room"], request.match_info["uid"]
     offer = (await request.read()).decode("utf-8", "replace")
     session_id, location = _created(request, state, room, uid, offer)
-    return web.Response(status=201, text=_answer(offer), content_type="application/sdp",
+    answer = await _edge_answer(request, state, session_id, room, offer, request.query.get("tracks", ""))
+    if answer is None:
+        state.close_session(session_id)
+        return web.Response(status=502, text='{"error":"edge_unavailable"}', content_type="application/json")
+    return web.Response(status=201, text=answer, content_type="application/sdp",
                         headers={"Location": location, "X-RTC-Session-Id": session_id,
                                  "X-RTC-Tracks": request.query.get("tracks", ""),
                                  "EO-Log-Uuid": "log-" + session_id})
@@ -87,6 +148,8 @@ async def session_create(request):
 async def session_delete(request):
     state = request.app["vorn"]
     closed = state.close_session(request.match_info["session"])
+    if closed and state.edge is not None:
+        state.edge.close(request.match_info["session"])
     return web.Response(status=200 if closed else 404, text="")
 
 
@@ -120,15 +183,21 @@ async def session_batch(request):
                             content_type="application/octet-stream")
     if mode == "bomb":
         return web.Response(status=200, body=_bomb(), content_type="application/octet-stream")
-    results = []
-    for index, item in enumerate(sessions):
+    async def one(index, item):
         room, _, uid = str(item.get("resource_id", "")).partition("/")
         if not item.get("token"):
-            results.append({"index": index, "status": 401, "ok": False, "error": "missing token"})
-            continue
+            return {"index": index, "status": 401, "ok": False, "error": "missing token"}
         session_id, location = _created(request, state, room, uid, item.get("offer", ""))
-        results.append({"index": index, "status": 201, "ok": True, "answer": _answer(item.get("offer", "")),
-                        "location": location, "session_id": session_id})
+        tracks = parse_qs(str(item.get("query", ""))).get("tracks", [""])[0]
+        answer = await _edge_answer(request, state, session_id, room, item.get("offer", ""), tracks)
+        if answer is None:
+            state.close_session(session_id)
+            return {"index": index, "status": 502, "ok": False, "error": "edge_unavailable"}
+        return {"index": index, "status": 201, "ok": True, "answer": answer, "location": location,
+                "session_id": session_id}
+
+    # The edge answers the batch's offers side by side.
+    results = list(await asyncio.gather(*(one(index, item) for index, item in enumerate(sessions))))
     if mode == "reversed":
         results.reverse()
     reply = json.dumps({"results": results}, separators=(",", ":")).encode()
@@ -176,6 +245,29 @@ async def sessions_get(request):
         return web.json_response(dict(state.sessions))
 
 
+async def reports_get(request):
+    state = request.app["vorn"]
+    with state._lock:
+        return web.json_response(list(state.reports))
+
+
+async def stun_get(request):
+    stun = request.app["vorn"].stun
+    return web.json_response(stun.counts() if stun else {"requests": 0})
+
+
+async def edge_command(request):
+    state = request.app["vorn"]
+    command = await request.json()
+    known = ("kill", "silent", "send", "flood")
+    if state.edge is None or not isinstance(command, dict) or command.get("cmd") not in known:
+        return web.Response(status=400, text="unknown edge command")
+    if not state.edge.for_room(request.match_info["room"], command):
+        return web.Response(status=404, text="no edge session for this room")
+    return web.json_response({"ok": True})
+
+
 def control_routes():
     return [("PUT", "/vorn/scenario", scenario_put), ("DELETE", "/vorn/scenario", scenario_clear),
-            ("GET", "/vorn/sessions", sessions_get)]
+            ("GET", "/vorn/sessions", sessions_get), ("GET", "/vorn/reports", reports_get),
+            ("GET", "/vorn/stun", stun_get), ("POST", "/vorn/edge/{room}", edge_command)]

@@ -12,6 +12,7 @@ struct MediaOptions {
     int tiers = 1;       // H.264 streams, each half the size of the previous one
     bool audio = true;
     bool captureStamp = false;  // each picture carries the time it reached the encoder (see CaptureStamp.h)
+    bool dataChannel = true;    // false: media only (the phone of a stream-type-1 room talks over the room)
     int fps = 30;
     int encoderThreads = 4;     // 1 for the many small phones of a batch preview
     bool videoOff = false;      // no pictures until the peer asks for them (setVideo)

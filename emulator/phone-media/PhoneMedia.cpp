@@ -68,7 +68,8 @@ bool PhoneMedia::start()
         emitEvent("error", [](Json::Value& e) { e["text"] = "pipeline did not start"; });
         return false;
     }
-    g_signal_emit_by_name(webrtc, "create-data-channel", kPhoneChannelLabel, nullptr, &phoneChannel_);
+    if (options_.dataChannel)
+        g_signal_emit_by_name(webrtc, "create-data-channel", kPhoneChannelLabel, nullptr, &phoneChannel_);
     if (phoneChannel_ != nullptr)
         watchChannel(phoneChannel_);
     emitEvent("ready", [&](Json::Value& e) { e["padCode"] = options_.padCode; });

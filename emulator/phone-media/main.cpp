@@ -1,5 +1,5 @@
 // phone-media --pad-code CODE [--width W --height H] [--tiers N] [--no-audio] [--capture-stamp]
-//             [--fps N] [--encoder-threads N] [--video-off]
+//             [--no-data-channel] [--fps N] [--encoder-threads N] [--video-off]
 // Driven over JSON lines: commands on stdin, events on stdout (see the emulator's phones.py).
 #include "CommandChannel.h"
 #include "PhoneMedia.h"
@@ -29,6 +29,8 @@ bool parseArguments(int argc, char** argv, MediaOptions& options)
             options.audio = false;
         else if (arg == "--capture-stamp")
             options.captureStamp = true;
+        else if (arg == "--no-data-channel")
+            options.dataChannel = false;
         else if (arg == "--fps" && hasValue)
             options.fps = std::atoi(argv[++i]);
         else if (arg == "--encoder-threads" && hasValue)
@@ -50,7 +52,7 @@ int main(int argc, char** argv)
     MediaOptions options;
     if (!parseArguments(argc, argv, options)) {
         std::fputs("usage: phone-media --pad-code CODE [--width W --height H] [--tiers 1-4] [--no-audio]\n"
-                   "       [--capture-stamp] [--fps N] [--encoder-threads N] [--video-off]\n", stderr);
+                   "       [--capture-stamp] [--no-data-channel] [--fps N] [--encoder-threads N] [--video-off]\n", stderr);
         return 2;
     }
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);

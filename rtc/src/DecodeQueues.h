@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +23,19 @@ class DecodeQueues {
     }
   }
   std::shared_ptr<TaskThread> next() { return threads_[next_++ % threads_.size()]; }
+  size_t size() const { return threads_.size(); }
+
+  // False when a thread had not run its queue within boundMs.
+  bool drain(int boundMs) const {
+    bool drained = true;
+    for (const auto& thread : threads_) {
+      auto done = std::make_shared<std::promise<void>>();
+      std::future<void> ran = done->get_future();
+      if (!thread->post([done] { done->set_value(); })) continue;  // stopped: nothing queued
+      drained = ran.wait_for(std::chrono::milliseconds(boundMs)) == std::future_status::ready && drained;
+    }
+    return drained;
+  }
 
  private:
   std::vector<std::shared_ptr<TaskThread>> threads_;

@@ -276,7 +276,9 @@ void PeerConnection::setLocalDescription(const SessionDescription& description, 
   });
 }
 
-void PeerConnection::setRemoteDescription(const SessionDescription& description, ResultCallback done) {
+void PeerConnection::setRemoteDescription(const SessionDescription& given, ResultCallback done) {
+  SessionDescription description = given;
+  description.sdp = SdpText::withBundledTransport(given.sdp);
   postTask([this, description, done] {
     GstSDPMessage* probe = nullptr;
     bool parsed = gst_sdp_message_new_from_text(description.sdp.c_str(), &probe) == GST_SDP_OK &&

@@ -38,6 +38,10 @@ PeerConnectionFactory::~PeerConnectionFactory() {
   logBridge_.reset();
 }
 
+bool PeerConnectionFactory::drainDecodeThreads(int boundMs) const {
+  return decodeQueues_->drain(boundMs);
+}
+
 std::shared_ptr<PeerConnection> PeerConnectionFactory::createPeerConnection(
     const Configuration& config, PeerConnectionObserver* observer, RtcError* error) {
   std::shared_ptr<PeerConnection> pc(new PeerConnection(signaling_, logger_, decodeQueues_, observer));

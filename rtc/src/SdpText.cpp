@@ -138,6 +138,50 @@ std::string SdpText::withMaxMessageSize(const std::string& sdp, uint64_t size) {
   return out;
 }
 
+std::string SdpText::withBundledTransport(const std::string& sdp) {
+  const std::vector<std::string> all = lines(sdp);
+  static const char* const kTransport[] = {"a=ice-ufrag:", "a=ice-pwd:", "a=fingerprint:", "a=setup:"};
+  auto isTransport = [](const std::string& line) {
+    for (const char* prefix : kTransport)
+      if (startsWith(line, prefix)) return true;
+    return false;
+  };
+  // Sections by index: their lines; the session part is section -1.
+  std::vector<std::vector<std::string>> sections(1);
+  std::vector<std::string> bundle;
+  for (const std::string& line : all) {
+    if (startsWith(line, "m=")) sections.emplace_back();
+    sections.back().push_back(line);
+    if (startsWith(line, "a=group:BUNDLE ")) {
+      std::istringstream words(line.substr(15));
+      for (std::string mid; words >> mid;) bundle.push_back(mid);
+    }
+  }
+  if (bundle.empty()) return sdp;
+  auto midOf = [](const std::vector<std::string>& section) {
+    for (const auto& line : section)
+      if (startsWith(line, "a=mid:")) return line.substr(6);
+    return std::string();
+  };
+  std::vector<std::string> tagTransport;
+  for (size_t i = 1; i < sections.size(); ++i) {
+    if (midOf(sections[i]) != bundle.front()) continue;
+    for (const auto& line : sections[i])
+      if (isTransport(line)) tagTransport.push_back(line);
+  }
+  std::string out;
+  for (size_t i = 0; i < sections.size(); ++i) {
+    const auto& section = sections[i];
+    const std::string mid = i == 0 ? std::string() : midOf(section);
+    const bool bundled = std::find(bundle.begin(), bundle.end(), mid) != bundle.end();
+    const bool missing = std::none_of(section.begin(), section.end(), isTransport);
+    for (const auto& line : section) out += line + "\r\n";
+    if (i > 0 && bundled && missing)
+      for (const auto& line : tagTransport) out += line + "\r\n";
+  }
+  return out;
+}
+
 namespace {
 
 // "a=fmtp:<pt> <params>" -> pt; -1 for other lines.

@@ -38,6 +38,10 @@ class SdpText {
   // webrtcbin answers an H.264 payload type without the profile-level-id the
   // offer gave it; this puts the offered one back (same mid, same payload type).
   static std::string withOfferedH264Profiles(const std::string& answer, const std::string& offer);
+  // webrtcbin wants ICE credentials, fingerprint and setup in every
+  // m-section, while a BUNDLE answer may carry them only in the tagged one;
+  // a bundled section without them gets the tagged section's lines.
+  static std::string withBundledTransport(const std::string& sdp);
   // The mid of each m-section in order.
   static std::vector<std::string> mids(const std::string& sdp);
 };

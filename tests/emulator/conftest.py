@@ -1,5 +1,7 @@
+import asyncio
 import os
 import sys
+import time
 
 import pytest
 
@@ -9,6 +11,16 @@ sys.path.insert(0, os.path.join(ROOT, "emulator"))
 from orvo_emulator.harness import EmulatorProcess  # noqa: E402
 
 FIXTURE_TOKEN = "fixture-token-10001"
+
+
+async def until(predicate, timeout):
+    """Polls predicate until it holds (True) or the timeout passes (False)."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if predicate():
+            return True
+        await asyncio.sleep(0.1)
+    return False
 
 
 @pytest.fixture(scope="module")

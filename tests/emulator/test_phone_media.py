@@ -1,8 +1,7 @@
 import json
 import os
-import select
 import subprocess
-import time
+import threading
 
 import pytest
 
@@ -11,17 +10,18 @@ pytestmark = pytest.mark.skipif(not os.path.exists(PHONE_MEDIA), reason="phone-m
 
 
 def events_until(process, predicate, timeout=10):
+    """Reads event lines until the predicate holds; a phone that stays silent past the timeout is killed."""
+    # Blocking reads: select() on the buffered pipe misses lines that arrived together with the one read.
     seen = []
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        ready, _, _ = select.select([process.stdout], [], [], 0.2)
-        if ready:
-            line = process.stdout.readline()
-            if not line:
-                break
+    watchdog = threading.Timer(timeout, process.kill)
+    watchdog.start()
+    try:
+        for line in process.stdout:
             seen.append(json.loads(line))
             if predicate(seen):
                 break
+    finally:
+        watchdog.cancel()
     return seen
 
 

@@ -1,12 +1,11 @@
 import asyncio
 import json
 import os
-import time
 
 import aiohttp
 import pytest
 
-from conftest import FIXTURE_TOKEN
+from conftest import FIXTURE_TOKEN, until
 from orvo_emulator import aes_text
 
 PHONE_MEDIA = os.environ.get("ORVO_PHONE_MEDIA", "")
@@ -29,15 +28,6 @@ def room_of(emu, pad="EMU0001"):
 def frame(payload, target):
     return json.dumps({"data": compact(payload), "event": "specifiedMsg", "targetUserIds": [target]},
                       separators=(",", ":"))
-
-
-async def until(predicate, timeout):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if predicate():
-            return True
-        await asyncio.sleep(0.1)
-    return False
 
 
 def test_unknown_room_is_refused_and_a_dropped_socket_fault_closes_at_once(emulator):

@@ -11,14 +11,11 @@ import gi
 gi.require_version("Gst", "1.0")
 gi.require_version("GstWebRTC", "1.0")
 gi.require_version("GstSdp", "1.0")
-gi.require_version("Nice", "0.1")
-from gi.repository import GLib, Gst, GstSdp, GstWebRTC, Nice  # noqa: E402
+from gi.repository import GLib, Gst, GstSdp, GstWebRTC  # noqa: E402
+
+from orvo_emulator.loopback_webrtcbin import make_loopback_webrtcbin  # noqa: E402
 
 Gst.init(None)
-
-# PyGObject drops one reference too many on objects read through get_property; keeping the
-# wrappers alive for the life of the process keeps webrtcbin's ICE object from being freed.
-_KEEP_ALIVE = []
 
 
 def compact(value):
@@ -36,15 +33,7 @@ class WebRtcPeer:
         self.context = GLib.MainContext.new()
         self.loop = GLib.MainLoop.new(self.context, False)
         self.pipeline = Gst.Pipeline.new("peer")
-        self.webrtc = Gst.ElementFactory.make("webrtcbin", "webrtc")
-        self.webrtc.set_property("bundle-policy", GstWebRTC.WebRTCBundlePolicy.MAX_BUNDLE)
-        self.pipeline.add(self.webrtc)
-        ice = self.webrtc.get_property("ice-agent")
-        agent = ice.get_property("agent")
-        _KEEP_ALIVE.extend([ice, agent])
-        address = Nice.Address()
-        address.set_from_string("127.0.0.1")
-        agent.add_local_address(address)
+        self.webrtc = make_loopback_webrtcbin(self.pipeline)
         self.webrtc.connect("on-ice-candidate", self._on_candidate)
         self.webrtc.connect("on-data-channel", self._on_data_channel)
         self.webrtc.connect("pad-added", self._on_pad)

@@ -40,6 +40,30 @@ TEST(SdpTextTest, PayloadTypeOfACodecInOneSection) {
   EXPECT_EQ(SdpText::payloadTypeFor(sdp, "2", "H264"), -1);
 }
 
+TEST(SdpTextTest, BundledSectionsWithoutTransportGetTheTaggedSectionsLines) {
+  const std::string answer =
+      "v=0\r\no=- 1 1 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\na=group:BUNDLE v0 v1 d2\r\n"
+      "m=video 9 UDP/TLS/RTP/SAVPF 102\r\na=mid:v0\r\na=ice-ufrag:u\r\na=ice-pwd:p\r\n"
+      "a=fingerprint:sha-256 AA\r\na=setup:active\r\n"
+      "m=video 9 UDP/TLS/RTP/SAVPF 102\r\na=mid:v1\r\n"
+      "m=application 9 UDP/DTLS/SCTP webrtc-datachannel\r\na=mid:d2\r\na=ice-ufrag:own\r\n"
+      "m=audio 0 UDP/TLS/RTP/SAVPF 111\r\na=mid:a3\r\n";
+  const std::string out = SdpText::withBundledTransport(answer);
+  auto section = [&](const std::string& mid) {
+    const size_t at = out.find("a=mid:" + mid);
+    const size_t end = out.find("m=", at);
+    return out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  };
+  EXPECT_NE(section("v1").find("a=fingerprint:sha-256 AA"), std::string::npos) << out;
+  EXPECT_NE(section("v1").find("a=ice-pwd:p"), std::string::npos);
+  EXPECT_NE(section("v1").find("a=setup:active"), std::string::npos);
+  // A section with lines of its own, or outside the group, is left as it is.
+  EXPECT_EQ(section("d2").find("a=ice-ufrag:u"), std::string::npos);
+  EXPECT_EQ(section("a3").find("a=ice-ufrag"), std::string::npos);
+  EXPECT_EQ(SdpText::withBundledTransport("v=0\r\nm=video 9 RTP/AVP 96\r\n"),
+            "v=0\r\nm=video 9 RTP/AVP 96\r\n");
+}
+
 TEST(SdpTextTest, SplicesEachCandidateOnceIntoItsSection) {
   std::vector<IceCandidate> candidates{
       {"video0", 0, "candidate:1 1 UDP 2015363327 127.0.0.1 5000 typ host"},

@@ -70,14 +70,19 @@ void ConnectionStateManager::OnSignalingStateChange(rtc::SignalingState state) {
 void ConnectionStateManager::OnIceConnectionStateChange(rtc::IceConnectionState state) {
   const std::string text =
       "OnIceConnectionChange = " + IceConnectionStateToString(static_cast<int>(state));
+  const bool wasConnected = ice_connected_;
+  ice_connected_ = state == rtc::IceConnectionState::kConnected ||
+                   state == rtc::IceConnectionState::kCompleted;
   LogUtils::i(log_tag_, text);
   if (state == rtc::IceConnectionState::kChecking) {
     checking_start_ = Clock::now();
     checking_ = true;
     pair_changes_ = 0;
   } else if ((state == rtc::IceConnectionState::kConnected ||
+              state == rtc::IceConnectionState::kCompleted ||
               state == rtc::IceConnectionState::kFailed) &&
              checking_) {
+    // libnice may go from checking straight to completed.
     checking_ = false;
     CollectIceDiagnostics(MsSince(checking_start_));
   }
@@ -86,7 +91,10 @@ void ConnectionStateManager::OnIceConnectionStateChange(rtc::IceConnectionState 
   observer->ReportPeerEvent(text);
   if (state == rtc::IceConnectionState::kDisconnected) observer->OnIceDisconnected();
   if (state == rtc::IceConnectionState::kFailed) observer->OnIceFailed();
-  if (state == rtc::IceConnectionState::kConnected) observer->OnIceConnected();
+  if (state == rtc::IceConnectionState::kConnected ||
+      (state == rtc::IceConnectionState::kCompleted && !wasConnected)) {
+    observer->OnIceConnected();
+  }
 }
 
 void ConnectionStateManager::OnConnectionStateChange(rtc::PeerConnectionState state) {

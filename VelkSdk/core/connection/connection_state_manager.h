@@ -54,6 +54,7 @@ class ConnectionStateManager : public SessionComponentBase {
   std::string candidate_summary_;
   std::shared_ptr<rtc::PeerConnection> pc_;
   int pair_changes_ = 0;
+  bool ice_connected_ = false;  // connected or completed
 };
 
 }  // namespace velksdk

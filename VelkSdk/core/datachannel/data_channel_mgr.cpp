@@ -4,6 +4,8 @@
 
 #include <json/reader.h>
 
+#include "core/datachannel/custom_data_channel_impl.h"
+#include "core/datachannel/data_channel_config.h"
 #include "core/datachannel/default_data_channel_observer.h"
 #include "core/datachannel/inbound_message_reader.h"
 #include "logger/log_utils.h"
@@ -141,7 +143,115 @@ void DataChannelMgr::CloseChannel(const std::string& label) {
 void DataChannelMgr::CloseAllChannels() {
   LogUtils::d(log_tag_, "CloseAllChannels - closing all data channels");
   for (const char* label : {"ack", "km", "hb", "cd", "svr", "cloud_device"}) CloseChannel(label);
+  std::vector<std::shared_ptr<CustomDataChannelImpl>> custom;
+  {
+    std::lock_guard<std::mutex> lock(custom_mutex_);
+    for (auto& [port, channel] : custom_channels_) custom.push_back(channel);
+    for (auto& [label, channel] : labeled_channels_) custom.push_back(channel);
+    custom_channels_.clear();
+    labeled_channels_.clear();
+  }
+  for (auto& channel : custom) channel->Close();
   LogUtils::d(log_tag_, "All channels closed");
+}
+
+bool DataChannelMgr::ValidateCustomChannelCreation(int port) {
+  std::lock_guard<std::mutex> lock(custom_mutex_);
+  if (custom_channels_.size() >= kMaxCustomChannels) {
+    LogUtils::e(log_tag_, "ValidateCustomChannelCreation failed - too many channels (max " +
+                              std::to_string(kMaxCustomChannels) + "), port: " + std::to_string(port));
+    return false;
+  }
+  if (custom_channels_.count(port)) {
+    LogUtils::w(log_tag_, "ValidateCustomChannelCreation failed - port already exists: " +
+                              std::to_string(port));
+    return false;
+  }
+  return true;
+}
+
+std::shared_ptr<CustomDataChannel> DataChannelMgr::Open(std::shared_ptr<CustomDataChannelImpl> channel,
+                                                        IDataChannelHost& host) {
+  // The WebRTC channel holds the object only as its observer.
+  host.CreateDataChannel(channel->GetLabel(), static_cast<rtc::DataChannelObserver*>(channel.get()));
+  return channel;
+}
+
+std::shared_ptr<CustomDataChannel> DataChannelMgr::CreateCustomChannel(
+    int port, std::shared_ptr<CustomDataChannel::Observer> observer, const std::string& type) {
+  if (!ValidateCustomChannelCreation(port)) return nullptr;
+  auto host = host_.lock();
+  if (!host) {
+    LogUtils::e(log_tag_, "CreateCustomChannel failed - PeerConnectionClient is null");
+    return nullptr;
+  }
+  auto channel = std::make_shared<CustomDataChannelImpl>(
+      DataChannelConfig::GetCustomChannelPrefix(type), port, observer, weak_from_this(), host, session_id_);
+  {
+    std::lock_guard<std::mutex> lock(custom_mutex_);
+    // Checked again under the lock: two callers may have asked for the same port.
+    if (custom_channels_.size() >= kMaxCustomChannels || custom_channels_.count(port)) {
+      LogUtils::w(log_tag_, "ValidateCustomChannelCreation failed - port already exists: " +
+                                std::to_string(port));
+      return nullptr;
+    }
+    custom_channels_[port] = channel;
+  }
+  Open(channel, *host);
+  LogUtils::i(log_tag_, "Custom channel created successfully - label: " + channel->GetLabel());
+  return channel;
+}
+
+std::shared_ptr<CustomDataChannel> DataChannelMgr::CreateLabeledChannel(
+    const std::string& label, std::shared_ptr<CustomDataChannel::Observer> observer) {
+  if (label.empty()) {
+    LogUtils::e(log_tag_, "CreateLabeledChannel failed - label is empty");
+    return nullptr;
+  }
+  if (DataChannelConfig::IsDefaultChannel(label)) {
+    LogUtils::e(log_tag_, "CreateLabeledChannel failed - label conflicts with default channel: " + label);
+    return nullptr;
+  }
+  auto host = host_.lock();
+  if (!host) {
+    LogUtils::e(log_tag_, "CreateLabeledChannel failed - PeerConnectionClient is null");
+    return nullptr;
+  }
+  auto channel = std::make_shared<CustomDataChannelImpl>(label, observer, weak_from_this(), host,
+                                                         session_id_);
+  {
+    std::lock_guard<std::mutex> lock(custom_mutex_);
+    if (!labeled_channels_.emplace(label, channel).second) {
+      LogUtils::w(log_tag_, "CreateLabeledChannel failed - labeled channel already exists: " + label);
+      return nullptr;
+    }
+  }
+  Open(channel, *host);
+  LogUtils::i(log_tag_, "Labeled channel created successfully - label: " + label);
+  return channel;
+}
+
+void DataChannelMgr::ReleaseCustomChannel(int port, const std::string& label, bool labeled) {
+  std::shared_ptr<CustomDataChannelImpl> released;  // destroyed after the lock
+  std::lock_guard<std::mutex> lock(custom_mutex_);
+  if (labeled) {
+    auto found = labeled_channels_.find(label);
+    if (found != labeled_channels_.end() && found->second->GetLabel() == label) {
+      released = found->second;
+      labeled_channels_.erase(found);
+    }
+  } else {
+    auto found = custom_channels_.find(port);
+    if (found != custom_channels_.end() && found->second->GetLabel() == label) {
+      released = found->second;
+      custom_channels_.erase(found);
+    }
+  }
+}
+
+size_t DataChannelMgr::CustomChannelCount() const {
+  std::lock_guard<std::mutex> lock(custom_mutex_);
+  return custom_channels_.size();
 }
 
 bool DataChannelMgr::ProcessSendCallback(int64_t seq, const std::string& instanceId,

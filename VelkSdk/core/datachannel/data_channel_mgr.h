@@ -3,12 +3,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/connection/session_component_base.h"
 #include "core/datachannel/ack_message_sender.h"
+#include "core/datachannel/custom_data_channel.h"
 #include "core/datachannel/i_data_channel_host.h"
 #include "core/datachannel/send_callback_manager.h"
 #include "rtc/TaskThread.h"
@@ -41,12 +44,32 @@ class DataChannelMgr : public SessionComponentBase,
   void CloseAllChannels();
   bool ProcessSendCallback(int64_t seq, const std::string& instanceId, const Json::Value& data);
 
+  // A channel named after a port on the cloud side; null when refused.
+  std::shared_ptr<CustomDataChannel> CreateCustomChannel(
+      int port, std::shared_ptr<CustomDataChannel::Observer> observer, const std::string& type);
+  bool ValidateCustomChannelCreation(int port);
+  // A channel named by the application; null when refused.
+  std::shared_ptr<CustomDataChannel> CreateLabeledChannel(
+      const std::string& label, std::shared_ptr<CustomDataChannel::Observer> observer);
+  // A closed channel's port or label is free again.
+  void ReleaseCustomChannel(int port, const std::string& label, bool labeled);
+  size_t CustomChannelCount() const;
+
+  static constexpr size_t kMaxCustomChannels = 3;
+
  private:
+  std::shared_ptr<CustomDataChannel> Open(std::shared_ptr<class CustomDataChannelImpl> channel,
+                                          IDataChannelHost& host);
+
   std::weak_ptr<IDataChannelHost> host_;
   std::weak_ptr<IDataChannelMgrObserver> observer_;
   ReportLog report_log_;
   std::shared_ptr<SendCallbackManager> callbacks_;
   AckMessageSender ack_;
+  // Guards both tables; nothing is called out while it is held.
+  mutable std::mutex custom_mutex_;
+  std::map<int, std::shared_ptr<class CustomDataChannelImpl>> custom_channels_;
+  std::map<std::string, std::shared_ptr<class CustomDataChannelImpl>> labeled_channels_;
 };
 
 }  // namespace velksdk

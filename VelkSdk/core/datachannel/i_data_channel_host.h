@@ -27,6 +27,9 @@ class IDataChannelHost {
   // The table owns the observer.
   virtual std::shared_ptr<rtc::DataChannel> CreateDataChannel(
       const std::string& label, std::shared_ptr<rtc::DataChannelObserver> observer) = 0;
+  // The caller keeps the observer alive until the channel is closed.
+  virtual std::shared_ptr<rtc::DataChannel> CreateDataChannel(
+      const std::string& label, rtc::DataChannelObserver* observer) = 0;
   virtual void CloseDataChannel(const std::string& label) = 0;
   virtual rtc::DataChannelState GetDataChannelState(const std::string& label) const = 0;
   virtual bool Send(const std::string& label, const uint8_t* data, size_t size) = 0;

@@ -61,7 +61,6 @@ std::shared_ptr<rtc::DataChannel> DataChannelManager::Create(
   }
   auto channel = pc_->createDataChannel(label, MakeChannelConfig(label));
   if (!channel) return nullptr;
-  if (observer) channel->registerObserver(observer);
   ChannelEntry replaced;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -69,6 +68,8 @@ std::shared_ptr<rtc::DataChannel> DataChannelManager::Create(
     replaced = std::move(entry);
     entry = ChannelEntry{channel, std::move(owned)};
   }
+  // In the table first: an observer reads the channel's state by its label.
+  if (observer) channel->registerObserver(observer);
   if (replaced.channel) {
     // Its observer may be released with the entry: it must hear nothing more.
     replaced.channel->unregisterObserver();

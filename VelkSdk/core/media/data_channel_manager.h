@@ -28,7 +28,7 @@ class DataChannelManager : public SessionComponentBase, public IDataChannelHost 
       const std::string& label, std::shared_ptr<rtc::DataChannelObserver> observer) override;
   // The caller keeps the observer alive until the channel is closed.
   std::shared_ptr<rtc::DataChannel> CreateDataChannel(const std::string& label,
-                                                      rtc::DataChannelObserver* observer);
+                                                      rtc::DataChannelObserver* observer) override;
   void OnDataChannelCreated(const std::shared_ptr<rtc::DataChannel>& channel);
   void CloseDataChannel(const std::string& label) override;
   rtc::DataChannelState GetDataChannelState(const std::string& label) const override;

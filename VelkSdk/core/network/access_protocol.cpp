@@ -141,6 +141,12 @@ Json::Value AccessProtocol::BuildRequestDataJson(const AccessParams& params,
   return body;
 }
 
+Json::Value AccessProtocol::MaskedBody(const Json::Value& body) {
+  Json::Value masked = body;
+  MaskCredentials(&masked);
+  return masked;
+}
+
 std::string AccessProtocol::DescribeRequest(const std::string& transport, const std::string& url,
                                             const std::map<std::string, std::string>& headers,
                                             const Json::Value& body, size_t bodySize) {
@@ -151,8 +157,7 @@ std::string AccessProtocol::DescribeRequest(const std::string& transport, const 
     if (!headerText.empty()) headerText += "; ";
     headerText += name + ": " + (secret ? kMask : value);
   }
-  Json::Value masked = body;
-  MaskCredentials(&masked);
+  const Json::Value masked = MaskedBody(body);
   return "[" + transport + "] Request Url: " + url + " Headers: " + headerText +
          " BodySize: " + std::to_string(bodySize) + "B" +
          " Body: " + StringUtil::ToJsonString(masked);

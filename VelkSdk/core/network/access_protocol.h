@@ -29,6 +29,8 @@ class AccessProtocol {
   static std::string DescribeRequest(const std::string& transport, const std::string& url,
                                      const std::map<std::string, std::string>& headers,
                                      const Json::Value& body, size_t bodySize);
+  // A copy of the body with its tokens, access information and offers masked.
+  static Json::Value MaskedBody(const Json::Value& body);
   // Report event code of the access type.
   static std::string EventCode(const AccessParams& params);
 

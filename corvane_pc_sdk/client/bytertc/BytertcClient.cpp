@@ -66,17 +66,38 @@ void BytertcClient::stop() {
   renderSink_ = nullptr;
 }
 
-// Local capture on the engine comes with the capture devices; until then these
-// have nothing to start.
-void BytertcClient::startVideoCapture(int) {}
-void BytertcClient::stopVideoCapture() {}
-void BytertcClient::startAudioCapture(int) {}
-void BytertcClient::stopAudioCapture() {}
-void BytertcClient::startAudioCaptureByDeviceId(const std::string&) {}
-int BytertcClient::getCameraCount() { return 0; }
-bool BytertcClient::getCameraInfo(int, std::string&, std::string&) { return false; }
-int BytertcClient::getMicrophoneCount() { return 0; }
-bool BytertcClient::getMicrophoneInfo(int, std::string&, std::string&) { return false; }
+// The engine's camera and microphone; nothing, 0 or false before the first start.
+void BytertcClient::startVideoCapture(int cameraId) {
+  if (engine_) engine_->startVideoCapture(cameraId);
+}
+
+void BytertcClient::stopVideoCapture() {
+  if (engine_) engine_->stopVideoCapture();
+}
+
+void BytertcClient::startAudioCapture(int microphoneId) {
+  if (engine_) engine_->startAudioCapture(microphoneId);
+}
+
+void BytertcClient::stopAudioCapture() {
+  if (engine_) engine_->stopAudioCapture();
+}
+
+void BytertcClient::startAudioCaptureByDeviceId(const std::string& id) {
+  if (engine_) engine_->startAudioCaptureByDeviceId(id);
+}
+
+int BytertcClient::getCameraCount() { return engine_ ? engine_->getCameraCount() : 0; }
+
+bool BytertcClient::getCameraInfo(int index, std::string& name, std::string& id) {
+  return engine_ && engine_->getCameraInfo(index, name, id);
+}
+
+int BytertcClient::getMicrophoneCount() { return engine_ ? engine_->getMicrophoneCount() : 0; }
+
+bool BytertcClient::getMicrophoneInfo(int index, std::string& name, std::string& id) {
+  return engine_ && engine_->getMicrophoneInfo(index, name, id);
+}
 
 void BytertcClient::publishStream(int kind) {
   if (room_) room_->publishStream(kind);

@@ -358,7 +358,8 @@ void WebrtcClient::sendMessage(const std::string& json, bool groupFlag) {
     group_->sendUserMessage(config_.padCode, json);
     return;
   }
-  if (group_->isEventSync() && group_->isEventSyncMaster(config_.padCode)) {
+  // The master test first: it never waits, so only a master waits for the group thread.
+  if (group_->isEventSyncMaster(config_.padCode) && group_->isEventSync()) {
     group_->sendRoomMessage(json);
     return;
   }

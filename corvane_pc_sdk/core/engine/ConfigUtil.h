@@ -23,6 +23,15 @@ class ConfigUtil {
   void setVornClientChannel(std::string channel);
   std::string vornClientChannel() const;
 
+  // Whether the phone may switch on this computer's camera and microphone
+  // (the user's setting; both allowed until the program says otherwise).
+  void setPhoneCaptureAllowed(bool camera, bool microphone) {
+    phoneCameraAllowed_ = camera;
+    phoneMicrophoneAllowed_ = microphone;
+  }
+  bool phoneCameraAllowed() const { return phoneCameraAllowed_; }
+  bool phoneMicrophoneAllowed() const { return phoneMicrophoneAllowed_; }
+
   void set_app_version_meta(std::string versionName, int versionCode);
   std::string get_version_name() const { return versionName_; }
   int get_version_code() const { return versionCode_; }
@@ -49,6 +58,8 @@ class ConfigUtil {
   std::string monitorHost_;
   mutable std::mutex channelMutex_;
   std::string vornClientChannel_;
+  std::atomic<bool> phoneCameraAllowed_{true};
+  std::atomic<bool> phoneMicrophoneAllowed_{true};
   std::atomic<int> streamType_{1};
   std::string tokenFirst_;
   std::string tokenSecond_;

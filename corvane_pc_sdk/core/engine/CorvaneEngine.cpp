@@ -105,6 +105,10 @@ void CorvaneEngine::setVornClientChannel(const std::string& channel) {
   ConfigUtil::instance()->setVornClientChannel(channel);
 }
 
+void CorvaneEngine::setPhoneCaptureAllowed(bool camera, bool microphone) {
+  ConfigUtil::instance()->setPhoneCaptureAllowed(camera, microphone);
+}
+
 void CorvaneEngine::setVornAccessNetwork(VornAccessNetwork network) {
   std::lock_guard<std::mutex> lock(settingsMutex_);
   vornAccessNetwork_ = network;
@@ -139,6 +143,7 @@ void CorvaneEngine::destory() {
   Timer::instance()->stop();
   later_engines::destroyByteRtcEngines();
   later_engines::destroyGroupControl();
+  later_engines::stopVornSinkReaper();
   WebrtcEngine::getInstance()->destory();
   later_engines::uninitializeVelkBridge();
   info("[CorvaneEngine] All engines destroyed");

@@ -1,7 +1,9 @@
 #include "core/engine/LaterEngines.h"
 
 #include "bytertc/VideoEngineManager.h"
+#include "client/vorn/SinkReaper.h"
 #include "core/engine/Log.h"
+#include "corvane/GroupControl.h"
 
 namespace corvane {
 namespace later_engines {
@@ -16,7 +18,15 @@ void destroyByteRtcEngines() {
   debug("[CorvaneEngine] step: ByteRTC engines destroyed");
 }
 
-void destroyGroupControl() { debug("[CorvaneEngine] step: group control destroyed"); }
+void destroyGroupControl() {
+  GroupControl::instance()->destory();
+  debug("[CorvaneEngine] step: group control destroyed");
+}
+
+void stopVornSinkReaper() {
+  SinkReaper::instance().stop();
+  debug("[CorvaneEngine] step: Vorn sink reaper drained and stopped");
+}
 
 void uninitializeVelkBridge() { debug("[CorvaneEngine] step: cloud-rendering bridge uninitialised"); }
 

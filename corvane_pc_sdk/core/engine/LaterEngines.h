@@ -15,6 +15,8 @@ void startByteRtcEngines(const std::string& appId);
 void destroyByteRtcEngines();
 void destroyGroupControl();
 void uninitializeVelkBridge();
+// Retired Vorn video sinks are released before the WebRTC engine goes.
+void stopVornSinkReaper();
 
 }  // namespace later_engines
 }  // namespace corvane

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <set>
 
-#include "core/media/GstDeviceList.h"
+#include "rtc/GstDeviceList.h"
 #include "core/engine/Log.h"
 #include "corvane/CameraAccess.h"
 
@@ -59,22 +59,11 @@ std::vector<CaptureFormat> formatsOf(GstCaps* caps) {
   return formats;
 }
 
-std::string devicePath(GstDevice* device) {
-  std::string path;
-  if (GstStructure* props = gst_device_get_properties(device)) {
-    const gchar* value = gst_structure_get_string(props, "device.path");
-    if (!value) value = gst_structure_get_string(props, "api.v4l2.path");
-    if (value) path = value;
-    gst_structure_free(props);
-  }
-  return path;
-}
-
 std::vector<CaptureDevice> v4l2Cameras() {
   std::vector<CaptureDevice> cameras;
-  GstDeviceList::visit("Video/Source", [&](GstDevice* device, const std::string& displayName) {
+  rtc::GstDeviceList::visit("Video/Source", [&](GstDevice* device, const std::string& displayName) {
     CaptureDevice camera;
-    camera.uniqueId = devicePath(device);
+    camera.uniqueId = rtc::GstDeviceList::devicePath(device);
     camera.name = displayName;
     camera.deviceType = "v4l2";
     GstCaps* caps = gst_device_get_caps(device);

@@ -5,22 +5,13 @@
 
 #include <cstring>
 
-#include "core/media/GstDeviceList.h"
+#include "rtc/GstDeviceList.h"
 #include "core/engine/Log.h"
 
 namespace corvane {
 namespace {
 
 constexpr GstClockTime kStateWait = 3 * GST_SECOND;
-
-std::string stringProperty(GstDevice* device, const char* property) {
-  if (!g_object_class_find_property(G_OBJECT_GET_CLASS(device), property)) return {};
-  gchar* value = nullptr;
-  g_object_get(device, property, &value, nullptr);
-  std::string text = value ? value : "";
-  g_free(value);
-  return text;
-}
 
 void copyName(char out[AudioDeviceModule::kNameSize], const std::string& text) {
   std::strncpy(out, text.c_str(), AudioDeviceModule::kNameSize - 1);
@@ -38,10 +29,10 @@ PulseAudioDevice::~PulseAudioDevice() {
 
 std::vector<PulseAudioDevice::Source> PulseAudioDevice::listSources() {
   std::vector<Source> sources;
-  GstDeviceList::visitProvider("pulsedeviceprovider", "Audio/Source", [&](GstDevice* device, const std::string& displayName) {
+  rtc::GstDeviceList::visitProvider("pulsedeviceprovider", "Audio/Source", [&](GstDevice* device, const std::string& displayName) {
     Source source;
     source.name = displayName;
-    source.internalName = stringProperty(device, "internal-name");
+    source.internalName = rtc::GstDeviceList::stringProperty(device, "internal-name");
     if (GstStructure* props = gst_device_get_properties(device)) {
       gboolean isDefault = FALSE;
       if (gst_structure_get_boolean(props, "is-default", &isDefault)) source.isDefault = isDefault;

@@ -124,6 +124,16 @@ void VideoSinkWebrtc::setVideoRenderSink(VideoRenderSink* sink) {
   if (!sink && !overlaySink_) renderFrame_.reset();
 }
 
+void VideoSinkWebrtc::setOnFirstFrame(std::function<void(int, int, std::string_view)> callback) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  onFirstFrame = std::move(callback);
+}
+
+void VideoSinkWebrtc::setOnNextFrame(std::function<void()> callback) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  onNextFrame = std::move(callback);
+}
+
 void VideoSinkWebrtc::setOverlayRenderSink(VideoRenderSink* sink) {
   std::lock_guard<std::mutex> lock(mutex_);
   overlaySink_ = sink;

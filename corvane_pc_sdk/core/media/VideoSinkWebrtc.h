@@ -44,6 +44,14 @@ class VideoSinkWebrtc : public rtc::VideoSink {
   void setFirstPaint(std::shared_ptr<FirstVideoPaint> token) { std::atomic_store(&firstPaint_, std::move(token)); }
   std::shared_ptr<FirstVideoPaint> firstPaint() const { return std::atomic_load(&firstPaint_); }
 
+  // The next frame calls onFirstFrame again.
+  void clearFirstFrameMark() { firstFrameSeen_ = false; }
+  // Under the sink's lock, so a frame under way sees the old or the new one whole.
+  void setOnFirstFrame(std::function<void(int, int, std::string_view)> callback);
+  void setOnNextFrame(std::function<void()> callback);
+  // Steady ms of the last frame processed, 0 before the first.
+  int64_t lastFrameAtMs() const { return lastFrameAtMs_.load(); }
+
   uint64_t framesReceived() const { return framesReceived_.load(); }
   uint64_t framesDelivered() const { return framesDelivered_.load(); }
   // Pixel conversions made so far (zero while no sink wants frames).

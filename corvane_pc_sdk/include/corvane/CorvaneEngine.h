@@ -25,6 +25,8 @@ public:
 
   void setSdkHost(const std::string& host);
   void setVornClientChannel(const std::string& channel);
+  // The user's setting: whether a phone may switch on the camera and the microphone.
+  void setPhoneCaptureAllowed(bool camera, bool microphone);
   void setVornAccessNetwork(VornAccessNetwork network);
   void setVornClientEnvironment(const VornClientEnvironment& environment);
   void setTrafficEventReportMeta(const std::string& versionName, int versionCode);

@@ -2,18 +2,14 @@
 
 #include <json/json.h>
 
+#include "JsonText.h"
+
 #include <memory>
 #include <utility>
 
 namespace bytertc {
 
 namespace {
-
-std::string compact(const Json::Value& value) {
-  Json::StreamWriterBuilder builder;
-  builder["indentation"] = "";
-  return Json::writeString(builder, value);
-}
 
 MediaStreamType mediaOf(const Json::Value& value) {
   const int media = value.isInt() ? value.asInt() : 0;
@@ -26,8 +22,8 @@ std::string textOf(const Json::Value& frame, const char* name) {
 
 }  // namespace
 
-RtcRoom::RtcRoom(std::string roomId, std::shared_ptr<rtc::TaskThread> events)
-    : roomId_(std::move(roomId)), events_(std::move(events)) {}
+RtcRoom::RtcRoom(std::string roomId, std::shared_ptr<rtc::TaskThread> events, std::shared_ptr<EngineMedia> media)
+    : roomId_(std::move(roomId)), events_(std::move(events)), engineMedia_(std::move(media)) {}
 
 template <class F>
 void RtcRoom::raise(F&& f) {
@@ -54,13 +50,16 @@ int RtcRoom::joinRoom(const char* token, const UserInfo& user, const RTCRoomConf
   joined_ = true;
   const std::string endpoint = roomEndpoint();
   if (!endpoint.empty()) {
+    media_ = std::make_shared<RoomMedia>(roomId_, engineMedia_);
     connection_ = RoomConnection::open(
-        endpoint, [this](const std::string& text) { received(text); },
+        endpoint, [this, media = media_](const std::string& text) { received(text, *media); },
         [this](const std::string&) {
           raise([](IRTCRoomEventHandler& handler) { handler.onRoomError(kRoomErrorConnectionLost); });
         });
   }
+  if (media_) media_->attach(connection_);
   if (!connection_) {
+    media_.reset();
     raise([roomId = roomId_, uid = userId_](IRTCRoomEventHandler& handler) {
       handler.onRoomStateChanged(roomId.c_str(), uid.c_str(), kRoomStateNoEndpoint, "{\"reason\":\"no room endpoint\"}");
     });
@@ -71,16 +70,14 @@ int RtcRoom::joinRoom(const char* token, const UserInfo& user, const RTCRoomConf
   join["room"] = roomId_;
   join["uid"] = userId_;
   join["token"] = token;
-  connection_->send(compact(join));
+  connection_->send(compactJson(join));
   return 0;
 }
 
 // The endpoint's frames become room events; texts are copied for the event thread.
-void RtcRoom::received(const std::string& text) {
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+void RtcRoom::received(const std::string& text, RoomMedia& media) {
   Json::Value frame;
-  if (!reader->parse(text.data(), text.data() + text.size(), &frame, nullptr) || !frame.isObject()) return;
+  if (!parseJson(text, frame) || !frame.isObject()) return;
   const std::string type = textOf(frame, "type");
   const std::string uid = textOf(frame, "uid");
   if (type == "roomState") {
@@ -120,6 +117,8 @@ void RtcRoom::received(const std::string& text) {
     });
   } else if (type == "tokenWillExpire") {
     raise([](IRTCRoomEventHandler& handler) { handler.onTokenWillExpire(); });
+  } else if (type == "sdp" || type == "candidate") {
+    media.received(type, frame);
   } else if (type == "networkQuality") {
     NetworkQualityStats remote;
     remote.rtt = frame["rtt"].isInt() ? frame["rtt"].asInt() : 0;
@@ -136,12 +135,15 @@ void RtcRoom::sendFrame(const std::string& type, const std::string& member, cons
   Json::Value frame;
   frame["type"] = type;
   if (!member.empty()) frame[member] = value;
-  connection_->send(compact(frame));
+  connection_->send(compactJson(frame));
 }
 
 int RtcRoom::leaveRoom() {
   if (!joined_) return 0;
   joined_ = false;
+  // The streams end before the connection that negotiated them.
+  if (media_) media_->closeAll();
+  media_.reset();
   if (connection_) {
     sendFrame("leave", "", "");
     connection_->close();
@@ -163,7 +165,7 @@ int64_t RtcRoom::sendRoomMessage(const char* message) {
   frame["type"] = "roomMessage";
   frame["id"] = Json::Int64(nextMessageId_);
   frame["message"] = message;
-  connection_->send(compact(frame));
+  connection_->send(compactJson(frame));
   return nextMessageId_++;
 }
 
@@ -174,7 +176,7 @@ int64_t RtcRoom::sendUserMessage(const char* uid, const char* message, MessageCo
   frame["id"] = Json::Int64(nextMessageId_);
   frame["to"] = uid;
   frame["message"] = message;
-  connection_->send(compact(frame));
+  connection_->send(compactJson(frame));
   return nextMessageId_++;
 }
 
@@ -187,7 +189,7 @@ int mediaFrame(const std::shared_ptr<RoomConnection>& connection, const char* ty
   frame["type"] = type;
   frame["media"] = int(media);
   if (uid) frame["uid"] = uid;
-  connection->send(compact(frame));
+  connection->send(compactJson(frame));
   return 0;
 }
 
@@ -195,15 +197,23 @@ int mediaFrame(const std::shared_ptr<RoomConnection>& connection, const char* ty
 
 int RtcRoom::publishStream(MediaStreamType type) { return mediaFrame(connection_, "publish", nullptr, type); }
 int RtcRoom::unpublishStream(MediaStreamType type) { return mediaFrame(connection_, "unpublish", nullptr, type); }
+// The stream exists before the endpoint hears of the subscription, so the
+// user's offer finds it.
 int RtcRoom::subscribeStream(const char* uid, MediaStreamType type) {
-  return uid ? mediaFrame(connection_, "subscribe", uid, type) : -1;
+  if (!uid || !connection_) return -1;
+  if (media_ && (type & kMediaStreamTypeVideo) && !media_->subscribe(uid)) return -3;
+  return mediaFrame(connection_, "subscribe", uid, type);
 }
+
 int RtcRoom::unsubscribeStream(const char* uid, MediaStreamType type) {
-  return uid ? mediaFrame(connection_, "unsubscribe", uid, type) : -1;
+  if (!uid || !connection_) return -1;
+  if (media_ && (type & kMediaStreamTypeVideo)) media_->unsubscribe(uid);
+  return mediaFrame(connection_, "unsubscribe", uid, type);
 }
 
 void RtcRoom::destroy() {
   shared_->handler.store(nullptr);
+  if (media_) media_->closeAll();
   if (connection_) connection_->close();
   delete this;
 }

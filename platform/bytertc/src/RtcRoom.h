@@ -4,7 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "EngineMedia.h"
 #include "RoomConnection.h"
+#include "RoomMedia.h"
 #include "bytertc/RTCRoom.h"
 #include "rtc/TaskThread.h"
 
@@ -20,7 +22,7 @@ class RtcRoom : public IRTCRoom {
   // The room error when the connection to the endpoint ends.
   static constexpr int kRoomErrorConnectionLost = -1002;
 
-  RtcRoom(std::string roomId, std::shared_ptr<rtc::TaskThread> events);
+  RtcRoom(std::string roomId, std::shared_ptr<rtc::TaskThread> events, std::shared_ptr<EngineMedia> media);
 
   int setRTCRoomEventHandler(IRTCRoomEventHandler* handler) override;
   int joinRoom(const char* token, const UserInfo& user, const RTCRoomConfig& config) override;
@@ -40,11 +42,12 @@ class RtcRoom : public IRTCRoom {
   template <class F>
   void raise(F&& f);
   // A frame of the endpoint, on the connection's thread.
-  void received(const std::string& text);
+  void received(const std::string& text, RoomMedia& media);
   void sendFrame(const std::string& type, const std::string& member, const std::string& value);
 
   const std::string roomId_;
   const std::shared_ptr<rtc::TaskThread> events_;
+  const std::shared_ptr<EngineMedia> engineMedia_;
   // Read on the event thread, written by the owner: shared through the state.
   struct Shared {
     std::atomic<IRTCRoomEventHandler*> handler{nullptr};
@@ -54,6 +57,8 @@ class RtcRoom : public IRTCRoom {
   bool joined_ = false;
   int64_t nextMessageId_ = 1;
   std::shared_ptr<RoomConnection> connection_;
+  // The streams subscribed while joined.
+  std::shared_ptr<RoomMedia> media_;
 };
 
 }  // namespace bytertc

@@ -1,5 +1,6 @@
 #include "RtcVideoEngine.h"
 
+#include "JsonText.h"
 #include "RtcRoom.h"
 
 #include <json/json.h>
@@ -12,11 +13,8 @@ namespace bytertc {
 namespace {
 
 bool isJsonObject(const char* text) {
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value value;
-  const std::string source(text);
-  return reader->parse(source.data(), source.data() + source.size(), &value, nullptr) && value.isObject();
+  return parseJson(text, value) && value.isObject();
 }
 
 template <class Map, class Key>
@@ -30,15 +28,21 @@ void setOrErase(Map& map, const Key& key, IVideoSink* sink) {
 }  // namespace
 
 RtcVideoEngine::RtcVideoEngine(std::string appId, IRTCVideoEventHandler* handler)
-    : appId_(std::move(appId)), handler_(handler), events_(rtc::TaskThread::create("bytertc_events")) {
+    : appId_(std::move(appId)),
+      handler_(handler),
+      events_(rtc::TaskThread::create("bytertc_events")),
+      media_(std::make_shared<EngineMedia>(handler, events_)) {
   events_->start();
 }
 
-RtcVideoEngine::~RtcVideoEngine() { events_->stop(); }
+RtcVideoEngine::~RtcVideoEngine() {
+  media_->shutdown();
+  events_->stop();
+}
 
 IRTCRoom* RtcVideoEngine::createRTCRoom(const char* roomId) {
   if (!roomId || !*roomId) return nullptr;
-  return new RtcRoom(roomId, events_);
+  return new RtcRoom(roomId, events_, media_);
 }
 
 int RtcVideoEngine::setVideoEncoderConfig(const VideoEncoderConfig& config) {
@@ -59,8 +63,7 @@ int RtcVideoEngine::setRuntimeParameters(const char* json) { return json && isJs
 
 int RtcVideoEngine::setRemoteVideoSink(const RemoteStreamKey& key, IVideoSink* sink, VideoSinkPixelFormat) {
   if (!key.room_id || !key.user_id) return -1;
-  std::lock_guard<std::mutex> lock(mutex_);
-  setOrErase(remoteSinks_, RemoteKey{key.room_id, key.user_id, key.stream_index}, sink);
+  media_->slot(key.room_id, key.user_id, key.stream_index)->set(sink);
   return 0;
 }
 
@@ -87,10 +90,29 @@ int RtcVideoEngine::stopPlayPublicStream(const char* streamId) {
   return 0;
 }
 
-IVideoSink* RtcVideoEngine::remoteSink(const std::string& roomId, const std::string& userId) const {
+int RtcVideoEngine::startVideoCapture() { return setCapture(capturingVideo_, true); }
+int RtcVideoEngine::stopVideoCapture() { return setCapture(capturingVideo_, false); }
+int RtcVideoEngine::startAudioCapture() { return setCapture(capturingAudio_, true); }
+int RtcVideoEngine::stopAudioCapture() { return setCapture(capturingAudio_, false); }
+
+int RtcVideoEngine::setCapture(bool& flag, bool on) {
   std::lock_guard<std::mutex> lock(mutex_);
-  auto found = remoteSinks_.find(RemoteKey{roomId, userId, kStreamIndexMain});
-  return found == remoteSinks_.end() ? nullptr : found->second;
+  flag = on;
+  return 0;
+}
+
+bool RtcVideoEngine::capturingVideo() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return capturingVideo_;
+}
+
+bool RtcVideoEngine::capturingAudio() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return capturingAudio_;
+}
+
+IVideoSink* RtcVideoEngine::remoteSink(const std::string& roomId, const std::string& userId) const {
+  return media_->sinkOf(roomId, userId, kStreamIndexMain);
 }
 
 IRTCVideo* createRTCVideoMulti(const char* appId, IRTCVideoEventHandler* handler, const char* parameters) {

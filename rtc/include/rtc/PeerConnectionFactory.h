@@ -28,6 +28,9 @@ class PeerConnectionFactory {
                                                        RtcError* error = nullptr);
 
   TaskThread& signalingThread() const { return *signaling_; }
+  // Waits until each decode thread has run what was queued on it so far;
+  // false when one did not within boundMs.
+  bool drainDecodeThreads(int boundMs) const;
   const std::vector<std::string>& iceLocalAddresses() const { return iceLocalAddresses_; }
 
  private:

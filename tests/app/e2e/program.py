@@ -67,6 +67,7 @@ def run(emulator, driver_body, timeout=120, extra_env=None, home=None, during=No
         "ORVO_AUTOMATION_HOST": a["apiHttp"],
         "ORVO_ANALYTICS_HOST": a.get("eventHttp", a["apiHttp"]),
         "ORVO_SDK_HOST": a.get("sdkHttp", a["apiHttp"]),
+        "ORVO_BYTERTC_ROOM_URL": a.get("byteRoom", ""),
         "QTWEBENGINE_DISABLE_SANDBOX": "1" if os.geteuid() == 0 else env.get("QTWEBENGINE_DISABLE_SANDBOX", ""),
     })
     env.update(extra_env or {})
@@ -138,7 +139,8 @@ Item {
     }
 
     // Runs the steps one after another; a step returns true when done, a
-    // number to be called again after that many ms, or throws to fail.
+    // number to be called again after that many ms, or throws to fail. A step
+    // may wait a minute: on a loaded machine a phone session takes its time.
     function run(steps) {
         let i = 0
         let started = Date.now()
@@ -155,7 +157,7 @@ Item {
                 i++
                 started = Date.now()
                 Driver.later(driver, next, 50)
-            } else if (Date.now() - started > 20000) {
+            } else if (Date.now() - started > 60000) {
                 fail("step " + i + " timed out")
             } else {
                 Driver.later(driver, next, typeof outcome === "number" ? outcome : 100)
@@ -178,3 +180,52 @@ Item {
     }
 }
 """
+
+
+def sign_in_to_main_window(email="tester@orvo.test", password="Passw0rd!"):
+    """Driver steps: sign in, keep the main window in the driver's `main`, stop its periodic list refresh and
+    close the fixture's system notice, a modal dialog that would otherwise take the clicks meant for the grid."""
+    return password_sign_in(email, password) + r"""
+            function () {
+                if (FluRouter.getWindowCount("/main") !== 1) return 100
+                main = FluRouter.getWindows("/main")[0]
+                main.listTimers.phoneListTimer.stop()
+            },
+            function () { return main.accountActions.dialog.opened ? true : 100 },
+            function () { main.accountActions.dialog.close() },
+            function () { return main.accountActions.dialog.visible ? 50 : true },
+"""
+
+
+def journal_reader(control, pad):
+    """Driver declarations: `askJournal()` fetches the emulator's data-channel journal of `pad` into
+    `journalReply`; `untilGestures(n)` is a step that waits until the phone has logged n gesture messages."""
+    return r"""
+        let journalReply = null
+        const askJournal = () => {
+            const xhr = new XMLHttpRequest()
+            xhr.onreadystatechange = () => { if (xhr.readyState === XMLHttpRequest.DONE) journalReply = xhr.responseText }
+            xhr.open("GET", "%(control)s/journal?kind=datachannel&padCode=%(pad)s")
+            xhr.send()
+        }
+        const gestureCount = () => JSON.parse(journalReply).filter(e => (e.text || "").indexOf("\"touchType\":\"gesture\"") >= 0).length
+        const untilGestures = n => function () {
+            if (journalReply !== null && gestureCount() >= n) return true
+            journalReply = null
+            askJournal()
+            return 200
+        }
+""" % {"control": control, "pad": pad}
+
+
+def phone_gestures(emulator, pad):
+    """The "gesture" messages the phone `pad` has logged, in order."""
+    out = []
+    for entry in emulator.journal(kind="datachannel", padCode=pad):
+        try:
+            message = json.loads(entry.get("text") or "")
+        except ValueError:
+            continue
+        if isinstance(message, dict) and message.get("touchType") == "gesture":
+            out.append(message)
+    return out

@@ -1,21 +1,51 @@
-"""The phone window end to end: a peer-to-peer phone of the emulator (phone-media) opened from the device page."""
+"""The phone window end to end: a phone of the emulator (phone-media) opened from the device page, peer to peer
+and in a stream-type-1 room."""
 import json
 import os
 import tempfile
 
 import program
+import pytest
 from orvo_emulator.harness import EmulatorProcess
 
 PAD = "EMU0001"  # stream type 2 in the default fixture
+ROOM_PAD = "EMU0002"  # stream type 1
+
+
+class PeerToPeer:
+    pad = PAD
+    shot = "pad-window"  # screenshot names
+    # The journal query and the entry that show the phone saw the window leave.
+    left_query = "kind=ws"
+    left = 'e => e.event === "close"'
+
+    @staticmethod
+    def received(emulator, pad):
+        """The texts the phone received from the program."""
+        return [e.get("text") or "" for e in emulator.journal(kind="datachannel", padCode=pad)]
+
+    @staticmethod
+    def left_entries(emulator, pad):
+        return [e for e in emulator.journal(kind="ws", padCode=pad) if e.get("event") in ("close", "disconnect")]
+
+
+class Room:
+    pad = ROOM_PAD
+    shot = "pad-window-room"
+    left_query = "kind=phone"
+    left = 'e => e.event && e.event.event === "stopped"'
+
+    @staticmethod
+    def received(emulator, pad):
+        frames = [e["frame"] for e in emulator.journal(kind="byteRoom", padCode=pad)]
+        return [f.get("message") or "" for f in frames if f.get("type") == "userMessage" and f.get("to") == pad]
+
+    @staticmethod
+    def left_entries(emulator, pad):
+        return [e for e in emulator.journal(kind="phone", padCode=pad) if e["event"].get("event") == "stopped"]
 
 # Signs in and keeps the main window in `main`; the periodic list refresh is stopped.
-SIGN_IN = program.password_sign_in("tester@orvo.test", "Passw0rd!") + r"""
-            function () {
-                if (FluRouter.getWindowCount("/main") !== 1) return 100
-                main = FluRouter.getWindows("/main")[0]
-                main.listTimers.phoneListTimer.stop()
-            },
-"""
+SIGN_IN = program.sign_in_to_main_window()
 
 BODY = r"""
         const tc = Qt.createQmlObject("import QtTest; TestCase { when: false }", driver)
@@ -23,12 +53,17 @@ BODY = r"""
         let pad = null
         let openedAt = 0
         const inPad = name => Driver.find(pad.contentItem, name)
+        // A tool of the side bar, opening its overflow first when the tool is behind it.
+        const clickTool = name => {
+            if (!inPad("padTool_" + name)) inPad("padTool_more").clicked()
+            inPad("padTool_" + name).clicked()
+        }
         // The emulator's journal, read from here so the run ends only after the phone saw the peer leave.
         let journalReply = null
         const askJournal = () => {
             const xhr = new XMLHttpRequest()
             xhr.onreadystatechange = () => { if (xhr.readyState === XMLHttpRequest.DONE) journalReply = xhr.responseText }
-            xhr.open("GET", "%(control)s/journal?kind=ws&padCode=%(pad)s")
+            xhr.open("GET", "%(control)s/journal?%(leftQuery)s&padCode=%(pad)s")
             xhr.send()
         }
         run([""" + SIGN_IN + r"""
@@ -61,7 +96,7 @@ BODY = r"""
                 pad.raise()
                 pad.requestActivate()
                 const video = inPad("padVideo")
-                video.grabToImage(r => { result.first = r.image; r.saveToFile(artifacts + "/pad-window-frame-1.png") })
+                video.grabToImage(r => { result.first = r.image; r.saveToFile(artifacts + "/%(shot)s-frame-1.png") })
             },
             function () { return result.first !== undefined ? true : 50 },
             function () {
@@ -69,12 +104,12 @@ BODY = r"""
                 const video = inPad("padVideo")
                 video.grabToImage(r => {
                     result.second = r.image
-                    r.saveToFile(artifacts + "/pad-window-frame-2.png")
+                    r.saveToFile(artifacts + "/%(shot)s-frame-2.png")
                 })
             },
             function () { return result.second !== undefined ? true : 50 },
             function () {
-                pad.contentItem.grabToImage(r => r.saveToFile(artifacts + "/pad-window.png"))
+                pad.contentItem.grabToImage(r => r.saveToFile(artifacts + "/%(shot)s.png"))
                 const video = inPad("padVideo")
                 result.video = { width: video.width, height: video.height }
                 result.screen = { width: pad.remoteScreenWidth, height: pad.remoteScreenHeight }
@@ -94,24 +129,25 @@ BODY = r"""
             },
             function () {
                 inPad("padTool_more").clicked()
-                const menu = inPad("padMoreMenu")
-                result.moreOpened = menu.opened
+                result.more = { expanded: inPad("padToolBar").expanded, space: pad.spaceWidth,
+                                shown: inPad("padToolBar").displayModel.length }
+                pad.contentItem.grabToImage(r => r.saveToFile(artifacts + "/pad-window-tools-expanded.png"))
             },
             function () { return inPad("padTools").pendingNavigationBarQuery ? 50 : true },
             function () {
                 result.navigationBarBefore = inPad("padTools").navigationBarEnabled
-                inPad("padMoreNavigationBar").triggered()
-                inPad("padMoreMenu").close()
+                inPad("padTool_navigationbar").clicked()
                 result.navigationBarAfter = inPad("padTools").navigationBarEnabled
+                result.collapsed = { expanded: inPad("padToolBar").expanded, space: pad.spaceWidth }
             },
             function () {
-                inPad("padTool_adb").clicked()
-                pad.contentItem.grabToImage(r => r.saveToFile(artifacts + "/pad-window-adb.png"))
+                clickTool("adb")
+                pad.contentItem.grabToImage(r => r.saveToFile(artifacts + "/%(shot)s-adb.png"))
             },
             function () { return inPad("padTools").adbCommand !== "" ? true : 50 },
             function () {
-                inPad("padTool_live").clicked()
-                pad.contentItem.grabToImage(r => r.saveToFile(artifacts + "/pad-window-live.png"))
+                clickTool("live")
+                pad.contentItem.grabToImage(r => r.saveToFile(artifacts + "/%(shot)s-live.png"))
                 inPad("padPanelBack").clicked()
             },
             function () {
@@ -120,7 +156,7 @@ BODY = r"""
                 uploadManager.eventUploadUpdate({ code: 1026, padCode: "OTHER", msg: "" })
                 const dialog = inPad("padDialog")
                 result.cloudFull = { opened: dialog.opened || dialog.visible, message: dialog.message }
-                pad.contentItem.grabToImage(r => r.saveToFile(artifacts + "/pad-window-cloud-full.png"))
+                pad.contentItem.grabToImage(r => r.saveToFile(artifacts + "/%(shot)s-cloud-full.png"))
             },
             function () {
                 inPad("padDialog").close()
@@ -128,7 +164,7 @@ BODY = r"""
             },
             function () { return FluRouter.getWindowCount("/pad") === 0 ? true : 50 },
             function () {
-                if (journalReply !== null && JSON.parse(journalReply).some(e => e.event === "close")) return true
+                if (journalReply !== null && JSON.parse(journalReply).some(%(left)s)) return true
                 journalReply = null
                 askJournal()
                 return 200
@@ -137,26 +173,24 @@ BODY = r"""
 """
 
 
-def _phone_left(emulator):
-    connects = emulator.journal(kind="ws", padCode=PAD)
-    return [e for e in connects if e.get("event") in ("close", "disconnect")]
-
-
-def test_open_a_peer_to_peer_phone_and_use_it():
+@pytest.mark.parametrize("phone", [PeerToPeer, Room], ids=["peer_to_peer", "room"])
+def test_open_a_phone_and_use_it(phone):
     os.environ.setdefault("ORVO_ARTIFACTS", tempfile.mkdtemp(prefix="orvo-pad-artifacts-"))
+    pad = phone.pad
     with EmulatorProcess() as emulator:
-        body = BODY % {"pad": PAD, "control": emulator.addresses["control"]}
+        body = BODY % {"pad": pad, "control": emulator.addresses["control"], "leftQuery": phone.left_query,
+                       "left": phone.left, "shot": phone.shot}
         result, output = program.run(emulator, body, timeout=150)
         assert "error" not in result, result.get("error", "") + "\n" + output[-6000:]
-        assert result["windowKey"] == PAD
+        assert result["windowKey"] == pad
         assert result["loadingHiddenMs"] < 3000, result
         assert result["windowsAfterSecondOpen"] == 1 and result["sameWindow"] is True
 
         # The click lands at the phone's coordinates of the point on the picture.
         touches = []
-        for entry in emulator.journal(kind="datachannel", padCode=PAD):
+        for text in phone.received(emulator, pad):
             try:
-                message = json.loads(entry.get("text") or "")
+                message = json.loads(text)
             except ValueError:
                 continue
             if isinstance(message, dict) and message.get("touchType") == "gesture":
@@ -176,10 +210,14 @@ def test_open_a_peer_to_peer_phone_and_use_it():
         assert tools["shown"] == {"space": 40, "width": tools["width"]}, tools
 
         # "更多" asked the phone for its navigation bar, the switch reached phone and service.
-        adb = [e for e in emulator.journal(kind="datachannel", padCode=PAD) if "navigationbar_switch" in (e.get("text") or "")]
-        assert any("get global navigationbar_switch" in e["text"] for e in adb), adb
+        adb = [text for text in phone.received(emulator, pad) if "navigationbar_switch" in text]
+        assert any("get global navigationbar_switch" in text for text in adb), adb
         assert result["navigationBarBefore"] is False and result["navigationBarAfter"] is True
-        settings = emulator.journal(kind="settings", padCode=PAD)
+        # "更多" opened the second column (side panel 80 pixels); a tool there closed it again.
+        assert result["more"]["expanded"] is True and result["more"]["space"] == 80, result["more"]
+        assert result["more"]["shown"] == 23, result["more"]
+        assert result["collapsed"] == {"expanded": False, "space": 40}, result["collapsed"]
+        settings = emulator.journal(kind="settings", padCode=pad)
         assert [s["value"] for s in settings] == ["on"]
         props = [e for e in emulator.journal(kind="http") if e["path"].endswith("/tovask/updatePadAndroidProp")]
         assert [json.loads(p["body"])["props"] for p in props] == [{"ro.build.cloud.navigationbar_enabled": 1}]
@@ -192,12 +230,12 @@ def test_open_a_peer_to_peer_phone_and_use_it():
         vip = [e for e in emulator.journal(kind="http") if e["path"].endswith("/padManage/cleanVipPadCodeByRoblox")]
         assert len(vip) == 1
 
-        frames = [os.path.join(os.environ["ORVO_ARTIFACTS"], "pad-window-frame-%d.png" % i) for i in (1, 2)]
+        frames = [os.path.join(os.environ["ORVO_ARTIFACTS"], "%s-frame-%d.png" % (phone.shot, i)) for i in (1, 2)]
         with open(frames[0], "rb") as a, open(frames[1], "rb") as b:
             assert a.read() != b.read(), "the phone's test picture does not move"
 
         # Closing the window stopped the session: the phone left the room.
-        assert _phone_left(emulator), emulator.journal(kind="ws", padCode=PAD)
+        assert phone.left_entries(emulator, pad), emulator.journal(padCode=pad)
 
 
 RELAYED = "EMU0007"  # stream type 2, handed over to another client before the window opens
@@ -267,10 +305,11 @@ DIALOGS = r"""
                 result.otherLevel = inWin(padOf("%(pad)s"), "padSession").windowVideoLevelIndex
                 result.syncClosed = !inWin(w, "videoLevelSyncDialog").opened
             },
-            // A busy script asks before the window closes.
+            // A busy script (a recording) asks before the window closes.
             function () {
                 const w = padOf("%(pad)s")
-                w.scriptBusy = true
+                w.toggleRecording()
+                result.recordingBusy = w.scriptBusy
                 w.close()
                 result.closeRefused = FluRouter.getWindowCount("/pad") === 2
             },
@@ -299,4 +338,4 @@ def test_relay_level_sync_and_script_close_dialogs():
         assert result["afterRecover"] == {"idle": False, "relay": False}
         assert result["syncOffered"] is True and result["syncTargets"] == 1
         assert result["otherLevel"] == result["target"] and result["syncClosed"] is True
-        assert result["closeRefused"] is True
+        assert result["recordingBusy"] is True and result["closeRefused"] is True

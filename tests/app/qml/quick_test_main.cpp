@@ -11,6 +11,12 @@
 #include "NetworkCallable.h"
 #include "NetworkParams.h"
 #endif
+#ifdef ORVO_QML_TEST_SESSION
+#include <QTemporaryDir>
+#include "KeyMapperModel.h"
+#include "OperationScript.h"
+#include "OperationScriptStore.h"
+#endif
 #ifdef ORVO_QML_TEST_DEVICES
 #include "DeviceReplyFactory.h"
 #include "session/ScreenshotRenderItem.h"
@@ -102,6 +108,18 @@ class Setup : public QObject {
     models_.publishTrees(context);
     context->setContextProperty("replyFactory", &replies_);
 #endif
+#ifdef ORVO_QML_TEST_SESSION
+    // The key map and the scripts live in a folder of this run.
+    qmlRegisterType<OperationScript>("Utils", 1, 0, "OperationScript");
+    const QString scripts = data_.filePath(QStringLiteral("scripts"));
+    qmlRegisterSingletonType<OperationScriptStore>("Utils", 1, 0, "OperationScriptStore",
+                                                   [scripts](QQmlEngine*, QJSEngine*) -> QObject* {
+                                                     return new OperationScriptStore(scripts);
+                                                   });
+    engine->rootContext()->setContextProperty(
+        "keymapperModel", new KeyMapperModel(data_.filePath(QStringLiteral("keymap.json")), engine));
+    engine->rootContext()->setContextProperty("testDataDir", data_.path());
+#endif
 #ifdef ORVO_QML_TEST_FAKES
     engine->rootContext()->setContextProperty("SettingsHelper", new FakeSettings(engine));
     engine->rootContext()->setContextProperty("Logger", new FakeLogger(engine));
@@ -112,6 +130,10 @@ class Setup : public QObject {
  private:
   DeviceModels models_{[] { return QVariant(7); }};
   ReplyFactory replies_;
+#endif
+#ifdef ORVO_QML_TEST_SESSION
+ private:
+  QTemporaryDir data_;
 #endif
 };
 

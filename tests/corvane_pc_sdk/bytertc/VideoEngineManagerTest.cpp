@@ -44,6 +44,7 @@ TEST(VideoEngineManager, APodStaysOnItsEngineAndIsFoundAgain) {
   EXPECT_FALSE(registry.getPublicEngineIfExists("", "abc"));
   EXPECT_TRUE(first->isEmpty());
   EXPECT_EQ(log.containing("hashValue 6851979267275221259 engineCount 20 startIndex 19").size(), 1u);
+  registry.destoryRtcEngineAll();  // a registry of a test ends its framework engines
 }
 
 TEST(VideoEngineManager, TwentyEnginesOfFiveHundredThenRefused) {
@@ -75,6 +76,7 @@ TEST(VideoEngineManager, TwentyEnginesOfFiveHundredThenRefused) {
   auto abc = registry.getPublicEngine("app", "abc");
   ASSERT_TRUE(abc);
   EXPECT_EQ(abc->index(), 0);
+  registry.destoryRtcEngineAll();  // a registry of a test ends its framework engines
 }
 
 TEST(VideoEngineManager, RoomEnginesGrowOneAtATime) {
@@ -97,6 +99,7 @@ TEST(VideoEngineManager, RoomEnginesGrowOneAtATime) {
   registry.removeRtcEngine("never");
   EXPECT_EQ(registry.getRtcEngine("app", "key-50"), third);  // the freed place before a new engine
   EXPECT_EQ(registry.getRtcEngine("app", "key-51")->index(), 5);
+  registry.destoryRtcEngineAll();  // a registry of a test ends its framework engines
 }
 
 TEST(VideoEngineManager, DestroyAllKeepsEnginesWithoutFrameworkEngines) {

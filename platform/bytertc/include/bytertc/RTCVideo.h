@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bytertc/DeviceManager.h"
 #include "bytertc/Export.h"
 #include "bytertc/RTCRoom.h"
 #include "bytertc/RtcTypes.h"
@@ -37,6 +38,16 @@ class BYTERTC_API IRTCVideo {
   virtual int setPublicStreamVideoSink(const char* streamId, IVideoSink* sink, VideoSinkPixelFormat format) = 0;
   virtual int startPlayPublicStream(const char* streamId) = 0;
   virtual int stopPlayPublicStream(const char* streamId) = 0;
+
+  // Local capture of the selected camera and microphone; published streams
+  // carry it. Audio start gives 0 on success.
+  virtual int startVideoCapture() = 0;
+  virtual int stopVideoCapture() = 0;
+  virtual int startAudioCapture() = 0;
+  virtual int stopAudioCapture() = 0;
+  // Owned by the engine.
+  virtual IVideoDeviceManager* getVideoDeviceManager() = 0;
+  virtual IAudioDeviceManager* getAudioDeviceManager() = 0;
 
  protected:
   virtual ~IRTCVideo() = default;

@@ -20,6 +20,14 @@ class RecordingObserver : public PeerConnectionObserver {
   void OnPeerConnected() override { Add("peer connected"); }
   void OnPeerDisconnected() override { Add("peer disconnected"); }
   void OnPeerFailed() override { Add("peer failed"); }
+  void OnLocalDescription(rtc::SdpType, const std::string&) override {}
+  void OnRemoteDescription() override {}
+  void OnSetSdpFailed(const std::string&) override {}
+  void OnFirstFrameRendered(const std::string&, int, int) override {}
+  void OnFirstAudioPacketReceived() override {}
+  void OnFirstVideoPacketReceived(const std::string&) override {}
+  void OnSwitchFirstFrame(const std::string&, uint32_t) override {}
+  void OnSsrcMapped(const std::string&, uint32_t) override {}
 
   std::vector<std::string> Events() {
     std::lock_guard<std::mutex> lock(waiter.mutex());

@@ -71,11 +71,11 @@ Item {
         }
 
         function test_toolbarOrderFromTheStore() {
-            SettingsHelper.save("toolbarOrder", JSON.stringify(["more", "gone", "home"]))
+            SettingsHelper.save("toolbarOrder", JSON.stringify(["shake", "gone", "keymap"]))
             const layout = createTemporaryObject(cardComponent, parent)
             layout.card.saveToolbar()
             const names = JSON.parse(SettingsHelper.get("toolbarOrder"))
-            compare(names.slice(0, 3), ["more", "home", "back"])
+            compare(names.slice(0, 4), ["shake", "keymap", "operation_script", "upload"])
             compare(names.length, ToolBarDefs.defaultToolModel.length)
         }
     }

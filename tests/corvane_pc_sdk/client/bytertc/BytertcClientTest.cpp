@@ -79,6 +79,23 @@ TEST_F(BytertcClientTest, AStartWithoutARoomServiceIsOneRoomErrorAndStopLetsGo) 
   VideoEngineManager::getInstance().removeRtcEngine("other");
 }
 
+TEST_F(BytertcClientTest, CamerasAndMicrophonesAreTheEnginesOnceStarted) {
+  std::string name = "untouched", id = "untouched";
+  EXPECT_EQ(client->getCameraCount(), 0);
+  EXPECT_EQ(client->getMicrophoneCount(), 0);
+  EXPECT_FALSE(client->getCameraInfo(0, name, id));
+  EXPECT_FALSE(client->getMicrophoneInfo(0, name, id));
+  client->startVideoCapture(0);  // no engine yet: nothing
+  client->start("app", "room-2", "token", "user-1", "", "", "");
+  ASSERT_TRUE(observer.waitFor("onRoomError -1001"));
+  EXPECT_GE(client->getCameraCount(), 1);
+  EXPECT_GE(client->getMicrophoneCount(), 1);
+  EXPECT_TRUE(client->getCameraInfo(0, name, id));
+  EXPECT_NE(id, "untouched");
+  EXPECT_TRUE(client->getMicrophoneInfo(0, name, id));
+  client->stop();
+}
+
 TEST(SessionBackends, StreamTypeOneIsTheByteRtcSession) {
   auto session = sessionBackends().create(1, phone("pad-9"));
   ASSERT_TRUE(session);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "client/bytertc/BytertcClient.h"
@@ -40,6 +42,46 @@ Json::Value applyToken(const std::string& sdkHttp, const std::string& padCode) {
   return parsed["data"];
 }
 
+// The program's render sink: counts the ARGB frames it is handed, apart from
+// those that come after the session was stopped.
+class CountingSink : public VideoRenderSink {
+ public:
+  void onFrame(std::shared_ptr<VideoFrame>& frame) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopped_) {
+      ++late_;
+      return;
+    }
+    ++frames_;
+    width_ = frame->width;
+    height_ = frame->height;
+    argb_ = frame->format == PixelFormat::ARGB;
+    changed_.notify_all();
+  }
+  bool waitForFrames(int count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return frames_ >= count; });
+  }
+  void markStopped() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopped_ = true;
+  }
+  int late() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return late_;
+  }
+  std::string last() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::to_string(width_) + "x" + std::to_string(height_) + (argb_ ? " ARGB" : " other");
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  int frames_ = 0, late_ = 0, width_ = 0, height_ = 0;
+  bool argb_ = false, stopped_ = false;
+};
+
 struct RoomServiceTest : ::testing::Test {
   fakes::EmulatorRun emulator;
   fakes::RecordingObserver observer;
@@ -50,7 +92,8 @@ struct RoomServiceTest : ::testing::Test {
   }
   void TearDown() override { unsetenv("ORVO_BYTERTC_ROOM_URL"); }
 
-  std::shared_ptr<BytertcClient> startPhone(const std::string& padCode, const std::string& tokenOverride = {}) {
+  std::shared_ptr<BytertcClient> startPhone(const std::string& padCode, const std::string& tokenOverride = {},
+                                            VideoRenderSink* sink = nullptr) {
     emulator.setStreamType(padCode, 1);
     const Json::Value reply = applyToken(emulator.address("sdkHttp"), padCode);
     EXPECT_EQ(reply["streamType"].asInt(), 1);
@@ -58,6 +101,7 @@ struct RoomServiceTest : ::testing::Test {
     config.padCode = padCode;
     auto client = std::make_shared<BytertcClient>(config);
     client->setSessionObserver(&observer);
+    client->setVideoSink(sink);
     client->start(reply["appId"].asString(), reply["roomCode"].asString(),
                   tokenOverride.empty() ? reply["roomToken"].asString() : tokenOverride, "pc-user", "", "", "");
     return client;
@@ -92,6 +136,25 @@ TEST_F(RoomServiceTest, AWrongTokenIsOneRoomError) {
   int errors = 0;
   for (const auto& e : observer.events()) errors += e.rfind("onRoomError", 0) == 0;
   EXPECT_EQ(errors, 1);
+}
+
+TEST_F(RoomServiceTest, ThePhonesPictureArrivesAsArgbFramesAndStopsWithTheSession) {
+  CountingSink sink;
+  auto client = startPhone("PC0005", {}, &sink);
+  ASSERT_TRUE(observer.waitFor("onFirstVideoFrame"));
+  ASSERT_TRUE(sink.waitForFrames(30));
+  EXPECT_EQ(sink.last(), "720x1280 ARGB");
+  client->stop();
+  sink.markStopped();
+  // The phone's media ends once the session has left; frames on their way by
+  // then would have arrived.
+  emulator.waitForJournal("kind=phone&padCode=PC0005", [](const Json::Value& entries) {
+    for (const auto& entry : entries)
+      if (entry["event"]["event"] == "stopped") return true;
+    return false;
+  });
+  EXPECT_EQ(sink.late(), 0);
+  for (const auto& e : observer.events()) EXPECT_NE(e.rfind("onRoomError", 0), 0u) << e;
 }
 
 }  // namespace

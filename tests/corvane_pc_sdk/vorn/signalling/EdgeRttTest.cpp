@@ -200,6 +200,8 @@ TEST_F(VornEdgeRttTest, PlaybackFallbackWithoutEdgeCandidates) {
 }
 
 TEST_F(VornEdgeRttTest, SilentEdgesFillEightWorkersAndEightPlaces) {
+  // A sanitizer runtime starts a helper thread of its own with the process's first thread.
+  std::thread([] {}).join();
   const int before = threadCount();
   vornprobe::ProbePool pool;
   EXPECT_EQ(threadCount(), before + 8);

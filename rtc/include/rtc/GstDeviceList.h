@@ -5,7 +5,7 @@
 
 typedef struct _GstDevice GstDevice;
 
-namespace corvane {
+namespace rtc {
 
 // The devices GStreamer's device monitor lists for one class ("Audio/Source",
 // "Video/Source"), probed once per call.
@@ -17,6 +17,10 @@ class GstDeviceList {
   // The devices of one provider ("pulsedeviceprovider"), only when it can start:
   // probing a provider that cannot reach its server leaks inside GStreamer.
   static bool visitProvider(const char* providerName, const char* deviceClass, const Visitor& visitor);
+  // A text property of the device object ("internal-name"); empty when it has none.
+  static std::string stringProperty(GstDevice* device, const char* property);
+  // The device node a camera is opened by (/dev/videoN); empty when not given.
+  static std::string devicePath(GstDevice* device);
 };
 
-}  // namespace corvane
+}  // namespace rtc

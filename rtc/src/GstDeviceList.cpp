@@ -1,8 +1,8 @@
-#include "core/media/GstDeviceList.h"
+#include "rtc/GstDeviceList.h"
 
 #include <gst/gst.h>
 
-namespace corvane {
+namespace rtc {
 namespace {
 
 void visitAll(GList* devices, const GstDeviceList::Visitor& visitor) {
@@ -49,4 +49,24 @@ bool GstDeviceList::visitProvider(const char* providerName, const char* deviceCl
   return started;
 }
 
-}  // namespace corvane
+std::string GstDeviceList::stringProperty(GstDevice* device, const char* property) {
+  if (!g_object_class_find_property(G_OBJECT_GET_CLASS(device), property)) return {};
+  gchar* value = nullptr;
+  g_object_get(device, property, &value, nullptr);
+  std::string text = value ? value : "";
+  g_free(value);
+  return text;
+}
+
+std::string GstDeviceList::devicePath(GstDevice* device) {
+  std::string path;
+  if (GstStructure* props = gst_device_get_properties(device)) {
+    const gchar* value = gst_structure_get_string(props, "device.path");
+    if (!value) value = gst_structure_get_string(props, "api.v4l2.path");
+    if (value) path = value;
+    gst_structure_free(props);
+  }
+  return path;
+}
+
+}  // namespace rtc

@@ -1,0 +1,27 @@
+#include "client/vorn/WeakEvidenceObserver.h"
+
+#include <json/json.h>
+
+#include "client/vorn/VornRtcClient.h"
+#include "vorn/VornMessages.h"
+
+namespace corvane {
+
+void WeakEvidenceObserver::onMessage(const rtc::DataBuffer& buffer) {
+  if (buffer.binary || buffer.data.size() > 8192) return;
+  auto leg = leg_.lock();
+  if (!leg || !leg->isWeakEvidenceChannel(channel_)) return;
+  std::string kind, payload, from;
+  if (!VornParseInbound(buffer.data, kind, payload, from) || kind != "user" || from != "sfu") return;
+  Json::CharReaderBuilder builder;
+  builder["stackLimit"] = 32;
+  Json::Value parsed;
+  std::string errors;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  if (!reader->parse(payload.data(), payload.data() + payload.size(), &parsed, &errors) || !parsed.isObject())
+    return;
+  if (parsed.get("type", "") != "__rtc_weak_v1" || parsed.get("op", "") != "evidence") return;
+  leg->onMessage(buffer);
+}
+
+}  // namespace corvane

@@ -1,0 +1,344 @@
+"""The cloud-rendering server's media side: answers a client's offer on webrtcbin.
+
+Run as `python3 -m orvo_emulator.velk_answerer`; JSON lines on stdin and stdout.
+  in:  {"cmd": "answer", "session", "offer", "instances": [...]}   -> {"event": "answer", "session", "sdp"}
+       {"cmd": "send", "session", "label", "text"}                  pushes a text on an open channel
+       {"cmd": "configure", "udpTransCode": int | null}             null: port requests stay unanswered
+       {"cmd": "closeChannel", "session", "label"}, {"cmd": "close", "session"}, {"cmd": "stop"}
+  out: {"event": "answer" | "error" | "state" | "channel" | "message" | "closed", "session", ...}
+Each instance gets one H.264 stream (a test picture with the instance id drawn in) under an SSRC that the
+answer labels with the instance id. The client opens the channels; every message is reported, "ack"
+envelopes are answered per instance and custom channels echo what they get.
+"""
+import json
+import re
+import sys
+import threading
+import zlib
+
+import gi
+
+gi.require_version("Gst", "1.0")
+gi.require_version("GstWebRTC", "1.0")
+gi.require_version("GstSdp", "1.0")
+from gi.repository import GLib, Gst, GstSdp, GstWebRTC  # noqa: E402
+
+from .loopback_webrtcbin import make_loopback_webrtcbin  # noqa: E402
+
+_OUT_LOCK = threading.Lock()
+# Messages logged by size only: they may carry tokens or typed text.
+_PRIVATE_TYPES = ("join", "paste", "input_text")
+
+
+def emit(event, **fields):
+    fields["event"] = event
+    with _OUT_LOCK:
+        try:
+            sys.stdout.write(json.dumps(fields, separators=(",", ":")) + "\n")
+            sys.stdout.flush()
+        except (OSError, ValueError):
+            pass  # the service has gone; the stop that follows ends the process
+
+
+def offered_h264_payload(offer):
+    """The offer's first H.264 payload type with packetization-mode 1 (else its first H.264 one),
+    with the profile-level-id offered for it."""
+    types = re.findall(r"a=rtpmap:(\d+) H264/90000", offer)
+    chosen = next((pt for pt in types if re.search(rf"a=fmtp:{pt} [^\r\n]*packetization-mode=1", offer)),
+                  types[0] if types else "96")
+    profile = re.search(rf"a=fmtp:{chosen} [^\r\n]*profile-level-id=([0-9a-fA-F]{{6}})", offer)
+    return int(chosen), (profile.group(1).lower() if profile else "42e01f")
+
+
+def splice_candidates(sdp, candidates):
+    """Adds gathered candidates to their m-sections: the client does not trickle."""
+    lines = sdp.replace("\r\n", "\n").split("\n")
+    out, mline = [], -1
+    for line in lines:
+        if line.startswith("m="):
+            if mline >= 0:
+                out.extend("a=" + c for m, c in candidates if m == mline)
+            mline += 1
+        if line:
+            out.append(line)
+    out.extend("a=" + c for m, c in candidates if m == mline)
+    return "\r\n".join(out) + "\r\n"
+
+
+def label_ssrcs(sdp, ssrcs):
+    """Names each video m-section's SSRC and its instance: the client binds streams by these lines."""
+    out, video_index = [], -1
+
+    def close_section():
+        if 0 <= video_index < len(ssrcs):
+            ssrc, instance = ssrcs[video_index]
+            out.extend([f"a=ssrc:{ssrc} cname:velk-{instance}", f"a=ssrc:{ssrc} msid:{instance} video",
+                        f"a=ssrc:{ssrc} label:{instance}"])
+
+    for line in sdp.split("\r\n"):
+        if not line:
+            continue
+        if line.startswith("m="):
+            close_section()
+            # m-sections after a non-video one carry no stream of ours
+            video_index = video_index + 1 if line.startswith("m=video") and video_index < len(ssrcs) else len(ssrcs)
+        if not line.startswith("a=ssrc:"):
+            out.append(line)
+    close_section()
+    return "\r\n".join(out) + "\r\n"
+
+
+class Settings:
+    udp_trans_code = 0   # None: no answer
+
+
+class Session:
+    def __init__(self, session_id, offer, instances):
+        self.id = session_id
+        self.offer = offer
+        self.instances = instances
+        self.candidates = []
+        self.channels = {}
+        self.answer = None
+        self.sent_answer = False
+        self.answer_lock = threading.Lock()
+        self.connected = False
+        self.closed = False
+        self.pipeline = Gst.Pipeline.new("velk-" + session_id)
+        self.webrtc = make_loopback_webrtcbin(self.pipeline)
+        self.webrtc.connect("on-ice-candidate", self._on_candidate)
+        self.webrtc.connect("on-data-channel", self._on_data_channel)
+        self.webrtc.connect("notify::connection-state", self._on_state)
+        self.webrtc.connect("notify::ice-gathering-state", self._on_gathering)
+        bus = self.pipeline.get_bus()
+        bus.set_sync_handler(lambda *_: Gst.BusSyncReply.DROP)
+        pt, profile = offered_h264_payload(offer)
+        self.ssrcs = []
+        for index, instance in enumerate(instances):
+            ssrc = zlib.crc32(f"{session_id}/{instance}".encode()) & 0x7FFFFFFF or 1
+            self.ssrcs.append((ssrc, instance))
+            self._add_video(index, instance, pt, profile, ssrc)
+
+    def _add_video(self, index, instance, pt, profile, ssrc):
+        text = instance.replace("&", "&amp;").replace("<", "&lt;")
+        description = (
+            f"videotestsrc is-live=true pattern=ball ! video/x-raw,width=320,height=240,framerate=30/1 ! "
+            f"textoverlay wait-text=false text=\"{text}\" font-desc=\"Sans 20\" valignment=center halignment=center ! "
+            "videoconvert ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=30 bitrate=400 ! "
+            "video/x-h264,profile=constrained-baseline ! "
+            f"rtph264pay config-interval=-1 aggregate-mode=zero-latency pt={pt} ssrc={ssrc} ! "
+            # The offered profile is named: decoders read the real one from the stream.
+            f"capssetter caps=\"application/x-rtp,profile-level-id=(string){profile}\" ! "
+            f"capsfilter name=out caps=\"application/x-rtp,media=video,encoding-name=H264,payload={pt},clock-rate=90000\"")
+        # Only the output is ghosted: a ghosted text pad would make the overlay wait for text.
+        source = Gst.parse_bin_from_description(description, False)
+        source.add_pad(Gst.GhostPad.new("src", source.get_by_name("out").get_static_pad("src")))
+        source.set_name(f"instance{index}")
+        self.pipeline.add(source)
+        # With caps the transceiver knows its kind and codec before the offer is applied, so the
+        # offer's video m-line is given to it instead of to a new receive-only one.
+        caps = Gst.Caps.from_string(
+            f"application/x-rtp,media=video,encoding-name=H264,payload={pt},clock-rate=90000,"
+            f"packetization-mode=(string)1,profile-level-id=(string){profile}")
+        template = self.webrtc.get_pad_template("sink_%u")
+        pad = self.webrtc.request_pad(template, f"sink_{index}", caps)
+        source.get_static_pad("src").link(pad)
+
+    def start(self):
+        self.pipeline.set_state(Gst.State.PLAYING)
+        ok, sdp = GstSdp.SDPMessage.new_from_text(self.offer)
+        if ok != GstSdp.SDPResult.OK or sdp.medias_len() == 0:
+            self._fail("offer not parsable")
+            return
+        offer = GstWebRTC.WebRTCSessionDescription.new(GstWebRTC.WebRTCSDPType.OFFER, sdp)
+        self.webrtc.emit("set-remote-description", offer,
+                         Gst.Promise.new_with_change_func(self._on_remote_set, None))
+
+    def _on_remote_set(self, promise, _):
+        reply = promise.get_reply()
+        if reply is not None and reply.has_field("error"):
+            GLib.idle_add(self._fail, "offer refused")
+            return
+        self.webrtc.emit("create-answer", None, Gst.Promise.new_with_change_func(self._on_answer, None))
+
+    def _on_answer(self, promise, _):
+        reply = promise.get_reply()
+        answer = reply.get_value("answer") if reply is not None and reply.has_field("answer") else None
+        if answer is None:
+            GLib.idle_add(self._fail, "no answer made")
+            return
+        self.answer = label_ssrcs(answer.sdp.as_text().replace("\r\n", "\n").replace("\n", "\r\n"),
+                                  self.ssrcs)
+        self.webrtc.emit("set-local-description", answer, Gst.Promise.new())
+        self._maybe_send_answer()
+
+    def _on_candidate(self, _, mline, candidate):
+        self.candidates.append((mline, candidate))
+
+    def _on_gathering(self, *_):
+        self._maybe_send_answer()
+
+    def _maybe_send_answer(self):
+        state = self.webrtc.get_property("ice-gathering-state")
+        with self.answer_lock:
+            if self.answer is None or self.sent_answer or state != GstWebRTC.WebRTCICEGatheringState.COMPLETE:
+                return
+            self.sent_answer = True
+        emit("answer", session=self.id, sdp=splice_candidates(self.answer, list(self.candidates)),
+             ssrcs={str(s): i for s, i in self.ssrcs})
+
+    def _fail(self, message):
+        with self.answer_lock:
+            report, self.sent_answer = not self.sent_answer, True
+        if report:
+            emit("error", session=self.id, message=message)
+        close_session(self.id)
+        return False
+
+    def _on_state(self, *_):
+        state = self.webrtc.get_property("connection-state").value_nick
+        emit("state", session=self.id, state=state)
+        if state == "connected":
+            self.connected = True
+        if state in ("failed", "closed") or (self.connected and state == "disconnected"):
+            GLib.idle_add(close_session, self.id)
+
+    def _on_data_channel(self, _, channel):
+        label = channel.get_property("label")
+        self.channels[label] = channel
+        opened = []
+
+        def on_open(*_):
+            if not opened:
+                opened.append(True)
+                emit("channel", session=self.id, label=label, state="open")
+
+        channel.connect("on-open", on_open)
+        channel.connect("on-close", lambda ch: self._on_channel_close(label))
+        channel.connect("on-message-string", lambda ch, text: self._on_message(label, text.encode(), False))
+        channel.connect("on-message-data",
+                        lambda ch, data: self._on_message(label, data.get_data() or b"", True))
+        if channel.get_property("ready-state") == GstWebRTC.WebRTCDataChannelState.OPEN:
+            on_open()
+
+    def _on_channel_close(self, label):
+        emit("channel", session=self.id, label=label, state="closed")
+        if label == "ack":
+            # The client closes its default channels when it ends the session.
+            GLib.idle_add(close_session, self.id)
+
+    def _on_message(self, label, data, binary):
+        text = data.decode("utf-8", "replace")
+        try:
+            message = json.loads(text)
+        except ValueError:
+            message = None
+        private = isinstance(message, dict) and (
+            message.get("type") in _PRIVATE_TYPES or
+            (isinstance(message.get("data"), dict) and message["data"].get("type") in _PRIVATE_TYPES))
+        emit("message", session=self.id, label=label, size=len(data), **({} if private else {"text": text}))
+        if label.startswith("cs_"):
+            self.send(label, data, binary)
+        elif label == "ack" and isinstance(message, dict) and isinstance(message.get("seq"), int):
+            self._answer_ack(message)
+
+    def _answer_ack(self, envelope):
+        data = envelope.get("data") if isinstance(envelope.get("data"), dict) else {}
+        if data.get("type") == "udp_trans":
+            if Settings.udp_trans_code is None:
+                return
+            replies = [{"code": Settings.udp_trans_code}]
+        else:
+            replies = [{"code": 0}]
+        users = envelope.get("user_list") if isinstance(envelope.get("user_list"), list) else self.instances[:1]
+        for user in users:
+            for reply in replies:
+                self.send("ack", json.dumps({"seq": envelope["seq"], "data": reply, "user": user},
+                                            separators=(",", ":")).encode(), False)
+
+    def send(self, label, data, binary):
+        """Text or binary; the cloud side sends its JSON as text."""
+        channel = self.channels.get(label)
+        if channel is None or channel.get_property("ready-state") != GstWebRTC.WebRTCDataChannelState.OPEN:
+            return False
+        if binary:
+            channel.emit("send-data", GLib.Bytes.new(data))
+        else:
+            channel.emit("send-string", data.decode("utf-8", "replace"))
+        return True
+
+    def close(self):
+        if self.closed:
+            return
+        self.closed = True
+        self.pipeline.set_state(Gst.State.NULL)
+        emit("closed", session=self.id)
+
+
+_sessions = {}
+
+
+def close_session(session_id):
+    session = _sessions.pop(session_id, None)
+    if session is not None:
+        session.close()
+    return False
+
+
+def handle(command, loop):
+    cmd = command.get("cmd")
+    session_id = str(command.get("session", ""))
+    if cmd == "answer":
+        close_session(session_id)
+        try:
+            session = Session(session_id, str(command.get("offer", "")),
+                              [str(i) for i in command.get("instances", [])] or ["instance"])
+        except (GLib.Error, TypeError) as error:
+            emit("error", session=session_id, message=str(error))
+            return False
+        _sessions[session_id] = session
+        session.start()
+    elif cmd == "send":
+        session = _sessions.get(session_id)
+        ok = session is not None and session.send(str(command.get("label", "")),
+                                                  str(command.get("text", "")).encode(), False)
+        emit("sent", session=session_id, ok=ok)
+    elif cmd == "closeChannel":
+        session = _sessions.get(session_id)
+        channel = session.channels.get(str(command.get("label", ""))) if session else None
+        if channel is not None:
+            channel.emit("close")
+    elif cmd == "configure":
+        if "udpTransCode" in command:
+            code = command["udpTransCode"]
+            Settings.udp_trans_code = code if isinstance(code, int) else None
+    elif cmd == "close":
+        close_session(session_id)
+    elif cmd == "stop":
+        for sid in list(_sessions):
+            close_session(sid)
+        loop.quit()
+    return False
+
+
+def main():
+    Gst.init(None)
+    loop = GLib.MainLoop()
+
+    def read():
+        for line in sys.stdin:
+            try:
+                command = json.loads(line)
+            except ValueError:
+                continue
+            if isinstance(command, dict):
+                GLib.idle_add(handle, command, loop)
+        GLib.idle_add(handle, {"cmd": "stop"}, loop)
+
+    threading.Thread(target=read, daemon=True).start()
+    emit("ready")
+    loop.run()
+
+
+if __name__ == "__main__":
+    main()

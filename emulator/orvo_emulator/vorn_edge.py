@@ -1,0 +1,123 @@
+"""The service's side of the Vorn media edge: one `vorn_edge_media` process for every session, started on
+the first real offer, and what the control API asks of a room's latest session.
+
+Every edge event is journalled as kind "vornEdge" (service "vorn") with the room as `padCode`: the control
+frames the leg sends ("message", with `label` and `text`), channel and connection states, and the media the
+leg sends ("track": `media` (video, audio), `width`, `height`, `frames`, `fps`), "incoming" (a stream began).
+"""
+import asyncio
+import json
+import logging
+import os
+import sys
+
+log = logging.getLogger("emulator.vorn_edge")
+
+ANSWER_TIMEOUT_S = 10
+
+
+class VornEdge:
+    def __init__(self, journal):
+        self.journal = journal
+        self.process = None
+        self.reader = None
+        self.waiting = {}      # session id -> future of the answer
+        self.rooms = {}        # session id -> room
+        self.latest = {}       # room -> its latest session id
+        self._starting = None
+
+    async def _ensure(self):
+        if self.process is not None and self.process.returncode is None:
+            return
+        if self._starting is None:
+            self._starting = asyncio.get_running_loop().create_task(self._spawn())
+        try:
+            await self._starting
+        finally:
+            self._starting = None
+
+    async def _spawn(self):
+        env = dict(os.environ)
+        env.setdefault("ORVO_ICE_LOCAL_ADDRESSES", "127.0.0.1")
+        root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+        env["PYTHONPATH"] = root + os.pathsep + env.get("PYTHONPATH", "")
+        python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
+        self.process = await asyncio.create_subprocess_exec(
+            python, "-m", "orvo_emulator.vorn_edge_media", stdin=asyncio.subprocess.PIPE,
+            stdout=asyncio.subprocess.PIPE, env=env, limit=16 * 1024 * 1024)
+        self.reader = asyncio.get_running_loop().create_task(self._read())
+
+    def command(self, cmd):
+        if self.process is None or self.process.returncode is not None or self.process.stdin is None:
+            return False
+        self.process.stdin.write((json.dumps(cmd) + "\n").encode())
+        return True
+
+    async def answer(self, session_id, room, offer, options):
+        """The edge's answer to a complete offer, or None when it gives none in time."""
+        await self._ensure()
+        future = asyncio.get_running_loop().create_future()
+        self.waiting[session_id] = future
+        self.rooms[session_id] = room
+        self.latest[room] = session_id
+        self.command({"cmd": "offer", "session": session_id, "sdp": offer, "padCode": room, "options": options})
+        try:
+            return await asyncio.wait_for(future, ANSWER_TIMEOUT_S)
+        except asyncio.TimeoutError:
+            return None
+        finally:
+            self.waiting.pop(session_id, None)
+
+    def close(self, session_id):
+        room = self.rooms.pop(session_id, None)
+        if room is not None and self.latest.get(room) == session_id:
+            self.latest.pop(room, None)
+        self.command({"cmd": "close", "session": session_id})
+
+    def for_room(self, room, cmd):
+        """Sends a control command to the room's latest session; False when it has none."""
+        session_id = self.latest.get(room)
+        if session_id is None:
+            return False
+        return self.command(dict(cmd, session=session_id))
+
+    async def _read(self):
+        while True:
+            line = await self.process.stdout.readline()
+            if not line:
+                for future in self.waiting.values():
+                    if not future.done():
+                        future.set_result(None)
+                return
+            try:
+                event = json.loads(line)
+            except ValueError:
+                continue
+            session_id = str(event.get("session", ""))
+            kind = event.get("event")
+            if kind in ("answer", "error"):
+                future = self.waiting.get(session_id)
+                if future is not None and not future.done():
+                    future.set_result(event.get("sdp") if kind == "answer" else None)
+                if kind == "error":
+                    log.warning("vorn edge session %s: %s", session_id, event.get("text"))
+                continue
+            fields = {k: v for k, v in event.items() if k not in ("event", "session", "kind")}
+            if "kind" in event:
+                fields["media"] = event["kind"]  # "kind" names the journal entry itself
+            self.journal.record("vornEdge", "vorn", padCode=self.rooms.get(session_id), session=session_id,
+                                event=kind, **fields)
+
+    async def stop(self):
+        if self.process is None:
+            return
+        if self.process.returncode is None:
+            self.command({"cmd": "quit"})
+            try:
+                await asyncio.wait_for(self.process.wait(), 3)
+            except asyncio.TimeoutError:
+                self.process.kill()
+                await self.process.wait()
+        if self.reader:
+            self.reader.cancel()
+        self.process = None

@@ -1,0 +1,468 @@
+"""The Vorn media edge process: one webrtcbin answerer per session, driven over JSON lines.
+
+Run as `/usr/bin/python3 -m orvo_emulator.vorn_edge_media`. It answers a complete offer with a complete
+answer (no trickle), sends the phone's screen in three H.264 tiers ("big", "small", "weak", each half the
+size of the one before) and Opus sound on the m-lines the offer receives, decodes what the offer sends
+(camera, microphone) and plays the edge's side of the control channel "vorn-message".
+
+Commands (stdin):  {"cmd": "offer", "session", "sdp", "padCode", "options": {"width", "height", "lossyBig"}}
+  | {"cmd": "send", "session", "text"} | {"cmd": "silent", "session", "on"} | {"cmd": "kill", "session"}
+  | {"cmd": "flood", "session", "text", "count"} | {"cmd": "close", "session"} | {"cmd": "quit"}
+Events (stdout):   {"event": "answer", "session", "sdp"} | {"event": "error", "session", "text"}
+  | {"event": "message", "session", "label", "text"} | {"event": "channel", "session", "label", "state"}
+  | {"event": "state", "session", "name", "value"} | {"event": "track", "session", "kind", "width", "height",
+  "frames", "fps"} (what the offer sends: at 1 frame, then every second) | {"event": "closed", "session"}
+"""
+import json
+import os
+import sys
+import threading
+import time
+
+import gi
+
+gi.require_version("Gst", "1.0")
+gi.require_version("GstWebRTC", "1.0")
+gi.require_version("GstSdp", "1.0")
+gi.require_version("Nice", "0.1")
+from gi.repository import GLib, Gst, GstSdp, GstWebRTC, Nice  # noqa: E402
+
+TIER_ORDER = ("big", "small", "weak")
+TIER_KBPS = {"big": 2000, "small": 600, "weak": 150}
+METRICS_PERIOD_S = 5
+
+_out_lock = threading.Lock()
+_KEEP_ALIVE = []
+
+
+def emit(event):
+    with _out_lock:
+        try:
+            sys.stdout.write(json.dumps(event, separators=(",", ":")) + "\n")
+            sys.stdout.flush()
+        except OSError:
+            pass  # the service has gone; the edge ends with its stdin
+
+
+def compact(value):
+    return json.dumps(value, separators=(",", ":"), ensure_ascii=False)
+
+
+def ice_addresses():
+    text = os.environ.get("ORVO_ICE_LOCAL_ADDRESSES") or "127.0.0.1"
+    return [item.strip() for item in text.split(",") if item.strip()]
+
+
+def offer_sections(sdp):
+    """Per m-line: (kind, direction, {payload type: (encoding, fmtp)})."""
+    sections = []
+    for block in sdp.replace("\r\n", "\n").split("\nm=")[1:]:
+        lines = block.split("\n")
+        kind = lines[0].split(" ")[0]
+        direction = "sendrecv"
+        codecs = {}
+        for line in lines[1:]:
+            if line in ("a=sendonly", "a=recvonly", "a=inactive", "a=sendrecv"):
+                direction = line[2:]
+            elif line.startswith("a=rtpmap:"):
+                pt, _, rest = line[9:].partition(" ")
+                codecs.setdefault(int(pt), ["", ""])[0] = rest.split("/")[0]
+            elif line.startswith("a=fmtp:"):
+                pt, _, rest = line[7:].partition(" ")
+                if pt.isdigit():
+                    codecs.setdefault(int(pt), ["", ""])[1] = rest
+        sections.append((kind, direction, codecs))
+    return sections
+
+
+def pick_payload(codecs, encoding, profile=None):
+    chosen = None
+    for pt, (name, fmtp) in codecs.items():
+        if name.lower() != encoding.lower():
+            continue
+        if profile is None or ("profile-level-id=" + profile) in fmtp.lower():
+            return pt
+        chosen = pt if chosen is None else chosen
+    return chosen
+
+
+def splice_candidates(sdp, candidates):
+    """Puts the gathered candidates into every m-section that is not rejected."""
+    lines = sdp.replace("\r\n", "\n").rstrip("\n").split("\n")
+    out, in_media, rejected = [], False, False
+
+    def close_section():
+        if in_media and not rejected:
+            out.extend("a=" + c for c in candidates)
+            out.append("a=end-of-candidates")
+
+    for line in lines:
+        if line.startswith("m="):
+            close_section()
+            in_media = True
+            rejected = line.split(" ")[1] == "0"
+        if line.startswith("a=candidate") or line == "a=end-of-candidates":
+            continue
+        out.append(line)
+    close_section()
+    return "\r\n".join(out) + "\r\n"
+
+
+class EdgeSession:
+    def __init__(self, session_id, pad_code, options):
+        self.id = session_id
+        self.pad_code = pad_code or "PHONE"
+        self.options = options
+        self.pipeline = Gst.Pipeline.new("edge-" + session_id)
+        self.webrtc = Gst.ElementFactory.make("webrtcbin", "webrtc")
+        self.webrtc.set_property("bundle-policy", GstWebRTC.WebRTCBundlePolicy.MAX_BUNDLE)
+        self.webrtc.set_property("latency", 50)
+        self.pipeline.add(self.webrtc)
+        self.valves = {}
+        self.send_pads = []
+        self.candidates = []
+        self.channels = []
+        self.control = None
+        self.silent = False
+        self.queued = []
+        self.answered = False
+        self.closed = False
+        self.metrics_source = 0
+        self.tracks = {}
+
+    # --- media ---------------------------------------------------------------------------------
+    def _video_branch(self, tier, index, pt):
+        width = int(self.options.get("width", 720))
+        height = int(self.options.get("height", 1280))
+        step = TIER_ORDER.index(tier)
+        width, height = (width >> step) & ~1, (height >> step) & ~1
+        lossy = tier == "big" and self.options.get("lossyBig")
+        text = (
+            f"videotestsrc is-live=true pattern=ball ! video/x-raw,format=I420,width={width},height={height},"
+            f"framerate=30/1 ! valve name=valve drop=false ! videoconvert"
+            f" ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=30 sliced-threads=true threads=2"
+            f" rc-lookahead=0 sync-lookahead=0 bframes=0 b-adapt=false bitrate={TIER_KBPS[tier]}"
+            f" ! video/x-h264,profile=constrained-baseline,stream-format=byte-stream,alignment=au"
+            f" ! rtph264pay config-interval=-1 pt={pt}"
+            + (" ! identity drop-probability=0.2" if lossy else "")
+            + f" ! capsfilter caps=\"application/x-rtp,media=video,encoding-name=H264,payload={pt}\"")
+        # Preferences without the profile: the answer takes the offer's id, and x264's own
+        # constraint byte (42c0.. for 42e0..) still passes the pad.
+        self._add_branch(text, index, tier, f"application/x-rtp,media=video,encoding-name=H264,clock-rate=90000,"
+                                            f"payload={pt}")
+
+    def _audio_branch(self, index, pt):
+        text = ("audiotestsrc is-live=true wave=sine volume=0.1 ! valve name=valve drop=false"
+                " ! audioconvert ! audioresample ! opusenc"
+                f" ! rtpopuspay pt={pt} ! capsfilter caps=\"application/x-rtp,media=audio,encoding-name=OPUS,payload={pt}\"")
+        self._add_branch(text, index, "audio", None)
+
+    def _add_branch(self, text, index, name, preferences):
+        branch = Gst.parse_bin_from_description(text, True)
+        branch.set_name("branch-" + name)
+        self.pipeline.add(branch)
+        sink = self.webrtc.request_pad_simple("sink_%d" % index)
+        transceiver = sink.get_property("transceiver")
+        transceiver.set_property("direction", GstWebRTC.WebRTCRTPTransceiverDirection.SENDONLY)
+        if preferences:
+            transceiver.set_property("codec-preferences", Gst.Caps.from_string(preferences))
+        branch.get_static_pad("src").link(sink)
+        self.send_pads.append(sink)
+        self.valves[name] = branch.get_by_name("valve")
+
+    def _apply_manifest(self):
+        """Tracks the create's manifest asked for off stop in front of their encoders (which then idle)."""
+        for item in str(self.options.get("tracks") or "").split(","):
+            parts = item.split(":")
+            if parts[0] in self.valves and len(parts) > 2 and parts[2] == "off":
+                self.set_active(parts[0], False)
+
+    def _receive_transceiver(self, kind, codecs):
+        if kind == "video":
+            pt = pick_payload(codecs, "H264", "42e01f")
+            caps = f"application/x-rtp,media=video,encoding-name=H264,clock-rate=90000,payload={pt}"
+        else:
+            pt = pick_payload(codecs, "opus")
+            caps = f"application/x-rtp,media=audio,encoding-name=OPUS,clock-rate=48000,payload={pt}"
+        if pt is None:
+            return
+        self.webrtc.emit("add-transceiver", GstWebRTC.WebRTCRTPTransceiverDirection.RECVONLY,
+                         Gst.Caps.from_string(caps))
+
+    def set_active(self, track, active):
+        valve = self.valves.get(track)
+        if valve is not None:
+            valve.set_property("drop", not active)
+
+    def _on_incoming(self, _webrtc, pad):
+        if pad.get_direction() != Gst.PadDirection.SRC:
+            return
+        emit({"event": "incoming", "session": self.id, "pad": pad.get_name()})
+        decode = Gst.ElementFactory.make("decodebin")
+        decode.connect("pad-added", self._on_decoded)
+        self.pipeline.add(decode)
+        decode.sync_state_with_parent()
+        pad.link(decode.get_static_pad("sink"))
+
+    def _on_decoded(self, _decode, pad):
+        caps = pad.get_current_caps() or pad.query_caps(None)
+        kind = "video" if caps.to_string().startswith("video") else "audio"
+        convert = Gst.ElementFactory.make("videoconvert" if kind == "video" else "audioconvert")
+        sink = Gst.ElementFactory.make("fakesink")
+        sink.set_property("sync", False)
+        for element in (convert, sink):
+            self.pipeline.add(element)
+            element.sync_state_with_parent()
+        convert.link(sink)
+        pad.link(convert.get_static_pad("sink"))
+        record = {"kind": kind, "frames": 0, "since": time.monotonic(), "window": [], "width": 0, "height": 0}
+        self.tracks[kind] = record
+        pad.add_probe(Gst.PadProbeType.BUFFER, self._count, record)
+
+    def _count(self, pad, _info, record):
+        now = time.monotonic()
+        record["frames"] += 1
+        record["window"] = [t for t in record["window"] if now - t < 1.0] + [now]
+        if record["kind"] == "video" and not record["width"]:
+            caps = pad.get_current_caps()
+            if caps:
+                structure = caps.get_structure(0)
+                record["width"] = structure.get_value("width")
+                record["height"] = structure.get_value("height")
+        if record["frames"] == 1 or now - record["since"] >= 1.0:
+            record["since"] = now
+            emit({"event": "track", "session": self.id, "kind": record["kind"], "frames": record["frames"],
+                  "fps": len(record["window"]), "width": record["width"], "height": record["height"]})
+        return Gst.PadProbeReturn.OK
+
+    # --- negotiation ---------------------------------------------------------------------------
+    def answer(self, offer_text):
+        sections = offer_sections(offer_text)
+        video_recv = 0
+        for index, (kind, direction, codecs) in enumerate(sections):
+            if direction == "sendonly" and kind in ("video", "audio"):
+                # What the offer sends (camera, microphone). Transceivers made in m-line order are
+                # matched to the offer's sections in that order.
+                self._receive_transceiver(kind, codecs)
+                continue
+            if direction not in ("recvonly", "sendrecv"):
+                continue
+            if kind == "video":
+                pt = pick_payload(codecs, "H264", "42e01f")
+                if pt is None or video_recv >= len(TIER_ORDER):
+                    continue
+                self._video_branch(TIER_ORDER[video_recv], index, pt)
+                video_recv += 1
+            elif kind == "audio":
+                pt = pick_payload(codecs, "opus")
+                if pt is not None:
+                    self._audio_branch(index, pt)
+        self.webrtc.connect("on-ice-candidate", self._on_candidate)
+        self.webrtc.connect("on-data-channel", self._on_channel)
+        self.webrtc.connect("pad-added", self._on_incoming)
+        self.webrtc.connect("notify::ice-gathering-state", self._on_gathering)
+        self.webrtc.connect("notify::connection-state", self._on_state)
+        self._restrict_ice()
+        self.pipeline.set_state(Gst.State.PLAYING)
+        # webrtcbin links a send pad to the transport only when its caps are known by the time the
+        # answer is set: wait for every branch's first caps (bounded) before taking the offer.
+        self.caps_deadline = time.monotonic() + 3.0
+        GLib.timeout_add(20, self._when_caps_known, offer_text)
+
+    def _when_caps_known(self, offer_text):
+        if self.closed:
+            return False
+        if time.monotonic() < self.caps_deadline and not all(p.has_current_caps() for p in self.send_pads):
+            return True
+        self._apply_manifest()
+        ok, sdp = GstSdp.SDPMessage.new_from_text(offer_text)
+        if ok != GstSdp.SDPResult.OK:
+            emit({"event": "error", "session": self.id, "text": "offer does not parse"})
+            return False
+        offer = GstWebRTC.WebRTCSessionDescription.new(GstWebRTC.WebRTCSDPType.OFFER, sdp)
+        promise = Gst.Promise.new_with_change_func(self._on_remote_set, offer_text)
+        self.webrtc.emit("set-remote-description", offer, promise)
+        return False
+
+    def _restrict_ice(self):
+        # PyGObject drops one reference too many on objects read through get_property: keep both.
+        self.ice = self.webrtc.get_property("ice-agent")
+        self.agent = agent = self.ice.get_property("agent")
+        _KEEP_ALIVE.extend([self.ice, agent])
+        for text in ice_addresses():
+            address = Nice.Address.new()
+            if address.set_from_string(text):
+                agent.add_local_address(address)
+
+    def _on_remote_set(self, _promise, offer_text):
+        for line in offer_text.replace("\r\n", "\n").split("\n"):
+            if line.startswith("a=candidate:"):
+                self.webrtc.emit("add-ice-candidate", 0, line[2:])
+        promise = Gst.Promise.new_with_change_func(self._on_answer_created, None)
+        self.webrtc.emit("create-answer", None, promise)
+
+    def _on_answer_created(self, promise, _data):
+        reply = promise.get_reply()
+        answer = reply.get_value("answer") if reply is not None else None
+        if answer is None:
+            emit({"event": "error", "session": self.id, "text": "answer not created"})
+            return
+        self.local_answer = answer.sdp.as_text()
+        self.webrtc.emit("set-local-description", answer, Gst.Promise.new())
+
+    def _on_candidate(self, _webrtc, _mline, candidate):
+        self.candidates.append(candidate[2:] if candidate.startswith("a=") else candidate)
+
+    def _on_gathering(self, webrtc, _spec):
+        if webrtc.get_property("ice-gathering-state") != GstWebRTC.WebRTCICEGatheringState.COMPLETE:
+            return
+        GLib.idle_add(self._send_answer)
+
+    def _send_answer(self):
+        if self.answered or self.closed:
+            return False
+        self.answered = True
+        text = getattr(self, "local_answer", "")
+        emit({"event": "answer", "session": self.id, "sdp": splice_candidates(text, self.candidates)})
+        return False
+
+    def _on_state(self, webrtc, _spec):
+        state = webrtc.get_property("connection-state")
+        emit({"event": "state", "session": self.id, "name": "connection", "value": state.value_nick})
+
+    # --- control channel -----------------------------------------------------------------------
+    def _on_channel(self, _webrtc, channel):
+        self.channels.append(channel)
+        label = channel.get_property("label")
+        channel.connect("on-open", lambda ch: GLib.idle_add(self._on_open, ch))
+        channel.connect("on-close", lambda ch: emit({"event": "channel", "session": self.id,
+                                                     "label": label, "state": "closed"}))
+        channel.connect("on-message-string", lambda ch, text: GLib.idle_add(self._on_text, ch, text))
+        if channel.get_property("ready-state") == GstWebRTC.WebRTCDataChannelState.OPEN:
+            GLib.idle_add(self._on_open, channel)
+
+    def _on_open(self, channel):
+        label = channel.get_property("label")
+        emit({"event": "channel", "session": self.id, "label": label, "state": "open"})
+        if label == "vorn-message" and self.control is None:
+            self.control = channel
+            for text in self.queued:
+                self.send(text, force=True)
+            self.queued = []
+            self._metrics()
+            self.metrics_source = GLib.timeout_add_seconds(METRICS_PERIOD_S, self._metrics)
+            width = int(self.options.get("width", 720))
+            height = int(self.options.get("height", 1280))
+            self.send_payload("refreshUiType", {"width": width, "height": height, "isVertical": height >= width,
+                                                "gestureBatch": True})
+        return False
+
+    def _metrics(self):
+        if self.closed:
+            return False
+        self.send(compact({"kind": "roomMetrics", "publisher_present": True, "subscribers": 1}))
+        return True
+
+    def send_payload(self, key, data):
+        payload = {"key": key, "data": compact(data)}
+        self.send(compact({"kind": "broadcast", "from": self.pad_code, "mid": "edge-%d" % time.monotonic_ns(),
+                           "ts": int(time.time() * 1000), "payload": payload}))
+
+    def send(self, text, force=False):
+        if self.silent and not force:
+            return False
+        if self.control is None or \
+                self.control.get_property("ready-state") != GstWebRTC.WebRTCDataChannelState.OPEN:
+            if force:
+                self.queued.append(text)  # a command that came before the edge saw the channel open
+            return False
+        self.control.emit("send-string", text)
+        return True
+
+    def _on_text(self, channel, text):
+        emit({"event": "message", "session": self.id, "label": channel.get_property("label"), "text": text})
+        try:
+            frame = json.loads(text)
+        except ValueError:
+            return False
+        if isinstance(frame, dict) and frame.get("kind") == "trackState" and frame.get("dir") == "recv":
+            self.set_active(str(frame.get("track", "")), bool(frame.get("active")))
+        return False
+
+    # --- faults and end ------------------------------------------------------------------------
+    def kill(self):
+        """The media path dies without a goodbye: no more packets, no close of the channel."""
+        self.closed = True
+        if self.metrics_source:
+            GLib.source_remove(self.metrics_source)
+            self.metrics_source = 0
+        self.pipeline.set_state(Gst.State.NULL)
+
+    def close(self):
+        self.kill()
+        emit({"event": "closed", "session": self.id})
+
+
+class Edge:
+    def __init__(self, loop):
+        self.loop = loop
+        self.sessions = {}
+
+    def handle(self, command):
+        cmd = command.get("cmd")
+        sid = str(command.get("session", ""))
+        session = self.sessions.get(sid)
+        if cmd == "offer":
+            if session is not None:
+                session.close()
+            session = EdgeSession(sid, command.get("padCode", ""), command.get("options") or {})
+            self.sessions[sid] = session
+            try:
+                session.answer(command.get("sdp", ""))
+            except Exception as error:  # noqa: BLE001 - reported to the service, the edge goes on
+                emit({"event": "error", "session": sid, "text": str(error)})
+        elif cmd == "quit":
+            for each in list(self.sessions.values()):
+                each.close()
+            self.sessions.clear()
+            self.loop.quit()
+        elif session is None:
+            emit({"event": "error", "session": sid, "text": "no such session"})
+        elif cmd == "send":
+            session.send(str(command.get("text", "")), force=True)
+        elif cmd == "flood":
+            text = str(command.get("text", ""))
+            for _ in range(int(command.get("count", 1))):
+                session.send(text, force=True)
+            emit({"event": "flooded", "session": sid, "count": int(command.get("count", 1))})
+        elif cmd == "silent":
+            session.silent = bool(command.get("on", True))
+        elif cmd == "kill":
+            session.kill()
+        elif cmd == "close":
+            session.close()
+            self.sessions.pop(sid, None)
+        return False
+
+
+def main():
+    Gst.init(None)
+    loop = GLib.MainLoop()
+    edge = Edge(loop)
+
+    def read():
+        for line in sys.stdin:
+            try:
+                command = json.loads(line)
+            except ValueError:
+                continue
+            if isinstance(command, dict):
+                GLib.idle_add(edge.handle, command)
+        GLib.idle_add(edge.handle, {"cmd": "quit"})
+
+    threading.Thread(target=read, daemon=True).start()
+    loop.run()
+
+
+if __name__ == "__main__":
+    main()

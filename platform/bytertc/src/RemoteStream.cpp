@@ -1,0 +1,89 @@
+#include "RemoteStream.h"
+
+#include <utility>
+
+#include "I420Frame.h"
+#include "rtc/VideoReceiveStream.h"
+
+namespace bytertc {
+
+std::shared_ptr<RemoteStream> RemoteStream::create(rtc::PeerConnectionFactory& factory,
+                                                   std::shared_ptr<RemoteVideoSlot> slot, Send send,
+                                                   FirstFrame firstFrame) {
+  std::shared_ptr<RemoteStream> stream(new RemoteStream(std::move(slot), std::move(send), std::move(firstFrame)));
+  stream->connection_ = factory.createPeerConnection(rtc::Configuration{}, stream.get());
+  return stream->connection_ ? stream : nullptr;
+}
+
+RemoteStream::RemoteStream(std::shared_ptr<RemoteVideoSlot> slot, Send send, FirstFrame firstFrame)
+    : slot_(std::move(slot)), send_(std::move(send)), firstFrame_(std::move(firstFrame)) {}
+
+RemoteStream::~RemoteStream() { close(); }
+
+void RemoteStream::remoteOffer(const std::string& sdp) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closed_) return;
+  }
+  std::weak_ptr<RemoteStream> weak = weak_from_this();
+  // Completions run on the signalling thread, where close() also runs its
+  // part, so a closed connection answers nothing.
+  connection_->setRemoteDescription({rtc::SdpType::kOffer, sdp}, [weak](const rtc::RtcError& result) {
+    auto self = weak.lock();
+    if (!self || !result.ok()) return;
+    self->connection_->createAnswer([weak](const rtc::RtcError& result, const rtc::SessionDescription& answer) {
+      auto self = weak.lock();
+      if (!self || !result.ok()) return;
+      self->connection_->setLocalDescription(answer, [](const rtc::RtcError&) {});
+      if (!self->connection_->isClosed()) self->send_("answer", answer.sdp, 0);
+    });
+  });
+}
+
+void RemoteStream::remoteCandidate(int mlineIndex, const std::string& candidate) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closed_) return;
+  }
+  rtc::IceCandidate ice;
+  ice.mlineIndex = mlineIndex;
+  ice.candidate = candidate;
+  connection_->addIceCandidate(ice, [](const rtc::RtcError&) {});
+}
+
+void RemoteStream::onIceCandidate(const rtc::IceCandidate& candidate) {
+  if (!candidate.candidate.empty()) send_("candidate", candidate.candidate, candidate.mlineIndex);
+}
+
+void RemoteStream::onTrack(std::shared_ptr<rtc::RtpTransceiver> transceiver) {
+  if (transceiver->kind() != rtc::MediaKind::kVideo) return;
+  auto stream = transceiver->videoReceiveStream();
+  if (!stream) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (closed_) return;
+  stream->addOrUpdateSink(this);
+  video_.push_back(std::move(transceiver));
+}
+
+void RemoteStream::onFrame(const rtc::VideoFrame& frame) {
+  if (!frame.buffer) return;
+  if (!sawFirst_.exchange(true) && firstFrame_) firstFrame_(frame.width(), frame.height());
+  I420Frame picture(frame.buffer);
+  if (slot_->deliver(picture)) ++delivered_;
+}
+
+void RemoteStream::close() {
+  std::vector<std::shared_ptr<rtc::RtpTransceiver>> video;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closed_) return;
+    closed_ = true;
+    video.swap(video_);
+  }
+  // The sinks first: once removed, the decode threads send nothing here.
+  for (auto& transceiver : video)
+    if (auto stream = transceiver->videoReceiveStream()) stream->removeSink(this);
+  if (connection_) connection_->close();
+}
+
+}  // namespace bytertc

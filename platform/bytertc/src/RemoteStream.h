@@ -1,0 +1,63 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "RemoteVideoSlot.h"
+#include "rtc/PeerConnection.h"
+#include "rtc/PeerConnectionFactory.h"
+#include "rtc/VideoFrame.h"
+
+namespace bytertc {
+
+// The media of one subscribed user: a receiving WebRTC connection to that
+// user, negotiated over the room (the user offers, this side answers and
+// trickles), whose decoded video goes to the user's slot. Sound plays by
+// itself.
+class RemoteStream : public rtc::PeerConnectionObserver,
+                     public rtc::VideoSink,
+                     public std::enable_shared_from_this<RemoteStream> {
+ public:
+  // Sends one JSON frame to the room endpoint.
+  using Send = std::function<void(const std::string& type, const std::string& sdp, int mlineIndex)>;
+  // The first decoded picture of the stream (on a decode thread).
+  using FirstFrame = std::function<void(int width, int height)>;
+
+  // Null when no connection could be made. Blocks on the factory's thread.
+  static std::shared_ptr<RemoteStream> create(rtc::PeerConnectionFactory& factory,
+                                              std::shared_ptr<RemoteVideoSlot> slot, Send send,
+                                              FirstFrame firstFrame);
+  ~RemoteStream() override;
+
+  void remoteOffer(const std::string& sdp);
+  void remoteCandidate(int mlineIndex, const std::string& candidate);
+  // Ends the connection; no frame, send or first-frame report follows. Blocks.
+  void close();
+
+  uint64_t framesDelivered() const { return delivered_.load(); }
+
+ private:
+  RemoteStream(std::shared_ptr<RemoteVideoSlot> slot, Send send, FirstFrame firstFrame);
+
+  // The WebRTC layer's callbacks, on its signalling thread.
+  void onIceCandidate(const rtc::IceCandidate& candidate) override;
+  void onTrack(std::shared_ptr<rtc::RtpTransceiver> transceiver) override;
+  // Decoded frames, on a decode thread.
+  void onFrame(const rtc::VideoFrame& frame) override;
+
+  const std::shared_ptr<RemoteVideoSlot> slot_;
+  const Send send_;
+  const FirstFrame firstFrame_;
+  std::shared_ptr<rtc::PeerConnection> connection_;
+  std::mutex mutex_;
+  std::vector<std::shared_ptr<rtc::RtpTransceiver>> video_;
+  bool closed_ = false;
+  std::atomic<bool> sawFirst_{false};
+  std::atomic<uint64_t> delivered_{0};
+};
+
+}  // namespace bytertc

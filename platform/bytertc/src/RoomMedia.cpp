@@ -1,0 +1,94 @@
+#include "RoomMedia.h"
+
+#include <json/json.h>
+
+#include "JsonText.h"
+
+#include <utility>
+#include <vector>
+
+namespace bytertc {
+
+RoomMedia::RoomMedia(std::string roomId, std::shared_ptr<EngineMedia> engine)
+    : roomId_(std::move(roomId)), engine_(std::move(engine)) {}
+
+void RoomMedia::attach(std::shared_ptr<RoomConnection> connection) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  connection_ = std::move(connection);
+}
+
+RoomMedia::~RoomMedia() { closeAll(); }
+
+bool RoomMedia::subscribe(const std::string& userId) {
+  if (find(userId)) return true;
+  std::shared_ptr<RoomConnection> connection;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    connection = connection_;
+  }
+  rtc::PeerConnectionFactory* factory = engine_->factory();
+  if (!factory || !connection) return false;
+  // The connection is shared: sends after the room left go nowhere.
+  auto send = [connection, userId](const std::string& type, const std::string& text, int mlineIndex) {
+    Json::Value frame;
+    frame["type"] = type;
+    frame["to"] = userId;
+    if (type == "answer") {
+      frame["sdp"] = text;
+    } else {
+      frame["candidate"] = text;
+      frame["mlineIndex"] = mlineIndex;
+    }
+    connection->send(compactJson(frame));
+  };
+  auto firstFrame = [engine = engine_, roomId = roomId_, userId](int width, int height) {
+    engine->firstRemoteFrame(roomId, userId, width, height);
+  };
+  auto stream = RemoteStream::create(*factory, engine_->slot(roomId_, userId, 0), std::move(send),
+                                     std::move(firstFrame));
+  if (!stream) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  streams_[userId] = std::move(stream);
+  return true;
+}
+
+void RoomMedia::unsubscribe(const std::string& userId) {
+  std::shared_ptr<RemoteStream> stream;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = streams_.find(userId);
+    if (found == streams_.end()) return;
+    stream = std::move(found->second);
+    streams_.erase(found);
+  }
+  stream->close();
+}
+
+std::shared_ptr<RemoteStream> RoomMedia::find(const std::string& userId) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto found = streams_.find(userId);
+  return found == streams_.end() ? nullptr : found->second;
+}
+
+void RoomMedia::received(const std::string& type, const Json::Value& frame) {
+  const std::string uid = frame["uid"].isString() ? frame["uid"].asString() : std::string();
+  auto stream = find(uid);
+  if (!stream) return;
+  if (type == "sdp") {
+    if (frame["sdpType"] == "offer" && frame["sdp"].isString()) stream->remoteOffer(frame["sdp"].asString());
+  } else if (type == "candidate" && frame["candidate"].isString()) {
+    stream->remoteCandidate(frame["mlineIndex"].isInt() ? frame["mlineIndex"].asInt() : 0,
+                            frame["candidate"].asString());
+  }
+}
+
+void RoomMedia::closeAll() {
+  std::map<std::string, std::shared_ptr<RemoteStream>> streams;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    streams.swap(streams_);
+  }
+  for (auto& entry : streams) entry.second->close();
+}
+
+}  // namespace bytertc

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "EngineMedia.h"
+#include "RemoteStream.h"
+#include "RoomConnection.h"
+
+namespace Json {
+class Value;
+}
+
+namespace bytertc {
+
+// The media of one joined room: a remote stream per subscribed user, its
+// negotiation carried by the room's connection. Subscriptions change on the
+// room owner's thread; negotiation frames arrive on the connection's thread.
+class RoomMedia {
+ public:
+  RoomMedia(std::string roomId, std::shared_ptr<EngineMedia> engine);
+  ~RoomMedia();
+
+  // Where negotiation frames go; set once the room's connection is open.
+  void attach(std::shared_ptr<RoomConnection> connection);
+
+  // False when the WebRTC layer could not make a connection. Blocks.
+  bool subscribe(const std::string& userId);
+  // Blocks until the user's frames have stopped.
+  void unsubscribe(const std::string& userId);
+  // An "sdp" or "candidate" frame of the endpoint.
+  void received(const std::string& type, const Json::Value& frame);
+  void closeAll();
+
+ private:
+  std::shared_ptr<RemoteStream> find(const std::string& userId);
+
+  const std::string roomId_;
+  const std::shared_ptr<EngineMedia> engine_;
+  std::mutex mutex_;
+  std::shared_ptr<RoomConnection> connection_;
+  std::map<std::string, std::shared_ptr<RemoteStream>> streams_;
+};
+
+}  // namespace bytertc

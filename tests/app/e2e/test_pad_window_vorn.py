@@ -1,0 +1,126 @@
+"""The phone window end to end with a stream-type-4 (Vorn) phone: the emulator's media edge streams it."""
+import json
+import os
+import tempfile
+
+import program
+from orvo_emulator.harness import EmulatorProcess
+from test_pad_window import SIGN_IN
+
+PAD = "EMU0001"  # the device page's first phone, switched to stream type 4 for this test
+
+BODY = r"""
+        const tc = Qt.createQmlObject("import QtTest; TestCase { when: false }", driver)
+        let main = null
+        let pad = null
+        let openedAt = 0
+        const inPad = name => Driver.find(pad.contentItem, name)
+        let journalReply = null
+        const askJournal = () => {
+            const xhr = new XMLHttpRequest()
+            xhr.onreadystatechange = () => { if (xhr.readyState === XMLHttpRequest.DONE) journalReply = xhr.responseText }
+            xhr.open("GET", "%(control)s/journal?kind=http&service=vorn")
+            xhr.send()
+        }
+        run([""" + SIGN_IN + r"""
+            function () { return Driver.find(main.contentItem, "tileMouse_%(pad)s") ? true : 100 },
+            function () {
+                const tile = Driver.find(main.contentItem, "tileMouse_%(pad)s")
+                openedAt = Date.now()
+                tc.mouseDoubleClickSequence(tile, tile.width / 2, tile.height / 2)
+            },
+            function () {
+                if (FluRouter.getWindowCount("/pad") !== 1) return 50
+                pad = FluRouter.getWindows("/pad")[0]
+                result.windowKey = pad.windowKey
+            },
+            function () {
+                const video = inPad("padVideo")
+                if (inPad("windowLoading").visible || !video.hasVideo) return 50
+                result.loadingHiddenMs = Date.now() - openedAt
+            },
+            function () {
+                const video = inPad("padVideo")
+                video.grabToImage(r => { result.first = true; r.saveToFile(artifacts + "/pad-window-vorn-1.png") })
+            },
+            function () { return result.first ? true : 50 },
+            function () {
+                const video = inPad("padVideo")
+                video.grabToImage(r => { result.second = true; r.saveToFile(artifacts + "/pad-window-vorn-2.png") })
+            },
+            function () { return result.second ? true : 50 },
+            function () { return pad.remoteScreenWidth > 0 ? true : 50 },
+            function () {
+                const video = inPad("padVideo")
+                result.video = { width: video.width, height: video.height }
+                result.screen = { width: pad.remoteScreenWidth, height: pad.remoteScreenHeight }
+                result.clickAt = { x: Math.round(video.width / 4), y: Math.round(video.height / 2) }
+                tc.mouseClick(inPad("padTouchArea"), result.clickAt.x, result.clickAt.y)
+                pad.contentItem.grabToImage(r => r.saveToFile(artifacts + "/pad-window-vorn.png"))
+            },
+            function () { pad.close() },
+            function () { return FluRouter.getWindowCount("/pad") === 0 ? true : 50 },
+            // The run ends once the leg's teardown reached the service.
+            function () {
+                if (journalReply !== null && JSON.parse(journalReply).some(e => e.method === "DELETE")) return true
+                journalReply = null
+                askJournal()
+                return 200
+            },
+        ])
+"""
+
+
+def _edge_frames(emulator):
+    frames = []
+    for entry in emulator.journal(kind="vornEdge", padCode=PAD):
+        if entry.get("event") != "message":
+            continue
+        try:
+            frames.append(json.loads(entry.get("text") or ""))
+        except ValueError:
+            pass
+    return frames
+
+
+def test_open_a_vorn_phone_and_use_it():
+    os.environ.setdefault("ORVO_ARTIFACTS", tempfile.mkdtemp(prefix="orvo-pad-artifacts-"))
+    with EmulatorProcess() as emulator:
+        emulator.control("PATCH", "/state/devices/" + PAD, {"streamType": 4})
+        body = BODY % {"pad": PAD, "control": emulator.addresses["control"]}
+        result, output = program.run(emulator, body, timeout=150)
+        assert "error" not in result, result.get("error", "") + "\n" + output[-6000:]
+        assert result["windowKey"] == PAD
+        # From the double click: the token request, the window and the leg's own connect (the
+        # leg alone is held to 5 s in its own tests).
+        assert result["loadingHiddenMs"] < 10000, result
+
+        creates = [e for e in emulator.journal(kind="http", service="vorn") if e["method"] == "POST"]
+        assert creates and creates[0]["query"]["connection_attempt"] == "initial", creates
+        assert creates[0]["query"]["tracks"] == "big:recv,small:recv:off,audio:recv,cam:send:off,mic:send:off,weak:recv:off"
+
+        # The click went out on the control channel as broadcasts of the phone's touch messages
+        # (batched: the edge's phone says it takes gesture batches).
+        touches = []
+        for frame in _edge_frames(emulator):
+            payload = frame.get("payload") if frame.get("kind") == "broadcast" else None
+            if not isinstance(payload, dict):
+                continue
+            if payload.get("touchType") == "gesture":
+                touches.append(payload)
+            elif payload.get("touchType") == "gestureBatch":
+                touches.extend(e for e in payload.get("events", []) if isinstance(e, dict))
+        assert [t["action"] for t in touches[:2]] == [0, 1], touches
+        video, screen, at = result["video"], result["screen"], result["clickAt"]
+        down = touches[0]
+        phone_x = down["coords"][0]["x"] * screen["width"] / down["widthPixels"]
+        scale = screen["width"] / video["width"]
+        assert abs(phone_x - at["x"] * scale) <= 2 * scale, (down, result)
+
+        # Closing the window tore the session down once, with the connect statistics.
+        deletes = [e for e in emulator.journal(kind="http", service="vorn") if e["method"] == "DELETE"]
+        assert len(deletes) == 1 and "__rtc_connect_stats" in deletes[0]["body"], deletes
+
+        frames = [os.path.join(os.environ["ORVO_ARTIFACTS"], "pad-window-vorn-%d.png" % i) for i in (1, 2)]
+        with open(frames[0], "rb") as a, open(frames[1], "rb") as b:
+            assert a.read() != b.read(), "the phone's test picture does not move"

@@ -1,0 +1,75 @@
+// Frames the edge sends a connected leg: who may stop it, speak for the phone
+// or reach the user's clipboard.
+#include <json/json.h>
+
+#include "VornLegRig.h"
+
+namespace corvane::test {
+namespace {
+
+class VornLegInboundTest : public VornLegTest {
+ protected:
+  void connect() {
+    leg_ = makeLeg();
+    startLeg(leg_);
+    ASSERT_TRUE(waitUntil([&] { return sink_.frames > 0 && leg_->dataChannelOpen(); }));
+  }
+  static void edgeSends(const std::string& text) {
+    Json::Value send(Json::objectValue);
+    send["cmd"] = "send";
+    send["text"] = text;
+    edge(send);
+  }
+  static std::string phonePayload(const std::string& from, const std::string& key, const std::string& data) {
+    Json::Value payload(Json::objectValue);
+    payload["key"] = key;
+    payload["data"] = data;
+    Json::Value frame(Json::objectValue);
+    frame["kind"] = "broadcast";
+    frame["from"] = from;
+    frame["payload"] = payload;
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    return Json::writeString(writer, frame);
+  }
+};
+
+TEST_F(VornLegInboundTest, OnlyThePhoneSpeaksForThePhoneAndOnlyTheEdgeBans) {
+  connect();
+  // A room member is not the phone: its clipboard, capture request and ban do nothing.
+  edgeSends(phonePayload("EMU0009", "clipboard", R"({"content":"secret from a member"})"));
+  edgeSends(phonePayload("EMU0009", "videoAndAudioControl", R"({"isOpen":true,"isFront":true})"));
+  edgeSends(R"({"kind":"banned","from":"EMU0009"})");
+  edgeSends(R"({"kind":"publisherStopped","from":"EMU0009"})");
+  // The phone itself.
+  edgeSends(phonePayload(kPad, "clipboard", R"({"content":"from the phone"})"));
+  edgeSends(phonePayload(kPad, "refreshUiType", R"({"width":1280,"height":720,"isVertical":false})"));
+  edgeSends(phonePayload(kPad, "inputState", R"({"isOpen":true,"imeOptions":6})"));
+  ASSERT_TRUE(observer_.waitFor("onClipboardMessage from the phone"));
+  ASSERT_TRUE(observer_.waitFor("onScreenChange 720 1280 90"));
+  ASSERT_TRUE(observer_.waitFor("onImeInputState 1 6"));
+  EXPECT_EQ(observer_.count("onClipboardMessage secret from a member"), 0u);
+  EXPECT_EQ(observer_.count("onCameraChanged 1 1"), 0u);
+  EXPECT_FALSE(leg_->terminated());
+  EXPECT_TRUE(leg_->dataChannelOpen());
+  const auto display = leg_->getRemoteDisplayInfo();
+  EXPECT_EQ(display.rotation, 270);
+  EXPECT_TRUE(display.swapped);
+
+  // The edge's own ban ends the leg.
+  edgeSends(R"({"kind":"banned"})");
+  ASSERT_TRUE(observer_.waitFor("onError -2 banned"));
+  EXPECT_TRUE(leg_->terminated());
+}
+
+TEST_F(VornLegInboundTest, PublisherStoppedClosesTheLegOnce) {
+  connect();
+  edgeSends(R"({"kind":"publisherStopped"})");
+  edgeSends(R"({"kind":"publisherStopped"})");
+  ASSERT_TRUE(observer_.waitFor("onClose"));
+  ASSERT_TRUE(waitUntil([] { return vornRequests("DELETE").size() == 1; }));
+  EXPECT_EQ(observer_.count("onClose"), 1u);
+}
+
+}  // namespace
+}  // namespace corvane::test

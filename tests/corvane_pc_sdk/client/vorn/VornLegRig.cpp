@@ -1,0 +1,97 @@
+#include "VornLegRig.h"
+
+#include <cstdlib>
+
+#include "core/engine/AESUtil.h"
+#include "core/engine/ConfigUtil.h"
+#include "vorn/VornAccessInfo.h"
+#include "vorn/VornJson.h"
+
+namespace corvane::test {
+
+fakes::EmulatorRun* VornLegTest::emulator_ = nullptr;
+
+void VornLegTest::SetUpTestSuite() {
+  setenv("ORVO_ICE_LOCAL_ADDRESSES", "127.0.0.1", 0);
+  emulator_ = new fakes::EmulatorRun();
+  ASSERT_TRUE(emulator_->start(CRV_EMULATOR_FIXTURE));
+  ConfigUtil::instance()->setCaFile(emulator_->address("caFile"));
+}
+
+void VornLegTest::TearDownTestSuite() {
+  delete emulator_;
+  emulator_ = nullptr;
+}
+
+void VornLegTest::SetUp() {
+  emulator_->control("DELETE", "/vorn/scenario");
+  emulator_->clearFaults();
+  emulator_->clearJournal();
+}
+
+void VornLegTest::TearDown() { stopLeg(leg_); }
+
+std::string VornLegTest::accessInfo(const std::string& room, int64_t expiresInMs) {
+  const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  Json::Value info(Json::objectValue);
+  info["base_url"] = emulator_->address("vorn");
+  info["token"] = "vt-test";
+  info["refresh_token"] = "vr-test";
+  info["expires_at"] = Json::Int64(now + expiresInMs);
+  info["room_id"] = room;
+  info["uid"] = "u-test";
+  return AESUtil::Base64Encode(vornWriteCompact(info));
+}
+
+std::shared_ptr<VornRtcClient> VornLegTest::makeLeg(const std::string& pad) {
+  PhoneConfig config;
+  config.padCode = pad;
+  config.eventUid = "ev-" + pad;
+  auto leg = std::make_shared<VornRtcClient>(config);
+  leg->initCallbackContext();
+  leg->setSessionObserver(&observer_);
+  leg->setVideoSink(&sink_);
+  return leg;
+}
+
+void VornLegTest::startLeg(const std::shared_ptr<VornRtcClient>& leg, const std::string& info) {
+  leg->start("", "", "", "", info, "", "");
+}
+
+void VornLegTest::stopLeg(std::shared_ptr<VornRtcClient>& leg) {
+  if (!leg) return;
+  leg->setSessionObserver(nullptr);
+  leg->setVideoSink(nullptr);
+  leg->stop();
+  // The close step holds the leg until the connection is closed.
+  std::weak_ptr<VornRtcClient> weak = leg;
+  leg.reset();
+  waitUntil([&] { return weak.expired(); }, std::chrono::seconds(10));
+}
+
+Json::Value VornLegTest::vornRequests(const std::string& method) {
+  Json::Value out(Json::arrayValue);
+  for (const auto& e : emulator_->journal("kind=http&service=vorn"))
+    if (e["method"].asString() == method) out.append(e);
+  return out;
+}
+
+std::vector<std::string> VornLegTest::edgeMessages(const std::string& room) {
+  std::vector<std::string> out;
+  for (const auto& e : emulator_->journal("kind=vornEdge&padCode=" + room))
+    if (e["event"].asString() == "message" && e["label"].asString() == "vorn-message") out.push_back(e["text"].asString());
+  return out;
+}
+
+bool VornLegTest::waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return condition();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+}  // namespace corvane::test

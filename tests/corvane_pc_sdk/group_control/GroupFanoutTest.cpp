@@ -1,0 +1,132 @@
+#include "corvane/GroupControl.h"
+
+#include "LogRing.h"
+#include "support/TestRoomServer.h"
+
+#include <gtest/gtest.h>
+#include <json/reader.h>
+
+#include <atomic>
+#include <future>
+#include <map>
+#include <thread>
+
+namespace corvane {
+namespace {
+
+using test::TestRoomServer;
+
+BatchPhoneConfig peerToPeerSync() {
+  BatchPhoneConfig config;
+  config.token = "t";
+  config.userId = "u";
+  config.streamType = 2;
+  config.podIdList = {"A", "B"};
+  return config;
+}
+
+GroupControl::HttpPost replyWith(std::string reply) {
+  return [reply](const std::string&, const std::vector<std::string>&, const std::string&, std::string& out) {
+    out += reply;
+    return 0;
+  };
+}
+
+std::string groupReply(const std::string& signalServer) {
+  return R"({"code":200,"msg":"ok","data":{"streamType":2,"roomToken":"room1","signalServer":")" + signalServer +
+         R"("}})";
+}
+
+TEST(GroupFanout, SendsFromEightThreadsArriveInEachThreadsOrder) {
+  TestRoomServer server;
+  bytertc_test::LogRing log;
+  GroupControl control(replyWith(groupReply(server.address())));
+  control.startEventSync(peerToPeerSync());
+  ASSERT_TRUE(server.waitConnected());
+  EXPECT_EQ(server.target(), "/room1");
+  ASSERT_TRUE(TestRoomServer::waitFor([&] { return !log.containing("GroupControl::OnOpen").empty(); }));
+
+  constexpr int kThreads = 8;
+  constexpr int kPerThread = 1250;
+  std::vector<std::thread> senders;
+  for (int t = 0; t < kThreads; ++t)
+    senders.emplace_back([&control, t] {
+      for (int i = 0; i < kPerThread; ++i) control.sendRoomMessage(std::to_string(t) + ":" + std::to_string(i));
+    });
+  for (auto& sender : senders) sender.join();
+  ASSERT_TRUE(TestRoomServer::waitFor(
+      [&] { return server.frames().size() >= static_cast<size_t>(kThreads * kPerThread); }, std::chrono::seconds(60)));
+
+  std::map<int, int> next;
+  for (const auto& frame : server.frames()) {
+    Json::Value event;
+    ASSERT_TRUE(Json::Reader().parse(frame, event)) << frame;
+    ASSERT_EQ(event["event"].asString(), "broadcastMsg");
+    ASSERT_EQ(event.size(), 2u);
+    const std::string data = event["data"].asString();
+    const int thread = std::stoi(data.substr(0, data.find(':')));
+    const int seq = std::stoi(data.substr(data.find(':') + 1));
+    ASSERT_EQ(seq, next[thread]) << "thread " << thread;
+    ++next[thread];
+  }
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(next[t], kPerThread);
+}
+
+// The request blocks the group thread; the master queries never wait for it.
+TEST(GroupFanout, HungTokenRequestLeavesMasterQueriesFreeAndAFailureEndsTheSync) {
+  std::promise<void> entered;
+  std::promise<void> release;
+  std::shared_future<void> gate = release.get_future().share();
+  GroupControl control([&entered, gate](const std::string&, const std::vector<std::string>&, const std::string&,
+                                        std::string& reply) {
+    entered.set_value();
+    gate.wait();
+    reply = "<html>gateway timeout</html>";
+    return 0;
+  });
+  std::atomic<int> reported{0};
+  control.setEventSyncStateCallback([&reported] { ++reported; });
+  control.setEventSyncMaster("A");
+  control.startEventSync(peerToPeerSync());
+  entered.get_future().wait();
+
+  EXPECT_TRUE(control.isEventSyncMaster("A"));
+  EXPECT_FALSE(control.isEventSyncMaster("B"));
+  EXPECT_FALSE(control.isEventSyncMasterEmpty());
+  control.sendRoomMessage("queued while the request hangs");
+  EXPECT_EQ(gate.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+
+  release.set_value();
+  EXPECT_FALSE(control.isEventSync());
+  EXPECT_TRUE(control.isEventSyncMasterEmpty());
+  EXPECT_EQ(reported.load(), 1);
+}
+
+TEST(GroupFanout, RefusedOrUnusableRepliesEndTheSyncAndOpenNoSocket) {
+  const std::string replies[] = {
+      R"({"code":500,"msg":"busy"})",
+      R"({"code":200,"data":{"streamType":2,"roomToken":"room1","signalServer":"not an address"}})",
+      R"({"code":200,"data":{"streamType":2,"roomToken":"../x","signalServer":"127.0.0.1:1"}})",
+  };
+  for (const auto& reply : replies) {
+    SCOPED_TRACE(reply);
+    bytertc_test::LogRing log;
+    GroupControl control(replyWith(reply));
+    control.startEventSync(peerToPeerSync());
+    EXPECT_FALSE(control.isEventSync());
+    EXPECT_EQ(log.containing("GroupControl group token request failed").size(), 1u);
+    for (const auto& line : log.lines()) EXPECT_EQ(line.find("token:t"), std::string::npos) << line;
+  }
+}
+
+TEST(GroupFanout, RepliesOfOtherTypesOnlyChangeTheType) {
+  GroupControl control(replyWith(R"({"code":200,"data":{"streamType":3,"roomToken":"x"}})"));
+  control.startEventSync(peerToPeerSync());
+  EXPECT_TRUE(control.isEventSyncForStreamType(3));
+  GroupControl other(replyWith(R"({"code":200,"data":{"streamType":7}})"));
+  other.startEventSync(peerToPeerSync());
+  EXPECT_TRUE(other.isEventSyncForStreamType(7));
+}
+
+}  // namespace
+}  // namespace corvane
