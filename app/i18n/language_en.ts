@@ -1331,6 +1331,10 @@ Enter</translation>
         <translation>Notice</translation>
     </message>
     <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
         <source>是否退出</source>
         <translation>Quit?</translation>
     </message>

@@ -1331,6 +1331,10 @@
         <translation>系统提示</translation>
     </message>
     <message>
+        <source>确定</source>
+        <translation>确定</translation>
+    </message>
+    <message>
         <source>是否退出</source>
         <translation>是否退出</translation>
     </message>

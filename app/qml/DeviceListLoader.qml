@@ -78,6 +78,8 @@ Item {
     signal newDevicesPurchased(int netCount, var padCodes)
     // Credentials for these devices are wanted (empty: for the current scope).
     signal rtcCredentialsRequested(var padCodes)
+    // These devices' legs were torn down (the event-sync master's is rebuilt).
+    signal legsTornDown(var padCodes)
     // The debounce ran out: send the session-token request now.
     signal corvaneTokenRequestDue()
     // End of a failed token cycle: the event-sync preparation resets when it has devices.
@@ -403,6 +405,7 @@ Item {
             batchStartPendingPods.delete(code)
             stopLeg(code)
         }
+        legsTornDown(removedPadCodes)
     }
 
     function onDevicesPopulated(count, padCodes) {
@@ -456,12 +459,16 @@ Item {
         batchRestartRequiredPods = restart
         tokenRefreshPending = true
         rtcCredentialsRequested(padCodes || [])
-        if (tokenRefreshInFlight) tokenRefreshQueued = true
-        else debounce.restart()
+        if (tokenRefreshInFlight) {
+            tokenRefreshQueued = true
+            log("session token 请求进行中，合并后续范围变化")
+            return
+        }
+        debounce.restart()
     }
 
     function performCorvaneTokenRequest() {
-        if (isShuttingDown) return
+        if (isShuttingDown || tokenRefreshInFlight) return
         tokenRefreshInFlight = true
         corvaneTokenRequestDue()
     }

@@ -333,6 +333,8 @@ Item {
         loader: page.loader
         cardWidth: page.cardSize.width
         cardHeight: page.cardSize.height
+        viewModeType: page.viewModeType
+        viewDirection: page.viewDirection
         eventSync: page.eventSync
         rubberBandMode: page.rectangleSelectionMode
         onContextMenuRequested: device => page.deviceContextMenuRequested(device)

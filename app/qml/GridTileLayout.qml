@@ -1,11 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import FluentUI
+import Utils 1.0
 import "."
 import "DeviceView.js" as View
 
-// The device grid over the filter proxy, with rubber-band selection. Tiles show the
-// device's texts; the small live streams attach to them from the session side.
+// The device grid over the filter proxy, with rubber-band selection. A running tile
+// shows its device's small live stream (stream mode) or its screenshot (screenshot
+// mode); a stopped or expired one a status panel. After the view settles it tells
+// which devices are visible.
 Item {
     id: grid
     property var proxy: typeof proxyModel !== "undefined" ? proxyModel : null
@@ -16,15 +19,124 @@ Item {
     property bool eventSync: false
     property bool rubberBandMode: false
     property var now: () => Date.now()
+    // "stream" or "screenshot", read when the window opens.
+    property string viewModeType: "stream"
+    property int viewDirection: 0
+    property string apiHost: AppConfig.apiHost
+    property var sendJson: function (url, body, callable) {
+        let params = Network.postJson(url)
+        for (const key in body) params = Array.isArray(body[key]) ? params.addList(key, body[key]) : params.add(key, body[key])
+        params.bind(grid).go(callable)
+    }
     readonly property alias view: gridView
     readonly property alias bandVisible: band.visible
+    readonly property alias viewDebounce: viewDebounce
     signal contextMenuRequested(var device)
     signal tileClicked(var device)
     signal openWindowRequested(var device)
 
-    // The visible tiles changed (source, filter or size); the stream side listens.
-    signal visibleTilesChanged()
-    function handleViewChange() { visibleTilesChanged() }
+    // The visible devices after the view settled (source, filter, size or scroll).
+    signal visibleItemsChanged(var items)
+    signal videoItemReady(string padCode, var item)
+    signal itemDestroy(string padCode)
+
+    // Scrolling emits once, after the movement stops.
+    function handleViewChange() { viewDebounce.restart() }
+    function publishStoppedViewport() {
+        if (gridView.moving) return
+        viewDebounce.stop()
+        visibleItemsChanged(getVisibleItems())
+    }
+    function scrollToOffset(off) {
+        gridView.contentY = off
+        handleViewChange()
+    }
+    Connections {
+        target: grid.proxy
+        ignoreUnknownSignals: true
+        function onAuthorizeFilterChanged() { grid.handleViewChange() }
+        function onSortTypeChanged() { grid.handleViewChange() }
+        function onDataChanged() { grid.handleViewChange() }
+        function onRowsMoved() { grid.handleViewChange() }
+        function onRowsInserted() { grid.handleViewChange() }
+        function onRowsRemoved() { grid.handleViewChange() }
+        function onLayoutChanged() { grid.handleViewChange() }
+        function onModelReset() { grid.handleViewChange() }
+    }
+    Timer {
+        id: viewDebounce
+        interval: Qt.platform.os === "windows" && grid.viewModeType === "stream" ? 65 : 120
+        repeat: false
+        onTriggered: grid.visibleItemsChanged(grid.getVisibleItems())
+    }
+
+    // The delegates on screen, in the order of the view's content children.
+    function visibleDelegates() {
+        const out = []
+        const content = gridView.contentItem
+        if (!grid.proxy || !content) return out
+        const items = content.children
+        for (let i = 0; i < items.length; ++i) {
+            const item = items[i]
+            if (item.padCode === undefined || !item.visible || !item.contentBuilt || item.index < 0) continue
+            const r = item.mapToItem(gridView, 0, 0, item.width, item.height)
+            if (r.x + r.width <= 0 || r.x >= gridView.width || r.y + r.height <= 0 || r.y >= gridView.height) continue
+            out.push(item)
+        }
+        return out
+    }
+    function getVisibleItems() { return visibleDelegates().map(d => d.padCode) }
+    function getItemByPadCode(padCode) {
+        const items = gridView.contentItem ? gridView.contentItem.children : []
+        for (let i = 0; i < items.length; ++i) {
+            const item = items[i]
+            if (item.padCode === padCode && item.index >= 0 && item.videoItem) return item.videoItem
+        }
+        return null
+    }
+
+    // ---- Screenshot mode ----
+
+    function reqScreenshotList(podList) {
+        if (!podList || podList.length === 0) return
+        const body = { padCodes: podList, rotation: 0, broadcast: false, definition: 60,
+                       resolutionWidth: 288, resolutionHeight: 512 }
+        sendJson(apiHost + "/padManage/padScreenshotsNew", body, screenshotCallable)
+    }
+    function onScreenshotReply(text) {
+        let reply
+        try {
+            reply = JSON.parse(text)
+        } catch (e) {
+            return console.warn("padScreenshotsNew reply unreadable:", e)
+        }
+        if (!reply || reply.code !== 200 || !Array.isArray(reply.data)) {
+            return console.warn("padScreenshotsNew failed:", reply ? reply.code : "", reply ? reply.msg : "")
+        }
+        const urls = {}
+        for (const e of reply.data) if (e && e.padCode && e.accessUrl) urls[String(e.padCode)] = String(e.accessUrl)
+        updateScreenshotImageWithUrls(urls)
+    }
+    // Each refresh is a new address, so the picture is fetched again.
+    function stampedUrl(url) {
+        return url + (url.indexOf("?") >= 0 ? "&t=" : "?t=") + now()
+    }
+    function updateScreenshotImageWithUrls(urlMap) {
+        for (const d of visibleDelegates()) {
+            if (!d.running || !urlMap.hasOwnProperty(d.padCode) || !d.screenshotItem) continue
+            d.screenshotItem.imageUrl = stampedUrl(urlMap[d.padCode])
+        }
+    }
+    function updateScreenshotImage() {
+        if (viewModeType !== "screenshot") return
+        const pods = visibleDelegates().filter(d => d.running).map(d => d.padCode)
+        if (pods.length > 0) reqScreenshotList(pods)
+    }
+    NetworkCallable {
+        id: screenshotCallable
+        onError: (status, errorString, result) => console.warn("padScreenshotsNew failed:", status, errorString)
+        onSuccess: result => grid.onScreenshotReply(result)
+    }
 
     function statusText(device) {
         return View.tileStatusText(device.status, device.cvmStatus, loader ? loader.cvmStatusConfig : {},
@@ -42,7 +154,14 @@ Item {
         model: grid.visible ? grid.proxy : null
         ScrollBar.vertical: ScrollBar { id: vbar }
         onContentYChanged: grid.handleViewChange()
+        onContentXChanged: grid.handleViewChange()
+        onWidthChanged: grid.handleViewChange()
+        onHeightChanged: grid.handleViewChange()
+        onCellWidthChanged: grid.handleViewChange()
+        onCellHeightChanged: grid.handleViewChange()
         onCountChanged: grid.handleViewChange()
+        onMovementEnded: if (Qt.platform.os === "windows" && grid.viewModeType === "stream")
+                             Qt.callLater(grid.publishStoppedViewport)
 
         delegate: Item {
             id: tile
@@ -52,8 +171,13 @@ Item {
                 && (Number(model.cvmStatus) === 100 || Number(model.cvmStatus) === 101)
             readonly property bool expired: AppUtils.isEffectivelyExpired(model)
             readonly property string padCode: model.padCode
+            readonly property bool contentBuilt: true
+            readonly property alias videoItem: video
+            readonly property alias screenshotItem: shot
+            readonly property string placeholder: "qrc:/res/pad/android_avatar.png"
             width: grid.cardWidth
             height: grid.cardHeight + 40
+            Component.onCompleted: grid.handleViewChange()
 
             Rectangle {
                 id: frame
@@ -63,6 +187,34 @@ Item {
                 color: "#2b2b2b"
                 border.width: tile.model.checked ? 2 : 1
                 border.color: tile.model.checked ? FluTheme.primaryColor : "#d0d0d0"
+                clip: true
+                VideoRenderItem {
+                    id: video
+                    objectName: "tileVideo_" + tile.padCode
+                    anchors.fill: parent
+                    anchors.margins: 1
+                    visible: grid.viewModeType === "stream" && tile.running && !tile.expired
+                    rotation: grid.viewDirection === 270 ? 270 : 0
+                    Component.onCompleted: grid.videoItemReady(tile.padCode, video)
+                    Component.onDestruction: grid.itemDestroy(tile.padCode)
+                }
+                Image {
+                    anchors.fill: parent
+                    anchors.margins: 1
+                    visible: video.visible && !video.hasVideo
+                    source: tile.placeholder
+                    fillMode: Image.PreserveAspectFit
+                }
+                ScreenshotRenderItem {
+                    id: shot
+                    objectName: "tileShot_" + tile.padCode
+                    anchors.fill: parent
+                    anchors.margins: 1
+                    visible: grid.viewModeType === "screenshot" && tile.running && !tile.expired
+                    rotation: grid.viewDirection === 270 ? 270 : 0
+                    // Only screenshot mode fetches pictures.
+                    imageUrl: !visible ? "" : tile.model.screenshotLink ? tile.model.screenshotLink : tile.placeholder
+                }
                 Rectangle {
                     anchors.fill: parent
                     anchors.margins: 1

@@ -37,8 +37,10 @@ Item {
             if (loader && !loader.listRefreshInFlight) loader.reqRefreshList()
             return
         }
+        // Every k-th tick, k from the interval in seconds; an interval under 5 s or off the
+        // 5 s grid still gives a whole k of at least 1.
         const every = Math.max(1, Math.round(refreshInterval / 5))
-        if (screenshotMode && count % every === 0) screenshotsDue()
+        if (screenshotMode && (count + 1) % every === 0) screenshotsDue()
     }
 
     function stop() {

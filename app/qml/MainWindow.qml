@@ -104,14 +104,23 @@ FluWindow {
 
     // The phone windows and the device grid provide these.
     function oneKeyProjection() { return routes.oneKeyProjection() }
-    function handlePrevNextHotkey(offset) { Logger.log("handlePrevNextHotkey", offset) }
+    // Only a single maximised phone window switches its device in place.
+    function handlePrevNextHotkey(offset) {
+        const pads = FluRouter.getWindows("/pad")
+        if (pads.length !== 1) return
+        const w = pads[0]
+        Logger.log("[Hotkey] Current Active Window:", w, w.route, w.visible)
+        if (w.visibility === Window.Maximized && typeof w.switchPad === "function") w.switchPad(offset)
+    }
     function screenshotAllWindows() {
-        for (const w of FluRouter.getWindows("/pad")) if (typeof w.screenshot === "function") w.screenshot()
+        const pads = FluRouter.getWindows("/pad")
+        Logger.log("[Hotkey] Cloud Screenshot triggered. Open windows count:", pads.length)
+        for (const w of pads) if (typeof w.takeScreenshot === "function") w.takeScreenshot()
     }
     // Diagnostic mode that streams every listed phone; never stored.
     function setPullAllListSmallStreams(on) {
         pullAllListSmallStreams = on
-        Logger.log("pullAllListSmallStreams", on)
+        gridStreams.setPullAllListSmallStreams(on)
     }
     function hasMenuPermission(name) {
         return AppUtils.hasMenuPermission(name, permissionList, isTeamSubUser, isSuperAdminGroup)
@@ -131,7 +140,9 @@ FluWindow {
         changeGroupPopup.close()
         listTimers.stop()
         delayTimer.stop()
+        batchScreenshots.screenshotDelayTimer.stop()
         deviceLoader.prepareForShutdown()
+        gridStreams.stopTimers()
         if (batchControlVideo) {
             batchControlVideo.setBatchControlObserver(null)
             batchControlVideo.stopAll()
@@ -142,6 +153,7 @@ FluWindow {
         FluRouter.closeAllWindowsSync("/pad")
         prepareForShutdown()
         deviceLoader.resetForAccountSwitch()
+        gridStreams.resetForAccountSwitch()
         listTimers.reset()
         activeBannerList = []
         activityListModel = []
@@ -331,6 +343,7 @@ FluWindow {
         onHideLoadingRequested: window.hideLoading()
         onErrorShown: function (message) { window.showError(message) }
         onSignInExpired: window.signInExpired()
+        onLegsTornDown: function (padCodes) { gridStreams.ensureMasterLegsAfterTearDown(padCodes) }
         onCorvaneTokenRequestDue: gridStreams.requestSessionToken()
         onStreamsResumeRequested: function (allPhones, runningPods) {
             gridStreams.processManualVisibleStreamRefresh(allPhones, runningPods)
@@ -347,7 +360,7 @@ FluWindow {
         active: window.visible
         screenshotMode: window.currentViewModeType === "screenshot"
         refreshInterval: devicePage.refreshInterval
-        onScreenshotsDue: gridStreams.updateScreenshotImages()
+        onScreenshotsDue: devicePage.grid.updateScreenshotImage()
         onStreamsDue: gridStreams.startVisibleStreams()
     }
 
@@ -355,9 +368,35 @@ FluWindow {
         id: gridStreams
         loader: deviceLoader
         batchVideo: window.batchControlVideo
+        grid: devicePage.grid
+        streamTimer: listTimers.streamTimer
         isShuttingDown: window.isShuttingDown
+        streamMode: window.currentViewModeType === "stream"
+        listView: devicePage.viewMode === "list"
+        syncControl: typeof groupControl !== "undefined" ? groupControl : null
+        eventSyncPreparationPods: routes.eventSyncPreparationPods
         onStreamTimerRestartRequested: listTimers.streamTimer.restart()
         onVisibleTilesRecomputeRequested: devicePage.handleViewChange()
+        onScreenshotsRequested: function (pods) { devicePage.grid.reqScreenshotList(pods) }
+        onResetEventSyncPreparationRequested: routes.resetEventSyncPreparation()
+        onStartErrorShown: function (message) {
+            dialog.reset(qsTr("系统提示"), message, false)
+            dialog.buttonFlags = FluContentDialogType.PositiveButton
+            dialog.positiveText = qsTr("确定")
+            dialog.open()
+        }
+    }
+    Connections {
+        target: devicePage.grid
+        function onVisibleItemsChanged(items) { gridStreams.onVisibleItemsChanged(items) }
+        function onVideoItemReady(padCode, item) { gridStreams.bindReadySmallStreamTile(padCode, item) }
+    }
+    Connections {
+        target: batchControlObserver
+        function onBatchPodStartResult(requestId, error, msg, podList) {
+            gridStreams.onBatchPodStartResult(requestId, error, msg, podList)
+        }
+        function onErrorOccurred(error, msg) { gridStreams.onErrorOccurred(error, msg) }
     }
     // The purchase-success state comes with the shop windows.
     function beginPurchaseWatch(netCount, padCodes) { Logger.log("new devices purchased", netCount) }
@@ -418,6 +457,14 @@ FluWindow {
         }
     }
 
+    BatchScreenshots { id: batchScreenshots }
+    readonly property alias batchScreenshots: batchScreenshots
+    FluEvent {
+        name: "reqBatchScreenshot"
+        onTriggered: function (data) {
+            if (!window.isShuttingDown && data) batchScreenshots.reqBatchScreenshot(data.podIdList || [])
+        }
+    }
     FluEvent { name: "activityEvent"; onTriggered: function (data) { if (!window.isShuttingDown) window.handleActivity(data) } }
     Connections {
         target: instanceMessenger

@@ -1,6 +1,6 @@
 #include "BatchControlObserverWrapper.h"
 
-void BatchControlObserverWrapper::onBatchPodStartResult(uint64_t requestId, int code, const std::string& message,
+void BatchControlObserverWrapper::onBatchPodStartResult(uint64_t requestId, int32_t code, const std::string& message,
                                                         const std::vector<std::string>& podCodes) {
   QVariantList pods;
   pods.reserve(static_cast<qsizetype>(podCodes.size()));
@@ -8,6 +8,6 @@ void BatchControlObserverWrapper::onBatchPodStartResult(uint64_t requestId, int 
   emit batchPodStartResult(requestId, code, QString::fromStdString(message), pods);
 }
 
-void BatchControlObserverWrapper::onError(int code, const std::string& message) {
+void BatchControlObserverWrapper::onError(int32_t code, const std::string& message) {
   emit errorOccurred(code, QString::fromStdString(message));
 }

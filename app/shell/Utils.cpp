@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QNetworkCookie>
 #include <QProcess>
@@ -104,6 +105,16 @@ QString Utils::uuid() const { return QUuid::createUuid().toString(QUuid::Id128);
 qint64 Utils::milliseconds() const { return QDateTime::currentMSecsSinceEpoch(); }
 
 bool Utils::createDirectory(const QString& path) { return QDir().mkdir(path); }
+
+QString Utils::fileInside(const QString& dirPath, const QString& fileName) const {
+  if (dirPath.isEmpty() || fileName.isEmpty() || fileName.contains(QLatin1Char('/')) ||
+      fileName.contains(QLatin1Char('\\')) || fileName == QLatin1String(".") || fileName == QLatin1String(".."))
+    return {};
+  const QDir dir(QDir::cleanPath(QDir(dirPath).absolutePath()));
+  const QString path = QDir::cleanPath(dir.absoluteFilePath(fileName));
+  if (QFileInfo(path).absolutePath() != dir.absolutePath()) return {};
+  return path;
+}
 
 QString Utils::getClipboradText() const {
   QClipboard* clipboard = QGuiApplication::clipboard();

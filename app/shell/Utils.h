@@ -27,6 +27,9 @@ class Utils : public QObject {
   Q_INVOKABLE QString uuid() const;
   Q_INVOKABLE qint64 milliseconds() const;
   Q_INVOKABLE bool createDirectory(const QString& path);
+  // The path of a file named `fileName` directly inside `dirPath`; empty when the name
+  // would lead anywhere else (separators, "..", an absolute name).
+  Q_INVOKABLE QString fileInside(const QString& dirPath, const QString& fileName) const;
   Q_INVOKABLE QString getClipboradText() const;
   Q_INVOKABLE void cleanupOldLogs(const QString& dirPath, int keepDays = 7);
   Q_INVOKABLE void logStartupTiming(const QString& stage, qlonglong elapsedMs, int itemCount = -1);

@@ -5,6 +5,8 @@ import json
 
 from aiohttp import web
 
+from . import screenshot_png
+
 _BRIDGE_HEAD = """<!doctype html><html><head><meta charset="utf-8"><title>{title}</title>
 <script src="qrc:///qtwebchannel/qwebchannel.js"></script>
 <script>
@@ -78,10 +80,10 @@ async def login_complete(request):
 
 
 async def screenshot(request):
-    # a 1x1 grey PNG
-    png = bytes.fromhex("89504e470d0a1a0a0000000d4948445200000001000000010800000000"
-                        "3a7e9b550000000a49444154789c63b80700007d007c4e7c8e0c0000000049454e44ae426082")
-    return web.Response(body=png, content_type="image/png")
+    # /screenshot/<padCode>.png: a picture of that device's own
+    name = request.match_info["name"]
+    pad_code = name[:-4] if name.endswith(".png") else name
+    return web.Response(body=screenshot_png.device_picture(pad_code), content_type="image/png")
 
 
 async def any_page(request):

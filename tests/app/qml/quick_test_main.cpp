@@ -19,6 +19,8 @@
 #endif
 #ifdef ORVO_QML_TEST_DEVICES
 #include "DeviceReplyFactory.h"
+#include "session/ScreenshotRenderItem.h"
+#include "session/VideoRenderItem.h"
 #include "shell/DeviceModels.h"
 
 // Device-list replies for the documents under test.
@@ -99,6 +101,8 @@ class Setup : public QObject {
 #ifdef ORVO_QML_TEST_DEVICES
     DeviceModels::registerListTypes();
     DeviceModels::registerTreeType();
+    qmlRegisterType<VideoRenderItem>("Utils", 1, 0, "VideoRenderItem");
+    qmlRegisterType<ScreenshotRenderItem>("Utils", 1, 0, "ScreenshotRenderItem");
     QQmlContext* context = engine->rootContext();
     models_.publishList(context);
     models_.publishTrees(context);

@@ -70,6 +70,26 @@ private slots:
     QVERIFY(!utils.saveDeviceIpWorkbook(QUrl(QStringLiteral("https://example.invalid/x.xlsx")), {}, {}));
   }
 
+  void fileInside_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("inside");
+    QTest::newRow("plain") << "202601021504050060.png" << true;
+    QTest::newRow("parent") << ".." << false;
+    QTest::newRow("climbing") << "../x.png" << false;
+    QTest::newRow("absolute") << "/etc/passwd" << false;
+    QTest::newRow("backslash") << "..\\x.png" << false;
+    QTest::newRow("empty") << "" << false;
+  }
+  void fileInside() {
+    QFETCH(QString, name);
+    QFETCH(bool, inside);
+    Utils utils;
+    const QString dir = dir_.filePath(QStringLiteral("shots/../shots"));
+    const QString path = utils.fileInside(dir, name);
+    QCOMPARE(!path.isEmpty(), inside);
+    if (inside) QCOMPARE(path, QDir::cleanPath(dir_.filePath(QStringLiteral("shots/")) + name));
+  }
+
   void oldLogsAreCleanedUp() {
     const QString old = QDate::currentDate().addDays(-10).toString(Qt::ISODate);
     const QString recent = QDate::currentDate().toString(Qt::ISODate);

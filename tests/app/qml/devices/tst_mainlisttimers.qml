@@ -26,14 +26,31 @@ Item {
             return t
         }
 
-        // Ticks 0, 5, 10 ask for the list; the others refresh screenshots every refreshInterval / 5 ticks.
+        // Ticks 0, 5, 10 ask for the list; the others refresh screenshots on every k-th tick,
+        // k = max(1, round(refreshInterval / 5)).
+        function test_refreshTicks_data() {
+            return [
+                { tag: "10 s", interval: 10, shots: [1, 3, 7, 9] },
+                { tag: "12 s", interval: 12, shots: [1, 3, 7, 9] },
+                { tag: "3 s", interval: 3, shots: [1, 2, 3, 4, 6, 7, 8, 9] }
+            ]
+        }
+        function test_refreshTicks(data) {
+            const t = make({ listTickMs: 100000, screenshotMode: true, refreshInterval: data.interval })
+            const shots = []
+            t.screenshotsDue.connect(() => shots.push(t.refreshCount - 1))
+            for (let i = 0; i < 11; ++i) t.tick()
+            compare(t.loader.requests, 3)
+            compare(shots, data.shots)
+        }
+
         function test_everyFifthTickRefreshesTheList() {
-            const t = make({ listTickMs: 100000, screenshotMode: true, refreshInterval: 10 })
+            const t = make({ listTickMs: 100000, screenshotMode: false })
             let shots = 0
             t.screenshotsDue.connect(() => shots++)
             for (let i = 0; i < 11; ++i) t.tick()
             compare(t.loader.requests, 3)
-            compare(shots, 4, "ticks 2, 4, 6 and 8")
+            compare(shots, 0, "no screenshots in stream mode")
             t.loader.listRefreshInFlight = true
             for (let i = 0; i < 5; ++i) t.tick()
             compare(t.loader.requests, 3, "no second request while one is in flight")

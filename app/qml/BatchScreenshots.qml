@@ -1,0 +1,89 @@
+import QtQuick
+import Qt.labs.platform as Platform
+import FluentUI
+import Utils 1.0
+import "."
+
+// A batch screenshot of the ticked devices: the service's addresses are asked for,
+// and 1.5 s later every picture is downloaded into the user's pictures folder,
+// in a folder named after the edition.
+Item {
+    id: shots
+    visible: false
+
+    property var screenshotArr: []
+    property string apiHost: AppConfig.apiHost
+    property string folder: FluTools.toLocalPath(Platform.StandardPaths.writableLocation(Platform.StandardPaths.PicturesLocation))
+                            + "/" + AppConfig.projectName
+    property var now: function () { return new Date() }
+    property var sendJson: function (url, padCodes, callable) {
+        Network.postJson(url).addList("padCodes", padCodes).bind(shots).go(callable)
+    }
+    property var download: function (url, path, callable) {
+        Network.get(url).toDownload(path).bind(shots).go(callable)
+    }
+    // The file's path, or "" when the name would leave the folder.
+    property var fileInside: function (dir, name) { return Utils.fileInside(dir, name) }
+    readonly property alias screenshotDelayTimer: delay
+
+    function log() { if (typeof Logger !== "undefined") Logger.log.apply(Logger, arguments) }
+
+    function reqBatchScreenshot(padCodes) {
+        if (!padCodes || padCodes.length === 0) return
+        sendJson(apiHost + "/padManage/padScreenshotsNew", padCodes, callable)
+    }
+
+    function onReply(text) {
+        let reply
+        try {
+            reply = JSON.parse(text)
+        } catch (e) {
+            return log("batch screenshot reply unreadable:", e)
+        }
+        log("batch screenshot reply:", reply ? reply.code : "", reply && Array.isArray(reply.data) ? reply.data.length : 0)
+        if (!reply || reply.code !== 200 || !Array.isArray(reply.data)) return
+        screenshotArr = reply.data
+        delay.restart()
+    }
+
+    // The `format` query value of an address, or "".
+    function getFormatFromUrl(url) {
+        const m = String(url).match(/(?:\?|&)format=([^&]+)/)
+        return m ? m[1] : ""
+    }
+    // Only a plain short name from the service becomes the file's extension.
+    function fileFormat(url) {
+        const format = getFormatFromUrl(url)
+        return /^[A-Za-z0-9]{1,8}$/.test(format) ? format : "png"
+    }
+    // Entries of one run share the time; the index keeps their names apart.
+    function fileName(stamp, index, url) { return stamp + index + "." + fileFormat(url) }
+
+    function downloadAll() {
+        const stamp = Qt.formatDateTime(now(), "yyyyMMddHHmmsszzz")
+        if (typeof Utils !== "undefined") Utils.createDirectory(folder)
+        const entries = screenshotArr || []
+        for (let i = 0; i < entries.length; ++i) {
+            const url = entries[i] && entries[i].accessUrl ? String(entries[i].accessUrl) : ""
+            if (url === "") continue
+            const path = fileInside(folder, fileName(stamp, i, url))
+            if (path === "") {
+                log("batch screenshot: no file for entry", i)
+                continue
+            }
+            download(url, path, downloadCallable)
+        }
+    }
+
+    Timer { id: delay; interval: 1500; repeat: false; onTriggered: shots.downloadAll() }
+
+    NetworkCallable {
+        id: callable
+        onError: (status, errorString, result) => shots.log("batch screenshot failed:", status, errorString)
+        onSuccess: result => shots.onReply(result)
+    }
+    NetworkCallable {
+        id: downloadCallable
+        onError: (status, errorString, result) => shots.log("screenshot download failed:", status, errorString)
+    }
+}

@@ -1,0 +1,114 @@
+#!/usr/bin/python3
+"""Scripted scrolling of the device grid over many running light peer-to-peer phones.
+
+    ORVO_PROGRAM=build/bin/Orvocloud ORVO_ICE_LOCAL_ADDRESSES=127.0.0.1 \
+        bench/grid/grid_scroll.py --phones 300 --minutes 10
+
+Run it under Xvfb and, as root, in a loopback-only network namespace (as scripts/run-tests
+does). Prints one JSON line: resident memory at the start and the end of the scrolling and its
+peak, the longest gap between ticks of a 10 ms timer while scrolling (interface-thread stalls),
+how many phones were started and how many viewports settled.
+"""
+import argparse
+import json
+import os
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path[:0] = [os.path.join(ROOT, "tests", "app", "e2e"), os.path.join(ROOT, "emulator"),
+                os.path.join(ROOT, "emulator", "tools")]
+import generate_fixtures  # noqa: E402
+import program  # noqa: E402
+from orvo_emulator.harness import EmulatorProcess  # noqa: E402
+
+BODY = r"""
+        const main = () => FluRouter.getWindows("/main")[0]
+        const grid = () => main().gridStreams.grid
+        const rssKb = function () {
+            const xhr = new XMLHttpRequest()
+            xhr.open("GET", "file:///proc/self/status", false)
+            xhr.send()
+            const m = /VmRSS:\s+(\d+)/.exec(xhr.responseText)
+            return m ? Number(m[1]) : -1
+        }
+        let lastTick = 0, longestGap = 0, scrolling = false, direction = 1, endAt = 0
+        const probe = Qt.createQmlObject("import QtQuick; Timer { interval: 10; repeat: true }", driver)
+        probe.triggered.connect(function () {
+            const now = Date.now()
+            if (scrolling && lastTick) longestGap = Math.max(longestGap, now - lastTick)
+            lastTick = now
+        })
+        // The driver gives a step at most 20 s: the scrolling runs as 10 s pieces.
+        const scrollChunk = function () {
+            let until = 0
+            return function () {
+                if (!until) until = Math.min(endAt, Date.now() + 10000)
+                const g = grid()
+                if (Date.now() >= until) return true
+                // Down and up through the list; a pause of a second now and then lets legs start.
+                const top = g.view.contentHeight - g.view.height
+                const next = g.view.contentY + direction * 60
+                if (next >= top || next <= 0) direction = -direction
+                g.scrollToOffset(Math.max(0, Math.min(top, next)))
+                if (Math.random() < 0.02) {
+                    result.rssPeakKb = Math.max(result.rssPeakKb, rssKb())
+                    return 1000
+                }
+                return 30
+            }
+        }
+        run([""" + program.password_sign_in("tester@orvo.test", "Passw0rd!") + r"""
+            function () { return FluRouter.getWindowCount("/main") === 1 ? true : 100 },
+            function () { return baseModel.rowCount() === %(phones)d ? true : 100 },
+            pause(5000),
+            function () {
+                result.settled = 0
+                grid().visibleItemsChanged.connect(() => result.settled++)
+                result.rssStartKb = rssKb()
+                result.rssPeakKb = result.rssStartKb
+                probe.start()
+                scrolling = true
+                endAt = Date.now() + %(ms)d
+            },
+        ].concat(Array.from({ length: Math.ceil(%(ms)d / 10000) }, scrollChunk)).concat([
+            function () {
+                scrolling = false
+                probe.stop()
+                result.longestTickGapMs = longestGap
+            },
+            pause(5000),
+            function () {
+                result.rssEndKb = rssKb()
+                result.rssPeakKb = Math.max(result.rssPeakKb, result.rssEndKb)
+            },
+        ]))"""
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--phones", type=int, default=300)
+    parser.add_argument("--minutes", type=float, default=10)
+    args = parser.parse_args()
+    with open(os.path.join(ROOT, "emulator", "fixtures", "default.json"), encoding="utf-8") as f:
+        base = json.load(f)
+    fixture = generate_fixtures.generate(base, args.phones, 1, 10001, all_running=True, stream_type=2,
+                                         light_phones=True)
+    path = tempfile.mktemp(suffix=".json", prefix="orvo-grid-bench-")
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(fixture, f, ensure_ascii=False)
+    ms = int(args.minutes * 60000)
+    with EmulatorProcess(fixture=path) as emulator:
+        result, _ = program.run(emulator, BODY % {"phones": args.phones, "ms": ms}, timeout=ms / 1000 + 240,
+                                extra_env={"ORVO_ICE_LOCAL_ADDRESSES": "127.0.0.1", "QML_XHR_ALLOW_FILE_READ": "1"})
+        starts = emulator.journal(service="sdk", path="/rtc/open/room/sdk/batchApplyToken")
+    started = [p["padCode"] for s in starts for p in json.loads(s["body"])["pads"]]
+    figures = {k: result.get(k) for k in ("rssStartKb", "rssEndKb", "rssPeakKb", "longestTickGapMs", "settled")}
+    figures.update({"phones": args.phones, "minutes": args.minutes, "started": len(started),
+                    "startedTwice": len(started) - len(set(started)), "error": result.get("error")})
+    print(json.dumps(figures))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,121 @@
+"""The device grid streams live pictures of many running peer-to-peer phones: every
+visible tile shows video, only the visible phones are started, none twice, and after a
+scroll the newly visible tiles come alive too."""
+import json
+import os
+import sys
+import tempfile
+
+import pytest
+
+import program
+from orvo_emulator.harness import EmulatorProcess
+
+sys.path.insert(0, os.path.join(program.ROOT, "emulator", "tools"))
+import generate_fixtures  # noqa: E402
+
+PHONES = 300
+BATCH_PATH = "/rtc/open/room/sdk/batchApplyToken"
+
+# liveState(): the visible devices and those of them without a picture yet.
+BODY = r"""
+        const main = () => FluRouter.getWindows("/main")[0]
+        const grid = () => main().gridStreams.grid
+        const liveState = function () {
+            const visible = grid().getVisibleItems()
+            const dark = visible.filter(c => { const item = grid().getItemByPadCode(c); return !item || !item.hasVideo })
+            return { visible: visible, dark: dark }
+        }
+        let mark = 0
+        // The longest gap between ticks of a 10 ms timer while the view scrolls.
+        let lastTick = 0, longestGap = 0, probing = false
+        const probe = Qt.createQmlObject("import QtQuick; Timer { interval: 10; repeat: true }", driver)
+        probe.triggered.connect(function () {
+            const now = Date.now()
+            if (probing && lastTick) longestGap = Math.max(longestGap, now - lastTick)
+            lastTick = now
+        })
+        run([""" + program.password_sign_in("tester@orvo.test", "Passw0rd!") + r"""
+            function () { return FluRouter.getWindowCount("/main") === 1 ? true : 100 },
+            function () { return baseModel.rowCount() === %(phones)d ? true : 100 },
+            function () {
+                mark = Date.now()
+                // Every settled viewport the grid reports.
+                result.settled = [grid().getVisibleItems()]
+                grid().visibleItemsChanged.connect(items => result.settled.push(Array.from(items)))
+            },
+            function () {
+                const s = liveState()
+                result.waitingFor = s
+                if (s.visible.length === 0 || s.dark.length > 0) return 200
+                result.firstVisible = s.visible
+                result.firstLiveMs = Date.now() - mark
+                main().contentItem.grabToImage(r => r.saveToFile(artifacts + "/grid-live.png"))
+            },
+            pause(500),
+            function () {
+                probe.start()
+                probing = true
+                result.scrollStartedAt = Date.now()
+            },
+            function () {
+                // Scrolls down in small steps, then stops half-way through the list.
+                const g = grid()
+                const target = g.view.contentHeight / 2
+                if (g.view.contentY >= target) return true
+                g.scrollToOffset(Math.min(target, g.view.contentY + 40))
+                return 20
+            },
+            function () {
+                probing = false
+                probe.stop()
+                result.longestTickGapMs = longestGap
+                mark = Date.now()
+            },
+            function () {
+                const s = liveState()
+                result.waitingFor = s
+                if (s.visible.length === 0 || s.dark.length > 0) return 200
+                result.secondVisible = s.visible
+                result.afterScrollLiveMs = Date.now() - mark
+                main().contentItem.grabToImage(r => r.saveToFile(artifacts + "/grid-live-scrolled.png"))
+            },
+            pause(500),
+        ])"""
+
+
+def _fixture():
+    with open(os.path.join(program.ROOT, "emulator", "fixtures", "default.json"), encoding="utf-8") as f:
+        base = json.load(f)
+    fixture = generate_fixtures.generate(base, PHONES, 1, 10001, all_running=True, stream_type=2, light_phones=True)
+    path = tempfile.mktemp(suffix=".json", prefix="orvo-grid-")
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(fixture, f, ensure_ascii=False)
+    return path
+
+
+# The peer-to-peer batch forgets a sink set before the device's leg exists (and clears it
+# when the leg is made), so tiles bound ahead of their start stay dark until it keeps them.
+@pytest.mark.xfail(reason="the peer-to-peer batch keeps no sink set before its leg exists", strict=False)
+def test_visible_tiles_stream_live_pictures():
+    with EmulatorProcess(fixture=_fixture()) as emulator:
+        home = tempfile.mkdtemp(prefix="orvo-grid-home-")
+        result, output = program.run(emulator, BODY % {"phones": PHONES}, timeout=240, home=home,
+                                     extra_env={"ORVO_ICE_LOCAL_ADDRESSES": "127.0.0.1"})
+        starts = emulator.journal(service="sdk", path=BATCH_PATH)
+        tokens = emulator.journal(path="/ravcloud/api/padManage/getSessionToken")
+    artifacts = os.environ.get("ORVO_ARTIFACTS", tempfile.gettempdir())
+    with open(os.path.join(artifacts, "grid-live-program.log"), "w", encoding="utf-8") as f:
+        f.write(output)
+    assert "error" not in result, "%s %s tokens %d starts %d, logs in %s" % (
+        json.dumps(result.get("waitingFor")), result.get("error", ""), len(tokens), len(starts), home)
+    started = [p["padCode"] for s in starts for p in json.loads(s["body"])["pads"]]
+    first, second = set(result["firstVisible"]), set(result["secondVisible"])
+    assert first and second and not first & second
+    settled = set(c for items in result["settled"] for c in items)
+    # Only phones of a settled viewport were started, and none twice.
+    assert len(started) == len(set(started)), started
+    assert set(started) <= settled, sorted(set(started) - settled)
+    assert first | second <= set(started)
+    print("grid figures:", json.dumps({k: result[k] for k in ("firstLiveMs", "afterScrollLiveMs", "longestTickGapMs")}),
+          "visible:", len(first), len(second), "settled viewports:", len(result["settled"]), "started:", len(started))

@@ -1,0 +1,114 @@
+import QtQuick
+import QtTest
+import "../../../../app/qml"
+import "DeviceFixtures.js" as Fx
+
+Item {
+    id: root
+    width: 900
+    height: 600
+
+    Component {
+        id: gridComponent
+        GridTileLayout {
+            property var posts: []
+            width: 500
+            height: 500
+            cardWidth: 100
+            cardHeight: 150
+            now: () => 1700000000123
+            sendJson: function (url, body, callable) { posts.push({ url: url, body: body, callable: callable }) }
+        }
+    }
+
+    TestCase {
+        name: "GridTileLayout"
+        when: windowShown
+
+        SignalSpy { id: visibleSpy; signalName: "visibleItemsChanged" }
+
+        function make(count, props, padExtra) {
+            Fx.resetModels({ proxyModel, baseModel, treeModel, authTreeModel, treeProxyModel, selectedListModel })
+            const pads = []
+            for (let i = 1; i <= count; ++i) pads.push(Fx.pad("G" + String(i).padStart(3, "0"), i, padExtra ? padExtra(i) : {}))
+            baseModel.populateData(pads)
+            const g = createTemporaryObject(gridComponent, root, props || {})
+            visibleSpy.clear()
+            visibleSpy.target = g
+            tryVerify(() => g.getVisibleItems().length > 0)
+            tryVerify(() => !g.viewDebounce.running)
+            visibleSpy.clear()
+            return g
+        }
+
+        function test_scrollingEmitsOnceAfterItStops() {
+            const g = make(200)
+            let lastScrollAt = 0
+            for (let i = 1; i <= 6; ++i) {
+                g.scrollToOffset(i * 40)
+                lastScrollAt = Date.now()
+                wait(10)
+                // A loaded machine may stretch the pause past the debounce; only a short one proves it.
+                if (Date.now() - lastScrollAt < 100) compare(visibleSpy.count, 0, "nothing while the view moves")
+                visibleSpy.clear()
+            }
+            tryCompare(visibleSpy, "count", 1)
+            verify(Date.now() - lastScrollAt >= 120, "not before 120 ms after the last change")
+            const items = visibleSpy.signalArguments[0][0]
+            compare(items, g.getVisibleItems())
+            verify(items.indexOf("G001") < 0, "the first row scrolled out")
+        }
+
+        function test_partlyVisibleTilesCount() {
+            const g = make(40)
+            // Cells are 110 x 200: the 484-pixel view shows two full rows and a part of the third.
+            const rows = new Set(g.getVisibleItems().map(c => Math.floor((Number(c.slice(1)) - 1) / 4)))
+            compare(Array.from(rows).sort(), [0, 1, 2])
+            verify(g.getItemByPadCode("G001") !== null)
+            compare(g.getItemByPadCode("nope"), null)
+        }
+
+        function test_statusPanel_data() {
+            return [
+                { tag: "running", status: 1, cvm: 100, video: true },
+                { tag: "screenshotting", status: 1, cvm: 101, video: true },
+                { tag: "restarting", status: 1, cvm: 102, video: false },
+                { tag: "switched off", status: 2, cvm: 100, video: false }
+            ]
+        }
+        function test_statusPanel(data) {
+            const g = make(2, {}, i => i === 1 ? { status: data.status, cvmStatus: data.cvm } : {})
+            compare(g.getItemByPadCode("G001").visible, data.video)
+            compare(g.getItemByPadCode("G002").visible, true)
+        }
+
+        function test_screenshotRequestAndStampedAddresses() {
+            const g = make(6, { viewModeType: "screenshot" }, i => i === 2 ? { cvmStatus: 102 } : {})
+            g.updateScreenshotImage()
+            compare(g.posts.length, 1)
+            const post = g.posts[0]
+            verify(post.url.endsWith("/padManage/padScreenshotsNew"))
+            compare(post.body.padCodes, ["G001", "G003", "G004", "G005", "G006"])
+            compare(post.body.definition, 60)
+            compare(post.body.resolutionWidth, 288)
+            compare(post.body.resolutionHeight, 512)
+            compare(post.body.broadcast, false)
+            compare(post.body.rotation, 0)
+            post.callable.success(JSON.stringify({ code: 200, data: [
+                { padCode: "G001", accessUrl: "http://127.0.0.1:9/s/G001.png" },
+                { padCode: "G003", accessUrl: "http://127.0.0.1:9/s/G003.png?format=png" }] }))
+            const shot = id => findChild(g, "tileShot_" + id)
+            compare(String(shot("G001").imageUrl), "http://127.0.0.1:9/s/G001.png?t=1700000000123")
+            compare(String(shot("G003").imageUrl), "http://127.0.0.1:9/s/G003.png?format=png&t=1700000000123")
+            g.reqScreenshotList([])
+            compare(g.posts.length, 1, "an empty list asks nothing")
+        }
+
+        function test_streamModeFetchesNoScreenshots() {
+            const g = make(2, {}, i => ({ screenshotLink: "http://127.0.0.1:9/s.png" }))
+            compare(String(findChild(g, "tileShot_G001").imageUrl), "")
+            g.updateScreenshotImage()
+            compare(g.posts.length, 0)
+        }
+    }
+}
