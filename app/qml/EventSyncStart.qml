@@ -16,7 +16,7 @@ Item {
     property var sync: typeof groupControl !== "undefined" ? groupControl : null
     property var popup: null
     property bool streamMode: false
-    // Replaced in tests. The back-end groups of device codes (Part of the batch video).
+    // Replaced in tests. The back-end groups of device codes, as the batch video resolves them.
     property var resolveRoutes: function (codes) {
         const video = win ? win.batchControlVideo : null
         return video ? video.resolveRtcPodGroups(codes) : { unresolvedPods: codes }
