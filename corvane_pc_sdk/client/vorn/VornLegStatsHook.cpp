@@ -1,46 +1,131 @@
-// Where the leg reports to its statistics. The connect statistics, the
-// periodic report, the selected-path probe and the first-frame probe plug in
-// here; until they do, the leg keeps the marks of its round so that every
-// teardown carries "__rtc_connect_stats".
+// Where the leg reports to its statistics: the connect record offered to the
+// edge until acknowledged, the periodic session report, and the final client
+// statistics the teardown carries.
 #include "client/vorn/VornClock.h"
 #include "client/vorn/VornRtcClient.h"
 #include "core/engine/Log.h"
+#include "rtc/TaskThread.h"
+#include "vorn/stats/VornConnectReporter.h"
+#include "vorn/stats/VornSessionStats.h"
+#include "vorn/stats/VornStatsCollector.h"
 
 namespace corvane {
-namespace {
 
-Json::Value sinceStart(int64_t start, int64_t mark) { return mark && start ? Json::Int64(mark - start) : Json::Value(); }
-
-}  // namespace
-
-void VornRtcClient::captureConnectStats(bool final) { (void)final; }
-
-void VornRtcClient::resendConnectStats(bool force, bool followUp) {
-  (void)force;
-  (void)followUp;
+std::shared_ptr<VornConnectReporter> VornRtcClient::reporter() {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  if (reporter_) return reporter_;
+  std::weak_ptr<VornRtcClient> weak = weak_from_this();
+  VornConnectReporter::Hooks hooks;
+  hooks.round = [weak] {
+    auto leg = weak.lock();
+    return leg ? leg->connectRound() : VornConnectStats::Round();
+  };
+  hooks.observeIce = [weak](const std::string& name, int64_t, bool sample) {
+    if (auto leg = weak.lock()) leg->observeIce(name, std::string(), 0, sample);
+  };
+  hooks.iceReport = [weak] {
+    auto leg = weak.lock();
+    if (!leg) return Json::Value();
+    std::shared_ptr<VornIceDiagnostics> diagnostics;
+    {
+      std::lock_guard<std::mutex> guard(leg->stateMutex_);
+      diagnostics = leg->iceDiagnostics_;
+    }
+    return diagnostics ? diagnostics->report() : Json::Value();
+  };
+  hooks.signalingDiagnostics = [weak] {
+    auto leg = weak.lock();
+    return leg ? leg->signalingDiagnostics() : Json::Value();
+  };
+  hooks.edgeRttLatest = [weak] {
+    auto leg = weak.lock();
+    return leg ? leg->edgeRtt_.latest(leg->pcGeneration_) : int64_t(0);
+  };
+  hooks.channelOpen = [weak] {
+    auto leg = weak.lock();
+    return leg && leg->dataChannelOpen();
+  };
+  hooks.sendControl = [weak](const std::string& frame) {
+    if (auto leg = weak.lock()) leg->sendControl(frame);
+  };
+  hooks.postDelayed = [weak](int delayMs, std::function<void()> task) {
+    if (auto leg = weak.lock()) leg->post([task = std::move(task)](VornRtcClient&) { task(); }, delayMs);
+  };
+  hooks.closing = [weak] {
+    auto leg = weak.lock();
+    return !leg || leg->inactive();
+  };
+  hooks.steadyMs = [] { return vornSteadyMs(); };
+  reporter_ = VornConnectReporter::create(std::move(hooks));
+  return reporter_;
 }
 
-void VornRtcClient::reportStats() {}
+VornConnectStats::Round VornRtcClient::connectRound() const {
+  VornConnectStats::Round round;
+  round.padCode = pad();
+  round.roundStartMs = roundStartWallMs_;
+  round.reconnectCount = static_cast<uint32_t>(reconnectAttempts_.load());
+  if (auto observation = firstFrameObservation()) {
+    VornConnectStats::FirstFrame frame;
+    frame.roundStartMs = observation->roundStartMs;
+    frame.wallMs = observation->frameAtMs;
+    frame.steadyMs = observation->frameSteadyMs;
+    frame.previewDemandAtMs = observation->previewDemand;
+    frame.tier = observation->source;
+    round.firstFrame = frame;
+  }
+  round.offerSentAtMs = roundOfferSentWallMs_;
+  round.answerAtMs = answerWallMs_;
+  round.dcOpenAtMs = channelOpenWallMs_;
+  round.firstPaintAtMs = firstPaintWallMs_;
+  round.groupRoomLeg = dataOnly_;
+  round.videoDemanded = videoDemand_;
+  round.videoDemandSteadyMs = videoOpenSteadyMs_;
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  round.firstFrameTimer.steadyStartMs = firstFrameTimerStartMs_;
+  round.firstFrameTimer.budgetMs = firstFrameTimerBudgetMs_;
+  round.firstFrameTimer.firedSteadyMs = firstFrameTimerFiredMs_;
+  round.currentTier = streamTier_;
+  return round;
+}
+
+void VornRtcClient::captureConnectStats(bool final) {
+  reporter()->captureConnectStats(final);
+}
+
+void VornRtcClient::resendConnectStats(bool force, bool followUp) { reporter()->resendConnectStats(force, followUp); }
+
+void VornRtcClient::reportStats() {
+  if (inactive()) return;
+  auto peer = currentPeerConnection();
+  if (!peer) return;
+  auto collector = std::make_shared<VornStatsCollector>();
+  collector->filtered = false;
+  std::weak_ptr<VornRtcClient> weak = weak_from_this();
+  const int64_t round = roundStartWallMs_;
+  collector->onSample = [weak, round](const VornStatsCollector::Sample& sample) {
+    auto leg = weak.lock();
+    if (!leg) return;
+    leg->post([sample, round](VornRtcClient& self) {
+      if (self.roundStartWallMs_ != round || self.inactive()) return;
+      const Json::Value stats =
+          VornSessionStats::build(sample, self.edgeRtt_.latest(self.pcGeneration_), self.publishOffered_);
+      if (sample.selectedRttMs >= 0) VornSessionStats::noteRecentRtt(sample.selectedRttMs);
+      auto statsReporter = self.reporter();
+      statsReporter->setSessionStats(stats);
+      if (sample.rttMs >= 0) statsReporter->setLastRttMs(sample.rttMs);
+      self.sendControl(VornSessionStats::reportFrame(stats));
+      statsReporter->resendConnectStats(false, true);
+    });
+  };
+  peer->getStats(collector->callback());
+}
 
 void VornRtcClient::refreshSelectedPath(bool followUp) { (void)followUp; }
 
 void VornRtcClient::startFirstFrameProbe() {}
 
-Json::Value VornRtcClient::finalClientStatsPayload(bool atClose) {
-  Json::Value connect(Json::objectValue);
-  const int64_t start = startWallMs_;
-  connect["round"] = round_.load();
-  connect["at_close"] = atClose;
-  connect["start_to_offer_ms"] = sinceStart(start, firstOfferSentWallMs_);
-  connect["start_to_answer_ms"] = sinceStart(start, answerWallMs_);
-  connect["start_to_connected_ms"] = sinceStart(start, connectedWallMs_);
-  connect["start_to_dc_open_ms"] = sinceStart(start, channelOpenWallMs_);
-  if (auto observation = firstFrameObservation())
-    connect["start_to_first_frame_ms"] = sinceStart(start, observation->frameAtMs);
-  Json::Value out(Json::objectValue);
-  out["__rtc_connect_stats"] = connect;
-  return out;
-}
+Json::Value VornRtcClient::finalClientStatsPayload(bool atClose) { return reporter()->finalClientStatsPayload(atClose); }
 
 void VornRtcClient::observeIce(const std::string& event, const std::string& detail, int64_t value, bool flag) {
   std::shared_ptr<VornIceDiagnostics> diagnostics;

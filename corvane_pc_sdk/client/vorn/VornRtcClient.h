@@ -26,6 +26,7 @@
 #include "vorn/VornSignaling.h"
 #include "vorn/link/VornLink.h"
 #include "vorn/probe/VornEdgeRtt.h"
+#include "vorn/stats/VornConnectStats.h"
 #include "vorn/stats/VornIceDiagnostics.h"
 #include "vorn/weaknet/DecodedDeliveryWatchdog.h"
 
@@ -36,6 +37,7 @@ class TaskThread;
 namespace corvane {
 
 class Timer;
+class VornConnectReporter;
 class WeakTrackSink;
 namespace weaknet {
 class Runtime;
@@ -269,6 +271,8 @@ class VornRtcClient : public PhoneSession,
   void startFirstFrameProbe();
   Json::Value finalClientStatsPayload(bool atClose);
   void observeIce(const std::string& event, const std::string& detail, int64_t value, bool flag);
+  std::shared_ptr<VornConnectReporter> reporter();
+  VornConnectStats::Round connectRound() const;
 
   // Helpers.
   bool inactive() const { return stopped_ || closing_ || terminated_; }
@@ -406,8 +410,7 @@ class VornRtcClient : public PhoneSession,
   std::atomic<int> remoteTrackState_[3] = {{-1}, {-1}, {-1}};  // big, small, weak
   std::atomic<int> remotePublisherPresent_{-1};
   std::atomic<bool> publisherStopped_{false};
-  std::atomic<uint32_t> reportSequence_{0};
-  std::atomic<uint32_t> acknowledgedSequence_{0};
+  std::shared_ptr<VornConnectReporter> reporter_;  // created once, under stateMutex_
   mutable std::mutex pendingOutMutex_;
   std::deque<std::pair<int64_t, std::string>> pendingOut_;
   std::mutex sendMutex_;
