@@ -208,6 +208,7 @@ void VornRtcClient::beginConnectRound() {
   std::atomic_store(&firstFrameObservation_, std::shared_ptr<FirstFrameObservation>());
   firstPaintWallMs_ = 0;
   reporter()->beginRound(roundStartWallMs_);
+  pathQuery_.beginRound();
   {
     std::lock_guard<std::mutex> lock(stateMutex_);
     signalingDiagnostics_ = Json::Value();

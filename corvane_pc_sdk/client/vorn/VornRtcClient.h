@@ -28,6 +28,8 @@
 #include "vorn/probe/VornEdgeRtt.h"
 #include "vorn/stats/VornConnectStats.h"
 #include "vorn/stats/VornIceDiagnostics.h"
+#include "vorn/stats/VornSelectedPath.h"
+#include "vorn/stats/VornStatsCollector.h"
 #include "vorn/weaknet/DecodedDeliveryWatchdog.h"
 
 namespace rtc {
@@ -272,6 +274,11 @@ class VornRtcClient : public PhoneSession,
   Json::Value finalClientStatsPayload(bool atClose);
   void observeIce(const std::string& event, const std::string& detail, int64_t value, bool flag);
   std::shared_ptr<VornConnectReporter> reporter();
+  void onStatsSample(const VornStatsCollector::Sample& sample, const std::shared_ptr<rtc::PeerConnection>& peer,
+                     int64_t roundStart, int round);
+  void onPathSample(const VornStatsCollector::Sample& sample, int64_t roundStart, int round);
+  void notePath(const std::string& path, int64_t rttMs, int64_t roundStart);
+  void firstFrameProbeTick(int tick, bool healthPad);
   VornConnectStats::Round connectRound() const;
 
   // Helpers.
@@ -411,6 +418,8 @@ class VornRtcClient : public PhoneSession,
   std::atomic<int> remotePublisherPresent_{-1};
   std::atomic<bool> publisherStopped_{false};
   std::shared_ptr<VornConnectReporter> reporter_;  // created once, under stateMutex_
+  VornSelectedPath pathQuery_;
+  uint32_t statsTicksWithoutObserver_ = 0;  // task thread
   mutable std::mutex pendingOutMutex_;
   std::deque<std::pair<int64_t, std::string>> pendingOut_;
   std::mutex sendMutex_;
