@@ -428,6 +428,26 @@ FluWindow {
 
         Rectangle { anchors.fill: parent; color: "black" }
 
+        // The phone has the computer's camera or microphone on: say so over the picture.
+        // No mouse area, so touches still reach the phone underneath.
+        Rectangle {
+            objectName: "captureIndicator"
+            z: 2
+            visible: tools.cameraOpen || tools.microphoneOpen
+            anchors { top: parent.top; left: parent.left; margins: 6 }
+            width: captureText.implicitWidth + 16
+            height: captureText.implicitHeight + 8
+            radius: height / 2
+            color: "#ccd03030"
+            FluText {
+                id: captureText
+                anchors.centerIn: parent
+                color: "white"
+                text: tools.cameraOpen && tools.microphoneOpen ? qsTr("摄像头和麦克风使用中")
+                      : tools.cameraOpen ? qsTr("摄像头使用中") : qsTr("麦克风使用中")
+            }
+        }
+
         VideoRenderItemEx {
             id: padVideo
             objectName: "padVideo"

@@ -44,6 +44,8 @@ class VornState:
         self.sessions = {}
         self.reports = []  # {"seq", "acked"} per statistics report seen on a control channel
         self.stun = None  # the STUN responder, once started
+        if edge is not None:
+            edge.reply = lambda text: report_ack(self, text)
 
     def take_admission(self):
         with self._lock:

@@ -1,4 +1,5 @@
 #include "client/vorn/VornRtcClient.h"
+#include "vorn/stats/VornConnectReporter.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -206,6 +207,8 @@ void VornRtcClient::beginConnectRound() {
   openedWithVideoOff_ = false;
   std::atomic_store(&firstFrameObservation_, std::shared_ptr<FirstFrameObservation>());
   firstPaintWallMs_ = 0;
+  reporter()->beginRound(roundStartWallMs_);
+  pathQuery_.beginRound();
   {
     std::lock_guard<std::mutex> lock(stateMutex_);
     signalingDiagnostics_ = Json::Value();

@@ -26,7 +26,10 @@
 #include "vorn/VornSignaling.h"
 #include "vorn/link/VornLink.h"
 #include "vorn/probe/VornEdgeRtt.h"
+#include "vorn/stats/VornConnectStats.h"
 #include "vorn/stats/VornIceDiagnostics.h"
+#include "vorn/stats/VornSelectedPath.h"
+#include "vorn/stats/VornStatsCollector.h"
 #include "vorn/weaknet/DecodedDeliveryWatchdog.h"
 
 namespace rtc {
@@ -36,6 +39,7 @@ class TaskThread;
 namespace corvane {
 
 class Timer;
+class VornConnectReporter;
 class WeakTrackSink;
 namespace weaknet {
 class Runtime;
@@ -269,6 +273,13 @@ class VornRtcClient : public PhoneSession,
   void startFirstFrameProbe();
   Json::Value finalClientStatsPayload(bool atClose);
   void observeIce(const std::string& event, const std::string& detail, int64_t value, bool flag);
+  std::shared_ptr<VornConnectReporter> reporter();
+  void onStatsSample(const VornStatsCollector::Sample& sample, const std::shared_ptr<rtc::PeerConnection>& peer,
+                     int64_t roundStart, int round);
+  void onPathSample(const VornStatsCollector::Sample& sample, int64_t roundStart, int round);
+  void notePath(const std::string& path, int64_t rttMs, int64_t roundStart);
+  void firstFrameProbeTick(int tick, bool healthPad);
+  VornConnectStats::Round connectRound() const;
 
   // Helpers.
   bool inactive() const { return stopped_ || closing_ || terminated_; }
@@ -406,8 +417,9 @@ class VornRtcClient : public PhoneSession,
   std::atomic<int> remoteTrackState_[3] = {{-1}, {-1}, {-1}};  // big, small, weak
   std::atomic<int> remotePublisherPresent_{-1};
   std::atomic<bool> publisherStopped_{false};
-  std::atomic<uint32_t> reportSequence_{0};
-  std::atomic<uint32_t> acknowledgedSequence_{0};
+  std::shared_ptr<VornConnectReporter> reporter_;  // created once, under stateMutex_
+  VornSelectedPath pathQuery_;
+  uint32_t statsTicksWithoutObserver_ = 0;  // task thread
   mutable std::mutex pendingOutMutex_;
   std::deque<std::pair<int64_t, std::string>> pendingOut_;
   std::mutex sendMutex_;

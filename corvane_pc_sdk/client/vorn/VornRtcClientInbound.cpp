@@ -6,6 +6,7 @@
 
 #include "client/vorn/VornClock.h"
 #include "client/vorn/VornRtcClient.h"
+#include "vorn/stats/VornConnectReporter.h"
 #include "core/engine/ConfigUtil.h"
 #include "core/engine/Log.h"
 #include "vorn/VornMessages.h"
@@ -56,9 +57,7 @@ void VornRtcClient::handleInbound(const std::string& raw) {
     if (parseJson(payload, ack) && ack.isObject() && ack["seq"].isUInt()) {
       const uint32_t seq = ack["seq"].asUInt();
       const int64_t round = roundStartWallMs_;
-      post([seq, round](VornRtcClient& self) {
-        if (self.roundStartWallMs_ == round && seq == self.reportSequence_) self.acknowledgedSequence_ = seq;
-      });
+      post([seq, round](VornRtcClient& self) { self.reporter()->onReportAck(seq, round); });
     }
     return;
   }

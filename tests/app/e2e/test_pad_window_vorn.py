@@ -22,6 +22,15 @@ BODY = r"""
             xhr.open("GET", "%(control)s/journal?kind=http&service=vorn")
             xhr.send()
         }
+        // The phone switches the computer's camera on or off through the edge.
+        const phoneAsksCamera = isOpen => {
+            const frame = { kind: "broadcast", from: "%(pad)s",
+                            payload: { key: "videoAndAudioControl", data: JSON.stringify({ isOpen: isOpen, isFront: true }) } }
+            const xhr = new XMLHttpRequest()
+            xhr.open("POST", "%(control)s/vorn/edge/%(pad)s")
+            xhr.setRequestHeader("Content-Type", "application/json")
+            xhr.send(JSON.stringify({ cmd: "send", text: JSON.stringify(frame) }))
+        }
         run([""" + SIGN_IN + r"""
             function () { return Driver.find(main.contentItem, "tileMouse_%(pad)s") ? true : 100 },
             function () {
@@ -58,6 +67,14 @@ BODY = r"""
                 tc.mouseClick(inPad("padTouchArea"), result.clickAt.x, result.clickAt.y)
                 pad.contentItem.grabToImage(r => r.saveToFile(artifacts + "/pad-window-vorn.png"))
             },
+            // While the phone has the camera on, the window says so.
+            function () {
+                result.indicatorBefore = inPad("captureIndicator").visible
+                phoneAsksCamera(true)
+            },
+            function () { return inPad("captureIndicator").visible ? true : 50 },
+            function () { phoneAsksCamera(false) },
+            function () { return inPad("captureIndicator").visible ? 50 : true },
             function () { pad.close() },
             function () { return FluRouter.getWindowCount("/pad") === 0 ? true : 50 },
             // The run ends once the leg's teardown reached the service.
@@ -91,6 +108,7 @@ def test_open_a_vorn_phone_and_use_it():
         result, output = program.run(emulator, body, timeout=150)
         assert "error" not in result, result.get("error", "") + "\n" + output[-6000:]
         assert result["windowKey"] == PAD
+        assert result["indicatorBefore"] is False, result
         # From the double click: the token request, the window and the leg's own connect (the
         # leg alone is held to 5 s in its own tests).
         # Time to the first picture is a speed goal for the benchmarks; here it is only recorded.

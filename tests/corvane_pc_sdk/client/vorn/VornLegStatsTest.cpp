@@ -1,0 +1,71 @@
+// A leg's statistics against the emulator's edge: the connect report offered
+// until the edge acknowledges it, the periodic session report, and the final
+// client statistics the teardown carries.
+#include <json/json.h>
+
+#include <map>
+
+#include "VornLegRig.h"
+
+namespace corvane::test {
+namespace {
+
+class VornLegStatsTest : public VornLegTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  // How many times the edge saw each report number.
+  static std::map<uint32_t, int> reportSends() {
+    std::map<uint32_t, int> sends;
+    for (const auto& report : emulator_->control("GET", "/vorn/reports")) ++sends[report["seq"].asUInt()];
+    return sends;
+  }
+  static bool edgeSaw(const std::string& marker) {
+    for (const auto& text : edgeMessages())
+      if (text.find(marker) != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST_P(VornLegStatsTest, ConnectReportReachesTheEdgeUntilAcknowledged) {
+  const bool acked = std::string(GetParam()) == "immediate";
+  Json::Value update;
+  update["reportAck"] = GetParam();
+  scenario(update);
+  leg_ = makeLeg();
+  startLeg(leg_);
+  ASSERT_TRUE(sink_.waitFrames(1, std::chrono::seconds(20)));
+  ASSERT_TRUE(waitUntil([] { return edgeSaw("__rtc_connect_stats"); }));
+
+  if (acked) {
+    // Every report is acknowledged at its first send, so none goes out twice
+    // before the next periodic tick has news.
+    ASSERT_TRUE(waitUntil([] { return edgeSaw("__rtc_session_stats"); }));
+    for (const auto& [seq, count] : reportSends()) EXPECT_EQ(count, 1) << "report " << seq;
+  } else {
+    // Unanswered, the newest report is sent three times in quick succession.
+    ASSERT_TRUE(waitUntil([] {
+      for (const auto& [seq, count] : reportSends())
+        if (count >= 3) return true;
+      return false;
+    }));
+  }
+  const auto sends = reportSends();
+  ASSERT_FALSE(sends.empty());
+  const uint32_t lastSeq = sends.rbegin()->first;
+
+  // The teardown carries the final client statistics under the next number.
+  leg_->stop();
+  ASSERT_TRUE(waitUntil([] { return vornRequests("DELETE").size() == 1; }));
+  const std::string body = vornRequests("DELETE")[0]["body"].asString();
+  EXPECT_NE(body.find("__rtc_connect_stats"), std::string::npos) << body;
+  EXPECT_NE(body.find("start_to_first_frame_ms"), std::string::npos) << body;
+  EXPECT_NE(body.find("\"__rtc_report_seq\":" + std::to_string(lastSeq + 1)), std::string::npos) << body;
+  if (acked) {
+    EXPECT_NE(body.find("__rtc_session_stats"), std::string::npos) << body;
+  }
+  stopLeg(leg_);
+}
+
+INSTANTIATE_TEST_SUITE_P(EdgeAnswers, VornLegStatsTest, ::testing::Values("immediate", "never"));
+
+}  // namespace
+}  // namespace corvane::test
