@@ -2,6 +2,7 @@
 import time
 
 from . import envelope
+from .rest_misc import start_task
 from .rest_common import as_list, json_body, with_account
 
 _RUNNING = (100, 101)
@@ -48,6 +49,38 @@ def _device_operation(pad_key=None, id_key=None, change=None, data=None):
                 change(device, body)
         return envelope.reply(data(targets, body) if data else True)
     return handler
+
+
+def _reboot(device, body):
+    device.update(cvmStatus=100, status=1)
+
+
+@with_account
+async def pad_reboot(request, account):
+    return await _batch_task(request, account, "padCodes", 8, _reboot)
+
+
+@with_account
+async def pad_reset(request, account):
+    return await _batch_task(request, account, "padCodes", 8, lambda d, b: d.update(cvmStatus=100, status=1))
+
+
+async def _batch_task(request, account, pad_key, task_type, change):
+    body = await json_body(request)
+    pads = [str(p) for p in as_list(body.get(pad_key))]
+    if not pads:
+        return envelope.fail(500, "请选择云机")
+    targets = _own_devices(request, account, pads)
+    if len(targets) != len(set(pads)):
+        return envelope.fail(500, "云机不存在或无权限")
+    for device in targets:
+        change(device, body)
+    state = request.app["state"]
+    batch_id = start_task(state, task_type, pads)
+    restart = request.app.get("restart_phones")
+    if restart:
+        restart(pads)
+    return envelope.reply({"batchId": batch_id})
 
 
 def _rename(device, body):
@@ -231,8 +264,8 @@ def routes():
         ("POST", "/padManage/relayRecover", relay_recover),
         ("GET", "/userEquipment/list", device_list),
         ("GET", "/padManage/getSessionToken", session_token),
-        ("POST", "/padManage/padReboot", _device_operation("padCodes", change=_set(cvmStatus=100, status=1))),
-        ("POST", "/padManage/padReset", _device_operation("padCodes", change=_set(cvmStatus=119))),
+        ("POST", "/padManage/padReboot", pad_reboot),
+        ("POST", "/padManage/padReset", pad_reset),
         ("POST", "/userEquipment/stopEquipmentAuthorize", _device_operation(
             id_key="equipmentIds", change=_set(authorizedUserId=0, authorizeStatus="unauthorized",
                                                authorizedMobilePhone=""))),
