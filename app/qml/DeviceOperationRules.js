@@ -86,3 +86,27 @@ function formatFromUrl(url) {
     const m = /[?&]format=([^&]*)/.exec(String(url))
     return m ? m[1] : ""
 }
+
+// Connectors of the batch rename: [label, pattern]; "#" stands for the number.
+const CONNECTORS = [["括号 ()", "(#)"], ["斜杠 /", "/#"], ["短横线 -", "-#"], ["下划线 _", "_#"], ["空格", " #"],
+                    ["无 (直接拼接)", ""]]
+
+function numberedName(prefix, connectorIndex, n, digits) {
+    const pattern = connectorIndex >= 0 && connectorIndex < CONNECTORS.length ? CONNECTORS[connectorIndex][1] : "(#)"
+    let number = String(n)
+    while (number.length < Math.max(1, digits)) number = "0" + number
+    return prefix + (pattern.indexOf("#") >= 0 ? pattern.split("#").join(number) : pattern + number)
+}
+
+function numberedNames(prefix, connectorIndex, start, digits, count) {
+    const names = []
+    for (let i = 0; i < count; ++i) names.push(numberedName(prefix, connectorIndex, start + i, digits))
+    return names
+}
+
+function renamePreview(count, nameChecked, prefix, connectorIndex, start, digits) {
+    if (count === 0 || !nameChecked) return ""
+    const names = numberedNames(prefix, connectorIndex, start, digits, Math.min(count, 2))
+    if (count === 1) return names[0]
+    return names.join(", ") + (count > 2 ? ", …" : "")
+}

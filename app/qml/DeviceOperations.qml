@@ -150,6 +150,52 @@ Item {
         }
         if (win) win.openWebPage(webHost + path)
     }
+    // The operation popups, created once and wired to the calls they lead to.
+    property var popups: ({})
+    function popup(file) {
+        if (popups[file]) return popups[file]
+        const component = Qt.createComponent(Qt.resolvedUrl(file))
+        const p = component.createObject(win ? win.contentItem : ops, { mainWin: win })
+        if (file === "PowerOffPopup.qml") p.finished.connect(() => ops.refreshList())
+        if (file === "PowerOnConfirmPopup.qml") {
+            p.finished.connect(() => ops.refreshList())
+            p.dailyCapReached.connect(() => ops.showDailyCapNotice())
+        }
+        if (file === "ChangeSimInfoPopup.qml") p.finished.connect(() => {
+            ops.refreshList()
+            TaskProgress.ping()
+        })
+        if (file === "ResolutionPopup.qml") p.confirm.connect((codes, size, dpi) => {
+            ops.report("modifyResolution", "batch_popup")
+            ops.reqBatchUpdateResolution(codes, size, dpi)
+        })
+        if (file === "DeviceRenamePopup.qml") p.save.connect((ids, name, remark, color) => {
+            if (Array.isArray(name))
+                ops.reqBatchRenameList(ids.map((id, i) => ({ equipmentId: id, padNewName: name[i] })), remark, color)
+            else ops.reqBatchRename(ids, name, remark, color)
+        })
+        const all = popups
+        all[file] = p
+        popups = all
+        return p
+    }
+    function openRename(ids, name, remark, color) {
+        const p = popup("DeviceRenamePopup.qml")
+        p.podIdList = ids
+        p.deviceName = name
+        p.remark = remark
+        p.color = color
+        p.open()
+    }
+    function showDailyCapNotice() {
+        const dialog = win.commonDialog
+        dialog.reset(qsTr("开机提示"), qsTr("本机今日已消费$1.00，感谢您的支持！\n今日继续使用将完全免费，无需额外付费。\n请注意，我们的服务按照 UTC+0 时区为准。\n如有疑问，请随时联系客服，祝您使用愉快~"), false)
+        dialog.buttonFlags = FluContentDialogType.PositiveButton
+        dialog.positiveText = qsTr("确定")
+        dialog.onPositiveClickListener = () => dialog.close()
+        dialog.open()
+        if (typeof ReportHelper !== "undefined") ReportHelper.reportLog("power_on_max_1usd_tips", {})
+    }
     function openPopup(file, properties) { return routes ? routes.openNamedPopup(file, properties) : false }
     function copyCodes(codes, fromx) {
         FluTools.clipText(codes.join("\n"))
@@ -204,21 +250,21 @@ Item {
             return reqBatchRevokeAuthorization(ids)
         case "stopBilling":
             report("powerOff", fromx)
-            return openPopup("PowerOffPopup.qml", { pendingPads: devices })
+            return popup("PowerOffPopup.qml").show(devices)
         case "startBilling":
             report("powerOn", fromx)
-            return openPopup("PowerOnConfirmPopup.qml", { pendingPads: devices })
+            return popup("PowerOnConfirmPopup.qml").show(devices)
         case "deleteDevice":
             report("delete", fromx)
             return confirm(qsTr("删除设备云机数据将被清空，请谨慎删除！"), () => reqBatchDelete(codes))
         case "rename":
             report("changePadName", fromx)
-            return openPopup("DeviceRenamePopup.qml", { podIdList: ids, deviceName: "", remark: "", color: "" })
+            return openRename(ids, "", "", "")
         case "changeSimInfo":
             if (AppConfig.projectName === "quillphone") return
             if (Ops.simRefused(devices)) return errorShown(qsTr("不能包含魔盒设备，请重新选择"))
             report("changeSimInfo", fromx)
-            return openPopup("ChangeSimInfoPopup.qml", { pendingPads: devices })
+            return popup("ChangeSimInfoPopup.qml").showForPads(devices)
         case "open_adb":
         case "close_adb": {
             const on = name === "open_adb"
@@ -243,7 +289,9 @@ Item {
         case "changeConfig":
             return openEmbedded("", "/phone/updown-grade")
         case "modifyResolution":
-            return openPopup("ResolutionPopup.qml", { podIdList: codes })
+            const resolution = popup("ResolutionPopup.qml")
+            resolution.podIdList = codes
+            return resolution.open()
         default:
             return errorShown(qsTr("该功能暂未实现"))
         }
@@ -264,8 +312,7 @@ Item {
             return openPopup("AutomationTemplatesPopup.qml", { pads: padListOf([d]), matchSelection: false })
         case "rename":
             report("changePadName", fromx)
-            return openPopup("DeviceRenamePopup.qml", { podIdList: [id], deviceName: d.padName || "",
-                                                        remark: d.remark || "", color: d.color || "" })
+            return openRename([id], d.padName || "", d.remark || "", d.color || "")
         case "reboot":
             report("reboot", fromx)
             return confirm(qsTr("确定要重启云机吗！"), () => reqBatchReboot([code], false))
@@ -281,11 +328,6 @@ Item {
         case "edit":
             report("goPhoneEdit", fromx)
             return openWeb("/phone/edit?equipmentId=" + q(id) + "&padCode=" + q(code), qsTr("编辑云机"), [d])
-        case "replace":
-            report("replace", fromx)
-            return openPopup("ReplaceConfirmDialog.qml", { equipmentId: id, onConfirmed: function (keep) {
-                ops.reqBatchExchange(id, keep)
-            } })
         case "renew":
             report("renew", fromx)
             if (type === "9") return openEmbedded(null, "/box/renew-slot?padCode=" + q(code))
@@ -303,10 +345,10 @@ Item {
             return openEmbedded("add", "/phone/updown-grade?equipmentId=" + q(id))
         case "startBilling":
             report("powerOn", fromx)
-            return openPopup("PowerOnConfirmPopup.qml", { pendingPads: [d] })
+            return popup("PowerOnConfirmPopup.qml").show([d])
         case "stopBilling":
             report("powerOff", fromx)
-            return openPopup("PowerOffPopup.qml", { pendingPads: [d] })
+            return popup("PowerOffPopup.qml").show([d])
         case "deleteDevice":
             report("delete", fromx)
             return confirm(qsTr("删除设备云机数据将被清空，请谨慎删除！"), () => reqBatchDelete([code]))

@@ -81,6 +81,33 @@ REQUESTS = [
     ("batch", ["EMU0003"], "close_adb", "/userEquipment/openOnlineAdb", {"padCode": "EMU0003", "enabled": False}),
 ]
 
+# Entries that lead through an operation popup: (menu, device code(s), entry, popup file, ready condition,
+# what the user does in the popup) -> (path, body) of the one request the popup's choice sends.
+POPUP_REQUESTS = [
+    ("context", "EMU0002", "stopBilling", "PowerOffPopup.qml", "true",
+     "p.retainEnvironment = false; p.submit()", "/order/timingPadDel", {"padCodes": ["EMU0002"]}),
+    ("batch", ["EMU0002"], "startBilling", "PowerOnConfirmPopup.qml", "true", "p.submit()",
+     "/order/timingPadOn", {"padCodes": ["EMU0002"]}),
+    ("batch", ["EMU0002"], "stopBilling", "PowerOffPopup.qml", "true", "p.submit()",
+     "/order/timingPadOff", {"padCodes": ["EMU0002"], "retainEnvironment": True}),
+    ("batch", ["EMU0001"], "modifyResolution", "ResolutionPopup.qml", "p.resolutionLoaded && p.dpiLoaded",
+     "p.selectedResolution = '720x1280'; p.selectedDpi = '320'; Driver.find(p.contentItem, 'resolutionConfirm').clicked()",
+     "/pcVersion/updateSize", {"padCodeList": ["EMU0001"], "size": "720x1280", "density": "320"}),
+    ("batch", ["EMU0001", "EMU0004"], "rename", "DeviceRenamePopup.qml", "true",
+     "p.nameChecked = true; p.prefix = 'A'; p.connectorIndex = 5; p.startNumber = 9; p.digits = 2; "
+     "p.colorChecked = true; p.colorIndex = 2; result.preview = p.preview; p.submit()",
+     "/userEquipment/updateBatchEquipmentNameList",
+     {"equipmentRenameList": [{"equipmentId": 900001, "padNewName": "A09"},
+                              {"equipmentId": 900004, "padNewName": "A10"}], "markRemark": None, "markColor": "#FF4C4C"}),
+    ("context", "EMU0004", "rename", "DeviceRenamePopup.qml", "true",
+     "p.deviceName = 'Solo'; p.remark = 'desk'; p.colorIndex = 0; p.submit()",
+     "/userEquipment/updateBatchEquipmentName",
+     {"equipmentList": [900004], "padNewName": "Solo", "markRemark": "desk", "markColor": ""}),
+    ("batch", ["EMU0001"], "changeSimInfo", "ChangeSimInfoPopup.qml", "p.countries.length > 0 && !p.loading",
+     "p.chooseCountry(0); p.submit()", "/utils/updateSimInfo",
+     {"padCodes": ["EMU0001"], "simSupplier": {"name": "T-Mobile", "spn": "T-Mobile", "numeric": "310260"}}),
+]
+
 # (entry, device codes) -> the web page it opens (path and query), with the devices handed over.
 PAGES = [
     ("batchStart", ["EMU0001"], "/batch/app?action=batchAppstart"),
@@ -110,6 +137,16 @@ def test_each_menu_entry_sends_its_request_once(emulator):
                 else "batch(%s, %s)" % (json.dumps(entry), json.dumps(codes)))
         steps.append("function () { %s }," % call)
         steps.append("idle,")
+    for menu, codes, entry, file, ready, action, _, _ in POPUP_REQUESTS:
+        call = ("context(%s, %s)" % (json.dumps(codes), json.dumps(entry)) if menu == "context"
+                else "batch(%s, %s)" % (json.dumps(entry), json.dumps(codes)))
+        steps.append("function () { %s }," % call)
+        steps.append("function () { const p = ops().popups[%s]; return p && p.visible && (%s) ? true : 100 },"
+                     % (json.dumps(file), ready))
+        steps.append("function () { const p = ops().popups[%s]; %s }," % (json.dumps(file), action))
+        steps.append("function () { const p = ops().popups[%s]; return p.submitting || p.visible ? 100 : true },"
+                     % json.dumps(file))
+        steps.append("idle,")
     for entry, codes, _ in PAGES:
         steps.append("function () { batch(%s, %s) }," % (json.dumps(entry), json.dumps(codes)))
     for entry, codes, _ in REFUSALS:
@@ -131,11 +168,13 @@ def test_each_menu_entry_sends_its_request_once(emulator):
 """ + "\n".join("            " + s for s in steps) + r"""
             idle,
         ])"""
-    starts = {path: len(emulator.journal(path="/ravcloud/api" + path)) for _, _, _, path, _ in REQUESTS}
+    expected_requests = [(entry, path, body) for _, _, entry, path, body in REQUESTS] + \
+        [(entry, path, body) for _, _, entry, _, _, _, path, body in POPUP_REQUESTS]
+    starts = {path: len(emulator.journal(path="/ravcloud/api" + path)) for _, path, _ in expected_requests}
     result, output = program.run(emulator, body)
     assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
     seen = {}
-    for _, _, entry, path, expected in REQUESTS:
+    for entry, path, expected in expected_requests:
         entries = emulator.journal(path="/ravcloud/api" + path)[starts[path]:]
         bodies = [json.loads(e["body"]) for e in entries]
         index = seen.get(path, 0)
@@ -153,6 +192,7 @@ def test_each_menu_entry_sends_its_request_once(emulator):
     assert "replace" in result["contextNames"]["EMU0001"] and "cancelAuthorization" not in result["contextNames"]["EMU0001"]
     assert "cancelAuthorization" in result["contextNames"]["EMU0007"]
     assert "deleteDevice" in result["contextNames"]["EMU0006"] and "reboot" not in result["contextNames"]["EMU0006"]
+    assert result["preview"] == "A09, A10"
     assert result["batchNames"][:2] == ["batchAutomation", "batchInstall"] and "exportIp" in result["batchNames"]
 
 

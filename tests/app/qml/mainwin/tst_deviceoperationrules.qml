@@ -89,4 +89,20 @@ TestCase {
         compare(Tasks.taskList('{"code":500,"data":{"records":[{"batchId":1}]}}').length, 0)
         compare(Tasks.taskList("not json").length, 0)
     }
+
+    function test_numbered_names_data() {
+        return [
+            { tag: "no connector", prefix: "A", connector: 5, start: 9, digits: 2, count: 3, names: ["A09", "A10", "A11"],
+              preview: "A09, A10, …" },
+            { tag: "dash", prefix: "Shop", connector: 2, start: 7, digits: 3, count: 2, names: ["Shop-007", "Shop-008"],
+              preview: "Shop-007, Shop-008" },
+            { tag: "brackets by default", prefix: "P", connector: 42, start: 1, digits: 1, count: 1, names: ["P(1)"],
+              preview: "P(1)" },
+        ]
+    }
+    function test_numbered_names(data) {
+        compare(Ops.numberedNames(data.prefix, data.connector, data.start, data.digits, data.count), data.names)
+        compare(Ops.renamePreview(data.count, true, data.prefix, data.connector, data.start, data.digits), data.preview)
+        compare(Ops.renamePreview(data.count, false, data.prefix, data.connector, data.start, data.digits), "")
+    }
 }
