@@ -52,3 +52,27 @@ def test_display_dictionaries():
         assert sizes["code"] == 200 and {d["dictValue"] for d in sizes["data"]} == {"1080x1920", "720x1280"}
         missing = emu.api("GET", "/configure/getSystemDicts?configKey=nope", token=FIXTURE_TOKEN).json()
         assert missing["code"] == 500
+
+
+def test_share_v2_create_replay_and_close():
+    with _with_tasks() as emu:
+        target = {"equipmentId": 900001, "padCode": "EMU0001"}
+
+        def call(path, body):
+            return emu.api("POST", "/padManage/v2/share/" + path, body, token=FIXTURE_TOKEN).json()["data"]
+
+        fact = call("devices/current", {"targets": [target]})["currentStates"][0]
+        assert (fact["found"], fact["shareStatus"], fact["canCreate"]) == (True, "UNSHARED", True)
+        create = {"requestId": "r1", "targets": [target], "expires": {"mode": "device_expiry"}}
+        first = call("create", create)
+        assert first["results"][0]["code"] == "OK" and first["replayed"] is False and first["summary"]["success"] == 1
+        again = call("create", create)
+        assert again["replayed"] is True and again["results"] == first["results"]
+        assert call("create", dict(create, requestId="r2"))["results"][0]["code"] == "ALREADY_SHARED"
+        shared = call("devices/current", {"targets": [target]})["currentStates"][0]
+        assert shared["shareStatus"] == "SHARED" and shared["shareUrl"].startswith("/screen/share/")
+        stale = call("close", {"requestId": "r3", "targets": [dict(target, expectedShareId=shared["shareId"] + 1)]})
+        assert stale["results"][0]["code"] == "SHARE_CHANGED" and stale["summary"]["failed"] == 1
+        closed = call("close", {"requestId": "r4", "targets": [dict(target, expectedShareId=shared["shareId"])]})
+        assert closed["results"][0]["success"] is True
+        assert call("devices/current", {"targets": [target]})["currentStates"][0]["shareStatus"] == "UNSHARED"
