@@ -216,7 +216,7 @@ Item {
             const rows = devices.map(d => ({ padCode: d.padCode, padName: d.padName, groupName: groupNameOf(d.groupId),
                                             markRemark: d.remark, proxyIp: d.proxyIp, publicIp: d.publicIp,
                                             ipAddress: d.ipAddress }))
-            return openPopup("DeviceIpExport.qml", { rows: rows })
+            return ipExport.start(rows)
         }
         const flag = Ops.flagOf(name)
         if (flag >= 0) {
@@ -369,6 +369,16 @@ Item {
             return reqBatchRevokeAuthorization([id])
         }
     }
+
+    DeviceIpExport {
+        id: ipExport
+        objectName: "deviceIpExport"
+        allowed: !!ops.win && !ops.win.isShuttingDown && ops.win.hasMenuPermission("exportIp")
+        teamId: ops.routes ? ops.routes.teamId : 0
+        onFailed: message => ops.errorShown(message)
+        onCompleted: message => ops.noticeShown(message)
+    }
+    readonly property alias ipExport: ipExport
 
     // ---- Events of other windows ----
 

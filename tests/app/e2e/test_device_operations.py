@@ -253,3 +253,56 @@ def test_batch_reboot_of_twenty_devices_shows_progress_until_the_services_result
         assert running and all(s["total"] == 20 for s in running)
         assert running[0]["done"] < 20
         assert result["final"] == {"state": "partial", "done": 20, "total": 20, "percent": 100, "title": "定时重启"}
+
+
+def test_device_ip_export_of_two_hundred_devices_opens_in_a_reader():
+    import re
+    import zipfile
+    import xml.etree.ElementTree as ET
+    emulator_process, codes = _emulator_with_tasks(200, [], 1000)
+    out = os.path.join(tempfile.mkdtemp(prefix="orvo-export-"), "ips.xlsx")
+    with emulator_process as emulator:
+        body = HELPERS + r"""
+        run([""" + SIGN_IN + r"""
+            function () { return baseModel.rowCount() === 200 ? true : 100 },
+            function () {
+                const exporter = ops().ipExport
+                exporter.askFile = function (suggested) {
+                    result.suggested = suggested
+                    exporter.accept("file://" + %s)
+                }
+                exporter.completed.connect(m => result.completed = m)
+                exporter.failed.connect(m => result.failed = m)
+                proxyModel.selectAll(true)
+                routes().openBatchMenu(Driver.find(main().contentItem, "devicePage"))
+                routes().openMenus["DeviceBatchMenu.qml"].choose("exportIp")
+            },
+            function () { return result.completed || result.failed ? true : 100 },
+        ])""" % json.dumps(out)
+        # a name from the service that a spreadsheet could take for a formula
+        emulator.control("PATCH", "/state/devices/" + codes[0], {"padName": "=HYPERLINK(1)"})
+        result, output = program.run(emulator, body)
+        assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
+        assert result.get("completed") == "Export successful", result
+        assert re.search(r"/device-ip-\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d-\d{3}Z\.xlsx$", result["suggested"])
+        exports = emulator.journal(path="/ravcloud/api/padManage/exportProxyInfo")
+        assert len(exports) == 1 and sorted(json.loads(exports[0]["body"])["padCodes"]) == sorted(codes)
+        devices = {d["padCode"]: d for d in emulator.control("GET", "/state/devices")}
+    ns = {"m": "http://schemas.openxmlformats.org/spreadsheetml/2006/main"}
+    with zipfile.ZipFile(out) as z:
+        assert z.testzip() is None
+        parts = {name: ET.fromstring(z.read(name)) for name in z.namelist()}
+    rows = parts["xl/worksheets/sheet1.xml"].find("m:sheetData", ns).findall("m:row", ns)
+    assert len(rows) == 201
+    cells = {}
+    for row in rows[1:]:
+        texts = [c.find("m:is/m:t", ns).text or "" for c in row.findall("m:c", ns)]
+        cells[texts[0]] = (texts, [c.get("s") for c in row.findall("m:c", ns)])
+    assert sorted(cells) == sorted(codes)
+    for code, (texts, styles) in cells.items():
+        device = devices[code]
+        assert texts[5] == device["publicIp"]
+        assert texts[6] == (device.get("ipAddress") or "")
+        assert texts[7] == "user-" + code
+    first_texts, first_styles = cells[codes[0]]
+    assert first_texts[1] == "=HYPERLINK(1)" and first_styles[1] == "2"
