@@ -260,7 +260,8 @@ FluWindow {
     function openActivityPopup() { activityPopup.open() }
     function openUpdate(data) {
         Logger.log("update available", JSON.stringify(data))
-        FluRouter.navigate("/upgrade", data)
+        upgradePopup.upgradeInfo = data || {}
+        upgradePopup.open()
     }
     function openCheckin(reward) { Logger.log("checkin reward", reward) }
 
@@ -567,6 +568,7 @@ FluWindow {
     }
 
     MainCommonDialog { id: dialog; z: 100 }
+    UpgradePopup { id: upgradePopup }
     TaskProgressCards { x: 12; y: parent.height - height - 12; z: 1000 }
     MainRenameDialog { id: renameDialog; objectName: "renameDialog" }
     ChangeGroupPopup {

@@ -306,3 +306,33 @@ def test_device_ip_export_of_two_hundred_devices_opens_in_a_reader():
         assert texts[7] == "user-" + code
     first_texts, first_styles = cells[codes[0]]
     assert first_texts[1] == "=HYPERLINK(1)" and first_styles[1] == "2"
+
+
+def test_a_newer_version_opens_the_update_popup():
+    with open(os.path.join(program.ROOT, "emulator", "fixtures", "default.json"), encoding="utf-8") as f:
+        fixture = json.load(f)
+    fixture.setdefault("replies", {})["/pcVersion/pcCheckForceUpdateInfo"] = {
+        "versionCode": 999999999, "versionName": "99.0.0", "forceUpdate": False,
+        "downloadUrl": "http://127.0.0.1:9/Orvocloud-99.0.0.dmg", "updateContent": "Faster phones"}
+    path = tempfile.mktemp(suffix=".json", prefix="orvo-fixture-")
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(fixture, f, ensure_ascii=False)
+    with EmulatorProcess(fixture=path) as emulator:
+        body = HELPERS + r"""
+        run([""" + SIGN_IN + r"""
+            function () {
+                const popup = Driver.find(main().contentItem, "upgradePopup")
+                return popup && popup.opened ? true : 100
+            },
+            function () {
+                const popup = Driver.find(main().contentItem, "upgradePopup")
+                result.version = popup.upgradeInfo.versionName
+                result.title = Driver.find(popup.contentItem, "upgradeStateTitle").text
+                main().contentItem.grabToImage(r => r.saveToFile(artifacts + "/update-popup.png"))
+            },
+            pause(300),
+        ])"""
+        result, output = program.run(emulator, body)
+        assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
+        assert result["version"] == "99.0.0"
+        assert result["title"] == "更新已准备就绪"
