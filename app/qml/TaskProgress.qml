@@ -43,9 +43,12 @@ QtObject {
         }
     }
 
-    function signedIn() { return String(SettingsHelper.get("token", "")) !== "" }
+    // Documents loaded without the settings store (tools, tests) count as signed out.
+    function hasSettings() { return typeof SettingsHelper !== "undefined" }
+    function signedIn() { return hasSettings() && String(SettingsHelper.get("token", "")) !== "" }
     function storeKey() { return "taskProgressDismissed_" + String(SettingsHelper.get("userId", "")) }
     function loadDismissed() {
+        if (!hasSettings()) return
         const text = String(SettingsHelper.get(storeKey(), ""))
         dismissed = text ? text.split(",").filter(s => s !== "") : []
     }
