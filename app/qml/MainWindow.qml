@@ -28,6 +28,7 @@ FluWindow {
     // Shared state; the device list's own state lives in the loader (`deviceLoader`).
     readonly property alias deviceLoader: deviceLoader
     readonly property alias devicePageRoutes: routes
+    readonly property alias deviceOperations: deviceOps
     readonly property alias listTimers: listTimers
     readonly property alias gridStreams: gridStreams
     readonly property bool initialDeviceLoadDone: deviceLoader.initialDeviceLoadDone
@@ -271,7 +272,8 @@ FluWindow {
     function openActivityPopup() { activityPopup.open() }
     function openUpdate(data) {
         Logger.log("update available", JSON.stringify(data))
-        FluRouter.navigate("/upgrade", data)
+        upgradePopup.upgradeInfo = data || {}
+        upgradePopup.open()
     }
     function openCheckin(reward) { Logger.log("checkin reward", reward) }
 
@@ -417,6 +419,15 @@ FluWindow {
         }
         onEventSyncStartRequested: window.startEventSyncAfterClose()
         onEventSyncPreparationReset: eventSyncStart.resetEventSyncPreparation()
+    }
+    DeviceOperations {
+        id: deviceOps
+        objectName: "deviceOperations"
+        win: window
+        onRefreshList: deviceLoader.reqRefreshList()
+        onErrorShown: function (message) { window.showError(message) }
+        onNoticeShown: function (message) { window.showSuccess(message) }
+        onUserInfoRequested: requests.reqUserInfo()
     }
     Binding { target: routes; property: "eventSyncPreparationPods"; value: eventSyncStart.eventSyncPreparationPods }
     EventSyncStart {
@@ -604,6 +615,8 @@ FluWindow {
     }
 
     MainCommonDialog { id: dialog; objectName: "mainDialog"; z: 100 }
+    UpgradePopup { id: upgradePopup }
+    TaskProgressCards { x: 12; y: parent.height - height - 12; z: 1000 }
     MainRenameDialog { id: renameDialog; objectName: "renameDialog" }
     ChangeGroupPopup {
         id: changeGroupPopup

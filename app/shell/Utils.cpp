@@ -1,5 +1,7 @@
 #include "Utils.h"
 
+#include "DeviceIpWorkbook.h"
+
 #include <QClipboard>
 #include <QDateTime>
 #include <QDebug>
@@ -46,11 +48,8 @@ QString Utils::rtcUserIdFor(const QString& machineId, const QString& accountId, 
 }
 
 bool Utils::saveDeviceIpWorkbook(const QUrl& file, const QVariantList& rows, const QStringList& headers) {
-  Q_UNUSED(rows);
-  Q_UNUSED(headers);
   if (!file.isLocalFile()) return false;
-  qWarning() << "Device-IP workbook export is not available in this build";
-  return false;
+  return DeviceIpWorkbook::save(file.toLocalFile(), rows, headers);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 import time
 
 from . import envelope
+from .rest_misc import start_task
 from .rest_common import as_list, json_body, with_account
 
 _RUNNING = (100, 101)
@@ -48,6 +49,38 @@ def _device_operation(pad_key=None, id_key=None, change=None, data=None):
                 change(device, body)
         return envelope.reply(data(targets, body) if data else True)
     return handler
+
+
+def _reboot(device, body):
+    device.update(cvmStatus=100, status=1)
+
+
+@with_account
+async def pad_reboot(request, account):
+    return await _batch_task(request, account, "padCodes", 8, _reboot)
+
+
+@with_account
+async def pad_reset(request, account):
+    return await _batch_task(request, account, "padCodes", 8, lambda d, b: d.update(cvmStatus=100, status=1))
+
+
+async def _batch_task(request, account, pad_key, task_type, change):
+    body = await json_body(request)
+    pads = [str(p) for p in as_list(body.get(pad_key))]
+    if not pads:
+        return envelope.fail(500, "请选择云机")
+    targets = _own_devices(request, account, pads)
+    if len(targets) != len(set(pads)):
+        return envelope.fail(500, "云机不存在或无权限")
+    for device in targets:
+        change(device, body)
+    state = request.app["state"]
+    batch_id = start_task(state, task_type, pads)
+    restart = request.app.get("restart_phones")
+    if restart:
+        restart(pads)
+    return envelope.reply({"batchId": batch_id})
 
 
 def _rename(device, body):
@@ -177,19 +210,89 @@ async def relay_generate(request, account):
     return envelope.reply({"token": token}, token=token)
 
 
-def _share_v2(kind):
+_DAY_MS = 86400 * 1000
+
+
+def _share_fact(request, device):
+    """The share facts of one device; a share past its expiry counts as closed."""
+    now = int(time.time() * 1000)
+    share = _share_state(request).get("v2:" + str(device["equipmentId"]))
+    if share and share["expireAt"] <= now:
+        share = None
+    expire_at = int(device.get("deviceExpireAt") or now + 30 * _DAY_MS)
+    metered = str(device.get("supplierType")) == "6"
+    fact = {"found": True, "equipmentId": device["equipmentId"], "padCode": device["padCode"],
+            "canCreate": not share and not metered, "canClose": bool(share),
+            "shareStatus": "SHARED" if share else "UNSHARED", "deviceExpireAt": expire_at,
+            "supplierType": str(device.get("supplierType", ""))}
+    if share:
+        fact.update(shareId=share["shareId"], shareExpireAt=share["expireAt"], shareUrl="/screen/share/" + share["token"])
+    return fact
+
+
+def _share_target(request, account, body):
+    targets = body.get("targets") if isinstance(body.get("targets"), list) else []
+    if len(targets) != 1 or not isinstance(targets[0], dict):
+        return None, None
+    target = targets[0]
+    device = next((d for d in _own_devices(request, account, [target.get("padCode")])
+                   if d["equipmentId"] == target.get("equipmentId")), None)
+    return target, device
+
+
+@with_account
+async def share_current(request, account):
+    body = await json_body(request)
+    target, device = _share_target(request, account, body)
+    if target is None:
+        return envelope.fail(500, "参数错误")
+    fact = _share_fact(request, device) if device else {"found": False, "equipmentId": target.get("equipmentId"),
+                                                         "padCode": target.get("padCode")}
+    return envelope.reply({"currentStates": [fact], "responseTime": int(time.time() * 1000)})
+
+
+def _share_change(kind):
+    """Create or close; a repeated requestId gets the first answer again, marked as replayed."""
     @with_account
     async def handler(request, account):
         body = await json_body(request)
+        target, device = _share_target(request, account, body)
+        if target is None or not body.get("requestId"):
+            return envelope.fail(500, "参数错误")
         shares = _share_state(request)
-        key = str(body.get("equipmentId", body.get("padCode", "")))
-        if kind == "create":
-            shares[key] = "sv" + str(int(time.time() * 1000))
-        elif kind == "close":
-            shares.pop(key, None)
-        token = shares.get(key)
-        return envelope.reply({"shareStatus": "SHARED" if token else "UNSHARED", "shareToken": token,
-                               "expireTime": int(time.time() * 1000) + 72 * 3600 * 1000 if token else 0})
+        seen = shares.setdefault("requests", {})
+        if body["requestId"] in seen:
+            return envelope.reply(dict(seen[body["requestId"]], replayed=True))
+        code = "OK"
+        if device is None:
+            code = "NOT_FOUND"
+        else:
+            key = "v2:" + str(device["equipmentId"])
+            fact = _share_fact(request, device)
+            if kind == "create":
+                expires = body.get("expires") or {}
+                expire_at = fact["deviceExpireAt"] if expires.get("mode") == "device_expiry" else expires.get("expireTime")
+                if fact["shareStatus"] == "SHARED":
+                    code = "ALREADY_SHARED"
+                elif not fact["canCreate"]:
+                    code = "NOT_ALLOWED"
+                elif not isinstance(expire_at, int) or not time.time() * 1000 < expire_at <= fact["deviceExpireAt"]:
+                    code = "INVALID_EXPIRY"
+                else:
+                    shares[key] = {"shareId": int(time.time() * 1000), "expireAt": expire_at,
+                                   "token": "sv" + str(int(time.time() * 1000))}
+                    device["shareStatus"] = "SHARED"
+            elif fact["shareStatus"] != "SHARED" or fact.get("shareId") != target.get("expectedShareId"):
+                code = "SHARE_CHANGED"
+            else:
+                shares.pop(key, None)
+                device["shareStatus"] = "UNSHARED"
+        success = code in ("OK", "ALREADY_SHARED")
+        data = {"results": [{"equipmentId": target.get("equipmentId"), "success": success, "code": code,
+                             "message": "" if success else code}],
+                "summary": {"total": 1, "success": 1 if success else 0, "failed": 0 if success else 1}}
+        seen[body["requestId"]] = data
+        return envelope.reply(dict(data, replayed=False))
     return handler
 
 
@@ -231,8 +334,8 @@ def routes():
         ("POST", "/padManage/relayRecover", relay_recover),
         ("GET", "/userEquipment/list", device_list),
         ("GET", "/padManage/getSessionToken", session_token),
-        ("POST", "/padManage/padReboot", _device_operation("padCodes", change=_set(cvmStatus=100, status=1))),
-        ("POST", "/padManage/padReset", _device_operation("padCodes", change=_set(cvmStatus=119))),
+        ("POST", "/padManage/padReboot", pad_reboot),
+        ("POST", "/padManage/padReset", pad_reset),
         ("POST", "/userEquipment/stopEquipmentAuthorize", _device_operation(
             id_key="equipmentIds", change=_set(authorizedUserId=0, authorizeStatus="unauthorized",
                                                authorizedMobilePhone=""))),
@@ -254,7 +357,7 @@ def routes():
         ("GET", "/padManage/getShareUUID", share_uuid),
         ("GET", "/padManage/getDestroyShareUUID", destroy_share),
         ("POST", "/padManage/relayGenerate", relay_generate),
-        ("POST", "/padManage/v2/share/devices/current", _share_v2("current")),
-        ("POST", "/padManage/v2/share/create", _share_v2("create")),
-        ("POST", "/padManage/v2/share/close", _share_v2("close")),
+        ("POST", "/padManage/v2/share/devices/current", share_current),
+        ("POST", "/padManage/v2/share/create", _share_change("create")),
+        ("POST", "/padManage/v2/share/close", _share_change("close")),
     ]

@@ -3,6 +3,8 @@
 Each reply's `data` comes from the fixture's "replies" map (keyed by path) when it has the path,
 otherwise from the defaults below.
 """
+import time
+
 from . import envelope
 from .rest_common import signed_in
 
@@ -34,6 +36,13 @@ DEFAULT_REPLIES = {
     "/scripts": {"list": []},
 }
 
+DEFAULT_DICTS = {
+    "sys_display_size": [{"dictLabel": "1080x1920", "dictValue": "1080x1920", "dictSort": 2},
+                         {"dictLabel": "720x1280", "dictValue": "720x1280", "dictSort": 1}],
+    "sys_dpi_type": [{"dictLabel": "320", "dictValue": "320", "dictSort": 1},
+                     {"dictLabel": "480", "dictValue": "480", "dictSort": 2}],
+}
+
 _PUBLIC = {"/pcVersion/pcCheckForceUpdateInfo", "/appVersion/checkUpdateInfo", "/configure/getSystemConfig"}
 _POST = {"/qzProxyShop/getProxyShopList", "/cvmStatusConfig/list", "/order/queryBatchTaskList"}
 
@@ -44,10 +53,47 @@ def _fixed(path):
             return envelope.token_expired()
         replies = request.app["state"].setting("replies", {})
         if path == "/order/queryBatchTaskList" and path not in replies:
-            tasks = request.app["state"].setting("tasks", [])
+            tasks = [task_view(t) for t in request.app["state"].setting("tasks", [])]
             return envelope.reply({"records": tasks, "total": len(tasks)})
         return envelope.reply(replies.get(path, DEFAULT_REPLIES[path]))
     return handler
+
+
+def task_view(task):
+    """A task the service runs itself (key "_run"): its devices finish one after another over
+    `durationMs`; those in `failPads` fail. Other tasks are served as stored."""
+    run = task.get("_run")
+    if not run:
+        return task
+    pads = run["pads"]
+    elapsed = time.time() * 1000 - task["createTime"]
+    finished = len(pads) if elapsed >= run["durationMs"] else int(len(pads) * elapsed / run["durationMs"])
+    failed = sum(1 for p in pads[:finished] if p in run["failPads"])
+    view = {k: v for k, v in task.items() if k != "_run"}
+    view.update(successSize=finished - failed, failSize=failed, doingSize=len(pads) - finished,
+                cancelledSize=0, taskStatus=2 if finished == len(pads) else 1)
+    return view
+
+
+def start_task(state, task_type, pads):
+    """Registers a batch task over `pads` (settings "taskDurationMs" and "taskFailPads" shape it)."""
+    tasks = state.fixture.setdefault("tasks", [])
+    batch_id = str(9000 + len(tasks) + 1)
+    tasks.insert(0, {"batchId": batch_id, "taskType": task_type, "deviceCount": len(pads),
+                     "createTime": int(time.time() * 1000),
+                     "_run": {"pads": list(pads), "durationMs": state.setting("taskDurationMs", 4000),
+                              "failPads": list(state.setting("taskFailPads", []))}})
+    return batch_id
+
+
+async def system_dicts(request):
+    if signed_in(request) is None:
+        return envelope.token_expired()
+    dicts = request.app["state"].setting("systemDicts", DEFAULT_DICTS)
+    key = request.query.get("configKey", "")
+    if key not in dicts:
+        return envelope.fail(500, "配置不存在")
+    return envelope.reply(dicts[key])
 
 
 async def system_config(request):
@@ -63,4 +109,5 @@ async def system_config(request):
 def routes():
     table = [("POST" if p in _POST else "GET", p, _fixed(p)) for p in DEFAULT_REPLIES]
     table.append(("GET", "/configure/getSystemConfig", system_config))
+    table.append(("GET", "/configure/getSystemDicts", system_dicts))
     return table

@@ -1,0 +1,55 @@
+.pragma library
+
+// Rules of the batch-task cards, on the task records the service sends.
+const fastWindow = 900000
+const recentWindow = 21600000
+
+function num(v) { const n = Number(v); return isFinite(n) ? n : 0 }
+
+// The list of a reply: data.records, else records, else rows; anything else is empty.
+function taskList(text) {
+    let reply
+    try { reply = JSON.parse(text) } catch (e) { return [] }
+    if (!reply || reply.code !== 200) return []
+    const list = (reply.data && reply.data.records) || reply.records || reply.rows
+    return Array.isArray(list) ? list : []
+}
+
+function active(t) {
+    if (!num(t.deviceCount)) return false
+    if (num(t.doingSize) > 0) return true
+    if (num(t.taskStatus) === 2 || num(t.taskStatus) === -1) return false
+    return num(t.successSize) + num(t.failSize) < num(t.deviceCount)
+}
+
+function needsFastPoll(t, now) {
+    return active(t) && !!t.createTime && now - num(t.createTime) < fastWindow
+}
+
+function shown(t, now) {
+    if (t.batchId === undefined || t.batchId === null || t.batchId === "" || !num(t.deviceCount)) return false
+    return active(t) || now - num(t.createTime) < recentWindow
+}
+
+function state(t) {
+    if (num(t.doingSize) > 0) return "running"
+    if (num(t.taskStatus) === 2) {
+        if (num(t.successSize) >= num(t.deviceCount)) return "done"
+        if (num(t.successSize) > 0 && num(t.failSize) > 0) return "partial"
+        return "fail"
+    }
+    if (num(t.taskStatus) === -1) return "fail"
+    return "running"
+}
+
+const TITLES = { 1: "批量更配", 2: "激活码", 3: "批量换区", 4: "云机备份", 5: "云机克隆", 6: "激活码续费",
+                 7: "云机到云机克隆", 8: "定时重启", 9: "云机克隆", 10: "SIM卡", 11: "定时关机", 12: "升级镜像",
+                 13: "云盘文件传输" }
+function typeTitle(taskType) { return TITLES[num(taskType)] || "未知任务" }
+
+function cardRow(t) {
+    const total = num(t.deviceCount)
+    const percent = total ? (num(t.successSize) + num(t.failSize) + num(t.cancelledSize)) / total * 100 : 0
+    return { batchId: String(t.batchId), title: "", state: state(t), percent: Math.max(0, Math.min(100, percent)),
+             done: num(t.successSize) + num(t.failSize), total: total }
+}

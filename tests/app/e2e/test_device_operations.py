@@ -1,0 +1,338 @@
+import json
+import os
+import sys
+import tempfile
+
+import program
+from orvo_emulator.harness import EmulatorProcess
+
+sys.path.insert(0, os.path.join(program.ROOT, "emulator", "tools"))
+import generate_fixtures  # noqa: E402
+
+SIGN_IN = program.password_sign_in("tester@orvo.test", "Passw0rd!") + r"""
+            function () {
+                if (FluRouter.getWindowCount("/main") !== 1) return 100
+                FluRouter.getWindows("/main")[0].listTimers.phoneListTimer.stop()
+            },
+            function () {
+                const loader = FluRouter.getWindows("/main")[0].deviceLoader
+                return baseModel.rowCount() > 0 && !loader.listRefreshInFlight && loader.groupList.length > 0 ? true : 100
+            },
+"""
+
+# Shared by the driver bodies: the window, its operations, confirming the common dialog,
+# checking devices and running a batch entry through the menu.
+HELPERS = r"""
+        const main = () => FluRouter.getWindows("/main")[0]
+        const ops = () => main().deviceOperations
+        const routes = () => main().devicePageRoutes
+        function confirmDialog() {
+            const dialog = main().commonDialog
+            if (dialog.visible && typeof dialog.onPositiveClickListener === "function") dialog.onPositiveClickListener()
+        }
+        function check(codes) {
+            proxyModel.selectAll(false)
+            for (const code of codes) proxyModel.set(code, "checked", true)
+        }
+        function batch(name, codes) {
+            check(codes)
+            routes().openBatchMenu(Driver.find(main().contentItem, "devicePage"))
+            const menu = routes().openMenus["DeviceBatchMenu.qml"]
+            result.batchNames = menu.itemNames()
+            if (menu.itemNames().indexOf(name) < 0) throw new Error("no batch entry " + name)
+            menu.choose(name)
+            confirmDialog()
+        }
+        function context(code, name) {
+            routes().openContextMenu(baseModel.getDeviceMap(code))
+            const menu = routes().openMenus["DeviceContextMenu.qml"]
+            result.contextNames[code] = menu.entryNames()
+            if (menu.entryNames().indexOf(name) < 0) throw new Error("no context entry " + name + " for " + code)
+            if (name === "moveGroup") {
+                menu.trigger(name)
+                menu.moveTo(routes().groupList.find(g => g.groupId === 2))
+                return
+            }
+            menu.trigger(name)
+            if (name === "replace") menu.replaceDialog.positiveClicked()
+            confirmDialog()
+        }
+        const idle = () => ops().pendingRequests === 0 && !routes().groupMutationBusy
+                           && !main().deviceLoader.listRefreshInFlight ? true : 100
+"""
+
+# (menu, device codes, entry) -> (path, body) of the one request it sends.
+REQUESTS = [
+    ("context", ["EMU0001"], "reboot", "/padManage/padReboot", {"padCodes": ["EMU0001"], "changeIpFlag": False}),
+    ("context", ["EMU0004"], "reset", "/padManage/padReset", {"padCodes": ["EMU0004"]}),
+    ("context", ["EMU0007"], "cancelAuthorization", "/userEquipment/stopEquipmentAuthorize",
+     {"equipmentIds": [900007]}),
+    ("context", ["EMU0006"], "deleteDevice", "/order/timingPadDel", {"padCodes": ["EMU0006"]}),
+    ("context", ["EMU0001"], "replace", "/qzCloudOper/replacement",
+     {"equipmentId": 900001, "whetherNormalReplace": True, "keepLangTimezone": True}),
+    ("context", ["EMU0001"], "moveGroup", "/userPadGroup/operateUserPadGroup",
+     {"equipmentList": [900001], "groupName": "", "newGroupId": 2, "operateType": 3}),
+    ("batch", ["EMU0001", "EMU0004"], "rebootDevice", "/padManage/padReboot",
+     {"padCodes": ["EMU0001", "EMU0004"], "changeIpFlag": False}),
+    ("batch", ["EMU0001", "EMU0004"], "resetDevice", "/padManage/padReset", {"padCodes": ["EMU0001", "EMU0004"]}),
+    ("batch", ["EMU0007"], "cancelAuthorization", "/userEquipment/stopEquipmentAuthorize", {"equipmentIds": [900007]}),
+    ("batch", ["EMU0006"], "deleteDevice", "/order/timingPadDel", {"padCodes": ["EMU0006"]}),
+    ("batch", ["EMU0003"], "open_adb", "/userEquipment/openOnlineAdb", {"padCode": "EMU0003", "enabled": True}),
+    ("batch", ["EMU0003"], "close_adb", "/userEquipment/openOnlineAdb", {"padCode": "EMU0003", "enabled": False}),
+]
+
+# Entries that lead through an operation popup: (menu, device code(s), entry, popup file, ready condition,
+# what the user does in the popup) -> (path, body) of the one request the popup's choice sends.
+POPUP_REQUESTS = [
+    ("context", "EMU0002", "stopBilling", "PowerOffPopup.qml", "true",
+     "p.retainEnvironment = false; p.submit()", "/order/timingPadDel", {"padCodes": ["EMU0002"]}),
+    ("batch", ["EMU0002"], "startBilling", "PowerOnConfirmPopup.qml", "true", "p.submit()",
+     "/order/timingPadOn", {"padCodes": ["EMU0002"]}),
+    ("batch", ["EMU0002"], "stopBilling", "PowerOffPopup.qml", "true", "p.submit()",
+     "/order/timingPadOff", {"padCodes": ["EMU0002"], "retainEnvironment": True}),
+    ("batch", ["EMU0001"], "modifyResolution", "ResolutionPopup.qml", "p.resolutionLoaded && p.dpiLoaded",
+     "p.selectedResolution = '720x1280'; p.selectedDpi = '320'; Driver.find(p.contentItem, 'resolutionConfirm').clicked()",
+     "/pcVersion/updateSize", {"padCodeList": ["EMU0001"], "size": "720x1280", "density": "320"}),
+    ("batch", ["EMU0001", "EMU0004"], "rename", "DeviceRenamePopup.qml", "true",
+     "p.nameChecked = true; p.prefix = 'A'; p.connectorIndex = 5; p.startNumber = 9; p.digits = 2; "
+     "p.colorChecked = true; p.colorIndex = 2; result.preview = p.preview; p.submit()",
+     "/userEquipment/updateBatchEquipmentNameList",
+     {"equipmentRenameList": [{"equipmentId": 900001, "padNewName": "A09"},
+                              {"equipmentId": 900004, "padNewName": "A10"}], "markRemark": None, "markColor": "#FF4C4C"}),
+    ("context", "EMU0004", "rename", "DeviceRenamePopup.qml", "true",
+     "p.deviceName = 'Solo'; p.remark = 'desk'; p.colorIndex = 0; p.submit()",
+     "/userEquipment/updateBatchEquipmentName",
+     {"equipmentList": [900004], "padNewName": "Solo", "markRemark": "desk", "markColor": ""}),
+    ("batch", ["EMU0001"], "changeSimInfo", "ChangeSimInfoPopup.qml", "p.countries.length > 0 && !p.loading",
+     "p.chooseCountry(0); p.submit()", "/utils/updateSimInfo",
+     {"padCodes": ["EMU0001"], "simSupplier": {"name": "T-Mobile", "spn": "T-Mobile", "numeric": "310260"}}),
+]
+
+# (entry, device codes) -> the web page it opens (path and query), with the devices handed over.
+PAGES = [
+    ("batchStart", ["EMU0001"], "/batch/app?action=batchAppstart"),
+    ("batchInstall", ["EMU0001", "EMU0004"], "/cloud"),
+    ("modifyProxy", ["EMU0004"], "/proxy/change"),
+    ("oneClickNewDevice", ["EMU0001"], "/phone/new-phone"),
+    ("batchScheduledReboot", [], "/batch/scheduled-reboot"),
+    ("deviceAuthorize", [], "/phone/authorized"),
+]
+
+# (entry, device codes) -> the notice that refuses the selection before any request.
+REFUSALS = [
+    ("batchAppKeepalive", [], "至少选择1台云机"),
+    ("rebootDevice", ["EMU0006"], "不能包含关机设备，请重新选择"),
+    ("rebootDevice", ["EMU0005"], "不能包含异常设备，请重新选择"),
+    ("startBilling", ["EMU0001"], "不能包含包月设备，请重新选择"),
+    ("stopBilling", ["EMU0006"], "不能包含关机设备，请重新选择"),
+    ("deviceTransfer", ["EMU0003"], "不能包含魔盒设备，请重新选择"),
+    ("changeSimInfo", ["EMU0003"], "不能包含魔盒设备，请重新选择"),
+]
+
+
+def test_each_menu_entry_sends_its_request_once(emulator):
+    steps = []
+    for menu, codes, entry, _, _ in REQUESTS:
+        call = ("context(%s, %s)" % (json.dumps(codes[0]), json.dumps(entry)) if menu == "context"
+                else "batch(%s, %s)" % (json.dumps(entry), json.dumps(codes)))
+        steps.append("function () { %s }," % call)
+        steps.append("idle,")
+    for menu, codes, entry, file, ready, action, _, _ in POPUP_REQUESTS:
+        call = ("context(%s, %s)" % (json.dumps(codes), json.dumps(entry)) if menu == "context"
+                else "batch(%s, %s)" % (json.dumps(entry), json.dumps(codes)))
+        steps.append("function () { %s }," % call)
+        steps.append("function () { const p = ops().popups[%s]; return p && p.visible && (%s) ? true : 100 },"
+                     % (json.dumps(file), ready))
+        steps.append("function () { const p = ops().popups[%s]; %s }," % (json.dumps(file), action))
+        steps.append("function () { const p = ops().popups[%s]; return p.submitting || p.visible ? 100 : true },"
+                     % json.dumps(file))
+        steps.append("idle,")
+    for entry, codes, _ in PAGES:
+        steps.append("function () { batch(%s, %s) }," % (json.dumps(entry), json.dumps(codes)))
+    for entry, codes, _ in REFUSALS:
+        steps.append("function () { batch(%s, %s) }," % (json.dumps(entry), json.dumps(codes)))
+    body = HELPERS + r"""
+        run([""" + SIGN_IN + r"""
+            function () {
+                result.contextNames = {}
+                result.pages = []
+                result.errors = []
+                ops().navigate = function (route, arg) {
+                    result.pages.push({ route: route, url: arg.url.substring(AppConfig.webHost.length),
+                                        pads: arg.pads.map(p => p.padCode), title: arg.title,
+                                        width: arg.width || 0 })
+                    return null
+                }
+                ops().errorShown.connect(m => result.errors.push(m))
+            },
+""" + "\n".join("            " + s for s in steps) + r"""
+            idle,
+        ])"""
+    expected_requests = [(entry, path, body) for _, _, entry, path, body in REQUESTS] + \
+        [(entry, path, body) for _, _, entry, _, _, _, path, body in POPUP_REQUESTS]
+    starts = {path: len(emulator.journal(path="/ravcloud/api" + path)) for _, path, _ in expected_requests}
+    result, output = program.run(emulator, body)
+    assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
+    seen = {}
+    for entry, path, expected in expected_requests:
+        entries = emulator.journal(path="/ravcloud/api" + path)[starts[path]:]
+        bodies = [json.loads(e["body"]) for e in entries]
+        index = seen.get(path, 0)
+        assert index < len(bodies), (entry, path, bodies)
+        assert bodies[index] == expected, (entry, bodies)
+        seen[path] = index + 1
+    # each request once, nothing beside them
+    for path, count in seen.items():
+        assert len(emulator.journal(path="/ravcloud/api" + path)) - starts[path] == count, path
+    pages = [(p["url"], p["pads"]) for p in result["pages"]]
+    assert pages == [(url, codes) for _, codes, url in PAGES]
+    assert result["pages"][3]["width"] == 476
+    assert result["errors"] == [message for _, _, message in REFUSALS]
+    # the context menu follows the device: a running monthly device, an authorised one, a metered one that is off
+    assert "replace" in result["contextNames"]["EMU0001"] and "cancelAuthorization" not in result["contextNames"]["EMU0001"]
+    assert "cancelAuthorization" in result["contextNames"]["EMU0007"]
+    assert "deleteDevice" in result["contextNames"]["EMU0006"] and "reboot" not in result["contextNames"]["EMU0006"]
+    assert result["preview"] == "A09, A10"
+    assert result["batchNames"][:2] == ["batchAutomation", "batchInstall"] and "exportIp" in result["batchNames"]
+
+
+def _emulator_with_tasks(devices, fail_pads, duration_ms):
+    with open(os.path.join(program.ROOT, "emulator", "fixtures", "default.json"), encoding="utf-8") as f:
+        base = json.load(f)
+    fixture = generate_fixtures.generate(base, devices, 2, 10001)
+    for device in fixture["devices"]:
+        device.update(status=1, cvmStatus=100, supplierType="5")
+    fixture["taskFailPads"] = [fixture["devices"][i]["padCode"] for i in fail_pads]
+    fixture["taskDurationMs"] = duration_ms
+    fixture["tasks"] = []
+    path = tempfile.mktemp(suffix=".json", prefix="orvo-fixture-")
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(fixture, f, ensure_ascii=False)
+    return EmulatorProcess(fixture=path), [d["padCode"] for d in fixture["devices"]]
+
+
+def test_batch_reboot_of_twenty_devices_shows_progress_until_the_services_results():
+    emulator_process, codes = _emulator_with_tasks(20, [3, 11], 9000)
+    with emulator_process as emulator:
+        body = HELPERS + r"""
+        run([""" + SIGN_IN + r"""
+            function () { return baseModel.rowCount() === 20 ? true : 100 },
+            function () {
+                result.seen = []
+                proxyModel.selectAll(true)
+                routes().openBatchMenu(Driver.find(main().contentItem, "devicePage"))
+                routes().openMenus["DeviceBatchMenu.qml"].choose("rebootDevice")
+                confirmDialog()
+            },
+            idle,
+            function () { TaskProgress.ping() },
+            function () {
+                if (TaskProgress.cards.count !== 1) return 100
+                const card = TaskProgress.cards.get(0)
+                result.seen.push({ state: card.state, done: card.done, total: card.total, percent: card.percent })
+                if (card.state === "running" && !result.shot) {
+                    result.shot = true
+                    main().contentItem.grabToImage(r => r.saveToFile(artifacts + "/task-progress-running.png"))
+                }
+                return card.state === "running" ? 200 : true
+            },
+            function () {
+                const card = TaskProgress.cards.get(0)
+                result.final = { state: card.state, done: card.done, total: card.total, percent: card.percent,
+                                 title: card.title }
+                main().contentItem.grabToImage(r => r.saveToFile(artifacts + "/task-progress-finished.png"))
+            },
+            pause(300),
+        ])"""
+        result, output = program.run(emulator, body, timeout=150)
+        assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
+        reboots = emulator.journal(path="/ravcloud/api/padManage/padReboot")
+        assert len(reboots) == 1
+        assert sorted(json.loads(reboots[0]["body"])["padCodes"]) == sorted(codes)
+        running = [s for s in result["seen"] if s["state"] == "running"]
+        assert running and all(s["total"] == 20 for s in running)
+        assert running[0]["done"] < 20
+        assert result["final"] == {"state": "partial", "done": 20, "total": 20, "percent": 100, "title": "定时重启"}
+
+
+def test_device_ip_export_of_two_hundred_devices_opens_in_a_reader():
+    import re
+    import zipfile
+    import xml.etree.ElementTree as ET
+    emulator_process, codes = _emulator_with_tasks(200, [], 1000)
+    out = os.path.join(tempfile.mkdtemp(prefix="orvo-export-"), "ips.xlsx")
+    with emulator_process as emulator:
+        body = HELPERS + r"""
+        run([""" + SIGN_IN + r"""
+            function () { return baseModel.rowCount() === 200 ? true : 100 },
+            function () {
+                const exporter = ops().ipExport
+                exporter.askFile = function (suggested) {
+                    result.suggested = suggested
+                    exporter.accept("file://" + %s)
+                }
+                exporter.completed.connect(m => result.completed = m)
+                exporter.failed.connect(m => result.failed = m)
+                proxyModel.selectAll(true)
+                routes().openBatchMenu(Driver.find(main().contentItem, "devicePage"))
+                routes().openMenus["DeviceBatchMenu.qml"].choose("exportIp")
+            },
+            function () { return result.completed || result.failed ? true : 100 },
+        ])""" % json.dumps(out)
+        # a name from the service that a spreadsheet could take for a formula
+        emulator.control("PATCH", "/state/devices/" + codes[0], {"padName": "=HYPERLINK(1)"})
+        result, output = program.run(emulator, body)
+        assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
+        assert result.get("completed") == "Export successful", result
+        assert re.search(r"/device-ip-\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d-\d{3}Z\.xlsx$", result["suggested"])
+        exports = emulator.journal(path="/ravcloud/api/padManage/exportProxyInfo")
+        assert len(exports) == 1 and sorted(json.loads(exports[0]["body"])["padCodes"]) == sorted(codes)
+        devices = {d["padCode"]: d for d in emulator.control("GET", "/state/devices")}
+    ns = {"m": "http://schemas.openxmlformats.org/spreadsheetml/2006/main"}
+    with zipfile.ZipFile(out) as z:
+        assert z.testzip() is None
+        parts = {name: ET.fromstring(z.read(name)) for name in z.namelist()}
+    rows = parts["xl/worksheets/sheet1.xml"].find("m:sheetData", ns).findall("m:row", ns)
+    assert len(rows) == 201
+    cells = {}
+    for row in rows[1:]:
+        texts = [c.find("m:is/m:t", ns).text or "" for c in row.findall("m:c", ns)]
+        cells[texts[0]] = (texts, [c.get("s") for c in row.findall("m:c", ns)])
+    assert sorted(cells) == sorted(codes)
+    for code, (texts, styles) in cells.items():
+        device = devices[code]
+        assert texts[5] == device["publicIp"]
+        assert texts[6] == (device.get("ipAddress") or "")
+        assert texts[7] == "user-" + code
+    first_texts, first_styles = cells[codes[0]]
+    assert first_texts[1] == "=HYPERLINK(1)" and first_styles[1] == "2"
+
+
+def test_a_newer_version_opens_the_update_popup():
+    with open(os.path.join(program.ROOT, "emulator", "fixtures", "default.json"), encoding="utf-8") as f:
+        fixture = json.load(f)
+    fixture.setdefault("replies", {})["/pcVersion/pcCheckForceUpdateInfo"] = {
+        "versionCode": 999999999, "versionName": "99.0.0", "forceUpdate": False,
+        "downloadUrl": "http://127.0.0.1:9/Orvocloud-99.0.0.dmg", "updateContent": "Faster phones"}
+    path = tempfile.mktemp(suffix=".json", prefix="orvo-fixture-")
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(fixture, f, ensure_ascii=False)
+    with EmulatorProcess(fixture=path) as emulator:
+        body = HELPERS + r"""
+        run([""" + SIGN_IN + r"""
+            function () {
+                const popup = Driver.find(main().contentItem, "upgradePopup")
+                return popup && popup.opened ? true : 100
+            },
+            function () {
+                const popup = Driver.find(main().contentItem, "upgradePopup")
+                result.version = popup.upgradeInfo.versionName
+                result.title = Driver.find(popup.contentItem, "upgradeStateTitle").text
+                main().contentItem.grabToImage(r => r.saveToFile(artifacts + "/update-popup.png"))
+            },
+            pause(300),
+        ])"""
+        result, output = program.run(emulator, body)
+        assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
+        assert result["version"] == "99.0.0"
+        assert result["title"] == "更新已准备就绪"

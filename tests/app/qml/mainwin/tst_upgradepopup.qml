@@ -1,0 +1,120 @@
+import QtQuick
+import QtTest
+import "../../../../app/qml"
+import "../../../../app/qml/UpgradeRules.js" as Rules
+
+// The update popup's course: download with progress, stop and resume, signature check, launch.
+Item {
+    id: root
+    width: 800
+    height: 600
+    Component { id: popupComponent; UpgradePopup {} }
+
+    TestCase {
+        name: "UpgradePopup"
+        when: windowShown
+
+        property var transfers: []
+        property var events: []
+
+        function make(info, accepted) {
+            transfers = []
+            events = []
+            const p = createTemporaryObject(popupComponent, root, { upgradeInfo: info })
+            p.clock = () => 1000
+            p.startTransfer = (url, path, callable) => transfers.push({ url: url, path: path, callable: callable })
+            p.verify = path => { events.push("verify " + path.substring(path.lastIndexOf("/") + 1)); return accepted }
+            p.launch = path => events.push("launch")
+            p.quit = () => events.push("quit")
+            p.removePackage = path => events.push("remove")
+            p.open()
+            return p
+        }
+        function info(extra) {
+            return Object.assign({ versionName: "9.9.9", downloadUrl: "http://127.0.0.1:9/pkg/Orvo-9.9.9.dmg?sig=1",
+                                   updateContent: "notes", forceUpdate: false }, extra || {})
+        }
+
+        function test_file_names_and_sizes() {
+            compare(Rules.fileName("http://h/a/Orvo.dmg?x=1", "orvocloud"), "Orvo.dmg")
+            compare(Rules.fileName("http://h/a/", "orvocloud"), "orvocloud-update")
+            compare(Rules.bytes(0), "0 B")
+            compare(Rules.bytes(512), "512 B")
+            compare(Rules.bytes(1536), "1.50 KB")
+            compare(Rules.bytes(15 * 1024 * 1024), "15.0 MB")
+            compare(Rules.bytes(150 * 1024 * 1024), "150 MB")
+        }
+
+        function test_download_verify_and_launch() {
+            const p = make(info(), true)
+            compare(p.state, 0)
+            p.startDownload(false)
+            compare(p.state, 1)
+            verify(transfers[0].path.endsWith("/Orvo-9.9.9.dmg"))
+            transfers[0].callable.downloadProgress(60, 100)
+            compare(p.progressPercent, 60)
+            compare(p.nextProgressMilestone, 75)
+            transfers[0].callable.success("")
+            compare(p.state, 2)
+            tryCompare(p, "state", 5)
+            tryVerify(() => events.indexOf("launch") >= 0)
+            compare(events, ["verify Orvo-9.9.9.dmg", "launch"])
+        }
+
+        function test_rejected_signature_deletes_and_allows_a_retry() {
+            const p = make(info(), false)
+            p.startDownload(false)
+            transfers[0].callable.success("")
+            tryCompare(p, "state", 4)
+            compare(p.failureMessage, "更新包未通过安全验证，已阻止安装，请重新下载")
+            compare(events, ["verify Orvo-9.9.9.dmg", "remove"])
+            p.startDownload(true)
+            compare(p.retryCount, 1)
+            compare(p.nextProgressMilestone, 25)
+        }
+
+        function test_stop_and_resume_keeps_milestones() {
+            const p = make(info(), true)
+            p.startDownload(false)
+            transfers[0].callable.downloadProgress(30, 100)
+            p.stopDownload()
+            p.stopDownload()
+            verify(p.stopRequested)
+            transfers[0].callable.cancelled()
+            compare(p.state, 6)
+            p.startDownload(true)
+            compare(transfers.length, 2)
+            compare(p.nextProgressMilestone, 50)
+        }
+
+        function test_stopping_a_forced_update_quits() {
+            const p = make(info({ forceUpdate: true }), true)
+            p.startDownload(false)
+            p.stopDownload()
+            transfers[0].callable.cancelled()
+            compare(events, ["quit"])
+        }
+
+        function test_no_total_reports_no_milestones() {
+            const p = make(info(), true)
+            p.startDownload(false)
+            transfers[0].callable.downloadProgress(5000, 0)
+            compare(p.progressPercent, 0)
+            compare(p.nextProgressMilestone, 25)
+            compare(p.detail(), "已下载 4.88 KB")
+        }
+
+        function test_missing_url_and_failed_download() {
+            const p = make(info({ downloadUrl: "" }), true)
+            p.startDownload(false)
+            compare(p.state, 3)
+            compare(p.failureMessage, "未获取到有效的更新地址")
+            compare(transfers.length, 0)
+            const q = make(info(), true)
+            q.startDownload(false)
+            transfers[0].callable.error(500, "", "")
+            compare(q.state, 3)
+            compare(q.failureMessage, "更新包下载失败，请检查网络后重试")
+        }
+    }
+}
