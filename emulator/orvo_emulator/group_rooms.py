@@ -20,8 +20,7 @@ from aiohttp import web, WSMsgType
 
 from . import aes_text, envelope
 from .rest_common import json_body
-
-_RUNNING = (100, 101)
+from .sdk_host import RUNNING
 
 
 class GroupRoom:
@@ -59,7 +58,7 @@ async def apply_token2(request):
     own = {d["padCode"]: d for d in state.devices_of(user_id)}
     if not pads or any(p not in own for p in pads):
         return envelope.fail(2030, "云机不存在或无权限")
-    if any(own[p]["status"] != 1 or own[p]["cvmStatus"] not in _RUNNING for p in pads):
+    if any(own[p]["status"] != 1 or own[p]["cvmStatus"] not in RUNNING for p in pads):
         return envelope.fail(2031, "云机未运行")
     stream_type = int(state.setting("groupStreamType", own[pads[0]].get("streamType", 2)))
     data = {"streamType": stream_type, "appId": state.setting("rtcAppId", "emu-app"), "videoCodec": "h264",

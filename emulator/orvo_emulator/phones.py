@@ -16,6 +16,8 @@ import json
 import logging
 import os
 
+from .child_process import end_child
+
 log = logging.getLogger("emulator.phones")
 
 
@@ -146,15 +148,7 @@ class PhoneMedia:
     async def stop(self):
         if self.process is None:
             return
-        if self.process.returncode is None:
-            self.command({"cmd": "stop"})
-            try:
-                await asyncio.wait_for(self.process.wait(), 3)
-            except asyncio.TimeoutError:
-                self.process.kill()
-                await self.process.wait()
-        if self.reader:
-            self.reader.cancel()
+        await end_child(self.process, self.reader, lambda: self.command({"cmd": "stop"}), 3)
         self.process = None
 
     def command(self, cmd):

@@ -9,6 +9,8 @@ import json
 import os
 import sys
 
+from .child_process import end_child
+
 ANSWER_TIMEOUT_S = 15
 
 
@@ -99,13 +101,5 @@ class VelkMedia:
     async def close(self):
         if self.process is None:
             return
-        if self.process.returncode is None:
-            self._command({"cmd": "stop"})
-            try:
-                await asyncio.wait_for(self.process.wait(), 5)
-            except asyncio.TimeoutError:
-                self.process.kill()
-                await self.process.wait()
-        if self.reader:
-            self.reader.cancel()
+        await end_child(self.process, self.reader, lambda: self._command({"cmd": "stop"}), 5)
         self.process = None

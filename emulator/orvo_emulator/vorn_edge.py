@@ -11,6 +11,8 @@ import logging
 import os
 import sys
 
+from .child_process import end_child
+
 log = logging.getLogger("emulator.vorn_edge")
 
 ANSWER_TIMEOUT_S = 10
@@ -116,13 +118,5 @@ class VornEdge:
     async def stop(self):
         if self.process is None:
             return
-        if self.process.returncode is None:
-            self.command({"cmd": "quit"})
-            try:
-                await asyncio.wait_for(self.process.wait(), 3)
-            except asyncio.TimeoutError:
-                self.process.kill()
-                await self.process.wait()
-        if self.reader:
-            self.reader.cancel()
+        await end_child(self.process, self.reader, lambda: self.command({"cmd": "quit"}), 3)
         self.process = None
