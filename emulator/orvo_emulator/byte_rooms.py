@@ -37,6 +37,9 @@ class ByteRoom:
     def __init__(self, code, token, pad_code, options, media_options, agents=None):
         self.code = code
         self.token = token
+        # Every token issued for the room stays good: a batch token request opens the same room again
+        # while a phone window may still be joining with the token it was given.
+        self.tokens = {token}
         self.pad_code = pad_code
         self.options = options
         self.media_options = media_options
@@ -58,6 +61,7 @@ class ByteRooms:
             self.rooms[code] = ByteRoom(code, token, pad_code, options or {}, media_options or {}, agents)
         else:
             room.token = token
+            room.tokens.add(token)
             room.options = options or {}
             room.media_options = media_options or {}
 
@@ -197,7 +201,7 @@ async def room_socket(request):
                 state = 0
                 if candidate is None:
                     state = STATE_NO_ROOM
-                elif frame.get("token") != candidate.token:
+                elif frame.get("token") not in candidate.tokens:
                     state = STATE_BAD_TOKEN
                 await _send(ws, {"type": "roomState", "room": code, "uid": uid, "state": state})
                 if state != 0:
@@ -219,6 +223,7 @@ async def room_socket(request):
                 break
             elif kind == "updateToken":
                 room.token = frame.get("token")
+                room.tokens.add(room.token)
             elif kind in ("roomMessage", "userMessage"):
                 scope = "room" if kind == "roomMessage" else "user"
                 targets = [u for u in room.clients if u != uid] if scope == "room" else [frame.get("to")]
