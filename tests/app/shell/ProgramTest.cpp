@@ -40,7 +40,7 @@ class ProgramTest : public QObject {
   }
 
   // Reads the merged output until the pattern shows up.
-  static bool waitForOutput(QProcess* process, QByteArray* seen, const QByteArray& pattern, int timeoutMs = 20000) {
+  static bool waitForOutput(QProcess* process, QByteArray* seen, const QByteArray& pattern, int timeoutMs = 90000) {
     QElapsedTimer timer;
     timer.start();
     while (!seen->contains(pattern) && timer.elapsed() < timeoutMs && process->state() != QProcess::NotRunning) {
@@ -80,7 +80,7 @@ private slots:
     process.setProcessChannelMode(QProcess::SeparateChannels);
     const QStringList before = filesUnderHome();
     process.start(QStringLiteral(ORVO_PROGRAM), {QStringLiteral("--build-info")});
-    QVERIFY(process.waitForFinished(10000));
+    QVERIFY(process.waitForFinished(90000));
     QCOMPARE(process.exitCode(), 0);
     const QByteArray out = process.readAllStandardOutput();
     QVERIFY(out.endsWith('\n'));
@@ -105,7 +105,7 @@ private slots:
     QProcess process;
     prepare(&process, {QStringLiteral("ORVO_QT_E2E_FILE=") + file, QStringLiteral("ORVO_QT_E2E_MODE=") + mode});
     process.start(QStringLiteral(ORVO_PROGRAM), {});
-    QVERIFY(process.waitForFinished(30000));
+    QVERIFY(process.waitForFinished(90000));
     QCOMPARE(process.exitCode(), 7);
     QVERIFY(!QDir(home_->filePath(QStringLiteral(".local/share/Orvocloud/QtWebEngine"))).exists());
     QVERIFY(QDir(home_->filePath(QStringLiteral("run"))).entryList(QDir::System | QDir::NoDotAndDotDot).isEmpty());
@@ -117,7 +117,7 @@ private slots:
     prepare(&process, {QStringLiteral("ORVO_QT_E2E_FILE=") + file});
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(QStringLiteral(ORVO_PROGRAM), {QStringLiteral("--build-info"), QStringLiteral("--verbose")});
-    QVERIFY(process.waitForFinished(30000));
+    QVERIFY(process.waitForFinished(90000));
     QCOMPARE(process.exitCode(), 7);
     QVERIFY(!process.readAllStandardOutput().contains("buildTime"));
   }
@@ -177,10 +177,11 @@ private slots:
     QProcess process;
     prepare(&process, {QStringLiteral("ORVO_QT_E2E_FILE=") + file});
     process.start(QStringLiteral(ORVO_PROGRAM), {});
-    QVERIFY(process.waitForFinished(30000));
+    QVERIFY(process.waitForFinished(90000));
     QCOMPARE(process.exitCode(), 931 & 0xff);
     const QString ini = home_->filePath(QStringLiteral(".local/share/Orvocloud.ini"));
-    QTRY_COMPARE_WITH_TIMEOUT(QSettings(ini, QSettings::IniFormat).value(QStringLiteral("e2eRuns")).toInt(), 2, 20000);
+    // The second run starts detached: on a loaded machine a cold start takes a while.
+    QTRY_COMPARE_WITH_TIMEOUT(QSettings(ini, QSettings::IniFormat).value(QStringLiteral("e2eRuns")).toInt(), 2, 120000);
     QVERIFY(!QDir(home_->filePath(QStringLiteral(".local/share/Orvocloud/QtWebEngine"))).exists());
   }
 

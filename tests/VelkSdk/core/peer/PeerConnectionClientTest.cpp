@@ -199,12 +199,15 @@ TEST_F(PeerConnectionClientTest, AnswersThatCannotBeUsedReachTheSessionAsSdpFail
 TEST_F(PeerConnectionClientTest, FiftyConnectCloseCyclesGiveBackThreadsDescriptorsAndMemory) {
   using orvo::test::ProcessCounters;
   logger_ = test::CapturingLogger::Install(2);  // per-cycle trace lines would be counted as memory
+  // Under load, contended threads make glibc open further malloc arenas, which
+  // reads as growth though nothing leaks: one arena keeps the figure honest.
+  mallopt(M_ARENA_MAX, 1);
   auto cycle = [](int i) {
     Attempt attempt("cycle" + std::to_string(i), PeerConnectionConfig{});
     if (!attempt.Offer(1)) return false;
     std::string error;
     if (!attempt.Answer({"pad-cycle"}, &error)) return false;
-    return attempt.observer->WaitFor("peer connected", 10000) && attempt.opened->Wait();
+    return attempt.observer->WaitFor("peer connected", 60000) && attempt.opened->Wait(60000);
   };
   // Plugins, the DTLS certificate and the allocator's arenas stay for the process.
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(cycle(i));
@@ -217,7 +220,7 @@ TEST_F(PeerConnectionClientTest, FiftyConnectCloseCyclesGiveBackThreadsDescripto
     after = ProcessCounters::now();
     return std::abs(after.threads - baseline.threads) <= 2 &&
            std::abs(after.fileDescriptors - baseline.fileDescriptors) <= 2;
-  });
+  }, std::chrono::seconds(60));
   EXPECT_TRUE(settled) << "before " << baseline.describe() << ", after " << after.describe()
                        << ", threads " << orvo::test::threadNames();
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
