@@ -94,9 +94,6 @@ def _fixture():
     return path
 
 
-# The peer-to-peer batch forgets a sink set before the device's leg exists (and clears it
-# when the leg is made), so tiles bound ahead of their start stay dark until it keeps them.
-@pytest.mark.xfail(reason="the peer-to-peer batch keeps no sink set before its leg exists", strict=False)
 def test_visible_tiles_stream_live_pictures():
     with EmulatorProcess(fixture=_fixture()) as emulator:
         home = tempfile.mkdtemp(prefix="orvo-grid-home-")
