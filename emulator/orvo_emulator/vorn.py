@@ -18,7 +18,8 @@ A create whose offer is a real SDP is answered by the media edge (`vorn_edge.py`
 room's phone; the device option `vornEdge` ({"width", "height", "lossyBig"}) shapes it. `POST
 /vorn/edge/{room}` sends a command to the room's latest edge session: {"cmd": "kill"} (media dies without a
 goodbye), {"cmd": "silent", "on": true} (the control channel stops talking), {"cmd": "send", "text": frame},
-{"cmd": "flood", "text": frame, "count": n} (the same frame n times; journalled "flooded" when sent).
+{"cmd": "flood", "text": frame, "count": n} (the same frame n times; journalled "flooded" when sent),
+{"cmd": "lossy", "track": "big", "probability": p} (the network to the leg drops that share of the tier's packets).
 """
 import asyncio
 import gzip
@@ -261,7 +262,7 @@ async def stun_get(request):
 async def edge_command(request):
     state = request.app["vorn"]
     command = await request.json()
-    known = ("kill", "silent", "send", "flood")
+    known = ("kill", "silent", "send", "flood", "lossy")
     if state.edge is None or not isinstance(command, dict) or command.get("cmd") not in known:
         return web.Response(status=400, text="unknown edge command")
     if not state.edge.for_room(request.match_info["room"], command):

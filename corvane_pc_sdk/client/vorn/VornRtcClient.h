@@ -31,6 +31,7 @@
 #include "vorn/stats/VornSelectedPath.h"
 #include "vorn/stats/VornStatsCollector.h"
 #include "vorn/weaknet/DecodedDeliveryWatchdog.h"
+#include "vorn/weaknet/LocalStats.h"
 
 namespace rtc {
 class TaskThread;
@@ -239,6 +240,8 @@ class VornRtcClient : public PhoneSession,
   void acceptWeakCandidate(const std::shared_ptr<WeakTrackSink>& sink, const rtc::VideoFrame& frame);
   void deliverOnSink(WeakTrackSink& sink, const rtc::VideoFrame& frame);
   void acceptWeakStats(const rtc::StatsReport& report, int64_t round);
+  void logWeakSample(const std::string& tier, const std::optional<weaknet::LocalStats>& local,
+                     const std::shared_ptr<WeakTrackSink>& sink, uint64_t now, uint64_t lastFrameAt);
   // Tiers and sinks.
   void setEffectiveStreamTier(const std::string& tier);
   void applyVideoDemand(const std::shared_ptr<rtc::DataChannel>& channel, int attemptsLeft);
