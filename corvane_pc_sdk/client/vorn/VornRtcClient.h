@@ -165,6 +165,9 @@ class VornRtcClient : public PhoneSession,
   int reconnectAttempts() const { return reconnectAttempts_.load(); }
   bool publishOffered() const { return publishOffered_.load(); }
   bool terminated() const { return terminated_.load(); }
+  // Stopped, closing, terminated or being destroyed.
+  bool shutDown() const { return stopped_ || closing_ || terminated_ || destroying_; }
+  const std::string& padCode() const { return config_.padCode; }
   bool firstFrameSeen() const { return firstFrameSeen_.load(); }
   VideoSinkWebrtc& frameSink() { return *frameSink_; }
   std::shared_ptr<rtc::PeerConnection> currentPeerConnection() const;
