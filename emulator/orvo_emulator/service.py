@@ -5,7 +5,7 @@ from aiohttp import web
 
 from . import (byte_rooms, control, group_rooms, object_storage, report, rest_devices, rest_misc, rest_pad_tools,
                rest_uploads, rest_user, sdk_batch, sdk_host, signalling, velk_accelerator, velk_access, vorn, vorn_edge,
-               vorn_group, vorn_stun, web_pages)
+               vorn_data_room, vorn_group, vorn_stun, web_pages)
 from .faults import FaultTable
 from .journal import Journal
 from .middleware import make_middleware
@@ -42,7 +42,8 @@ class Emulator:
         self.byte_rooms = byte_rooms.ByteRooms(self.journal, phone_media)
         self.group_rooms = group_rooms.GroupRooms(self.journal)
         self.vorn_groups = vorn_group.VornGroups()
-        self.vorn = vorn.VornState(vorn_edge.VornEdge(self.journal))
+        self.vorn = vorn.VornState(vorn_edge.VornEdge(self.journal),
+                                   vorn_data_room.DataRooms(self.vorn_groups, self.journal))
         self.accelerator = velk_accelerator.Accelerator()
         self.velk_media = VelkMedia(self.journal)
         self.object_store = object_storage.ObjectStore()

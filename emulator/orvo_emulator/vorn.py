@@ -20,6 +20,7 @@ room's phone; the device option `vornEdge` ({"width", "height", "lossyBig"}) sha
 goodbye), {"cmd": "silent", "on": true} (the control channel stops talking), {"cmd": "send", "text": frame},
 {"cmd": "flood", "text": frame, "count": n} (the same frame n times; journalled "flooded" when sent),
 {"cmd": "lossy", "track": "big", "probability": p} (the network to the leg drops that share of the tier's packets).
+A room that is no phone's can be an event-sync group's data room (`vorn_data_room.py`).
 """
 import asyncio
 import gzip
@@ -37,7 +38,7 @@ _BATCH_INFLATE_CAP = 64 * 1024 * 1024
 
 
 class VornState:
-    def __init__(self, edge=None):
+    def __init__(self, edge=None, data_rooms=None):
         self.edge = edge
         self._lock = threading.Lock()
         self._ids = itertools.count(1)
@@ -46,7 +47,8 @@ class VornState:
         self.reports = []  # {"seq", "acked"} per statistics report seen on a control channel
         self.stun = None  # the STUN responder, once started
         if edge is not None:
-            edge.reply = lambda text: report_ack(self, text)
+            edge.reply = lambda text, room: report_ack(self, text) or (
+                data_rooms.answer(room, text) if data_rooms is not None else None)
 
     def take_admission(self):
         with self._lock:
