@@ -170,6 +170,57 @@ TEST_F(GroupVorn, AFailingServiceGetsExactlyThreeAttemptsHalfASecondApart) {
   EXPECT_EQ(log.containing("GroupControl group join rejected").size(), 3u);
 }
 
+// Leaves: the old master's followers 5 s after a move (not when the master came
+// back within them), and a follower removed once the 15 s admission window closed,
+// which later switches never take back.
+TEST_F(GroupVorn, MovesReleaseTheOldMastersFollowersAndARemovedFollowerStaysOut) {
+  GroupControl control;
+  const std::vector<std::string> pads{"VA", "VB", "VC"};
+  control.startEventSync(vornSync(pads));
+  control.switchEventSyncMaster("VA", pads);
+  control.removeVornFollower("VA", "VB");  // the admission window is still open
+  drain(control);
+  EXPECT_EQ(control.vornExpectedMembers.load(), 2);
+  control.switchEventSyncMaster("VB", pads);
+  control.switchEventSyncMaster("VA", pads);
+  auto leaves = [&] {
+    std::vector<std::string> out;
+    for (const auto& request : emulator.journal("kind=http&path=/rtc/open/room/vorn/group/leave")) {
+      const Json::Value b = body(request);
+      std::string line = b["masterPadCode"].asString() + ":";
+      for (const auto& pad : b["slavePadCodes"]) line += pad.asString();
+      out.push_back(line);
+    }
+    return out;
+  };
+  // B's followers are released once; A came back within 5 s and keeps its own.
+  ASSERT_TRUE(waitUntil([&] { return !leaves().empty(); }));
+  EXPECT_EQ(leaves(), (std::vector<std::string>{"VB:VAVC"}));
+
+  ASSERT_TRUE(waitUntil([&] { return control.vornAdmissionWindowClosed.load(); }, std::chrono::seconds(30)));
+  EXPECT_TRUE(control.vornAdmissionComplete.load());
+  control.removeVornFollower("VA", "VC");
+  drain(control);
+  EXPECT_EQ(control.vornExpectedMembers.load(), 1);
+  EXPECT_EQ(control.vornMissingMembers(), (std::vector<std::string>{"VB"}));
+  ASSERT_TRUE(waitUntil([&] { return leaves().size() == 2; }));
+  EXPECT_EQ(leaves().back(), "VA:VC");
+  const size_t joinsBefore = joins().size();
+  control.switchEventSyncMaster("VA", pads);
+  ASSERT_TRUE(waitUntil([&] { return joins().size() == joinsBefore + 1; }));
+  EXPECT_EQ(body(joins()[static_cast<Json::ArrayIndex>(joinsBefore)])["slavePadCodes"],
+            [] {
+              Json::Value only(Json::arrayValue);
+              only.append("VB");
+              return only;
+            }());
+  EXPECT_EQ(control.vornExpectedMembers.load(), 1);
+  // A removed follower cannot become the master either.
+  control.switchEventSyncMaster("VC", pads);
+  drain(control);
+  EXPECT_TRUE(control.isEventSyncMaster("VA"));
+}
+
 TEST_F(GroupVorn, AMasterWithoutFollowersIsAdmittedAtOnceAndAnEmptyTokenSkipsTheRequests) {
   GroupControl control;
   control.startEventSync(vornSync({"VA", "VB"}, ""));
