@@ -210,8 +210,9 @@ Item {
         if (mode === "auto" && podList.length > 0) {
             const first = podList[0]
             const window = openPadWindow(first)
-            // The Vorn master switch comes with the Vorn group.
-            if (window && streamType !== 4) sync.setEventSyncMaster(String(first.padCode), window)
+            // The Vorn group takes the whole selection as the first master's followers.
+            if (window && streamType === 4) sync.switchGroupMaster(String(first.padCode), config.podIdList, window)
+            else if (window) sync.setEventSyncMaster(String(first.padCode), window)
         }
         if (typeof ReportHelper !== "undefined")
             ReportHelper.reportLog("phone_action_click", { label: "StartGroupPlay", str1: podList.length,

@@ -15,6 +15,10 @@ Item {
     property var settings: typeof SettingsHelper !== "undefined" ? SettingsHelper : null
     // The right edge of the pill in the title bar.
     property real rightMargin: 0
+    // The window's picture area: the Vorn waiting strip lies over its top.
+    property var contentArea: null
+    // The popup of the followers that are not ready (its rows are inside it, not in the title bar).
+    readonly property alias missingList: missingPopup
     property bool labelShown: false
 
     readonly property bool eventSync: !!sync && sync.eventSync
@@ -39,25 +43,40 @@ Item {
         if (!sync || !window || window.isDestroying || !sync.eventSync || !checked) return
         const free = sync.isEventSyncMasterEmpty() || (sync.isEventSyncMaster(padCode) && !sync.eventSyncMasterWindow)
         if (!free) return
-        // The Vorn master switch comes with the Vorn group.
-        if (sync.streamType === 4) return log("ensureEventSyncMaster: Vorn master switch not available")
-        sync.setEventSyncMaster(padCode, window)
+        takeMaster(padCode)
+    }
+
+    // The Vorn group follows its master with the checked pads as followers.
+    function takeMaster(pad) {
+        if (sync.streamType === 4) sync.switchGroupMaster(String(pad), checkedCodes(), window)
+        else sync.setEventSyncMaster(String(pad), window)
     }
 
     function interruptsGroupInput() { return !!sync && sync.eventSync && sync.isEventSyncMaster(padCode) }
 
     // The master moves with the window to another phone.
     function followSwitch(nextPad) {
-        if (!isEventSyncMaster || sync.streamType === 4) return
-        sync.setEventSyncMaster(String(nextPad), window)
+        missingPopup.close()
+        if (!isEventSyncMaster) return
+        takeMaster(nextPad)
     }
 
     function releaseOnClose() {
         if (!sync || !window) return
-        if (isEventSyncMaster && sync.streamType === 4) return log("releaseOnClose: Vorn master exit not available")
-        const released = sync.releaseEventSyncMaster(window)
         const exitToo = settings && String(settings.get("syncExitOnMasterClose", false)) === "true"
+        if (isEventSyncMaster && sync.streamType === 4) {
+            sync.exitGroupMaster(checkedCodes(), window)
+            if (exitToo) sync.stopEventSync()
+            return
+        }
+        const released = sync.releaseEventSyncMaster(window)
         if (released && exitToo) sync.stopEventSync()
+    }
+
+    // A follower that never got ready leaves the group and the selection.
+    function removeFollower(code) {
+        sync.removeGroupFollower(padCode, String(code), window)
+        if (typeof proxyModel !== "undefined" && proxyModel) proxyModel.set(String(code), "checked", false)
     }
 
     function togglePause() {
@@ -72,6 +91,107 @@ Item {
     function readPaused() { paused = !!sync && sync.isEventSyncPaused() }
     Timer { id: rereadPaused; interval: 300; onTriggered: part.readPaused() }
     onEventSyncChanged: readPaused()
+
+    // Until the followers can follow, the master's input is held back.
+    Rectangle {
+        objectName: "groupWaitingStrip"
+        parent: part.contentArea
+        visible: part.groupWaiting && part.groupIncomplete
+        z: 3
+        anchors { top: parent ? parent.top : undefined; left: parent ? parent.left : undefined
+                  right: parent ? parent.right : undefined }
+        height: 25
+        color: "#fff4dc"
+        FluText {
+            objectName: "groupWaitingText"
+            anchors.centerIn: parent
+            text: qsTr("从控连接中 %1/%2").arg(part.sync ? part.sync.groupReadyCount : 0)
+                                          .arg(part.sync ? part.sync.groupExpectedCount : 0)
+            color: "#5a4100"
+            font.pixelSize: 12
+        }
+    }
+
+    Rectangle {
+        id: warningButton
+        objectName: "groupWarningButton"
+        parent: part.window ? part.window.appBar : null
+        visible: part.groupWarning
+        z: 2  // over the window's name
+        anchors { right: parent ? parent.right : undefined; verticalCenter: parent ? parent.verticalCenter : undefined
+                  rightMargin: part.rightMargin + (part.labelShown ? 86 : 34) }
+        width: 34 + 7 * Math.max(0, String(part.groupMissingCount).length - 2)
+        height: 26
+        radius: 4
+        color: warningMouse.containsMouse ? "#33ffd46a" : (part.window && part.window.titleBarColor ? part.window.titleBarColor
+                                                                                                   : "transparent")
+        Accessible.name: qsTr("从控未就绪")
+        Row {
+            anchors.centerIn: parent
+            spacing: 2
+            FluText { text: "⚠"; color: "#ffd46a" }
+            FluText {
+                objectName: "groupWarningCount"
+                visible: part.groupMissingCount > 0
+                text: String(part.groupMissingCount)
+                color: "#ffd46a"
+            }
+        }
+        MouseArea {
+            id: warningMouse
+            objectName: "groupWarningMouse"
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: if (part.sync && part.sync.groupMissingMembers.length > 0) missingPopup.open()
+        }
+        ToolTip.visible: warningMouse.containsMouse
+        ToolTip.text: qsTr("从控未就绪")
+        onVisibleChanged: if (!visible) missingPopup.close()
+    }
+
+    Popup {
+        id: missingPopup
+        objectName: "groupMissingPopup"
+        parent: part.window ? part.window.appBar : null
+        readonly property var codes: part.sync ? part.sync.groupMissingMembers : []
+        x: parent ? parent.width - width : 0
+        y: parent ? parent.height : 0
+        width: parent ? Math.min(parent.width, 240) : 240
+        height: Math.min(codes.length, 5) * 28 + topPadding + bottomPadding
+        padding: 4
+        onOpened: if (codes.length === 0) close()
+        onCodesChanged: if (opened && codes.length === 0) close()
+        ListView {
+            objectName: "groupMissingList"
+            anchors.fill: parent
+            clip: true
+            model: missingPopup.codes
+            delegate: Item {
+                required property var modelData
+                width: ListView.view.width
+                height: 28
+                FluText {
+                    id: codeText
+                    anchors { left: parent.left; right: actions.left; verticalCenter: parent.verticalCenter; margins: 4 }
+                    text: String(modelData)
+                    elide: Text.ElideMiddle
+                    MouseArea { id: codeMouse; anchors.fill: parent; hoverEnabled: true }
+                    ToolTip.visible: codeMouse.containsMouse && codeText.truncated
+                    ToolTip.text: String(modelData)
+                }
+                Row {
+                    id: actions
+                    anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                    FluTextButton { text: qsTr("复制"); onClicked: FluTools.clipText(String(modelData)) }
+                    FluTextButton {
+                        objectName: "groupMissingRemove_" + modelData
+                        text: qsTr("移除")
+                        onClicked: part.removeFollower(modelData)
+                    }
+                }
+            }
+        }
+    }
 
     Rectangle {
         objectName: "padSyncPill"

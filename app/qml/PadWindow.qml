@@ -476,6 +476,7 @@ FluWindow {
                 id: touchArea
                 objectName: "padTouchArea"
                 anchors.fill: parent
+                enabled: !padSync.groupWaiting  // no input before the followers can follow it
                 acceptedButtons: Qt.LeftButton
                 onPressed: mouse => input.press(mouse.x, mouse.y, padVideo.width, padVideo.height)
                 onPositionChanged: mouse => input.move(mouse.x, mouse.y)
@@ -540,6 +541,7 @@ FluWindow {
                     required property var modelData
                     objectName: "padNavKey" + modelData.key
                     width: 32; height: 32
+                    enabled: !padSync.groupWaiting
                     iconText: modelData.icon
                     iconColor: "white"
                     tipText: modelData.tip
@@ -804,6 +806,7 @@ FluWindow {
         client: session.client
         labelShown: window.titleLayout.syncLabel
         rightMargin: (window.showStayTop ? 4 : 3) * 40 + 4
+        contentArea: videoArea
     }
 
     FluIconButton {

@@ -142,6 +142,42 @@ bool GroupControlWrapper::releaseEventSyncMaster(QObject* window) {
   return true;
 }
 
+// ---- the Vorn group's master (stream type 4) ----
+
+namespace {
+
+std::vector<std::string> padList(const QVariantList& pads) {
+  std::vector<std::string> out;
+  out.reserve(static_cast<size_t>(pads.size()));
+  for (const QVariant& pad : pads) out.push_back(utf8(pad.toString()));
+  return out;
+}
+
+}  // namespace
+
+void GroupControlWrapper::removeGroupFollower(const QString& master, const QString& pad, QObject* window) {
+  if (window == nullptr || window != masterWindow_.data()) return;
+  sdk_->removeVornFollower(utf8(master), utf8(pad));
+}
+
+void GroupControlWrapper::switchGroupMaster(const QString& podId, const QVariantList& slavePods, QObject* window) {
+  if (window != nullptr && window->property("isDestroying").toBool()) return;
+  unbindMasterWindow();
+  masterWindow_ = window;
+  if (window != nullptr) {
+    const QVariantList atBind = slavePods;
+    masterConnection_ =
+        connect(window, &QObject::destroyed, this, [this, atBind] { exitGroupMaster(atBind, nullptr); });
+  }
+  sdk_->switchEventSyncMaster(utf8(podId), padList(slavePods));
+}
+
+void GroupControlWrapper::exitGroupMaster(const QVariantList& slavePods, QObject* window) {
+  if (window != nullptr && window != masterWindow_.data()) return;
+  unbindMasterWindow();
+  sdk_->exitEventSyncMaster(padList(slavePods));
+}
+
 // ---- passed through ----
 
 void GroupControlWrapper::sendInputText(const QString& podId, const QString& content) {

@@ -56,6 +56,9 @@ class GroupControlWrapper : public QObject {
   Q_INVOKABLE bool isEventSyncPaused() const;
   Q_INVOKABLE void setEventSyncMaster(const QString& podId, QObject* window = nullptr);
   Q_INVOKABLE bool releaseEventSyncMaster(QObject* window);
+  Q_INVOKABLE void removeGroupFollower(const QString& master, const QString& pad, QObject* window);
+  Q_INVOKABLE void switchGroupMaster(const QString& podId, const QVariantList& slavePods, QObject* window = nullptr);
+  Q_INVOKABLE void exitGroupMaster(const QVariantList& slavePods, QObject* window = nullptr);
   Q_INVOKABLE bool isEventSyncMaster(const QString& podId) const;
   Q_INVOKABLE bool isEventSyncMasterEmpty() const;
   Q_INVOKABLE void sendInputText(const QString& podId, const QString& content);

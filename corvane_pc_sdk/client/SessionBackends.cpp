@@ -22,4 +22,8 @@ SessionFactory sessionBackends() {
   return factory;
 }
 
+bool eventSyncMasterOf(const std::string& padCode, int streamType) {
+  return GroupControl::instance()->isEventSyncMasterForStreamType(padCode, streamType);
+}
+
 }  // namespace corvane

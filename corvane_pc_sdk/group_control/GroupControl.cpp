@@ -8,6 +8,7 @@
 #include "group_control/GroupRoom.h"
 #include "group_control/GroupSignalling.h"
 #include "group_control/GroupThread.h"
+#include "group_control/VornGroupControl.h"
 
 namespace corvane {
 namespace {
@@ -38,6 +39,11 @@ GroupControl::GroupControl(HttpPost post)
 // object any more (observer detached, engine torn down on its thread), then
 // the group thread stops, then the members go.
 GroupControl::~GroupControl() {
+  {
+    std::lock_guard<std::mutex> lock(lifetime_->mutex);
+    lifetime_->alive = false;
+  }
+  if (auto group = std::atomic_exchange(&registeredVornGroup_, std::shared_ptr<VornGroupControl>())) group->retire();
   AsyncCurlClient::instance()->unregisterLifecycle(lifecycleToken_);
   onGroupThread([this] {
     signalSocket_.reset();

@@ -26,7 +26,7 @@ def pad_codes_of(request, raw):
     except ValueError:
         body = None
     if isinstance(body, dict):
-        for key in ("padCode", "padCodes", "padCodeList"):
+        for key in ("padCode", "padCodes", "padCodeList", "slavePadCodes"):
             value = body.get(key)
             if isinstance(value, str):
                 codes.add(value)

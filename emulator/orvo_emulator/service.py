@@ -5,7 +5,7 @@ from aiohttp import web
 
 from . import (byte_rooms, control, group_rooms, object_storage, report, rest_devices, rest_misc, rest_pad_tools,
                rest_uploads, rest_user, sdk_batch, sdk_host, signalling, velk_accelerator, velk_access, vorn, vorn_edge,
-               vorn_stun, web_pages)
+               vorn_data_room, vorn_group, vorn_stun, web_pages)
 from .faults import FaultTable
 from .journal import Journal
 from .middleware import make_middleware
@@ -23,7 +23,7 @@ _HTTP_SERVICES = {
     "api": lambda: (rest_user.routes() + rest_devices.routes() + rest_pad_tools.routes() + rest_misc.routes()
                     + rest_uploads.routes() + object_storage.api_routes()),
     "web": web_pages.routes,
-    "sdk": lambda: sdk_host.routes() + sdk_batch.routes() + group_rooms.routes(),
+    "sdk": lambda: sdk_host.routes() + sdk_batch.routes() + group_rooms.routes() + vorn_group.routes(),
     "event": lambda: report.routes() + sdk_host.event_routes(),
     "velk": velk_access.routes,
     "vorn": vorn.routes,
@@ -41,7 +41,9 @@ class Emulator:
         self.rooms = signalling.Rooms(self.journal, phone_media)
         self.byte_rooms = byte_rooms.ByteRooms(self.journal, phone_media)
         self.group_rooms = group_rooms.GroupRooms(self.journal)
-        self.vorn = vorn.VornState(vorn_edge.VornEdge(self.journal))
+        self.vorn_groups = vorn_group.VornGroups()
+        self.vorn = vorn.VornState(vorn_edge.VornEdge(self.journal),
+                                   vorn_data_room.DataRooms(self.vorn_groups, self.journal))
         self.accelerator = velk_accelerator.Accelerator()
         self.velk_media = VelkMedia(self.journal)
         self.object_store = object_storage.ObjectStore()
@@ -60,6 +62,7 @@ class Emulator:
         app["rooms"] = self.rooms
         app["byteRooms"] = self.byte_rooms
         app["groupRooms"] = self.group_rooms
+        app["vornGroups"] = self.vorn_groups
         app["browsers"] = self.rooms.browsers
         app["vorn"] = self.vorn
         app["accelerator"] = self.accelerator

@@ -18,7 +18,9 @@ A create whose offer is a real SDP is answered by the media edge (`vorn_edge.py`
 room's phone; the device option `vornEdge` ({"width", "height", "lossyBig"}) shapes it. `POST
 /vorn/edge/{room}` sends a command to the room's latest edge session: {"cmd": "kill"} (media dies without a
 goodbye), {"cmd": "silent", "on": true} (the control channel stops talking), {"cmd": "send", "text": frame},
-{"cmd": "flood", "text": frame, "count": n} (the same frame n times; journalled "flooded" when sent).
+{"cmd": "flood", "text": frame, "count": n} (the same frame n times; journalled "flooded" when sent),
+{"cmd": "lossy", "track": "big", "probability": p} (the network to the leg drops that share of the tier's packets).
+A room that is no phone's can be an event-sync group's data room (`vorn_data_room.py`).
 """
 import asyncio
 import gzip
@@ -36,7 +38,7 @@ _BATCH_INFLATE_CAP = 64 * 1024 * 1024
 
 
 class VornState:
-    def __init__(self, edge=None):
+    def __init__(self, edge=None, data_rooms=None):
         self.edge = edge
         self._lock = threading.Lock()
         self._ids = itertools.count(1)
@@ -45,7 +47,8 @@ class VornState:
         self.reports = []  # {"seq", "acked"} per statistics report seen on a control channel
         self.stun = None  # the STUN responder, once started
         if edge is not None:
-            edge.reply = lambda text: report_ack(self, text)
+            edge.reply = lambda text, room: report_ack(self, text) or (
+                data_rooms.answer(room, text) if data_rooms is not None else None)
 
     def take_admission(self):
         with self._lock:
@@ -261,7 +264,7 @@ async def stun_get(request):
 async def edge_command(request):
     state = request.app["vorn"]
     command = await request.json()
-    known = ("kill", "silent", "send", "flood")
+    known = ("kill", "silent", "send", "flood", "lossy")
     if state.edge is None or not isinstance(command, dict) or command.get("cmd") not in known:
         return web.Response(status=400, text="unknown edge command")
     if not state.edge.for_room(request.match_info["room"], command):

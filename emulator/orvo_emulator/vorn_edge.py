@@ -27,7 +27,7 @@ class VornEdge:
         self.rooms = {}        # session id -> room
         self.latest = {}       # room -> its latest session id
         self._starting = None
-        self.reply = None      # text -> the edge's answer to a control frame, or None
+        self.reply = None      # (text, room) -> the edge's answer to a control frame, or None
 
     async def _ensure(self):
         if self.process is not None and self.process.returncode is None:
@@ -106,7 +106,7 @@ class VornEdge:
                     log.warning("vorn edge session %s: %s", session_id, event.get("text"))
                 continue
             if kind == "message" and self.reply is not None:
-                answer = self.reply(str(event.get("text", "")))
+                answer = self.reply(str(event.get("text", "")), self.rooms.get(session_id))
                 if answer is not None:
                     self.command({"cmd": "send", "session": session_id, "text": answer})
             fields = {k: v for k, v in event.items() if k not in ("event", "session", "kind")}

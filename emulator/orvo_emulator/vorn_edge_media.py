@@ -3,11 +3,13 @@
 Run as `/usr/bin/python3 -m orvo_emulator.vorn_edge_media`. It answers a complete offer with a complete
 answer (no trickle), sends the phone's screen in three H.264 tiers ("big", "small", "weak", each half the
 size of the one before) and Opus sound on the m-lines the offer receives, decodes what the offer sends
-(camera, microphone) and plays the edge's side of the control channel "vorn-message".
+(camera, microphone) and plays the edge's side of the control channel "vorn-message" and of the weak-network
+protocol (`vorn_edge_weak.py`).
 
 Commands (stdin):  {"cmd": "offer", "session", "sdp", "padCode", "options": {"width", "height", "lossyBig"}}
   | {"cmd": "send", "session", "text"} | {"cmd": "silent", "session", "on"} | {"cmd": "kill", "session"}
-  | {"cmd": "flood", "session", "text", "count"} | {"cmd": "close", "session"} | {"cmd": "quit"}
+  | {"cmd": "flood", "session", "text", "count"} | {"cmd": "lossy", "session", "track", "probability"}
+  | {"cmd": "close", "session"} | {"cmd": "quit"}
 Events (stdout):   {"event": "answer", "session", "sdp"} | {"event": "error", "session", "text"}
   | {"event": "message", "session", "label", "text"} | {"event": "channel", "session", "label", "state"}
   | {"event": "state", "session", "name", "value"} | {"event": "track", "session", "kind", "width", "height",
@@ -15,6 +17,7 @@ Events (stdout):   {"event": "answer", "session", "sdp"} | {"event": "error", "s
 """
 import json
 import os
+import random
 import sys
 import threading
 import time
@@ -26,6 +29,8 @@ gi.require_version("GstWebRTC", "1.0")
 gi.require_version("GstSdp", "1.0")
 gi.require_version("Nice", "0.1")
 from gi.repository import GLib, Gst, GstSdp, GstWebRTC, Nice  # noqa: E402
+
+from .vorn_edge_weak import TYPE as WEAK_TYPE, WeakEdge  # noqa: E402
 
 TIER_ORDER = ("big", "small", "weak")
 TIER_KBPS = {"big": 2000, "small": 600, "weak": 150}
@@ -129,6 +134,7 @@ class EdgeSession:
         self.closed = False
         self.metrics_source = 0
         self.tracks = {}
+        self.weak = WeakEdge(self)
 
     # --- media ---------------------------------------------------------------------------------
     def _video_branch(self, tier, index, pt):
@@ -136,20 +142,22 @@ class EdgeSession:
         height = int(self.options.get("height", 1280))
         step = TIER_ORDER.index(tier)
         width, height = (width >> step) & ~1, (height >> step) & ~1
-        lossy = tier == "big" and self.options.get("lossyBig")
+        loss = 0.2 if tier == "big" and self.options.get("lossyBig") else 0.0
+        ssrc = random.getrandbits(31) + 1
         text = (
             f"videotestsrc is-live=true pattern=ball ! video/x-raw,format=I420,width={width},height={height},"
             f"framerate=30/1 ! valve name=valve drop=false ! videoconvert"
-            f" ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=30 sliced-threads=true threads=2"
+            f" ! x264enc name=enc tune=zerolatency speed-preset=ultrafast key-int-max=30 sliced-threads=true threads=2"
             f" rc-lookahead=0 sync-lookahead=0 bframes=0 b-adapt=false bitrate={TIER_KBPS[tier]}"
             f" ! video/x-h264,profile=constrained-baseline,stream-format=byte-stream,alignment=au"
-            f" ! rtph264pay config-interval=-1 pt={pt}"
-            + (" ! identity drop-probability=0.2" if lossy else "")
-            + f" ! capsfilter caps=\"application/x-rtp,media=video,encoding-name=H264,payload={pt}\"")
+            f" ! rtph264pay name=pay config-interval=-1 pt={pt} ssrc={ssrc} ! identity name=net"
+            f" ! capsfilter caps=\"application/x-rtp,media=video,encoding-name=H264,payload={pt}\"")
         # Preferences without the profile: the answer takes the offer's id, and x264's own
         # constraint byte (42c0.. for 42e0..) still passes the pad.
-        self._add_branch(text, index, tier, f"application/x-rtp,media=video,encoding-name=H264,clock-rate=90000,"
-                                            f"payload={pt}")
+        branch = self._add_branch(text, index, tier, f"application/x-rtp,media=video,encoding-name=H264,"
+                                                     f"clock-rate=90000,payload={pt}")
+        self.weak.attach(tier, ssrc, branch.get_by_name("enc"), branch.get_by_name("pay"), branch.get_by_name("net"),
+                         loss)
 
     def _audio_branch(self, index, pt):
         text = ("audiotestsrc is-live=true wave=sine volume=0.1 ! valve name=valve drop=false"
@@ -169,6 +177,7 @@ class EdgeSession:
         branch.get_static_pad("src").link(sink)
         self.send_pads.append(sink)
         self.valves[name] = branch.get_by_name("valve")
+        return branch
 
     def _apply_manifest(self):
         """Tracks the create's manifest asked for off stop in front of their encoders (which then idle)."""
@@ -193,6 +202,10 @@ class EdgeSession:
         valve = self.valves.get(track)
         if valve is not None:
             valve.set_property("drop", not active)
+
+    def is_active(self, track):
+        valve = self.valves.get(track)
+        return valve is not None and not valve.get_property("drop")
 
     def _on_incoming(self, _webrtc, pad):
         if pad.get_direction() != Gst.PadDirection.SRC:
@@ -368,15 +381,16 @@ class EdgeSession:
         self.send(compact({"kind": "broadcast", "from": self.pad_code, "mid": "edge-%d" % time.monotonic_ns(),
                            "ts": int(time.time() * 1000), "payload": payload}))
 
-    def send(self, text, force=False):
+    def send(self, text, force=False, label="vorn-message"):
         if self.silent and not force:
             return False
-        if self.control is None or \
-                self.control.get_property("ready-state") != GstWebRTC.WebRTCDataChannelState.OPEN:
-            if force:
+        channel = self.control if label == "vorn-message" else \
+            next((c for c in self.channels if c.get_property("label") == label), None)
+        if channel is None or channel.get_property("ready-state") != GstWebRTC.WebRTCDataChannelState.OPEN:
+            if force and label == "vorn-message":
                 self.queued.append(text)  # a command that came before the edge saw the channel open
             return False
-        self.control.emit("send-string", text)
+        channel.emit("send-string", text)
         return True
 
     def _on_text(self, channel, text):
@@ -385,8 +399,14 @@ class EdgeSession:
             frame = json.loads(text)
         except ValueError:
             return False
-        if isinstance(frame, dict) and frame.get("kind") == "trackState" and frame.get("dir") == "recv":
+        if not isinstance(frame, dict):
+            return False
+        if frame.get("kind") == "trackState" and frame.get("dir") == "recv":
             self.set_active(str(frame.get("track", "")), bool(frame.get("active")))
+        payload = frame.get("payload")
+        if frame.get("kind") == "user" and frame.get("to") == "sfu" and isinstance(payload, dict) \
+                and payload.get("type") == WEAK_TYPE:
+            self.weak.handle(str(frame.get("from", "")), payload)
         return False
 
     # --- faults and end ------------------------------------------------------------------------
@@ -435,6 +455,9 @@ class Edge:
             for _ in range(int(command.get("count", 1))):
                 session.send(text, force=True)
             emit({"event": "flooded", "session": sid, "count": int(command.get("count", 1))})
+        elif cmd == "lossy":
+            if not session.weak.set_loss(str(command.get("track", "big")), command.get("probability", 0)):
+                emit({"event": "error", "session": sid, "text": "no such tier"})
         elif cmd == "silent":
             session.silent = bool(command.get("on", True))
         elif cmd == "kill":

@@ -4,6 +4,7 @@
 #include "bytertc/VideoEngineManager.h"
 #include "client/bytertc/RoomTouchMapping.h"
 #include "core/engine/Log.h"
+#include "corvane/GroupControl.h"
 #include "corvane/Diagnostics.h"
 
 namespace corvane {
@@ -118,23 +119,30 @@ void BytertcClient::setSessionObserver(SessionObserver* observer) {
   observer_ = observer;
 }
 
-// Group control (event sync and group members) is not part of this library
-// yet: without a room the message has nowhere to go.
+// The master of an event sync mirrors its input to the whole group; group
+// members and a session without a room reach the phone through group control.
 void BytertcClient::sendMessage(const std::string& json, bool toGroupMember) {
   debug("BytertcClient::sendMessage {} {}", config_.padCode, messageLogText(json));
-  if (toGroupMember || !room_) {
-    debug("BytertcClient::sendMessage {} no group control: dropped", config_.padCode);
-    return;
+  GroupControl* group = GroupControl::instance();
+  if (toGroupMember) {
+    group->sendUserMessage(config_.padCode, json);
+  } else if (group->isEventSync() && group->isEventSyncMaster(config_.padCode) && !group->isEventSyncPaused()) {
+    group->sendRoomMessage(json);
+  } else if (room_) {
+    room_->sendUserMessage(config_.padCode, json);
+  } else {
+    group->sendUserMessage(config_.padCode, json);
   }
-  room_->sendUserMessage(config_.padCode, json);
 }
 
 void BytertcClient::sendUserMessage(const std::string& a, const std::string& b) {
   debug("BytertcClient::sendUserMessage {} {}", a, messageLogText(b));
+  GroupControl* group = GroupControl::instance();
+  if (group->isEventSync()) group->sendInputText(a, b);
 }
 
-void BytertcClient::pauseEventSync() {}
-void BytertcClient::resumeEventSync() {}
+void BytertcClient::pauseEventSync() { GroupControl::instance()->pauseEventSync(); }
+void BytertcClient::resumeEventSync() { GroupControl::instance()->resumeEventSync(); }
 
 PhoneSession::VideoPoint BytertcClient::mapTouchToVideo(const TouchPoint& point) const {
   PhoneScreenGeometry screen;

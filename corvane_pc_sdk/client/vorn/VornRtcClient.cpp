@@ -1,4 +1,5 @@
 #include "client/vorn/VornRtcClient.h"
+#include "corvane/GroupControl.h"
 #include "vorn/stats/VornConnectReporter.h"
 
 #include <cstdlib>
@@ -166,7 +167,7 @@ void VornRtcClient::start(const std::string&, const std::string&, const std::str
   accessInfo_ = parsed;
   std::atomic_store(&senderId_, std::make_shared<const std::string>(parsed.uid));
   started_ = true;
-  // Group control registers its members here once it exists in this build.
+  if (!dataOnly_ && !preview_) GroupControl::instance()->registerVornMember(pad(), shared_from_this(), accessInfo);
   curlLifecycle_ = AsyncCurlClient::instance()->registerLifecycle();
   uid_ = accessInfo_.uid.empty() ? VornGenerateUuidV4() : accessInfo_.uid;
   info("VornRtcClient::start uid={} room={}", uid_, accessInfo_.room_id);

@@ -31,6 +31,7 @@
 #include "vorn/stats/VornSelectedPath.h"
 #include "vorn/stats/VornStatsCollector.h"
 #include "vorn/weaknet/DecodedDeliveryWatchdog.h"
+#include "vorn/weaknet/LocalStats.h"
 
 namespace rtc {
 class TaskThread;
@@ -164,6 +165,9 @@ class VornRtcClient : public PhoneSession,
   int reconnectAttempts() const { return reconnectAttempts_.load(); }
   bool publishOffered() const { return publishOffered_.load(); }
   bool terminated() const { return terminated_.load(); }
+  // Stopped, closing, terminated or being destroyed.
+  bool shutDown() const { return stopped_ || closing_ || terminated_ || destroying_; }
+  const std::string& padCode() const { return config_.padCode; }
   bool firstFrameSeen() const { return firstFrameSeen_.load(); }
   VideoSinkWebrtc& frameSink() { return *frameSink_; }
   std::shared_ptr<rtc::PeerConnection> currentPeerConnection() const;
@@ -239,6 +243,8 @@ class VornRtcClient : public PhoneSession,
   void acceptWeakCandidate(const std::shared_ptr<WeakTrackSink>& sink, const rtc::VideoFrame& frame);
   void deliverOnSink(WeakTrackSink& sink, const rtc::VideoFrame& frame);
   void acceptWeakStats(const rtc::StatsReport& report, int64_t round);
+  void logWeakSample(const std::string& tier, const std::optional<weaknet::LocalStats>& local,
+                     const std::shared_ptr<WeakTrackSink>& sink, uint64_t now, uint64_t lastFrameAt);
   // Tiers and sinks.
   void setEffectiveStreamTier(const std::string& tier);
   void applyVideoDemand(const std::shared_ptr<rtc::DataChannel>& channel, int attemptsLeft);

@@ -5,6 +5,7 @@
 #include "client/vorn/VornClock.h"
 #include "client/vorn/VornOfferText.h"
 #include "client/vorn/VornRtcClient.h"
+#include "corvane/GroupControl.h"
 #include "core/engine/Log.h"
 #include "core/engine/Timer.h"
 #include "vorn/VornMessages.h"
@@ -169,12 +170,28 @@ void VornRtcClient::flushPendingOut() {
 }
 
 void VornRtcClient::sendMessage(const std::string& json, bool groupFlag) {
-  // Group event sync routes the master's input through group control once it exists in this build.
-  (void)groupFlag;
+  if (groupFlag) {
+    sendUserFrame(VornBuildBroadcast(json, senderId()));
+    return;
+  }
+  GroupControl* group = GroupControl::instance();
+  if (group->isEventSync()) {
+    if (group->isEventSyncMaster(pad()) && !group->isEventSyncPaused()) {
+      group->sendVornGroupInput(weak_from_this(), json);
+      return;
+    }
+    if (!sendControl(VornBuildBroadcast(json, senderId()))) group->sendUserMessage(pad(), json);
+    return;
+  }
   sendUserFrame(VornBuildBroadcast(json, senderId()));
 }
 
 void VornRtcClient::sendUserMessage(const std::string& targetPad, const std::string& payload) {
+  GroupControl* group = GroupControl::instance();
+  if (group->streamType.load() == 4 && group->isEventSync()) {
+    group->sendVornTargetInput(weak_from_this(), targetPad, payload);
+    return;
+  }
   if (targetPad == pad()) {
     sendMessage(payload, true);
     return;

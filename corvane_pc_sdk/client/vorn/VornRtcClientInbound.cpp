@@ -6,6 +6,7 @@
 
 #include "client/vorn/VornClock.h"
 #include "client/vorn/VornRtcClient.h"
+#include "corvane/GroupControl.h"
 #include "vorn/stats/VornConnectReporter.h"
 #include "core/engine/ConfigUtil.h"
 #include "core/engine/Log.h"
@@ -74,15 +75,21 @@ void VornRtcClient::handleInbound(const std::string& raw) {
         if (!member.isString()) return;
         roster.members.insert(member.asString());
       }
-      std::lock_guard<std::mutex> lock(stateMutex_);
-      groupRoster_ = std::move(roster);
+      {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        groupRoster_ = std::move(roster);
+      }
+      GroupControl::instance()->refreshVornReadiness(false);
     } else if (kind == "roomMetrics") {
       const Json::Value& ready = frame["group_ready"];
       GroupReadiness readiness;
       if (ready.isObject() && ready["count"].isUInt() && ready["members_hash"].isString())
         readiness = GroupReadiness{ready["count"].asUInt(), ready["members_hash"].asString(), vornSteadyMs()};
-      std::lock_guard<std::mutex> lock(stateMutex_);
-      groupReadiness_ = readiness;
+      {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        groupReadiness_ = readiness;
+      }
+      GroupControl::instance()->refreshVornReadiness(false);
     }
     return;
   }

@@ -6,6 +6,7 @@
 #include "client/vorn/VornLegMath.h"
 #include "client/vorn/VornLegShared.h"
 #include "client/vorn/VornRtcClient.h"
+#include "corvane/GroupControl.h"
 #include "core/engine/Log.h"
 #include "core/engine/Timer.h"
 #include "core/http/AsyncCurlClient.h"
@@ -23,6 +24,8 @@ void VornRtcClient::updateAccessInfo(const std::string& accessInfoBase64) {
   VornAccessInfo parsed;
   if (!parsed.parseFromBase64(accessInfoBase64) || !vornServiceUrlAllowed(parsed.base_url)) return;
   if (!dataOnly_ && !pad().empty()) parsed.room_id = pad();
+  if (!dataOnly_ && !preview_)
+    GroupControl::instance()->registerVornMember(pad(), shared_from_this(), accessInfoBase64);
   post([parsed](VornRtcClient& self) {
     self.accessInfo_ = parsed;
     self.refreshFailures_ = 0;

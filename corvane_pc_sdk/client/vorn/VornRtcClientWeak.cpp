@@ -308,6 +308,7 @@ void VornRtcClient::acceptWeakStats(const rtc::StatsReport& report, int64_t roun
     if (state == "probing" || state == "trying_big" || fresh) hold = recent;
   }
   weakHold_ = hold;
+  if (weakDiagnostics_) logWeakSample(tier, local, sink, now, lastFrameAt);
 }
 
 }  // namespace corvane

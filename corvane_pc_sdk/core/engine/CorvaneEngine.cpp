@@ -152,6 +152,7 @@ void CorvaneEngine::destory() {
 PhoneClient* CorvaneEngine::createPhoneClient() {
   PhoneClientDeps deps;
   deps.sessions = sessionBackends();
+  deps.isEventSyncMaster = eventSyncMasterOf;
   return new PhoneClientImpl(std::move(deps));
 }
 

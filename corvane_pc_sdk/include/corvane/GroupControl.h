@@ -22,6 +22,8 @@ namespace corvane {
 class GroupControlObserver;
 class GroupRoom;
 class GroupSignalling;
+class VornGroupControl;
+class VornRtcClient;
 
 // Event sync: one master phone's input repeated on the other selected phones.
 // The state lives on the group thread "group_control_thread": start, stop,
@@ -86,8 +88,20 @@ class CORVANE_API GroupControl {
   void sendInputText(const std::string& padCode, const std::string& text);
   void enableControl(const std::string& padCode, bool open);
 
+  // Stream type 4: the Vorn group of the batch preview, its master and
+  // followers, membership requests and the group input of the legs.
   // Followers of the Vorn group not yet able to receive group input.
   std::vector<std::string> vornMissingMembers();
+  void refreshVornReadiness(bool heartbeat);
+  void sendVornGroupInput(std::weak_ptr<VornRtcClient> leg, const std::string& input);
+  void sendVornTargetInput(std::weak_ptr<VornRtcClient> leg, const std::string& pad, const std::string& input);
+  std::shared_ptr<VornGroupControl> vornGroupControl() const;
+  void switchEventSyncMaster(const std::string& master, const std::vector<std::string>& followers);
+  void exitEventSyncMaster(const std::vector<std::string>& pads);
+  void removeVornFollower(const std::string& master, const std::string& pad);
+  void registerVornGroupControl(const std::shared_ptr<VornGroupControl>& group);
+  void unregisterVornGroupControl(const std::shared_ptr<VornGroupControl>& group);
+  void registerVornMember(const std::string& pad, std::shared_ptr<VornRtcClient> leg, const std::string& accessInfo);
 
   // No camera or microphone of its own.
   void startVideoCapture(int cameraId);
@@ -137,6 +151,26 @@ class CORVANE_API GroupControl {
   void retargetVornGroup(const std::string& padCode);
   void broadcastToVornGroup(const std::string& message);
   void sendToVornMember(const std::string& padCode, const std::string& message);
+  void ensureVornGroupActive();
+  void switchEventSyncMasterImpl(const std::string& master, const std::vector<std::string>& list);
+  void exitEventSyncMasterImpl(const std::vector<std::string>& pads);
+  void removeVornFollowerImpl(const std::string& master, const std::string& pad);
+  void vornAdmissionCheck(const std::string& master, uint64_t generation, int delayMs);
+  void refreshVornReadinessImpl(bool heartbeat);
+  void sendVornGroupInputImpl(const std::weak_ptr<VornRtcClient>& leg, const std::string& input);
+  void sendVornTargetInputImpl(const std::weak_ptr<VornRtcClient>& leg, const std::string& pad,
+                               const std::string& input);
+  void requestVornGroupMembership(const std::string& master, std::vector<std::string> pads, bool join);
+  void postVornGroupChunk(const std::string& master, std::vector<std::string> chunk, bool join, int attempt);
+  void vornChunkReply(const std::string& master, std::vector<std::string> chunk, bool join, int attempt,
+                      uint64_t generation, bool ok, unsigned int result, const std::string& body);
+  void resendVornGroupChunk(const std::string& master, std::vector<std::string> chunk, bool join, int attempt,
+                            uint64_t generation, bool split);
+  std::string currentMaster();
+  // Runs task on the timer thread after delayMs, only while this object lives;
+  // postAfter hops on to the group thread.
+  void afterDelay(int delayMs, std::function<void()> task);
+  void postAfter(int delayMs, std::function<void()> task);
 
   std::unique_ptr<GroupRoom> room_;  // the group room and its engine
   std::atomic<bool> active_{false};
@@ -147,6 +181,12 @@ class CORVANE_API GroupControl {
   std::set<std::string> vornRemovedFollowers_;
   uint64_t vornGeneration_ = 0;
   std::chrono::steady_clock::time_point vornNextMissingRequest_{};
+  std::shared_ptr<VornGroupControl> registeredVornGroup_;  // atomic shared-pointer access only
+  struct Lifetime {
+    std::mutex mutex;
+    bool alive = true;
+  };
+  std::shared_ptr<Lifetime> lifetime_ = std::make_shared<Lifetime>();
   std::string masterPad_;
   std::mutex masterMutex_;
   std::unique_ptr<GroupSignalling> signalSocket_;

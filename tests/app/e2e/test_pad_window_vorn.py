@@ -143,3 +143,100 @@ def test_open_a_vorn_phone_and_use_it():
         frames = [os.path.join(os.environ["ORVO_ARTIFACTS"], "pad-window-vorn-%d.png" % i) for i in (1, 2)]
         with open(frames[0], "rb") as a, open(frames[1], "rb") as b:
             assert a.read() != b.read(), "the phone's test picture does not move"
+
+
+FOLLOWER = "EMU0002"
+
+SYNC_BODY = r"""
+        const tc = Qt.createQmlObject("import QtTest; TestCase { when: false }", driver)
+        let main = null
+        let pad = null
+        let master = ""
+        let follower = ""
+        const inPad = name => Driver.find(pad.contentItem, name)
+        const inBar = name => Driver.find(pad.appBar, name)
+        const missingList = () => inPad("padEventSync").missingList
+        run([""" + SIGN_IN + r"""
+            function () {
+                if (SettingsHelper.get("corvaneToken", "") === "") SettingsHelper.save("corvaneToken", "%(sessionToken)s")
+                for (const p of ["%(pad)s", "%(follower)s"]) if (baseModel.getDeviceMap(p).padCode !== p) return 100
+                for (const p of ["%(pad)s", "%(follower)s"]) proxyModel.set(p, "checked", true)
+                SettingsHelper.save("startSyncPrompt", true)
+                SettingsHelper.save("stopSyncPrompt", true)
+                // The batch preview routes the phones; here they are known to be Vorn phones.
+                Driver.find(main.contentItem, "eventSyncStart").resolveRoutes = codes => ({ vornPods: codes, unresolvedPods: [] })
+                Driver.find(main.contentItem, "eventSyncButton").clicked()
+            },
+            function () {
+                if (FluRouter.getWindowCount("/pad") !== 1) return 50
+                pad = FluRouter.getWindows("/pad")[0]
+                // The first pad of the selection becomes the master; the other one follows.
+                master = result.master = pad.windowKey
+                follower = result.follower = master === "%(pad)s" ? "%(follower)s" : "%(pad)s"
+            },
+            function () { return groupControl.eventSyncMasterWindow === pad && groupControl.isEventSyncMaster(master) ? true : 50 },
+            // Until the follower can follow, the strip says so and the master takes no input.
+            function () { return inPad("groupWaitingStrip").visible ? true : 50 },
+            function () {
+                result.streamType = groupControl.streamType
+                result.waitingText = inPad("groupWaitingText").text
+                result.touchWhileWaiting = inPad("padTouchArea").enabled
+                result.expected = groupControl.groupExpectedCount
+                result.missing = Array.from(groupControl.groupMissingMembers, String)
+                pad.contentItem.grabToImage(r => r.saveToFile(artifacts + "/pad-window-vorn-group-waiting.png"))
+            },
+            // 15 s after the switch the master's input is released; the follower is still not ready.
+            function () { return groupControl.groupInputReleased ? true : 100 },
+            function () { return inBar("groupWarningButton").visible ? true : 50 },
+            function () {
+                result.stripAfter = inPad("groupWaitingStrip").visible
+                result.touchAfter = inPad("padTouchArea").enabled
+                result.timedOut = groupControl.groupTimedOut
+                result.warningCount = inBar("groupWarningCount").text
+                inBar("groupWarningMouse").clicked(null)
+            },
+            function () { return missingList().opened ? true : 50 },
+            function () { return Driver.find(missingList().contentItem, "groupMissingRemove_" + follower) ? true : 50 },
+            function () {
+                pad.contentItem.grabToImage(r => { result.grabbed = true; r.saveToFile(artifacts + "/pad-window-vorn-group-missing.png") })
+            },
+            function () { return result.grabbed ? true : 50 },
+            function () { Driver.find(missingList().contentItem, "groupMissingRemove_" + follower).clicked() },
+            function () { return groupControl.groupExpectedCount === 0 && !missingList().opened ? true : 50 },
+            function () {
+                result.followerChecked = baseModel.getDeviceMap(follower).checked === true
+                pad.close()
+            },
+            function () { return FluRouter.getWindowCount("/pad") === 0 && groupControl.isEventSyncMasterEmpty() ? true : 50 },
+            function () {
+                result.afterClose = groupControl.eventSync
+                Driver.find(main.contentItem, "eventSyncButton").clicked()
+            },
+            function () { return !groupControl.eventSync ? true : 50 },
+        ])
+"""
+
+
+def test_a_vorn_master_window_waits_for_its_followers_and_drops_one_that_never_comes():
+    os.environ.setdefault("ORVO_ARTIFACTS", tempfile.mkdtemp(prefix="orvo-pad-artifacts-"))
+    with EmulatorProcess() as emulator:
+        for code in (PAD, FOLLOWER):
+            emulator.control("PATCH", "/state/devices/" + code, {"streamType": 4})
+        session_token = emulator.api("GET", "/padManage/getSessionToken?deviceKey=m&expireSeconds=86400",
+                                     token="fixture-token-10001").json()["data"]["token"]
+        body = SYNC_BODY % {"pad": PAD, "follower": FOLLOWER, "sessionToken": session_token}
+        result, output = program.run(emulator, body, timeout=180)
+        assert "error" not in result, result.get("error", "") + "\n" + output[-6000:]
+        master, follower = result["master"], result["follower"]
+        assert {master, follower} == {PAD, FOLLOWER} and result["streamType"] == 4, result
+        assert result["waitingText"] == "从控连接中 0/1" and result["touchWhileWaiting"] is False, result
+        assert result["expected"] == 1 and result["missing"] == [follower], result
+        assert result["stripAfter"] is False and result["touchAfter"] is True, result
+        assert result["timedOut"] is True and result["warningCount"] == "1", result
+        assert result["followerChecked"] is False and result["afterClose"] is True, result
+
+        joins = [json.loads(e["body"]) for e in emulator.journal(kind="http", path="/rtc/open/room/vorn/group/join")]
+        assert joins and all(j["masterPadCode"] == master and j["slavePadCodes"] == [follower] for j in joins), joins
+        leaves = [json.loads(e["body"]) for e in emulator.journal(kind="http", path="/rtc/open/room/vorn/group/leave")]
+        # The removed follower leaves the group; closing the master releases nobody else.
+        assert leaves == [{"masterPadCode": master, "slavePadCodes": [follower], "uuid": leaves[0]["uuid"]}], leaves

@@ -109,6 +109,37 @@ class GroupControlWrapperTest : public QObject {
     QCOMPARE(master.count(), 1);
   }
 
+  // Stream type 4 (no token, so no membership request leaves the process).
+  void theVornMasterWindowSwitchesAndItsClosingExitsTheMaster() {
+    sdk_->setStreamType(4);
+    QVariantMap start = config(4, {"A", "B", "C"});
+    start["token"] = "";
+    wrapper_->startEventSync(start);
+    QTRY_VERIFY(wrapper_->isEventSync());
+    auto window = std::make_unique<QObject>();
+    wrapper_->switchGroupMaster("A", {"A", "B", "C", "B"}, window.get());
+    QCOMPARE(wrapper_->eventSyncMasterWindow(), window.get());
+    QTRY_VERIFY(wrapper_->isEventSyncMaster("A"));
+    QCOMPARE(wrapper_->groupExpectedCount(), 2u);
+    QCOMPARE(wrapper_->groupMissingMembers(), (QStringList{"B", "C"}));
+    QVERIFY(!wrapper_->groupInputReleased());
+    // Another window can neither exit the master nor drop a follower.
+    QObject other;
+    wrapper_->exitGroupMaster({"B", "C"}, &other);
+    wrapper_->removeGroupFollower("A", "B", &other);
+    QVERIFY(wrapper_->isEventSync());
+    QTRY_COMPARE(wrapper_->groupExpectedCount(), 2u);
+    QVERIFY(wrapper_->isEventSyncMaster("A"));
+    // A window that is closing never becomes the master window.
+    QObject closing;
+    closing.setProperty("isDestroying", true);
+    wrapper_->switchGroupMaster("B", {"A", "B"}, &closing);
+    QCOMPARE(wrapper_->eventSyncMasterWindow(), window.get());
+    window.reset();
+    QTRY_VERIFY(wrapper_->isEventSyncMasterEmpty());
+    QCOMPARE(wrapper_->eventSyncMasterWindow(), nullptr);
+  }
+
   void eachSdkNotificationEmitsTheThreeSignalsOnceInOrder() {
     QStringList order;
     connect(wrapper_.get(), &GroupControlWrapper::eventSyncMasterChanged, this, [&] { order << "master"; });

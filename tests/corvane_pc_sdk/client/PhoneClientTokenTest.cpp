@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 using namespace corvane;
 using namespace corvane::fakes;
 
@@ -29,6 +31,28 @@ TEST_F(PhoneClientToken, RequestHasTheExactHeadersAndBody) {
   auto session = rig_->waitForSession(0);
   ASSERT_NE(session, nullptr);
   EXPECT_EQ(client().getStreamType(), 1);
+}
+
+// A phone that masters a Velk event sync streams over Velk whatever the reply
+// names; as master of another type's sync, or not master at all, it keeps the reply's.
+TEST_F(PhoneClientToken, TheMasterOfAVelkEventSyncStreamsOverVelk) {
+  std::vector<std::pair<std::string, int>> asked;
+  std::mutex askedMutex;
+  rig_->eventSyncMaster = [&](const std::string& pad, int type) {
+    std::lock_guard<std::mutex> lock(askedMutex);
+    asked.emplace_back(pad, type);
+    return pad == "PC0001" && type == 3;
+  };
+  auto session = startSession("PC0001", "uid-m");
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(session->getEngineType(), 3);
+  EXPECT_EQ(client().getStreamType(), 3);
+  client_.reset();
+  session = startSession("PC0002", "uid-f", 1);
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(session->getEngineType(), 2);
+  std::lock_guard<std::mutex> lock(askedMutex);
+  EXPECT_EQ(asked, (std::vector<std::pair<std::string, int>>{{"PC0001", 3}, {"PC0002", 3}}));
 }
 
 TEST_F(PhoneClientToken, EachStreamTypeGetsItsStartTexts) {

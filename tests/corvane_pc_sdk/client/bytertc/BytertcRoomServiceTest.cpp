@@ -11,6 +11,7 @@
 #include <string>
 
 #include "client/bytertc/BytertcClient.h"
+#include "corvane/GroupControl.h"
 #include "support/EmulatorRun.h"
 #include "support/RecordingObserver.h"
 
@@ -128,6 +129,57 @@ TEST_F(RoomServiceTest, TheJoinedSessionHearsThePhoneAndReachesIt) {
   EXPECT_TRUE(found);
   client->stop();
   for (const auto& e : observer.events()) EXPECT_NE(e.rfind("onRoomError", 0), 0u) << e;
+}
+
+// An event sync of ByteRTC phones: the master's input goes to the group room,
+// whose member agents journal it; paused, it stays on the master's own room.
+TEST_F(RoomServiceTest, TheMasterOfAnEventSyncMirrorsItsInputToTheGroupRoom) {
+  Json::Value room;
+  room["room"] = "group-m1";
+  room["token"] = "gm1";
+  for (const char* pad : {"PC0001", "PC0005"}) room["agents"].append(pad);
+  emulator.control("POST", "/byteRooms", room);
+  GroupControl* group = GroupControl::instance();
+  group->createAndJoinGroupControlRoom("emu-app", "group-m1", "gm1", "gc-user", {"PC0001", "PC0005"});
+  BatchPhoneConfig sync;
+  sync.token = "session-token-20001";
+  sync.streamType = 1;
+  sync.podIdList = {"PC0001", "PC0005"};
+  group->startEventSync(sync);
+  auto client = startPhone("PC0001");
+  ASSERT_TRUE(observer.waitFor("onScreenChange 720 1280 0"));
+  group->setEventSyncMaster("PC0001");
+  ASSERT_TRUE(group->isEventSyncMaster("PC0001"));
+
+  auto followerGot = [&](const std::string& pad, const std::string& text) {
+    for (const auto& entry : emulator.journal("kind=follower&padCode=" + pad))
+      if (entry["scope"] == "room" && entry["data"] == text) return true;
+    return false;
+  };
+  auto phoneGot = [&](const std::string& text) {
+    for (const auto& entry : emulator.journal("kind=byteRoom"))
+      if (entry["frame"]["type"] == "userMessage" && entry["frame"]["to"] == "PC0001" &&
+          entry["frame"]["message"] == text)
+        return true;
+    return false;
+  };
+  const std::string tap = R"({"kind":"touch","x":2})";
+  client->sendMessage(tap, false);
+  emulator.waitForJournal("kind=follower&padCode=PC0005", [&](const Json::Value&) { return followerGot("PC0005", tap); });
+  EXPECT_TRUE(followerGot("PC0005", tap));
+  EXPECT_TRUE(followerGot("PC0001", tap));
+
+  group->pauseEventSync();
+  ASSERT_TRUE(group->isEventSyncPaused());
+  const std::string own = R"({"kind":"touch","x":3})";
+  client->sendMessage(own, false);
+  emulator.waitForJournal("kind=byteRoom", [&](const Json::Value&) { return phoneGot(own); });
+  EXPECT_TRUE(phoneGot(own));
+  EXPECT_FALSE(followerGot("PC0005", own));
+
+  group->stopEventSync();
+  client->stop();
+  group->leaveRoom("emu-app", "group-m1", "gc-user");
 }
 
 TEST_F(RoomServiceTest, AWrongTokenIsOneRoomError) {

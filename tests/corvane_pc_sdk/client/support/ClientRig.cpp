@@ -40,6 +40,7 @@ std::unique_ptr<PhoneClientImpl> ClientRig::makeClient() {
   deps.time = &time;
   deps.http = http_.get();
   deps.draw = [] { return 0.5f; };
+  deps.isEventSyncMaster = eventSyncMaster;
   for (int type = 1; type <= 4; ++type)
     deps.sessions.set(type, [this, type](const PhoneConfig& config) {
       auto session = std::make_shared<ScriptedSession>(type);

@@ -41,6 +41,7 @@ class ClientRig {
   ManualTime time;
   RecordingObserver observer;
   std::function<void(ScriptedSession&)> prepare;  // runs on each new session before the client sees it
+  std::function<bool(const std::string&, int)> eventSyncMaster;  // group control's answer, none by default
   rtc::TaskThread* signaling() const { return signaling_.get(); }
   AsyncCurlClient& http() { return *http_; }
 
