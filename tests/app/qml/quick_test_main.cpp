@@ -83,6 +83,28 @@ class FakeLogger : public QObject {
   QStringList lines_;
 };
 
+// The cleanup controller as the notice sees it: a state the test sets and the calls it gets.
+class FakeThreatCleanup : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString state MEMBER state_ NOTIFY stateChanged)
+  Q_PROPERTY(bool busy MEMBER busy_ NOTIFY stateChanged)
+  Q_PROPERTY(QStringList calls MEMBER calls_)
+ public:
+  using QObject::QObject;
+  Q_INVOKABLE void clean() { calls_ << QStringLiteral("clean"); }
+  Q_INVOKABLE void noticeVisible(bool visible) { calls_ << (visible ? QStringLiteral("visible true") : QStringLiteral("visible false")); }
+  Q_INVOKABLE void noticeDismissed(const QString& button) { calls_ << QStringLiteral("dismissed ") + button; }
+  Q_INVOKABLE void noticeClosed() { calls_ << QStringLiteral("closed"); }
+
+ signals:
+  void stateChanged();
+
+ private:
+  QString state_ = QStringLiteral("idle");
+  bool busy_ = false;
+  QStringList calls_;
+};
+
 // Keeps the analytics events the documents report, as {eventId, params}.
 class FakeReportHelper : public QObject {
   Q_OBJECT
@@ -156,6 +178,7 @@ class Setup : public QObject {
     engine->rootContext()->setContextProperty("SettingsHelper", new FakeSettings(engine));
     engine->rootContext()->setContextProperty("Logger", new FakeLogger(engine));
     engine->rootContext()->setContextProperty("ReportHelper", new FakeReportHelper(engine));
+    engine->rootContext()->setContextProperty("ThreatCleanup", new FakeThreatCleanup(engine));
     engine->rootContext()->setContextProperty("accountModel", rememberedAccounts(engine));
 #endif
   }
