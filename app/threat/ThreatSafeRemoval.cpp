@@ -1,7 +1,9 @@
 // The removal steps of ThreatGuardStatus. Checks by path say what to refuse; the removal itself
 // walks directory handles opened without following links and unlinks relative to them, checking
 // each entry's identity again just before, so a link swapped in at any moment is never followed.
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <dirent.h>
@@ -131,8 +133,15 @@ void addFailure(Result& total, const Result& entry) {
     if (total.failures.size() < ThreatGuardStatus::kMaxFailureEntries) total.failures.append(failure);
 }
 
-// The removal step for the entry `name` of the directory open as parentFd.
-Result removeAt(int parentFd, const QString& name, const QString& path, const QString& keepPath) {
+Result contentChanged(const QString& path) {
+  return Result::failure(QStringLiteral("hash_changed"),
+                         QStringLiteral("File content no longer matches confirmed campaign evidence"), path, 0);
+}
+
+// The removal step for the entry `name` of the directory open as parentFd; `expected`, when
+// given, is the file whose content was confirmed.
+Result removeAt(int parentFd, const QString& name, const QString& path, const QString& keepPath,
+                const struct stat* expected = nullptr) {
   const QByteArray local = name.toLocal8Bit();
   struct stat seen {};
   if (::fstatat(parentFd, local.constData(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -141,6 +150,7 @@ Result removeAt(int parentFd, const QString& name, const QString& path, const QS
                            errno);
   }
   if (S_ISLNK(seen.st_mode)) return reparsePoint(path);
+  if (expected && !sameEntry(seen, *expected)) return contentChanged(path);
   if (!keepPath.isEmpty() && ThreatGuardRules::normalizedPath(keepPath) == ThreatGuardRules::normalizedPath(path))
     return Result::success(QStringLiteral("succeeded"));
 
@@ -232,10 +242,10 @@ ThreatGuardStatus::Result ThreatGuardStatus::validateRemoval(const QString& targ
   return Result::success(QStringLiteral("succeeded"));
 }
 
-ThreatGuardStatus::Result ThreatGuardStatus::removeFileOrTree(const QString& target,
-                                                              const QString& applicationDirectory,
-                                                              const QString& keepPath) {
-  const Result valid = validateRemoval(target, applicationDirectory, false);
+namespace {
+Result removeTarget(const QString& target, const QString& applicationDirectory, const QString& keepPath,
+                    const struct stat* expected) {
+  const Result valid = ThreatGuardStatus::validateRemoval(target, applicationDirectory, false);
   if (!valid.ok) return valid;
   const QFileInfo info(QDir::cleanPath(target));
   QString link;
@@ -248,7 +258,23 @@ ThreatGuardStatus::Result ThreatGuardStatus::removeFileOrTree(const QString& tar
                                                                     info.absolutePath(), 0)
                                                   : Result::success(QStringLiteral("absent"));
   }
-  return removeAt(parent.get(), info.fileName(), info.absoluteFilePath(), keepPath);
+  return removeAt(parent.get(), info.fileName(), info.absoluteFilePath(), keepPath, expected);
+}
+
+// The digest of the file open as fd, or empty.
+QString sha256Of(int fd) {
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) return QString();
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  if (!hash.addData(&file) || file.error() != QFileDevice::NoError) return QString();
+  return QString::fromLatin1(hash.result().toHex());
+}
+}  // namespace
+
+ThreatGuardStatus::Result ThreatGuardStatus::removeFileOrTree(const QString& target,
+                                                              const QString& applicationDirectory,
+                                                              const QString& keepPath) {
+  return removeTarget(target, applicationDirectory, keepPath, nullptr);
 }
 
 ThreatGuardStatus::Result ThreatGuardStatus::removeVerifiedFile(const QString& file,
@@ -265,11 +291,12 @@ ThreatGuardStatus::Result ThreatGuardStatus::removeVerifiedFile(const QString& f
   if (inspection.isDirectory)
     return Result::failure(QStringLiteral("target_type_changed"), QStringLiteral("Confirmed file is now a directory"),
                            file, 0);
-  const QString digest = ThreatGuardRules::fileSha256(file);
+  // Hashed through a handle, so the file removed is the very file whose content was confirmed.
+  const Fd opened(::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat hashed {};
+  const QString digest = opened.get() >= 0 && ::fstat(opened.get(), &hashed) == 0 ? sha256Of(opened.get()) : QString();
   if (digest.isEmpty())
     return Result::failure(QStringLiteral("hash_unreadable"), QStringLiteral("Could not read confirmed file"), file, 0);
-  if (digest.compare(expectedSha256, Qt::CaseInsensitive) != 0)
-    return Result::failure(QStringLiteral("hash_changed"),
-                           QStringLiteral("File content no longer matches confirmed campaign evidence"), file, 0);
-  return removeFileOrTree(file, applicationDirectory, QString());
+  if (digest.compare(expectedSha256, Qt::CaseInsensitive) != 0) return contentChanged(file);
+  return removeTarget(file, applicationDirectory, QString(), &hashed);
 }
