@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <memory>
 
 #include "ReportHelper.h"
 #include "ThreatCleanupLauncher.h"
@@ -119,28 +120,25 @@ void ThreatCleanupController::launchWhenIdle() {
   const QStringList arguments{QCoreApplication::applicationDirPath()};
   const QString request = requestId;
   const QString flow = uiTracker.flow();
+  // The reporter lives for the whole process; the worker only posts to it.
   QPointer<ReportHelper> helper = reporter;
-  QPointer<ThreatCleanupController> self = this;
-  QThread* worker = QThread::create([self, arguments, helper, request, flow] {
+  const auto result = std::make_shared<LaunchResult>();
+  QThread* worker = QThread::create([arguments, helper, request, flow, result] {
     const auto forward = [helper, request, flow](QVariantMap map) {
-      QJsonParseError error{};
-      QJsonDocument details = QJsonDocument::fromJson(map.value("str5").toString().toUtf8(), &error);
+      const QJsonDocument details = QJsonDocument::fromJson(map.value("str5").toString().toUtf8());
       if (details.isObject()) {
         QJsonObject object = details.object();
         object.insert("cleanup_request", request);
         object.insert("cleanup_flow", flow);
         map.insert("str5", QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
       }
-      if (helper)
-        QMetaObject::invokeMethod(helper, [helper, map] { if (helper) helper->reportThreat(kEvent, map); },
-                                  Qt::QueuedConnection);
+      QMetaObject::invokeMethod(helper, [helper, map] { if (helper) helper->reportThreat(kEvent, map); },
+                                Qt::QueuedConnection);
     };
-    const LaunchResult result = ThreatCleanupLauncher::run(arguments, forward, false);
-    if (self)
-      QMetaObject::invokeMethod(
-          self, [self, result] { if (self) self->onWorkerFinished(result.error, result.summary); },
-          Qt::QueuedConnection);
+    *result = ThreatCleanupLauncher::run(arguments, forward, false);
   });
+  // Queued to this thread, and dropped if the controller is gone by then.
+  connect(worker, &QThread::finished, this, [this, result] { onWorkerFinished(result->error, result->summary); });
   connect(worker, &QThread::finished, worker, &QObject::deleteLater);
   worker->start();
 }
