@@ -3,25 +3,50 @@ import QtQuick.Controls
 import FluentUI
 import "ActivityModel.js" as ActivityModel
 
-// The service's activities, one picture each; a click posts "activityEvent".
+// The service's activities, one picture each. Only a picture or "关闭" closes it: the user
+// is meant to see the promotion, so neither Escape nor a click beside it does.
 FluPopup {
     id: popup
     property var model: []
-    width: 280
-    height: 400
+    implicitWidth: 280
+    implicitHeight: 400
+    closePolicy: Popup.NoAutoClose
+    dim: true
+    background: Item {}
 
-    contentItem: Item {
+    function pictureOf(row) {
+        if (!row) return ""
+        const plain = String(row.popImgUrl).trim()
+        if (SettingsHelper.getLanguage() !== "zh") return plain
+        const zh = String(row.popImgUrlZh).trim()
+        return zh !== "" ? zh : plain
+    }
+
+    function openActivity(row) {
+        Logger.log("activity popup target", row.targetUrl)
+        FluEventBus.post("activityEvent", row)
+        popup.close()
+        ReportHelper.reportLog("popup_img_click", { label: row.name })
+    }
+
+    contentItem: Column {
+        spacing: 20
         FluCarousel {
             id: pages
-            anchors { fill: parent; topMargin: 28 }
+            objectName: "activityCarousel"
+            width: 280
+            height: 358
+            loopTime: 4000
+            showIndicator: false
             model: ActivityModel.popupItems(popup.model)
             delegate: Component {
                 Image {
                     id: picture
-                    readonly property var item: parent ? parent.modelData : null
+                    readonly property var row: parent ? parent.modelData : null
+                    objectName: "activityPage"
+                    asynchronous: true
                     fillMode: Image.PreserveAspectCrop
-                    source: item ? (SettingsHelper.getLanguage() === "zh" && item.popImgUrlZh
-                                    ? item.popImgUrlZh : (item.popImgUrl || "")) : ""
+                    source: popup.pictureOf(row)
                     // Without a picture (none given, or it did not load) the activity shows its name.
                     Rectangle {
                         anchors.fill: parent
@@ -30,7 +55,7 @@ FluPopup {
                         radius: 4
                         FluText {
                             anchors { fill: parent; margins: 16 }
-                            text: picture.item ? String(picture.item.name || "") : ""
+                            text: picture.row ? picture.row.name : ""
                             wrapMode: Text.Wrap
                             horizontalAlignment: Text.AlignHCenter
                             verticalAlignment: Text.AlignVCenter
@@ -38,16 +63,23 @@ FluPopup {
                         }
                     }
                     MouseArea {
+                        objectName: "activityPageMouse"
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: { FluEventBus.post("activityEvent", parent.item); popup.close() }
+                        onClicked: popup.openActivity(picture.row)
                     }
                 }
             }
         }
-        FluIconButton {
-            anchors { right: parent.right; top: parent.top }
-            iconText: "\u2715"
+        FluTextButton {
+            objectName: "activityCloseButton"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 80
+            height: 32
+            text: qsTr("关闭")
+            textColor: "black"
+            normalColor: "white"
+            hoverColor: "white"
             onClicked: popup.close()
         }
     }

@@ -9,6 +9,9 @@ import "RequestHeaders.js" as RequestHeaders
 FluLauncher {
     id: app
 
+    // The threat cleanup's notice lives as long as the program, apart from any sign-in or main window.
+    property ThreatCleanupWindow cleanupWindow: ThreatCleanupWindow {}
+
     function interceptor(params) { RequestHeaders.add(params, AppConfig, SettingsHelper) }
 
     function signInWindow() {

@@ -1,5 +1,7 @@
 #include "CrashReporterBridge.h"
 
+#include <QJsonDocument>
+#include <QLocalSocket>
 #include <QPointer>
 
 namespace {
@@ -11,7 +13,10 @@ QPointer<CrashReporterBridge>& registered() {
 
 }  // namespace
 
-CrashReporterBridge::CrashReporterBridge(QObject* parent) : QObject(parent) { registered() = this; }
+CrashReporterBridge::CrashReporterBridge(QObject* parent) : QObject(parent) {
+  registered() = this;
+  setAnalytics(QJsonObject());
+}
 
 CrashReporterBridge::~CrashReporterBridge() = default;
 
@@ -21,15 +26,34 @@ void CrashReporterBridge::start(const QString& language) { Q_UNUSED(language); }
 
 void CrashReporterBridge::markExpectedExit() {}
 
+void CrashReporterBridge::ensureReporter() {}
+
+void CrashReporterBridge::triggerTestCrash() {}
+
 void CrashReporterBridge::setUpload(const QString& api, const QJsonObject& headers) {
+  QJsonObject kept = headers;
+  kept.remove(QStringLiteral("token"));
   settings_.insert(QStringLiteral("api"), api);
-  settings_.insert(QStringLiteral("headers"), headers);
-  publishSettings();
+  settings_.insert(QStringLiteral("headers"), kept);
+  publish();
 }
 
 void CrashReporterBridge::setCrashDumpAutoUpload(bool enabled) {
   settings_.insert(QStringLiteral("crashDumpAutoUpload"), enabled);
-  publishSettings();
+  publish();
 }
 
-void CrashReporterBridge::publishSettings() {}
+void CrashReporterBridge::setAnalytics(const QJsonObject& analytics) {
+  QJsonObject copy = analytics;
+  copy.insert(QStringLiteral("crashReportTestMode"), testMode);
+  settings_.insert(QStringLiteral("analytics"), copy);
+  publish();
+}
+
+void CrashReporterBridge::publish() {
+  const QByteArray line = QJsonDocument(settings_).toJson(QJsonDocument::Compact);
+  // No queue and no retry: the next change publishes the whole document again.
+  if (!socket || socket->state() != QLocalSocket::ConnectedState || line.size() > kMaxLineBytes) return;
+  socket->write(line + '\n');
+  socket->flush();
+}

@@ -3,8 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSysInfo>
 
 namespace {
+constexpr int kNameLimit = 512;
+constexpr int kGpuListLimit = 2048;
+
 QString readText(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -14,53 +18,66 @@ QString readText(const QString& path) {
 QString procField(const QString& text, const QString& key) {
   const QRegularExpression pattern(QStringLiteral("^%1\\s*:\\s*(.+)$").arg(QRegularExpression::escape(key)),
                                    QRegularExpression::MultilineOption);
-  return pattern.match(text).captured(1).trimmed();
+  return pattern.match(text).captured(1);
 }
 
 QString readCpu() {
   const QString info = readText(QStringLiteral("/proc/cpuinfo"));
   for (const char* key : {"model name", "Hardware", "Processor", "cpu model"}) {
     const QString value = procField(info, QLatin1String(key));
-    if (!value.isEmpty()) return value;
+    if (!value.trimmed().isEmpty()) return value;
   }
-  return QStringLiteral("unknown");
+  return QString();
 }
 
-// The DRM driver's own name for the first card; the kernel offers no marketing name.
-QString readGpu() {
+// The DRM drivers' own names for the cards; the kernel offers no marketing name.
+QStringList readGpus() {
+  QStringList names;
   const QDir drm(QStringLiteral("/sys/class/drm"));
   for (const QString& card : drm.entryList({QStringLiteral("card?")}, QDir::Dirs | QDir::System, QDir::Name)) {
     const QString uevent = readText(drm.filePath(card + QStringLiteral("/device/uevent")));
-    const QString driver = QRegularExpression(QStringLiteral("^DRIVER=(.+)$"), QRegularExpression::MultilineOption)
-                               .match(uevent).captured(1).trimmed();
-    if (!driver.isEmpty()) return driver;
+    names << QRegularExpression(QStringLiteral("^DRIVER=(.+)$"), QRegularExpression::MultilineOption)
+                 .match(uevent).captured(1);
   }
-  return QStringLiteral("unknown");
+  return names;
 }
 
 QString readMemory() {
-  const QString kb = procField(readText(QStringLiteral("/proc/meminfo")), QStringLiteral("MemTotal"));
-  return QString::number(kb.section(QLatin1Char(' '), 0, 0).toLongLong() * 1024);
+  const QString kb = procField(readText(QStringLiteral("/proc/meminfo")), QStringLiteral("MemTotal")).trimmed();
+  bool ok = false;
+  const qint64 value = kb.section(QLatin1Char(' '), 0, 0).toLongLong(&ok);
+  return ok && value > 0 ? QString::number(value * 1024) : QString();
 }
 }  // namespace
 
-QString HardwareInfo::cpu() {
-  static const QString value = readCpu();
-  return value;
+QString HardwareInfo::clean(QString text, int limit) {
+  text.replace(QChar(0), QLatin1Char(' '));
+  return text.simplified().left(limit);
 }
 
-QString HardwareInfo::gpu() {
-  static const QString value = readGpu();
-  return value;
+HardwareInfo::Snapshot HardwareInfo::build(const QString& cpuText, const QStringList& gpuNames,
+                                           const QString& memoryBytes) {
+  Snapshot snapshot;
+  snapshot.memory = memoryBytes.isEmpty() ? QStringLiteral("0") : memoryBytes;
+  snapshot.cpu = clean(cpuText, kNameLimit);
+  if (snapshot.cpu.isEmpty()) snapshot.cpu = QSysInfo::currentCpuArchitecture() + QStringLiteral(" (model unavailable)");
+  QStringList names;
+  for (const QString& raw : gpuNames) {
+    const QString name = clean(raw, kNameLimit);
+    if (!name.isEmpty() && !names.contains(name, Qt::CaseInsensitive)) names << name;
+  }
+  snapshot.gpu = names.isEmpty() ? QStringLiteral("unknown") : names.join(QStringLiteral("; ")).left(kGpuListLimit);
+  return snapshot;
 }
 
-QString HardwareInfo::memory() {
-  static const QString value = readMemory();
+const HardwareInfo::Snapshot& HardwareInfo::snapshot() {
+  static const Snapshot value = build(readCpu(), readGpus(), readMemory());
   return value;
 }
 
 void HardwareInfo::applyTo(QMap<QString, QString>& params) {
-  params.insert(QStringLiteral("cpu"), cpu());
-  params.insert(QStringLiteral("gpu"), gpu());
-  params.insert(QStringLiteral("memory"), memory());
+  const Snapshot& facts = snapshot();
+  params.insert(QStringLiteral("cpu"), facts.cpu);
+  params.insert(QStringLiteral("gpu"), facts.gpu);
+  params.insert(QStringLiteral("memory"), facts.memory);
 }

@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
+#include <QJsonObject>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -11,8 +12,10 @@
 #include <QSysInfo>
 #include <QUuid>
 
+#include "CrashReporterBridge.h"
 #include "HardwareInfo.h"
 #include "OrvoAnalysisData.pb.h"
+#include "RuntimeTelemetry.h"
 #include "ThreatReportDispatcher.h"
 
 namespace {
@@ -44,6 +47,7 @@ ReportHelper::ReportHelper(QObject* parent) : QObject(parent) {
     });
   }
   HardwareInfo::applyTo(params);
+  telemetry = new RuntimeTelemetry([this](const QVariantMap&) { publishCrashContext(); }, this);
 }
 
 ReportHelper::~ReportHelper() { dispatcher.reset(); }
@@ -55,6 +59,7 @@ void ReportHelper::init(const QString& url, const QString& appId, const QString&
   this->channel = channel;
   this->versionName = versionName;
   this->versionCode = versionCode;
+  telemetry->sample(QStringLiteral("reporter_init"), 0, QString());
   context.appId = appId;
   context.channel = channel;
   context.versionName = versionName;
@@ -71,11 +76,26 @@ void ReportHelper::setParam(const QVariantMap& param) {
   params.clear();
   for (auto it = param.cbegin(); it != param.cend(); ++it) params.insert(it.key(), it.value().toString());
   HardwareInfo::applyTo(params);
+  telemetry->sample(QStringLiteral("account_context"), 0, QString());
 }
 
-void ReportHelper::trackRuntimeWindow(QObject* window, const QString& role) {
-  Q_UNUSED(window);
-  qDebug() << "ReportHelper::trackRuntimeWindow" << role;
+void ReportHelper::trackRuntimeWindow(QObject* window, const QString& role) { telemetry->trackWindow(window, role); }
+
+void ReportHelper::publishCrashContext() {
+  CrashReporterBridge* bridge = CrashReporterBridge::instance();
+  if (!bridge) return;
+  QJsonObject fields;
+  for (auto it = params.cbegin(); it != params.cend(); ++it) fields.insert(it.key(), it.value());
+  fields.insert(QStringLiteral("str3"), telemetry->telemetryRunId());
+  fields.insert(QStringLiteral("str4"), QString::number(QCoreApplication::applicationPid()));
+  fields.insert(QStringLiteral("str5"), telemetry->lastSample());
+  bridge->setAnalytics(QJsonObject{{"url", url},
+                                   {"appId", appId},
+                                   {"versionName", versionName},
+                                   {"versionCode", versionCode},
+                                   {"channel", channel},
+                                   {"deviceKey", deviceKey},
+                                   {"params", fields}});
 }
 
 void ReportHelper::reportLog(const QString& eventId, const QVariant& padCodeOrParams, const QVariantMap& map) {

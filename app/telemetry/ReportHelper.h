@@ -12,6 +12,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class RuntimeTelemetry;
 class ThreatReportDispatcher;
 
 // Analytics events, one protobuf POST each, and threat reports through the durable outbox
@@ -37,6 +38,10 @@ class ReportHelper : public QObject {
   Q_INVOKABLE void setParam(const QVariantMap& param);
   Q_INVOKABLE void trackRuntimeWindow(QObject* window, const QString& role);
 
+  // Hands the endpoint, identity, account parameters and latest runtime sample to the crash reporter.
+  void publishCrashContext();
+  RuntimeTelemetry* runtimeTelemetry() const { return telemetry; }
+
  signals:
   void threatReportingAboutToStop();
 
@@ -58,5 +63,6 @@ class ReportHelper : public QObject {
   std::unique_ptr<ThreatReportDispatcher> dispatcher;
   ThreatReportCodec::Context context;
   QString route;
+  RuntimeTelemetry* telemetry = nullptr;
   QNetworkAccessManager* manager = nullptr;
 };

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QQmlContext>
 #include <QStandardItemModel>
+#include <QJSValue>
 #include <QJsonArray>
 #include <QVariantMap>
 #include <QQmlEngine>
@@ -67,10 +68,63 @@ inline QStandardItemModel* rememberedAccounts(QObject* parent) {
 
 class FakeLogger : public QObject {
   Q_OBJECT
+  Q_PROPERTY(QStringList lines MEMBER lines_)
  public:
   using QObject::QObject;
-  Q_INVOKABLE void log(const QVariant& = {}, const QVariant& = {}, const QVariant& = {}, const QVariant& = {},
-                       const QVariant& = {}, const QVariant& = {}) {}
+  Q_INVOKABLE void log(const QVariant& a = {}, const QVariant& b = {}, const QVariant& c = {}, const QVariant& d = {},
+                       const QVariant& e = {}, const QVariant& f = {}) {
+    QStringList parts;
+    for (const QVariant* v : {&a, &b, &c, &d, &e, &f})
+      if (v->isValid()) parts << v->toString();
+    lines_ << parts.join(QLatin1Char(' '));
+  }
+
+ private:
+  QStringList lines_;
+};
+
+// The cleanup controller as the notice sees it: a state the test sets and the calls it gets.
+class FakeThreatCleanup : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString state MEMBER state_ NOTIFY stateChanged)
+  Q_PROPERTY(bool busy MEMBER busy_ NOTIFY stateChanged)
+  Q_PROPERTY(QStringList calls MEMBER calls_)
+ public:
+  using QObject::QObject;
+  Q_INVOKABLE void clean() { calls_ << QStringLiteral("clean"); }
+  Q_INVOKABLE void noticeVisible(bool visible) { calls_ << (visible ? QStringLiteral("visible true") : QStringLiteral("visible false")); }
+  Q_INVOKABLE void noticeDismissed(const QString& button) { calls_ << QStringLiteral("dismissed ") + button; }
+  Q_INVOKABLE void noticeClosed() { calls_ << QStringLiteral("closed"); }
+
+ signals:
+  void stateChanged();
+
+ private:
+  QString state_ = QStringLiteral("idle");
+  bool busy_ = false;
+  QStringList calls_;
+};
+
+// Keeps the analytics events the documents report, as {eventId, params}.
+class FakeReportHelper : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QVariantList reports MEMBER reports_)
+ public:
+  using QObject::QObject;
+  // (eventId, params) or (eventId, padCode, params), as the reporter takes them.
+  Q_INVOKABLE void reportLog(const QString& eventId, const QVariant& padCodeOrParams = {}, const QVariant& params = {}) {
+    const bool pad = padCodeOrParams.typeId() == QMetaType::QString;
+    reports_ << QVariantMap{{"eventId", eventId},
+                            {"padCode", pad ? padCodeOrParams.toString() : QString()},
+                            {"params", asMap(pad ? params : padCodeOrParams)}};
+  }
+
+ private:
+  static QVariantMap asMap(const QVariant& v) {
+    return v.userType() == qMetaTypeId<QJSValue>() ? v.value<QJSValue>().toVariant().toMap() : v.toMap();
+  }
+
+  QVariantList reports_;
 };
 #endif
 
@@ -123,6 +177,8 @@ class Setup : public QObject {
 #ifdef ORVO_QML_TEST_FAKES
     engine->rootContext()->setContextProperty("SettingsHelper", new FakeSettings(engine));
     engine->rootContext()->setContextProperty("Logger", new FakeLogger(engine));
+    engine->rootContext()->setContextProperty("ReportHelper", new FakeReportHelper(engine));
+    engine->rootContext()->setContextProperty("ThreatCleanup", new FakeThreatCleanup(engine));
     engine->rootContext()->setContextProperty("accountModel", rememberedAccounts(engine));
 #endif
   }

@@ -23,6 +23,8 @@ class ReportHelperTest : public QObject {
   void onlyAPositiveUserIdAndAnEndpointSend();
   void eventCarriesItsFieldsAndHeaders();
   void hardwareFactsAreNeverEmpty();
+  void hardwareTextsAreCleanedAndFallBack_data();
+  void hardwareTextsAreCleanedAndFallBack();
 
  private:
   Analysis received(int index) {
@@ -109,6 +111,42 @@ void ReportHelperTest::hardwareFactsAreNeverEmpty() {
   QVERIFY(!reporter.cpu().isEmpty());
   QVERIFY(!reporter.gpu().isEmpty());
   QVERIFY(HardwareInfo::memory().toLongLong() > 0);
+}
+
+void ReportHelperTest::hardwareTextsAreCleanedAndFallBack_data() {
+  QTest::addColumn<QString>("cpuText");
+  QTest::addColumn<QStringList>("gpus");
+  QTest::addColumn<QString>("memory");
+  QTest::addColumn<QString>("cpu");
+  QTest::addColumn<QString>("gpu");
+  QTest::addColumn<QString>("memoryOut");
+  const QString arch = QSysInfo::currentCpuArchitecture() + " (model unavailable)";
+  QTest::newRow("plain") << "Intel(R) Xeon(R)  CPU\n" << QStringList{"i915"} << "8589934592"
+                         << "Intel(R) Xeon(R) CPU" << "i915" << "8589934592";
+  QTest::newRow("blank cpu, no gpu, no memory") << "   " << QStringList{} << "" << arch << "unknown" << "0";
+  QTest::newRow("zero characters") << QString::fromUtf8("AMD\0Ryzen", 9) << QStringList{QString::fromUtf8("vir\0tio ", 8)} << "1"
+                                   << "AMD Ryzen" << "vir tio" << "1";
+  QTest::newRow("gpus differing in case once") << "x" << QStringList{"Radeon Pro", "radeon pro", "", "  "} << "1"
+                                               << "x" << "Radeon Pro" << "1";
+  QTest::newRow("two gpus joined") << "x" << QStringList{"amdgpu", "nouveau"} << "1" << "x" << "amdgpu; nouveau"
+                                   << "1";
+  QStringList many, cut;
+  for (char c : {'d', 'e', 'f', 'g', 'h'}) {
+    many << QString(600, QLatin1Char(c));
+    cut << QString(512, QLatin1Char(c));
+  }
+  QTest::newRow("long names cut") << QString(600, 'c') << many << "1" << QString(512, 'c')
+                                  << cut.join("; ").left(2048) << "1";
+}
+
+void ReportHelperTest::hardwareTextsAreCleanedAndFallBack() {
+  QFETCH(QString, cpuText);
+  QFETCH(QStringList, gpus);
+  QFETCH(QString, memory);
+  const HardwareInfo::Snapshot snapshot = HardwareInfo::build(cpuText, gpus, memory);
+  QTEST(snapshot.cpu, "cpu");
+  QTEST(snapshot.gpu, "gpu");
+  QTEST(snapshot.memory, "memoryOut");
 }
 
 QTEST_MAIN(ReportHelperTest)
