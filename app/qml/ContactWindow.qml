@@ -54,7 +54,11 @@ FluWindow {
             onClicked: window.close()
         }
     }
-    Rectangle { anchors { left: parent.left; right: parent.right; top: titleBar.bottom }; height: 1; color: "#EEEEEE" }
+    Rectangle {
+        anchors { left: parent.left; right: parent.right; top: titleBar.bottom }
+        height: 1
+        color: "#EEEEEE"
+    }
     Column {
         objectName: "contactRows"
         anchors { top: titleBar.bottom; topMargin: 16; horizontalCenter: parent.horizontalCenter }

@@ -85,7 +85,7 @@ Item {
         onCheckInClicked: {
             Logger.log("用户点击了立即签到")
             shop.report("checkin_popup_click", { label: "confirm" })
-            shop.win.left.clearSelection()
+            shop.win.leftPage.clearSelection()
             shop.win.openWebPage(AppConfig.webHost + "/check-in")
         }
         onLaterClicked: {
@@ -104,7 +104,7 @@ Item {
         sourceComponent: RewardPopup {
             parent: shop.win ? shop.win.contentItem : null
             onClaimClicked: {
-                shop.win.left.clearSelection()
+                shop.win.leftPage.clearSelection()
                 shop.win.openWebPage(AppConfig.webHost + "/share/rank")
             }
         }

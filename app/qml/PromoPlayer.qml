@@ -4,7 +4,8 @@ import QtMultimedia
 // One looping video of the promotion page; only the current tab's picture and sound show.
 Item {
     id: item
-    property alias source: player.source
+    // Nothing is fetched while the page has no reason to play.
+    property url source: ""
     property bool current: false
     property bool listEmpty: false
     property real volume: 1
@@ -22,6 +23,7 @@ Item {
     MediaPlayer {
         id: player
         loops: MediaPlayer.Infinite
+        source: item.listEmpty ? item.source : ""
         videoOutput: output
         audioOutput: AudioOutput { muted: !item.current; volume: item.volume }
         // Slow sources: start once there is something to show.

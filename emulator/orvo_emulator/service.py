@@ -54,6 +54,8 @@ class Emulator:
         skip = "/" if name == "objectStorage" else None
         middlewares = [make_middleware(name, self.journal, self.faults, skip)] if journalled else []
         app = web.Application(middlewares=middlewares, client_max_size=64 * 1024 * 1024)
+        # A reboot or reset of devices drops their phones, which come back after "rebootDownMs".
+        app["restart_phones"] = lambda pads: self.rooms.reboot(pads, self.state.setting("rebootDownMs", 3000))
         app["state"] = self.state
         app["journal"] = self.journal
         app["faults"] = self.faults

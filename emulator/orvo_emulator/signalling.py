@@ -5,6 +5,8 @@ Client frames: {"data": <payload text>, "event": "specifiedMsg", "targetUserIds"
 {"key": "offer"|"answer"|"re_offer"|"re_answer"|"ice_candidate", "value": <JSON text>}.
 The phone of the room is a phone-media process, or a page in headless Chromium when the device's
 "phoneMedia" has {"engine": "browser"} (browser_phone.py); other members are relayed to each other.
+A reboot or reset of the device stops its phones ("userExitRoom" of the phone); after the fixture's
+"rebootDownMs" the phone joins again ("otherUserJoinRoom") and sends a fresh offer.
 """
 import asyncio
 import json
@@ -34,6 +36,39 @@ class Rooms:
         self.binary = phone_media_binary
         self.rooms = {}
         self.browsers = Browsers()
+        self.down = {}      # padCode -> Event set when the rebooting phone is back
+
+    def reboot(self, pad_codes, down_ms):
+        """A reboot or reset: the phones of these devices leave their rooms and come back after down_ms.
+        Rooms opened meanwhile wait for the phone."""
+        loop = asyncio.get_running_loop()
+        for pad in set(pad_codes):
+            if pad in self.down:
+                continue
+            self.down[pad] = asyncio.Event()
+            loop.create_task(self._reboot(pad, down_ms))
+
+    async def _reboot(self, pad, down_ms):
+        rooms = [r for r in self.rooms.values() if r.pad_code == pad and r.phone is not None]
+        self.journal.record("phone", "phone", padCode=pad, event={"event": "reboot", "phase": "down"})
+        for room in rooms:
+            await room.phone.stop()
+            room.phone = None
+            for ws in list(room.clients.values()):
+                await _send(ws, "userExitRoom", {"user": {"userId": room.phone_user_id}})
+        await asyncio.sleep(down_ms / 1000.0)
+        self.down.pop(pad).set()
+        self.journal.record("phone", "phone", padCode=pad, event={"event": "reboot", "phase": "up"})
+        for room in rooms:
+            if room.clients and room.phone is None:
+                for ws in list(room.clients.values()):
+                    await _send(ws, "otherUserJoinRoom", {"user": {"userId": room.phone_user_id}})
+                await _start_phone(self, room)
+
+    async def wait_up(self, pad):
+        event = self.down.get(pad)
+        if event is not None:
+            await event.wait()
 
     def open(self, token, pad_code, options):
         self.rooms[token] = Room(token, pad_code, options or {})
@@ -129,7 +164,9 @@ async def room_socket(request):
     room.peer_user_id = user_id
     await _send(ws, "ownJoinRoom", {"users": members})
     if room.options.get("autoStart", True):
-        await _start_phone(rooms, room)
+        await rooms.wait_up(room.pad_code)
+        if room.phone is None and user_id in room.clients:
+            await _start_phone(rooms, room)
     try:
         async for msg in ws:
             if msg.type != WSMsgType.TEXT:
