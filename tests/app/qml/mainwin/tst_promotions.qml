@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtTest
 import "../../../../app/qml"
 
@@ -110,7 +111,7 @@ Item {
             p.open()
             tryCompare(p, "opened", true)
             compare(findChild(p.contentItem, "checkInReward").text, "30")
-            root.grabToImage(r => r.saveToFile(artifactDir + "/check-in-popup.png"))
+            root.Window.window.contentItem.grabToImage(r => r.saveToFile(artifactDir + "/check-in-popup.png"))
             wait(50)
             findChild(p.contentItem, "checkInLater").clicked()
             verify(!p.visible)

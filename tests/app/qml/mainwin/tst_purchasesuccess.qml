@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtTest
 import "../../../../app/qml"
 import "../../../../app/qml/PurchaseSuccessRules.js" as Rules
@@ -188,7 +189,7 @@ Item {
             compare(got, ["buy 1", "cloud_number /cloud-number cloudNumber"])
             p.open()
             tryCompare(p, "opened", true)
-            root.grabToImage(r => r.saveToFile(artifactDir + "/purchase-success-popup.png"))
+            root.Window.window.contentItem.grabToImage(r => r.saveToFile(artifactDir + "/purchase-success-popup.png"))
             wait(50)
         }
     }
