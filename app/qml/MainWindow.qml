@@ -599,18 +599,25 @@ FluWindow {
                         renameDialog.open()
                     }
                 }
-                ServiceWebView {
-                    id: webPage
-                    logTag: "[WebEngineView]"
-                    bridge.onJumpToMainItemCb: {
-                        window.showDevicePage()
-                        shop.beginPurchaseWatch()
-                    }
-                    bridge.onRefreshStatus: if (typeof window.reqRefreshList === "function") window.reqRefreshList(true)
-                    onUrlChanged: {
-                        shop.benefits.refresh()
-                        const plain = String(url).split("#")[0].split("?")[0]
-                        if (plain === AppConfig.webHost + "/new-user-benefits") left.selectByName("new_user_benefits")
+                // The general web page starts 600 px wide inside a horizontal split.
+                SplitView {
+                    objectName: "webSplit"
+                    orientation: Qt.Horizontal
+                    ServiceWebView {
+                        id: webPage
+                        SplitView.preferredWidth: 600
+                        SplitView.fillWidth: true
+                        logTag: "[WebEngineView]"
+                        bridge.onJumpToMainItemCb: {
+                            window.showDevicePage()
+                            shop.beginPurchaseWatch()
+                        }
+                        bridge.onRefreshStatus: if (typeof window.reqRefreshList === "function") window.reqRefreshList(true)
+                        onUrlChanged: {
+                            shop.benefits.refresh()
+                            const plain = String(url).split("#")[0].split("?")[0]
+                            if (plain === AppConfig.webHost + "/new-user-benefits") left.selectByName("new_user_benefits")
+                        }
                     }
                 }
                 ServiceWebView {
