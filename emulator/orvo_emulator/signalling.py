@@ -36,29 +36,19 @@ class Rooms:
         self.binary = phone_media_binary
         self.rooms = {}
         self.browsers = Browsers()
-        self.down = {}      # padCode -> Event set when the rebooting phone is back
+        self.down = {}      # padCode -> Event set when the rebooting phone is back (shared, see service)
 
-    def reboot(self, pad_codes, down_ms):
-        """A reboot or reset: the phones of these devices leave their rooms and come back after down_ms.
-        Rooms opened meanwhile wait for the phone."""
-        loop = asyncio.get_running_loop()
-        for pad in set(pad_codes):
-            if pad in self.down:
-                continue
-            self.down[pad] = asyncio.Event()
-            loop.create_task(self._reboot(pad, down_ms))
-
-    async def _reboot(self, pad, down_ms):
+    async def drop(self, pad):
+        """The device reboots: its phones leave their rooms; returns the rooms to rejoin."""
         rooms = [r for r in self.rooms.values() if r.pad_code == pad and r.phone is not None]
-        self.journal.record("phone", "phone", padCode=pad, event={"event": "reboot", "phase": "down"})
         for room in rooms:
             await room.phone.stop()
             room.phone = None
             for ws in list(room.clients.values()):
                 await _send(ws, "userExitRoom", {"user": {"userId": room.phone_user_id}})
-        await asyncio.sleep(down_ms / 1000.0)
-        self.down.pop(pad).set()
-        self.journal.record("phone", "phone", padCode=pad, event={"event": "reboot", "phase": "up"})
+        return rooms
+
+    async def rejoin(self, rooms):
         for room in rooms:
             if room.clients and room.phone is None:
                 for ws in list(room.clients.values()):

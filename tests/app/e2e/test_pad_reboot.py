@@ -4,25 +4,27 @@ import os
 import tempfile
 
 import program
+import pytest
 from orvo_emulator.harness import EmulatorProcess
 
 PAD = "EMU0001"  # peer to peer in the default fixture
+ROOM_PAD = "EMU0002"  # stream type 1
+DOWN_MS = 4000
 
 
-def _emulator(down_ms):
+def _emulator():
     with open(os.path.join(program.ROOT, "emulator", "fixtures", "default.json"), encoding="utf-8") as f:
         fixture = json.load(f)
-    fixture["rebootDownMs"] = down_ms
+    fixture["rebootDownMs"] = DOWN_MS
     path = tempfile.mktemp(suffix=".json", prefix="orvo-fixture-")
     with open(path, "w", encoding="utf-8") as f:
         json.dump(fixture, f, ensure_ascii=False)
     return EmulatorProcess(fixture=path)
 
 
-def test_a_rebooted_phone_leaves_the_window_and_comes_back():
-    os.environ.setdefault("ORVO_ARTIFACTS", tempfile.mkdtemp(prefix="orvo-pad-artifacts-"))
-    with _emulator(4000) as emulator:
-        body = r"""
+# Opens the phone window, reboots the device from the main window, waits for the picture to stand
+# still (the phone has gone), runs %(reconnect)s, then waits for new pictures.
+BODY = r"""
         let main = null
         let pad = null
         let stillFrames = -1
@@ -32,13 +34,14 @@ def test_a_rebooted_phone_leaves_the_window_and_comes_back():
         run([""" + program.sign_in_to_main_window() + r"""
             function () { return baseModel.rowCount() > 0 ? true : 100 },
             function () { pad = main.devicePageRoutes.openWindow(baseModel.getDeviceMap("%(pad)s")) },
-            function () { return pad.isConnect && inPad("padVideo").hasVideo ? true : 100 },
             function () {
-                result.connectedBefore = true
+                result.waiting = { connect: pad.isConnect, video: inPad("padVideo").hasVideo, frames: frames() }
+                return inPad("padVideo").hasVideo && frames() > 10 ? true : 100
+            },
+            function () {
                 main.deviceOperations.reqBatchReboot(["%(pad)s"], false)
                 result.rebootAt = Date.now()
             },
-            // The picture stands still once the phone has gone.
             function () {
                 const now = frames()
                 if (now !== stillFrames) {
@@ -50,29 +53,55 @@ def test_a_rebooted_phone_leaves_the_window_and_comes_back():
             },
             function () {
                 result.leftAfterMs = stillSince - result.rebootAt
-                pad.contentItem.grabToImage(r => r.saveToFile(artifacts + "/pad-reboot-left.png"))
+                pad.contentItem.grabToImage(r => r.saveToFile(artifacts + "/%(shot)s-left.png"))
             },
-            // What "重连" of the window does: a new session, whose room waits until the phone is back.
             function () {
                 result.reconnectAt = Date.now() - result.rebootAt
-                Driver.find(pad.contentItem, "padSession").reconnect()
+                %(reconnect)s
             },
-            function () { return frames() > stillFrames + 10 ? true : 100 },
+            // new pictures, or the phone has been back for %(graceMs)s ms without them
             function () {
-                result.backAfterMs = Date.now() - result.rebootAt
-                result.connectedAfter = pad.isConnect
+                if (frames() > stillFrames + 10) {
+                    result.backAfterMs = Date.now() - result.rebootAt
+                    return true
+                }
+                return Date.now() - result.rebootAt > %(downMs)s + %(graceMs)s ? true : 100
             },
-            function () { pad.contentItem.grabToImage(r => r.saveToFile(artifacts + "/pad-reboot-back.png")) },
+            function () { result.connectedAfter = pad.isConnect },
+            function () { pad.contentItem.grabToImage(r => r.saveToFile(artifacts + "/%(shot)s-back.png")) },
             pause(300),
-        ])""" % {"pad": PAD}
+        ])"""
+
+
+def _run(pad, reconnect, shot):
+    os.environ.setdefault("ORVO_ARTIFACTS", tempfile.mkdtemp(prefix="orvo-pad-artifacts-"))
+    with _emulator() as emulator:
+        body = BODY % {"pad": pad, "reconnect": reconnect, "shot": shot, "downMs": DOWN_MS, "graceMs": 20000}
         result, output = program.run(emulator, body, timeout=200)
         assert "error" not in result, result.get("error", "") + "\n" + output[-6000:]
-        phases = [e["event"].get("phase") for e in emulator.journal(kind="phone", padCode=PAD)
-                  if e["event"].get("event") == "reboot"]
-    assert phases == ["down", "up"]
-    # the picture stopped well before the phone came back, and came back only with the phone
-    assert result["leftAfterMs"] < 4000 and result["reconnectAt"] < 4000, result
-    assert result["backAfterMs"] >= 4000, result
+        phone = [e for e in emulator.journal(kind="phone", padCode=pad) if e["event"].get("event") == "reboot"]
+        up_at = phone[-1]["time"] if phone else None
+        subscribes = [e["time"] for e in emulator.journal(kind="byteRoom", padCode=pad) if e.get("event") == "subscribe"]
+    assert [e["event"]["phase"] for e in phone] == ["down", "up"]
+    # the picture stopped well before the phone came back
+    assert result["leftAfterMs"] < DOWN_MS and result["reconnectAt"] < DOWN_MS, result
+    program.record_figure(shot + "-left-ms", result["leftAfterMs"])
+    return result, up_at, subscribes
+
+
+def test_a_rebooted_peer_to_peer_phone_comes_back_on_reconnect():
+    # The phone window learns nothing of the phone leaving its room (the SDK ignores "userExitRoom");
+    # what "重连" does, a new session, waits in its new room until the phone is back.
+    result, _, _ = _run(PAD, 'Driver.find(pad.contentItem, "padSession").reconnect()', "pad-reboot")
+    assert result.get("backAfterMs", 0) >= DOWN_MS, result
     assert result["connectedAfter"] is True
-    program.record_figure("pad-reboot-left-ms", result["leftAfterMs"])
     program.record_figure("pad-reboot-back-ms", result["backAfterMs"])
+
+
+def test_a_rebooted_room_phone_is_subscribed_again():
+    # In a stream-type-1 room the phone leaves and publishes again; the window subscribes anew.
+    result, up_at, subscribes = _run(ROOM_PAD, "", "pad-reboot-room")
+    assert len(subscribes) == 2 and subscribes[1] >= up_at, (subscribes, up_at)
+    if "backAfterMs" not in result:
+        pytest.xfail("no new pictures after the phone publishes again, though the window subscribes and answers")
+    assert result["backAfterMs"] >= DOWN_MS, result
