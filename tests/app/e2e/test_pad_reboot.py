@@ -4,7 +4,6 @@ import os
 import tempfile
 
 import program
-import pytest
 from orvo_emulator.harness import EmulatorProcess
 
 PAD = "EMU0001"  # peer to peer in the default fixture
@@ -98,10 +97,9 @@ def test_a_rebooted_peer_to_peer_phone_comes_back_on_reconnect():
     program.record_figure("pad-reboot-back-ms", result["backAfterMs"])
 
 
-def test_a_rebooted_room_phone_is_subscribed_again():
+def test_a_rebooted_room_phone_comes_back_by_itself():
     # In a stream-type-1 room the phone leaves and publishes again; the window subscribes anew.
     result, up_at, subscribes = _run(ROOM_PAD, "", "pad-reboot-room")
     assert len(subscribes) == 2 and subscribes[1] >= up_at, (subscribes, up_at)
-    if "backAfterMs" not in result:
-        pytest.xfail("no new pictures after the phone publishes again, though the window subscribes and answers")
-    assert result["backAfterMs"] >= DOWN_MS, result
+    assert result.get("backAfterMs", 0) >= DOWN_MS, result
+    program.record_figure("pad-reboot-room-back-ms", result["backAfterMs"])
