@@ -151,6 +151,19 @@ def test_promotion_page_check_in_and_support_window(emulator):
                 w.contentItem.grabToImage(r => r.saveToFile(artifacts + "/contact-window.png"))
             },
             pause(300),
+            // online chat: the service's chat page in a small web window
+            function () {
+                const w = FluRouter.getWindows("/contact")[0]
+                w.choose(w.entries.find(e => e.type === 1))
+            },
+            function () { return FluRouter.getWindowCount("/contact") === 0 && FluRouter.getWindowCount("/webview") === 1 ? true : 100 },
+            function () {
+                const chat = FluRouter.getWindows("/webview")[0]
+                result.chat = { url: chat.argument.url, width: chat.width, height: chat.height }
+                FluRouter.closeAllWindows("/webview")
+                FluRouter.navigate("/contact")
+            },
+            function () { return FluRouter.getWindowCount("/contact") === 1 ? true : 100 },
             function () {
                 const w = FluRouter.getWindows("/contact")[0]
                 w.choose(w.entries.find(e => e.title === "Discord"))
@@ -163,4 +176,5 @@ def test_promotion_page_check_in_and_support_window(emulator):
     assert result["reward"] == "25"
     assert result["checkInUrl"] == emulator.addresses["webHttp"] + "/check-in"
     assert result["contacts"] == ["在线客服", "邮箱", "Discord", "Facebook", "Telegram", "WhatsApp", "QQ群"]
+    assert result["chat"] == {"url": emulator.addresses["webHttp"] + "/chat", "width": 405, "height": 700}
     assert program.opened_urls() == ["https://discord.gg/orvocloud"]
