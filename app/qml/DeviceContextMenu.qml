@@ -113,10 +113,15 @@ Popup {
         authorizedExpirationTimeTamp = currentModel && currentModel.authorizedExpirationTimeTamp
             ? currentModel.authorizedExpirationTimeTamp : 0
         authorizedUserId = currentModel && currentModel.authorizedUserId ? currentModel.authorizedUserId : 0
-        if (parent && mainWin && mainWin.lastPointer) {
-            x = Math.min(mainWin.lastPointer.x, parent.width - width)
-            y = Math.min(mainWin.lastPointer.y, Math.max(0, parent.height - implicitHeight))
-        }
+        placeAtPointer()
+    }
+    // Opens where the right click was, kept inside the window.
+    function placeAtPointer() {
+        if (!parent) return
+        const global = FluTools.cursorPos()
+        const at = parent.mapFromGlobal(global.x, global.y)
+        x = Math.max(0, Math.min(at.x, parent.width - width))
+        y = Math.max(0, Math.min(at.y, parent.height - implicitHeight))
     }
     onClosed: groupMenu.close()
 

@@ -244,7 +244,7 @@ Item {
             return openWeb("/phone/new-phone", qsTr("一键新机"), devices, 476, 612)
         case "batchAutomation":
             report("automation", fromx)
-            return openPopup("AutomationTemplatesPopup.qml", { pads: padListOf(devices), matchSelection: true })
+            return openPopup("AutomationTemplatePopup.qml", { pads: padListOf(devices), padsMatchSelection: true })
         case "cancelAuthorization":
             report("padCancelAuthorized", fromx)
             return reqBatchRevokeAuthorization(ids)
@@ -309,7 +309,7 @@ Item {
         case "copyPadCode": return copyCodes([code], fromx)
         case "automation":
             report("automation", fromx)
-            return openPopup("AutomationTemplatesPopup.qml", { pads: padListOf([d]), matchSelection: false })
+            return openPopup("AutomationTemplatePopup.qml", { pads: padListOf([d]), padsMatchSelection: false })
         case "rename":
             report("changePadName", fromx)
             return openRename([id], d.padName || "", d.remark || "", d.color || "")

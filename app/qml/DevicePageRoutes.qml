@@ -4,6 +4,7 @@ import Utils 1.0
 import "."
 import "GroupPolicy.js" as GroupPolicy
 import "DeviceView.js" as View
+import "AutomationTemplates.js" as Templates
 
 // Where the device page's requests lead: group changes, renewals, the batch and
 // context menus, phone windows, one-key projection and the event-sync button.
@@ -126,6 +127,11 @@ Item {
             }
             popup = component.createObject(win ? win.contentItem : routes, { mainWin: win })
             if (!popup) return false
+            if (file === "AutomationTemplatePopup.qml") {
+                const picker = popup
+                picker.templatePicked.connect((scriptId, padCodes) => webPageRequested(
+                    "automation", Templates.taskUrl(webHost, scriptId, padCodes, picker.padsMatchSelection)))
+            }
             const menus = openMenus
             menus[file] = popup
             openMenus = menus

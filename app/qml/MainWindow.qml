@@ -152,6 +152,7 @@ FluWindow {
     function resetForAccountSwitch() {
         if (groupControl.isEventSync()) groupControl.stopEventSync()
         FluRouter.closeAllWindowsSync("/pad")
+        shop.resetPurchase()
         prepareForShutdown()
         deviceLoader.resetForAccountSwitch()
         gridStreams.resetForAccountSwitch()
@@ -180,6 +181,7 @@ FluWindow {
     function resetForTeamChange() {
         if (isShuttingDown) return
         Logger.log("team changed, reset", bar.teamManager.teamId)
+        shop.resetPurchase()
         renameDialog.close()
         deviceLoader.resetForTeamChange()
     }
@@ -228,6 +230,7 @@ FluWindow {
         }
         shownMenuName = name
         if (route.action === "theme") Logger.log("[MainWindow] 打开主题菜单:", route.title, "URL:", route.url)
+        if (route.emptyList) promo.deviceListEmpty = true
         if (route.url) openWebPage(route.url)
         else stack.currentIndex = route.page
         if (route.action === "cloudRefresh") runCloudRefresh()
@@ -275,7 +278,7 @@ FluWindow {
         upgradePopup.upgradeInfo = data || {}
         upgradePopup.open()
     }
-    function openCheckin(reward) { Logger.log("checkin reward", reward) }
+    function openCheckin(reward) { shop.openCheckin(reward) }
 
     // The account menu's actions and the service's notices live in MainAccountActions.
     function askLanguage(code) {
@@ -297,7 +300,10 @@ FluWindow {
         ReportHelper.reportLog("phone_play_action", padCode, { label: "cliOpenPad" })
     }
 
-    onActiveChanged: if (active) TaskProgress.ping()
+    onActiveChanged: if (active) {
+        TaskProgress.ping()
+        shop.benefits.refresh()
+    }
     onVisibilityChanged: function (visibility) {
         if (visibility === Window.Maximized) Logger.log("窗口最大化")
         else if (visibility === Window.Windowed) Logger.log("窗口从最大化状态还原了")
@@ -353,6 +359,7 @@ FluWindow {
         onStreamTimerRestartRequested: listTimers.streamTimer.restart()
         onRtcRoutesRestartRequested: function (padCodes) { gridStreams.restartChangedRtcRoutes(padCodes) }
         onNewDevicesPurchased: function (netCount, padCodes) { window.beginPurchaseWatch(netCount, padCodes) }
+        onListApplied: function (result) { window.afterListApplied(result) }
         onTokenCycleFailed: if (routes.eventSyncPreparing) routes.resetEventSyncPreparation()
     }
 
@@ -400,8 +407,28 @@ FluWindow {
         }
         function onErrorOccurred(error, msg) { gridStreams.onErrorOccurred(error, msg) }
     }
-    // The purchase-success state comes with the shop windows.
-    function beginPurchaseWatch(netCount, padCodes) { Logger.log("new devices purchased", netCount) }
+    function beginPurchaseWatch(netCount, padCodes) {
+        shop.beginPurchaseWatch()
+        if (AppConfig.projectName === "quillphone") shop.openReward()
+    }
+    // The sister edition shows the promotion page instead of an empty device list.
+    function afterListApplied(result) {
+        shop.purchaseState.observeDeviceInitialization(result.initializingCount)
+        if (AppConfig.projectName !== "quillphone" || (stack.currentIndex !== 0 && stack.currentIndex !== 4)) return
+        const empty = !baseModel || baseModel.size() === 0
+        promo.deviceListEmpty = empty
+        stack.currentIndex = empty ? 4 : 0
+    }
+    MainShopPopups {
+        id: shop
+        win: window
+        teamId: bar.teamManager.teamId
+        cloudNumberVisible: bar.teamManager.hasPersonalAccessPermission("other_cloud_number") && left.hasPermission("cloud_number")
+        smsVisible: bar.teamManager.hasPersonalAccessPermission("other_verification_code") && left.hasPermission("code_sms")
+        aigcVisible: bar.teamManager.hasPersonalAccessPermission("other_aigc")
+        polling: window.visible && !window.isShuttingDown
+    }
+    readonly property alias shop: shop
 
     DevicePageRoutes {
         id: routes
@@ -519,8 +546,7 @@ FluWindow {
             isTeamSubUser: window.isTeamSubUser
             isSuperAdminGroup: window.isSuperAdminGroup
             cloudSpaceUsageRatio: Math.round(window.cloudUsedPercent * 100)
-            // Also needs the benefits state's entryVisible, which this window does not host yet.
-            newUserBenefitsVisible: false
+            newUserBenefitsVisible: shop.benefits.entryVisible && bar.teamManager.canViewNewUserBenefits
             onMenuSelected: function (name) { window.navigateTo(name) }
         }
         ColumnLayout {
@@ -573,14 +599,25 @@ FluWindow {
                         renameDialog.open()
                     }
                 }
-                ServiceWebView {
-                    id: webPage
-                    logTag: "[WebEngineView]"
-                    bridge.onJumpToMainItemCb: window.showDevicePage()
-                    bridge.onRefreshStatus: if (typeof window.reqRefreshList === "function") window.reqRefreshList(true)
-                    onUrlChanged: {
-                        const plain = String(url).split("#")[0].split("?")[0]
-                        if (plain === AppConfig.webHost + "/new-user-benefits") left.selectByName("new_user_benefits")
+                // The general web page starts 600 px wide inside a horizontal split.
+                SplitView {
+                    objectName: "webSplit"
+                    orientation: Qt.Horizontal
+                    ServiceWebView {
+                        id: webPage
+                        SplitView.preferredWidth: 600
+                        SplitView.fillWidth: true
+                        logTag: "[WebEngineView]"
+                        bridge.onJumpToMainItemCb: {
+                            window.showDevicePage()
+                            shop.beginPurchaseWatch()
+                        }
+                        bridge.onRefreshStatus: if (typeof window.reqRefreshList === "function") window.reqRefreshList(true)
+                        onUrlChanged: {
+                            shop.benefits.refresh()
+                            const plain = String(url).split("#")[0].split("?")[0]
+                            if (plain === AppConfig.webHost + "/new-user-benefits") left.selectByName("new_user_benefits")
+                        }
                     }
                 }
                 ServiceWebView {
@@ -609,7 +646,13 @@ FluWindow {
                     onRunJavaScript: function (script) { webPage.runJavaScript(script) }
                     onShortcutsChanged: hotkeys.reloadShortcuts()
                 }
-                Item { objectName: "promotionPage" }
+                PromoVideoView {
+                    id: promo
+                    onPurchaseClicked: {
+                        left.selectByName("add")
+                        window.openWebPage(AppConfig.webHost + "/buy")
+                    }
+                }
             }
         }
     }

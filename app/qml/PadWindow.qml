@@ -866,9 +866,10 @@ FluWindow {
     function switchPad(offset) {
         if (scriptBusy) return showError(qsTr("请先结束当前脚本，再切换云机。"))
         const sync = typeof groupControl !== "undefined" && groupControl && groupControl.isEventSync()
+        // Both lists hold device maps (getAllPadCodeList the running devices, despite its name).
         const list = typeof proxyModel === "undefined" ? []
-                   : (sync ? proxyModel.getPadList().map(d => String(d.padCode)) : proxyModel.getAllPadCodeList())
-        const at = list.map(String).indexOf(session.padCode)
+                   : (sync ? proxyModel.getPadList() : proxyModel.getAllPadCodeList()).map(d => String(d.padCode))
+        const at = list.indexOf(String(session.padCode))
         if (list.length === 0 || at < 0) return log("switchPad: device not in the list")
         const target = at + offset
         if (target < 0 || target >= list.length) return showError(qsTr("没有更多云机了"))

@@ -15,6 +15,8 @@ The phone of a room is the member whose user id is the device code; it is presen
 A client that subscribes to the phone's video gets a phone-media of its own (the device's "phoneMedia"
 options, media only): it offers over this socket, the client answers; unsubscribing or leaving ends it
 (journal kind "phone", event "stopped"). Messages to the phone get its answers (ADB, injection).
+A reboot or reset of the device makes the phone leave ("userLeft") and, after "rebootDownMs", join and
+publish again; the clients subscribe anew.
 What a client publishes (its camera and microphone) goes to a receive-only phone-media of the phone,
 which answers the client's publishOffer; its "track" events are journalled with "uplink": true.
 A group room (group_rooms.py) has instead the agents of its member pads: each is a member under its device
@@ -54,6 +56,7 @@ class ByteRooms:
         self.journal = journal
         self.binary = phone_media_binary
         self.rooms = {}
+        self.down = {}      # padCode -> Event of a rebooting phone (shared, see service)
 
     def open(self, code, token, pad_code, options, media_options=None, agents=None):
         room = self.rooms.get(code)
@@ -64,6 +67,21 @@ class ByteRooms:
             room.tokens.add(token)
             room.options = options or {}
             room.media_options = media_options or {}
+
+    async def drop(self, pad):
+        """The device reboots: its phone leaves its rooms and its media ends; returns the rooms to rejoin."""
+        rooms = [r for r in self.rooms.values() if r.pad_code == pad]
+        for room in rooms:
+            for uid in list(room.media):
+                await self.stop_media(room, uid)
+            for ws in list(room.clients.values()):
+                await _send(ws, {"type": "userLeft", "uid": pad})
+        return rooms
+
+    async def rejoin(self, rooms):
+        for room in rooms:
+            for ws in list(room.clients.values()):
+                await _phone_greets(ws, room, rejoin=True)
 
     async def start_media(self, room, uid, ws, media):
         await self.stop_media(room, uid)
@@ -140,7 +158,7 @@ async def _send(ws, frame):
         await ws.send_str(json.dumps(frame, separators=(",", ":")))
 
 
-async def _phone_greets(ws, room):
+async def _phone_greets(ws, room, rejoin=False):
     await _send(ws, {"type": "userJoined", "uid": room.pad_code})
     width, height = room.options.get("width", 720), room.options.get("height", 1280)
     screen = {"width": width, "height": height, "isVertical": height >= width}
@@ -150,7 +168,7 @@ async def _phone_greets(ws, room):
     await _send(ws, {"type": "networkQuality", "rtt": room.options.get("rtt", 12),
                      "lost": room.options.get("lost", 0.0)})
     expire = room.options.get("tokenWillExpireMs")
-    if expire:
+    if expire and not rejoin:
         await asyncio.sleep(expire / 1000.0)
         await _send(ws, {"type": "tokenWillExpire"})
 
@@ -238,7 +256,8 @@ async def room_socket(request):
                 if scope == "user" and frame.get("to") == room.pad_code:
                     answers.answer(str(frame.get("message") or ""))
             elif kind == "subscribe" and frame.get("uid") == room.pad_code and _media(frame) & 2 and rooms.binary:
-                await rooms.start_media(room, uid, ws, _media(frame))
+                if room.pad_code not in rooms.down:
+                    await rooms.start_media(room, uid, ws, _media(frame))
             elif kind == "unsubscribe" and frame.get("uid") == room.pad_code:
                 await rooms.stop_media(room, uid)
             elif kind in ("answer", "candidate") and frame.get("to") == room.pad_code and uid in room.media:

@@ -20,7 +20,8 @@ DEFAULT_REPLIES = {
     "/qzProxyShop/getProxyShopList": [{"proxyId": 11}, {"proxyId": 12}],
     "/qzProxyGood/proxyGoodList": [{"proxyGoodPrice": 299, "proxyGoodTime": 43200}],
     "/qzProxyGood/getProxyCountry": [{"countryCode": "US", "countryName": "United States"}],
-    "/cloudNumber/getCloudNumberSkus": [{"status": 1, "skus": [{"chargeUsd": 1.5}]}],
+    "/cloudNumber/getCloudNumberSkus": [{"status": "AVAILABLE", "skus": [{"chargeUsd": 1.5}, {"chargeUsd": 2.0}]},
+                                        {"status": "SOLD_OUT", "skus": [{"chargeUsd": 0.5}]}],
     "/qzEmailService/getSmsServiceList": [{"stockNum": 100, "price": 0.1}],
     "/aigc/credits/v2/packages": [{"priceAmount": 199, "arrivalPoints": 100, "defaultSelected": True}],
     "/newUserBenefits/info": {"aiCreditPoints": 0, "visible": False, "aiCreditAvailable": False,
@@ -33,7 +34,15 @@ DEFAULT_REPLIES = {
     "/utils/sim": [{"country": "United States", "countryChinese": "美国", "countryCode": "US",
                     "simSupplier": [{"name": "T-Mobile", "spn": "T-Mobile", "numeric": "310260"}]}],
     "/order/queryBatchTaskList": {"records": [], "total": 0},
-    "/scripts": {"list": []},
+    "/scripts": {"list": [
+        {"id": 101, "name": "TikTok auto follow", "description": "Follows accounts of a list", "platform": "tiktok",
+         "usageCount": 120, "icon": "", "category": "official", "userId": 0},
+        {"id": 102, "name": "Instagram likes", "description": "Likes the newest posts", "platform": "instagram",
+         "usageCount": 40, "icon": "", "category": "official", "userId": 0},
+        {"id": 103, "name": "TikTok warm-up", "description": "Watches videos like a new user", "platform": "TikTok",
+         "usageCount": 80, "icon": "", "category": "official", "userId": None},
+        {"id": 104, "name": "My own script", "description": "", "platform": "tiktok", "usageCount": 999,
+         "icon": "", "category": "official", "userId": 10001}]},
 }
 
 DEFAULT_DICTS = {

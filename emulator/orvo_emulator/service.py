@@ -1,4 +1,5 @@
 """Builds the services and binds them to free ports of 127.0.0.1."""
+import asyncio
 import os
 
 from aiohttp import web
@@ -40,6 +41,9 @@ class Emulator:
         self.faults = FaultTable()
         self.rooms = signalling.Rooms(self.journal, phone_media)
         self.byte_rooms = byte_rooms.ByteRooms(self.journal, phone_media)
+        # Devices whose phones are rebooting, shared by both kinds of rooms.
+        self.rebooting = {}
+        self.rooms.down = self.byte_rooms.down = self.rebooting
         self.group_rooms = group_rooms.GroupRooms(self.journal)
         self.vorn_groups = vorn_group.VornGroups()
         self.vorn = vorn.VornState(vorn_edge.VornEdge(self.journal),
@@ -51,11 +55,30 @@ class Emulator:
         self.runners = []
         self._stun_transport = None
 
+    def reboot_phones(self, pad_codes):
+        """A reboot or reset: the devices' phones leave their rooms and come back after "rebootDownMs";
+        rooms opened meanwhile wait for them."""
+        loop = asyncio.get_running_loop()
+        for pad in set(pad_codes) - set(self.rebooting):
+            self.rebooting[pad] = asyncio.Event()
+            loop.create_task(self._reboot(pad, self.state.setting("rebootDownMs", 3000)))
+
+    async def _reboot(self, pad, down_ms):
+        self.journal.record("phone", "phone", padCode=pad, event={"event": "reboot", "phase": "down"})
+        p2p = await self.rooms.drop(pad)
+        byte = await self.byte_rooms.drop(pad)
+        await asyncio.sleep(down_ms / 1000.0)
+        self.rebooting.pop(pad).set()
+        self.journal.record("phone", "phone", padCode=pad, event={"event": "reboot", "phase": "up"})
+        await self.rooms.rejoin(p2p)
+        await self.byte_rooms.rejoin(byte)
+
     def _app(self, name, routes, journalled=True):
         # object bodies are not journalled: the store records what it received
         skip = "/" if name == "objectStorage" else None
         middlewares = [make_middleware(name, self.journal, self.faults, skip)] if journalled else []
         app = web.Application(middlewares=middlewares, client_max_size=64 * 1024 * 1024)
+        app["restart_phones"] = self.reboot_phones
         app["state"] = self.state
         app["journal"] = self.journal
         app["faults"] = self.faults

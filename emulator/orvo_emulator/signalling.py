@@ -5,6 +5,8 @@ Client frames: {"data": <payload text>, "event": "specifiedMsg", "targetUserIds"
 {"key": "offer"|"answer"|"re_offer"|"re_answer"|"ice_candidate", "value": <JSON text>}.
 The phone of the room is a phone-media process, or a page in headless Chromium when the device's
 "phoneMedia" has {"engine": "browser"} (browser_phone.py); other members are relayed to each other.
+A reboot or reset of the device stops its phones ("userExitRoom" of the phone); after the fixture's
+"rebootDownMs" the phone joins again ("otherUserJoinRoom") and sends a fresh offer.
 """
 import asyncio
 import json
@@ -34,6 +36,29 @@ class Rooms:
         self.binary = phone_media_binary
         self.rooms = {}
         self.browsers = Browsers()
+        self.down = {}      # padCode -> Event set when the rebooting phone is back (shared, see service)
+
+    async def drop(self, pad):
+        """The device reboots: its phones leave their rooms; returns the rooms to rejoin."""
+        rooms = [r for r in self.rooms.values() if r.pad_code == pad and r.phone is not None]
+        for room in rooms:
+            await room.phone.stop()
+            room.phone = None
+            for ws in list(room.clients.values()):
+                await _send(ws, "userExitRoom", {"user": {"userId": room.phone_user_id}})
+        return rooms
+
+    async def rejoin(self, rooms):
+        for room in rooms:
+            if room.clients and room.phone is None:
+                for ws in list(room.clients.values()):
+                    await _send(ws, "otherUserJoinRoom", {"user": {"userId": room.phone_user_id}})
+                await _start_phone(self, room)
+
+    async def wait_up(self, pad):
+        event = self.down.get(pad)
+        if event is not None:
+            await event.wait()
 
     def open(self, token, pad_code, options):
         self.rooms[token] = Room(token, pad_code, options or {})
@@ -129,7 +154,9 @@ async def room_socket(request):
     room.peer_user_id = user_id
     await _send(ws, "ownJoinRoom", {"users": members})
     if room.options.get("autoStart", True):
-        await _start_phone(rooms, room)
+        await rooms.wait_up(room.pad_code)
+        if room.phone is None and user_id in room.clients:
+            await _start_phone(rooms, room)
     try:
         async for msg in ws:
             if msg.type != WSMsgType.TEXT:

@@ -85,3 +85,24 @@ def test_the_phone_answers_adb_and_injection_requests_as_user_messages(emulator)
             assert json.loads(message["data"])["type"] == "stopVideoInjection"
             await ws.close()
     asyncio.run(run())
+
+
+def test_a_reboot_makes_the_phone_leave_and_publish_again(emulator):
+    async def run():
+        async with aiohttp.ClientSession() as session:
+            ws = await joined(session, emulator)
+            assert (await next_of(ws, "userPublished"))["uid"] == PAD
+            reply = emulator.api("POST", "/padManage/padReboot", {"padCodes": [PAD], "changeIpFlag": False},
+                                 token=FIXTURE_TOKEN).json()
+            assert reply["code"] == 200
+            assert (await next_of(ws, "userLeft"))["uid"] == PAD
+            left_at = time.monotonic()
+            assert (await next_of(ws, "userJoined"))["uid"] == PAD
+            assert (await next_of(ws, "userPublished"))["uid"] == PAD
+            # the fixture's default down time
+            assert time.monotonic() - left_at >= 2.5
+            phases = [e["event"]["phase"] for e in emulator.journal(kind="phone", padCode=PAD)
+                      if e["event"].get("event") == "reboot"]
+            assert phases == ["down", "up"]
+            await ws.close()
+    asyncio.run(run())

@@ -1,6 +1,7 @@
 #include "FluTools.h"
 
 #include <QClipboard>
+#include <QCursor>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QGuiApplication>
@@ -56,6 +57,8 @@ QRect FluTools::desktopAvailableGeometry(QObject* windowOrScreen) const {
 }
 
 qint64 FluTools::currentTimestamp() const { return QDateTime::currentMSecsSinceEpoch(); }
+
+QPoint FluTools::cursorPos() const { return QCursor::pos(); }
 
 QString FluTools::keySequenceText(int key, int modifiers) const {
   switch (key) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QVariant>
@@ -25,6 +26,8 @@ class FluTools : public QObject {
   // primary screen's when neither is given.
   Q_INVOKABLE QRect desktopAvailableGeometry(QObject* windowOrScreen = nullptr) const;
   Q_INVOKABLE qint64 currentTimestamp() const;
+  // The pointer's position on the desktop.
+  Q_INVOKABLE QPoint cursorPos() const;
   // Portable text of a key press ("Ctrl+Shift+O"); empty for a modifier alone.
   Q_INVOKABLE QString keySequenceText(int key, int modifiers) const;
   Q_INVOKABLE void setQuitOnLastWindowClosed(bool quit) const;

@@ -92,6 +92,8 @@ void RtcRoom::received(const std::string& text, RoomMedia& media) {
       handler.onUserJoined(user, 0);
     });
   } else if (type == "userLeft") {
+    // A user who leaves takes its streams along: a later publish of the same user is a new stream.
+    media.unsubscribe(uid);
     raise([uid](IRTCRoomEventHandler& handler) { handler.onUserLeave(uid.c_str(), kUserOfflineReasonQuit); });
   } else if (type == "userPublished") {
     const MediaStreamType media = mediaOf(frame["media"]);

@@ -202,8 +202,12 @@ def sign_in_to_main_window(email="tester@orvo.test", password="Passw0rd!"):
                 main.listTimers.phoneListTimer.stop()
             },
             function () { return main.accountActions.dialog.opened ? true : 100 },
-            function () { main.accountActions.dialog.close() },
-            function () { return main.accountActions.dialog.visible ? 50 : true },
+            // closed again should the notice come back at once
+            function () {
+                if (!main.accountActions.dialog.visible) return true
+                main.accountActions.dialog.close()
+                return 50
+            },
 """
 
 

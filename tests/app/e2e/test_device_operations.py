@@ -336,3 +336,47 @@ def test_a_newer_version_opens_the_update_popup():
         assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
         assert result["version"] == "99.0.0"
         assert result["title"] == "更新已准备就绪"
+
+
+def _warp_pointer(x, y):
+    """Moves the display's pointer, as the user's mouse would, to (x, y) of the screen. Returns a function
+    that lets the display go: the server resets the pointer when its last client leaves."""
+    import ctypes
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XWarpPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                 ctypes.c_uint, ctypes.c_uint, ctypes.c_int, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    assert display, "no display"
+    x11.XWarpPointer(display, 0, x11.XDefaultRootWindow(display), 0, 0, 0, 0, x, y)
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XFlush(display)
+    return lambda: x11.XCloseDisplay(display)
+
+
+def test_the_device_context_menu_opens_at_the_pointer(emulator):
+    body = HELPERS + r"""
+        run([""" + SIGN_IN + r"""
+            function () {
+                routes().openContextMenu(baseModel.getDeviceMap("EMU0001"))
+                const menu = routes().openMenus["DeviceContextMenu.qml"]
+                const corner = menu.parent.mapToGlobal(menu.x, menu.y)
+                result.pointer = { x: FluTools.cursorPos().x, y: FluTools.cursorPos().y }
+                result.corner = { x: corner.x, y: corner.y }
+                result.inside = menu.x >= 0 && menu.y >= 0 && menu.x + menu.width <= menu.parent.width
+                                && menu.y + menu.implicitHeight <= menu.parent.height
+                menu.close()
+            },
+        ])"""
+    release = _warp_pointer(640, 300)
+    try:
+        result, output = program.run(emulator, body)
+    finally:
+        release()
+    assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
+    assert result["pointer"] == {"x": 640, "y": 300}
+    assert result["corner"] == {"x": 640, "y": 300}
+    assert result["inside"] is True

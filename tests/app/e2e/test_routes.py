@@ -5,7 +5,7 @@ import program
 from orvo_emulator.harness import EmulatorProcess
 
 # Windows that later work adds; each leaves this list when its document lands.
-NOT_BUILT_YET = {"/contact", "/upgrade"}
+NOT_BUILT_YET = {"/upgrade"}
 
 ROUTES = ["/", "/main", "/pad", "/webview", "/test", "/clipboard", "/contact", "/upgrade"]
 
