@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -261,6 +262,45 @@ TEST_F(VornBatchTest, ThreeHundredPadsAskInThreeRequestsAndStartThroughAWindowOf
   pump();
   EXPECT_EQ(legs_.started(), 32) << "nobody connected: the window stays full";
   EXPECT_LE(legs_.worstExcess(), 0);
+}
+
+TEST_F(VornBatchTest, ASecondStartOfAPadKeepsItsLegAndStartsItAgainWithTheNewToken) {
+  batch_->start(batchConfig({"V001"}));
+  ASSERT_TRUE(TestRoomServer::waitFor([&] { return legs_.leg("V001") && legs_.leg("V001")->starts == 1; }));
+  const std::string first = legs_.leg("V001")->accessInfo();
+  batch_->start(batchConfig({"V001"}));
+  ASSERT_TRUE(TestRoomServer::waitFor([&] { return legs_.leg("V001")->starts == 2; }));
+  EXPECT_EQ(legs_.legsOf("V001"), 1u);
+  EXPECT_NE(legs_.leg("V001")->accessInfo(), first) << "the second token";
+  EXPECT_EQ(requestsNaming("V001"), 2u);
+}
+
+TEST_F(VornBatchTest, WithLinkProbesOnThreeLegsAreSampledInTurnAndTheSdkHostIsTouched) {
+  setenv("VORN_LINK_PROBE", "1", 1);
+  batch_.reset();
+  batch_ = makeBatch();
+  unsetenv("VORN_LINK_PROBE");
+  legs_.watch(batch_.get());
+  batch_->start(batchConfig(padRange(1, 7)));
+  ASSERT_TRUE(waitResultWith(7));
+  barrier();
+  for (int round = 1; round <= 3; ++round) {
+    time_.advance(5000);
+    barrier();
+  }
+  std::vector<int> probes;
+  for (const auto& pad : padRange(1, 7)) probes.push_back(legs_.leg(pad)->probes);
+  EXPECT_EQ(probes, (std::vector<int>{2, 2, 1, 1, 1, 1, 1})) << "0-2, 3-5, then 6, 0, 1";
+  EXPECT_TRUE(TestRoomServer::waitFor([] { return journal("kind=http&path=/ping").size() == 3; }));
+}
+
+TEST_F(VornBatchTest, WithoutLinkProbesNoLegIsSampled) {
+  batch_->start(batchConfig(padRange(1, 3)));
+  ASSERT_TRUE(waitResultWith(3));
+  time_.advance(15000);
+  barrier();
+  for (const auto& pad : padRange(1, 3)) EXPECT_EQ(legs_.leg(pad)->probes, 0) << pad;
+  EXPECT_TRUE(journal("kind=http&path=/ping").empty());
 }
 
 TEST_F(VornBatchTest, TheWindowGrowsByFastConnectsToSixtyFourAndHalvesOnASlowOneButNotBelowSixteen) {
