@@ -5,7 +5,7 @@ answer (no trickle), sends the phone's screen in three H.264 tiers ("big", "smal
 size of the one before) and Opus sound on the m-lines the offer receives, decodes what the offer sends
 (camera, microphone) and plays the edge's side of the control channel "vorn-message".
 
-Commands (stdin):  {"cmd": "offer", "session", "sdp", "padCode", "options": {"width", "height", "lossyBig"}}
+Commands (stdin):  {"cmd": "offer", "session", "sdp", "padCode", "options": {"width", "height", "fps", "lossyBig"}}
   | {"cmd": "send", "session", "text"} | {"cmd": "silent", "session", "on"} | {"cmd": "kill", "session"}
   | {"cmd": "flood", "session", "text", "count"} | {"cmd": "close", "session"} | {"cmd": "quit"}
 Events (stdout):   {"event": "answer", "session", "sdp"} | {"event": "error", "session", "text"}
@@ -139,7 +139,7 @@ class EdgeSession:
         lossy = tier == "big" and self.options.get("lossyBig")
         text = (
             f"videotestsrc is-live=true pattern=ball ! video/x-raw,format=I420,width={width},height={height},"
-            f"framerate=30/1 ! valve name=valve drop=false ! videoconvert"
+            f"framerate={int(self.options.get('fps', 30))}/1 ! valve name=valve drop=false ! videoconvert"
             f" ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=30 sliced-threads=true threads=2"
             f" rc-lookahead=0 sync-lookahead=0 bframes=0 b-adapt=false bitrate={TIER_KBPS[tier]}"
             f" ! video/x-h264,profile=constrained-baseline,stream-format=byte-stream,alignment=au"

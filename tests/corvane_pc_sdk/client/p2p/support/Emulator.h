@@ -19,9 +19,9 @@ class Emulator {
   };
 
   // devices: the padCodes of running phones of one account, of stream type 2
-  // unless another is given.
+  // unless another is given; deviceFields are added to every device.
   explicit Emulator(const std::vector<std::string>& devices, const Json::Value& phoneMedia = Json::Value(),
-                    int streamType = 2);
+                    int streamType = 2, const Json::Value& deviceFields = Json::Value());
   ~Emulator();
 
   bool ok() const { return !addresses_.isNull(); }
