@@ -187,6 +187,7 @@ int main(int argc, char** argv) {
   long warmRss = 0, maxRss = 0, endRss = 0;
   bool warm = false;
   bench::PhoneCost phones(emulator.addresses()["pid"].asInt());
+  std::vector<uint64_t> framesAtLastTick(pads.size(), 0);
   for (int elapsed = 10; elapsed <= options.seconds; elapsed += 10) {
     std::this_thread::sleep_until(begin + std::chrono::seconds(elapsed));
     const double cpu = cpuSeconds();
@@ -199,6 +200,11 @@ int main(int argc, char** argv) {
       freezesSoFar += sink->freezes();
       live += sink->frames() > 0 ? 1 : 0;
     }
+    // A rebuilt Vorn leg starts without a sink: the caller attaches it again, as the grid does.
+    if (options.route == "vorn")
+      for (size_t i = 0; i < pads.size(); ++i)
+        if (sinks[i]->frames() == framesAtLastTick[i]) batch->setVideoSink(pads[i], sinks[i].get());
+    for (size_t i = 0; i < pads.size(); ++i) framesAtLastTick[i] = sinks[i]->frames();
     const long rss = bench::residentKb();
     std::printf("%6d %10.1f %8.1f %10.2f %7d/%d %8llu\n", elapsed, 100.0 * (cpu - lastCpu) / wall / cores,
                 rss / 1024.0, static_cast<double>(frames - lastFrames) / wall / options.pads, live, options.pads,
