@@ -202,6 +202,21 @@ TEST_F(BytertcBatchGroupTest, RoomErrorsReachTheObserverUntilItIsClearedOrTheRou
   EXPECT_EQ(observer_.errors().size(), 1u);
 }
 
+TEST_F(BytertcBatchGroupTest, AWatchStillArmedWhenTheRouteGoesFiresIntoNothing) {
+  fakes::ManualTime time;
+  BatchControlSessionBytertcImpl::Deps deps = calls_.deps();
+  deps.time = &time;
+  ConfigUtil::instance()->set_public_stream_report_enabled(true);
+  auto batch = std::make_unique<BatchControlSessionBytertcImpl>(kAppId, deps);
+  batch->startWithToken(batchConfig(), tokenGroup({"B1"}));
+  batch->subscribe("B1");
+  batch->contains("B1");
+  EXPECT_EQ(time.pendingDelays(), std::vector<int>{10000});
+  batch.reset();
+  time.advance(10000);
+  ConfigUtil::instance()->set_public_stream_report_enabled(false);
+}
+
 // ---- public streams of the emulator's phones ----
 
 class BytertcBatchStreamTest : public ::testing::Test {

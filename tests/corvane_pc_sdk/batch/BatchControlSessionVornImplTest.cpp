@@ -530,6 +530,21 @@ TEST_F(VornBatchTest, TheFirstFrameOrItsTimeoutIsReportedOncePerSubscription) {
   EXPECT_EQ(events()[2]["eventName"].asString(), "rtc_pc_fail");
 }
 
+TEST_F(VornBatchTest, TasksAndLegCallbacksThatOutliveTheSessionDoNothing) {
+  ConfigUtil::instance()->set_public_stream_report_enabled(true);
+  batch_->start(batchConfig({"V001"}));
+  ASSERT_TRUE(waitResultWith(1));
+  auto leg = legs_.leg("V001");
+  batch_->subscribe("V001");
+  batch_.reset();
+  time_.advance(20000);
+  leg->frame(time_.steadyMs());
+  leg->askRebuild();
+  leg->die(-1, "after the session");
+  EXPECT_TRUE(TestRoomServer::waitFor([&] { return leg->stops == 1; })) << "stopped with the session";
+  EXPECT_EQ(legs_.made(), 1u);
+}
+
 TEST_F(VornBatchTest, SinksStopsAndQueriesReachOnlyThePadsLeg) {
   batch_->setRetainPreviewFrames(true);
   batch_->setPreviewDemand("V001", 3);
