@@ -70,9 +70,12 @@ BatchControlSessionVornImpl::~BatchControlSessionVornImpl() {
   thread_->stop();
 }
 
-bool BatchControlSessionVornImpl::postGuarded(std::function<void()> task) {
-  std::lock_guard<std::mutex> lock(timerLifetime_->mutex);
-  return timerLifetime_->alive && thread_->post(std::move(task));
+// Legs outlive the session: their callbacks hold the lifetime, not the
+// session, and touch the session only while the lifetime says it lives.
+bool BatchControlSessionVornImpl::postIfAlive(const std::shared_ptr<TimerLifetime>& life,
+                                              BatchControlSessionVornImpl* self, std::function<void()> task) {
+  std::lock_guard<std::mutex> lock(life->mutex);
+  return life->alive && self->thread_->post(std::move(task));
 }
 
 int BatchControlSessionVornImpl::addGuardedTask(int delayMs, int repeatMs, std::function<void()> task) {
@@ -127,12 +130,14 @@ void BatchControlSessionVornImpl::ensureVornClient(const std::string& pad) {
   Leg leg = deps_.makeLeg(padPhoneConfig(config_, pad));
   if (!leg) return;
   std::weak_ptr<VornPreviewLeg> weak = leg;
-  leg->setTerminateCallback([this, pad, weak](int code, const std::string& reason) {
-    postGuarded([this, pad, weak, code, reason] {
+  leg->setTerminateCallback([this, life = timerLifetime_, pad, weak](int code, const std::string& reason) {
+    postIfAlive(life, this, [this, pad, weak, code, reason] {
       if (auto current = weak.lock()) onClientTerminated(pad, current, code, reason);
     });
   });
-  leg->setRebuildCallback([this, pad, weak] { postGuarded([this, pad, weak] { onRebuildRequest(pad, weak); }); });
+  leg->setRebuildCallback([this, life = timerLifetime_, pad, weak] {
+    postIfAlive(life, this, [this, pad, weak] { onRebuildRequest(pad, weak); });
+  });
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (requestedPads_.count(pad) && !legs_.count(pad)) {

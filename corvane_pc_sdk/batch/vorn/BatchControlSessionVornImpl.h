@@ -120,7 +120,8 @@ class BatchControlSessionVornImpl : public BatchControlVideo {
   void pumpStartQueue();
   void onClientTerminated(const std::string& pad, const Leg& leg, int code, const std::string& reason);
   void releaseOnLegThread(std::vector<Leg> legs, bool stopThem);
-  bool postGuarded(std::function<void()> task);
+  static bool postIfAlive(const std::shared_ptr<TimerLifetime>& life, BatchControlSessionVornImpl* self,
+                          std::function<void()> task);
   int addGuardedTask(int delayMs, int repeatMs, std::function<void()> task);
 
   // Token rounds (BatchControlSessionVornTokens.cpp).
