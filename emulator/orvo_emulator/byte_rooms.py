@@ -75,7 +75,7 @@ class ByteRooms:
             for uid in list(room.media):
                 await self.stop_media(room, uid)
             for ws in list(room.clients.values()):
-                await _send(ws, {"type": "userLeft", "uid": pad})
+                await send_frame(ws, {"type": "userLeft", "uid": pad})
         return rooms
 
     async def rejoin(self, rooms):
@@ -95,7 +95,7 @@ class ByteRooms:
                          "candidate": value.get("candidate", "")}
             else:
                 return
-            loop.create_task(_send(ws, frame))
+            loop.create_task(send_frame(ws, frame))
 
         def on_event(phone, event):
             self.journal.record("phone", "phone", padCode=room.pad_code, userId=uid, event=event)
@@ -128,7 +128,7 @@ class ByteRooms:
                          "candidate": value.get("candidate", "")}
             else:
                 return
-            loop.create_task(_send(ws, frame))
+            loop.create_task(send_frame(ws, frame))
 
         def on_event(phone, event):
             self.journal.record("phone", "phone", padCode=room.pad_code, userId=uid, uplink=True, event=event)
@@ -153,24 +153,37 @@ class ByteRooms:
                 await self.stop_uplink(room, uid)
 
 
-async def _send(ws, frame):
+async def send_frame(ws, frame):
     if not ws.closed:
         await ws.send_str(json.dumps(frame, separators=(",", ":")))
 
 
+async def json_frames(ws):
+    """The JSON object frames a socket receives, in order; anything else is skipped."""
+    async for msg in ws:
+        if msg.type != WSMsgType.TEXT:
+            continue
+        try:
+            frame = json.loads(msg.data)
+        except ValueError:
+            continue
+        if isinstance(frame, dict):
+            yield frame
+
+
 async def _phone_greets(ws, room, rejoin=False):
-    await _send(ws, {"type": "userJoined", "uid": room.pad_code})
+    await send_frame(ws, {"type": "userJoined", "uid": room.pad_code})
     width, height = room.options.get("width", 720), room.options.get("height", 1280)
     screen = {"width": width, "height": height, "isVertical": height >= width}
-    await _send(ws, {"type": "roomMessage", "uid": room.pad_code,
+    await send_frame(ws, {"type": "roomMessage", "uid": room.pad_code,
                      "message": phone_message("refreshUiType", compact(screen))})
-    await _send(ws, {"type": "userPublished", "uid": room.pad_code, "media": 3})
-    await _send(ws, {"type": "networkQuality", "rtt": room.options.get("rtt", 12),
+    await send_frame(ws, {"type": "userPublished", "uid": room.pad_code, "media": 3})
+    await send_frame(ws, {"type": "networkQuality", "rtt": room.options.get("rtt", 12),
                      "lost": room.options.get("lost", 0.0)})
     expire = room.options.get("tokenWillExpireMs")
     if expire and not rejoin:
         await asyncio.sleep(expire / 1000.0)
-        await _send(ws, {"type": "tokenWillExpire"})
+        await send_frame(ws, {"type": "tokenWillExpire"})
 
 
 def _media(frame):
@@ -183,7 +196,7 @@ def _phone_answers(room, uid, ws, journal):
     loop = asyncio.get_running_loop()
 
     def reply(text):
-        loop.create_task(_send(ws, {"type": "userMessage", "uid": room.pad_code, "message": text}))
+        loop.create_task(send_frame(ws, {"type": "userMessage", "uid": room.pad_code, "message": text}))
         return True
 
     def command(cmd):
@@ -200,15 +213,7 @@ async def room_socket(request):
     await ws.prepare(request)
     room, uid, greeter, answers = None, None, None, None
     try:
-        async for msg in ws:
-            if msg.type != WSMsgType.TEXT:
-                continue
-            try:
-                frame = json.loads(msg.data)
-            except ValueError:
-                continue
-            if not isinstance(frame, dict):
-                continue
+        async for frame in json_frames(ws):
             kind = frame.get("type")
             # Message texts are journalled as they are: the tests read them back.
             journal.record("byteRoom", "bytertc", event=kind, padCode=room.pad_code if room else None,
@@ -221,17 +226,17 @@ async def room_socket(request):
                     state = STATE_NO_ROOM
                 elif frame.get("token") not in candidate.tokens:
                     state = STATE_BAD_TOKEN
-                await _send(ws, {"type": "roomState", "room": code, "uid": uid, "state": state})
+                await send_frame(ws, {"type": "roomState", "room": code, "uid": uid, "state": state})
                 if state != 0:
                     uid = None
                     continue
                 room = candidate
                 for other in room.clients.values():
-                    await _send(other, {"type": "userJoined", "uid": uid})
+                    await send_frame(other, {"type": "userJoined", "uid": uid})
                 room.clients[uid] = ws
                 if room.agents:
                     for agent in room.agents:
-                        await _send(ws, {"type": "userJoined", "uid": agent})
+                        await send_frame(ws, {"type": "userJoined", "uid": agent})
                 else:
                     greeter = asyncio.get_running_loop().create_task(_phone_greets(ws, room))
                 answers = _phone_answers(room, uid, ws, journal)
@@ -251,8 +256,8 @@ async def room_socket(request):
                                    data=frame.get("message"))
                 for target in targets:
                     if target in room.clients and target != uid:
-                        await _send(room.clients[target], {"type": kind, "uid": uid, "message": frame.get("message")})
-                await _send(ws, {"type": "sendResult", "scope": scope, "id": frame.get("id"), "error": 0})
+                        await send_frame(room.clients[target], {"type": kind, "uid": uid, "message": frame.get("message")})
+                await send_frame(ws, {"type": "sendResult", "scope": scope, "id": frame.get("id"), "error": 0})
                 if scope == "user" and frame.get("to") == room.pad_code:
                     answers.answer(str(frame.get("message") or ""))
             elif kind == "subscribe" and frame.get("uid") == room.pad_code and _media(frame) & 2 and rooms.binary:
@@ -281,7 +286,7 @@ async def room_socket(request):
         if room is not None and room.clients.get(uid) is ws:
             del room.clients[uid]
             for other in room.clients.values():
-                await _send(other, {"type": "userLeft", "uid": uid})
+                await send_frame(other, {"type": "userLeft", "uid": uid})
     return ws
 
 
@@ -295,7 +300,7 @@ async def agent_send(request):
     ws = room.clients.get(str(body.get("to", "")))
     if ws is None:
         return web.json_response({"sent": False})
-    await _send(ws, {"type": "userMessage", "uid": pad, "message": body.get("message", "")})
+    await send_frame(ws, {"type": "userMessage", "uid": pad, "message": body.get("message", "")})
     return web.json_response({"sent": True})
 
 

@@ -6,6 +6,11 @@ Reply data: one item per known, running phone of the account, in request order (
 out), with the fields of its stream type. A stream-type-2 phone gets a room whose phone streams the
 asked level: the small-stream codes map to its picture size and rate, and it runs light (no sound,
 one encoder thread), so hundreds of them fit on one machine.
+
+POST /rtc/open/room/applyToken/batch (the Vorn batch), header token, body {pads: [{padCode, videoStream}],
+uuid, userId, expire, sdkTerminal, streamVersion}. Reply data: one item per requested pad, in request order:
+{padCode, ok, errorCode, errorMsg, streamType, data: {streamType, appId, roomCode, roomToken, accessInfo}};
+a pad that is not the account's or not running has ok false (2030, 2031).
 """
 from . import envelope, sdk_host
 from .rest_common import json_body
@@ -38,7 +43,8 @@ def _item(request, device, level):
     return item
 
 
-async def batch_apply_token(request):
+async def _batch_request(request):
+    """(user id, the ids of the account's devices, the asked pads), or the refusal to send back."""
     state = request.app["state"]
     user_id = state.session_tokens.get(request.headers.get("token", ""))
     if user_id is None:
@@ -47,7 +53,15 @@ async def batch_apply_token(request):
     pads = body.get("pads") if isinstance(body, dict) else None
     if not isinstance(pads, list):
         return envelope.fail(400, "pads missing")
-    own = {id(d) for d in state.devices_of(user_id)}
+    return user_id, {id(d) for d in state.devices_of(user_id)}, pads
+
+
+async def batch_apply_token(request):
+    state = request.app["state"]
+    asked = await _batch_request(request)
+    if not isinstance(asked, tuple):
+        return asked
+    _, own, pads = asked
     items = []
     for entry in pads:
         if not isinstance(entry, dict):
@@ -62,4 +76,30 @@ async def batch_apply_token(request):
 
 
 def routes():
-    return [("POST", "/rtc/open/room/sdk/batchApplyToken", batch_apply_token)]
+    return [("POST", "/rtc/open/room/sdk/batchApplyToken", batch_apply_token),
+            ("POST", "/rtc/open/room/applyToken/batch", apply_token_batch)]
+
+
+async def apply_token_batch(request):
+    state = request.app["state"]
+    asked = await _batch_request(request)
+    if not isinstance(asked, tuple):
+        return asked
+    user_id, own, pads = asked
+    items = []
+    for entry in pads:
+        pad = str(entry.get("padCode", "")) if isinstance(entry, dict) else ""
+        device = state.device(pad)
+        item = {"padCode": pad, "ok": False, "errorCode": None, "errorMsg": None, "streamType": None, "data": None}
+        if device is None or id(device) not in own:
+            item.update(errorCode=2030, errorMsg="云机不存在或无权限")
+        elif device["status"] != 1 or device["cvmStatus"] not in sdk_host.RUNNING:
+            item.update(errorCode=2031, errorMsg="云机未运行")
+        else:
+            data = sdk_host.room_credentials(request, device, preview_media(device.get("phoneMedia"),
+                                                                           entry.get("videoStream")), user_id)
+            item.update(ok=True, streamType=data["streamType"],
+                        data={key: data.get(key) for key in ("streamType", "appId", "roomCode", "roomToken",
+                                                             "accessInfo")})
+        items.append(item)
+    return envelope.reply(items)

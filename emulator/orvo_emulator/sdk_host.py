@@ -78,8 +78,13 @@ async def rtc_monitor(request):
     return envelope.reply(None)
 
 
+async def event_save(request):
+    """Traffic events of the batch preview (first frame or its time-out); the journal keeps the request."""
+    return envelope.reply(None)
+
+
 def routes():
-    return [("POST", "/rtc/open/room/applyToken", apply_token)]
+    return [("POST", "/rtc/open/room/applyToken", apply_token), ("POST", "/event/open/info/save", event_save)]
 
 
 def event_routes():

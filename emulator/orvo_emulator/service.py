@@ -4,9 +4,9 @@ import os
 
 from aiohttp import web
 
-from . import (byte_rooms, control, group_rooms, object_storage, report, rest_devices, rest_misc, rest_pad_tools,
-               rest_uploads, rest_user, sdk_batch, sdk_host, signalling, velk_accelerator, velk_access, vorn, vorn_edge,
-               vorn_data_room, vorn_group, vorn_stun, web_pages)
+from . import (byte_public_streams, byte_rooms, control, group_rooms, object_storage, report, rest_devices,
+               rest_misc, rest_pad_tools, rest_uploads, rest_user, sdk_batch, sdk_host, signalling, velk_accelerator,
+               velk_access, vorn, vorn_edge, vorn_data_room, vorn_group, vorn_stun, web_pages)
 from .faults import FaultTable
 from .journal import Journal
 from .middleware import make_middleware
@@ -44,6 +44,7 @@ class Emulator:
         # Devices whose phones are rebooting, shared by both kinds of rooms.
         self.rebooting = {}
         self.rooms.down = self.byte_rooms.down = self.rebooting
+        self.public_streams = byte_public_streams.PublicStreams(self.journal, phone_media)
         self.group_rooms = group_rooms.GroupRooms(self.journal)
         self.vorn_groups = vorn_group.VornGroups()
         self.vorn = vorn.VornState(vorn_edge.VornEdge(self.journal),
@@ -84,6 +85,7 @@ class Emulator:
         app["faults"] = self.faults
         app["rooms"] = self.rooms
         app["byteRooms"] = self.byte_rooms
+        app["publicStreams"] = self.public_streams
         app["groupRooms"] = self.group_rooms
         app["vornGroups"] = self.vorn_groups
         app["browsers"] = self.rooms.browsers
@@ -118,7 +120,7 @@ class Emulator:
             self.addresses[name] = f"https://{HOST}:{https_ports[name]}"
             self.addresses[name + "Http"] = f"http://{HOST}:{http_ports[name]}"
         signalling_port = await self._serve(
-            self._app("signalling", byte_rooms.routes() + signalling.routes(), journalled=False))
+            self._app("signalling", byte_rooms.routes() + byte_public_streams.routes() + signalling.routes(), journalled=False))
         accelerator = self._app("velkAccelerator", velk_accelerator.routes(), journalled=False)
         accelerator_port = await self._serve(accelerator, tls)
         wrong_host_port = await self._serve(
@@ -134,6 +136,7 @@ class Emulator:
         self.addresses.update({
             "signalling": f"{HOST}:{signalling_port}",
             "byteRoom": f"ws://{HOST}:{signalling_port}/bytertc/room",
+            "bytePublic": f"ws://{HOST}:{signalling_port}/bytertc/public",
             "automation": self.addresses["api"],
             "control": f"http://{HOST}:{control_port}",
             "httpPorts": http_ports, "httpsPorts": https_ports,
@@ -148,6 +151,7 @@ class Emulator:
     async def stop(self):
         await self.rooms.close_all()
         await self.byte_rooms.close_all()
+        await self.public_streams.close_all()
         if self._stun_transport:
             self._stun_transport.close()
             self._stun_transport = None

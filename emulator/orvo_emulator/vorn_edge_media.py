@@ -6,7 +6,7 @@ size of the one before) and Opus sound on the m-lines the offer receives, decode
 (camera, microphone) and plays the edge's side of the control channel "vorn-message" and of the weak-network
 protocol (`vorn_edge_weak.py`).
 
-Commands (stdin):  {"cmd": "offer", "session", "sdp", "padCode", "options": {"width", "height", "lossyBig"}}
+Commands (stdin):  {"cmd": "offer", "session", "sdp", "padCode", "options": {"width", "height", "fps", "lossyBig"}}
   | {"cmd": "send", "session", "text"} | {"cmd": "silent", "session", "on"} | {"cmd": "kill", "session"}
   | {"cmd": "flood", "session", "text", "count"} | {"cmd": "lossy", "session", "track", "probability"}
   | {"cmd": "close", "session"} | {"cmd": "quit"}
@@ -146,7 +146,7 @@ class EdgeSession:
         ssrc = random.getrandbits(31) + 1
         text = (
             f"videotestsrc is-live=true pattern=ball ! video/x-raw,format=I420,width={width},height={height},"
-            f"framerate=30/1 ! valve name=valve drop=false ! videoconvert"
+            f"framerate={int(self.options.get('fps', 30))}/1 ! valve name=valve drop=false ! videoconvert"
             f" ! x264enc name=enc tune=zerolatency speed-preset=ultrafast key-int-max=30 sliced-threads=true threads=2"
             f" rc-lookahead=0 sync-lookahead=0 bframes=0 b-adapt=false bitrate={TIER_KBPS[tier]}"
             f" ! video/x-h264,profile=constrained-baseline,stream-format=byte-stream,alignment=au"

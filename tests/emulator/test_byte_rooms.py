@@ -106,3 +106,25 @@ def test_a_reboot_makes_the_phone_leave_and_publish_again(emulator):
             assert phases == ["down", "up"]
             await ws.close()
     asyncio.run(run())
+
+
+@needs_phone_media
+def test_a_public_stream_player_gets_the_phones_offer_and_an_unknown_stream_has_no_publisher(emulator):
+    async def run():
+        async with aiohttp.ClientSession() as session:
+            ws = await session.ws_connect(emulator.addresses["bytePublic"])
+            await ws.send_str(json.dumps({"type": "play", "stream": PAD}))
+            assert (await next_of(ws, "playResult")) == {"type": "playResult", "stream": PAD, "code": 0}
+            offer = await next_of(ws, "sdp")
+            assert offer["sdpType"] == "offer"
+            assert "m=video" in offer["sdp"] and "m=audio" not in offer["sdp"], "the preview is picture only"
+            assert (await next_of(ws, "candidate"))["candidate"].startswith("candidate:")
+            await ws.close()
+            stopped = lambda: emulator.journal(kind="publicStream", event="stopped", padCode=PAD)  # noqa: E731
+            assert await until(stopped, 20)
+            for stream in ("EMU0001", "NOPE"):  # a stream-type-2 phone pushes no public stream
+                other = await session.ws_connect(emulator.addresses["bytePublic"])
+                await other.send_str(json.dumps({"type": "play", "stream": stream}))
+                assert (await next_of(other, "playResult"))["code"] == 1300
+                await other.close()
+    asyncio.run(run())

@@ -47,3 +47,22 @@ def test_the_asked_level_sets_the_picture_of_a_light_phone():
     own = {"videoOnDemand": True, "width": 720, "height": 1280}
     assert preview_media(own, {"resolution": 99, "frameRate": 0}) == dict(own, light=True)
     assert preview_media({"light": False}, None) == {"light": False}
+
+
+VORN_PATH = "/rtc/open/room/applyToken/batch"
+
+
+def test_the_vorn_batch_request_answers_every_pad_in_order(emulator):
+    body = {"pads": [{"padCode": p, "videoStream": {"resolution": 9, "frameRate": 6, "bitrate": 13}}
+                     for p in ["EMU0004", "EMU0005", "NOPE", "EMU0008"]],
+            "uuid": "u-1", "userId": "10001", "expire": 86400, "sdkTerminal": "pc-rtc", "streamVersion": "1.0.19"}
+    reply = emulator.request("sdk", "POST", VORN_PATH, body, {"token": session_token(emulator)}).json()
+    assert reply["code"] == 200
+    items = reply["data"]
+    assert [i["padCode"] for i in items] == ["EMU0004", "EMU0005", "NOPE", "EMU0008"]
+    vorn = items[0]
+    assert vorn["ok"] is True and vorn["streamType"] == 4 and vorn["data"]["streamType"] == 4
+    assert vorn["data"]["accessInfo"] and vorn["data"]["roomCode"] == "room-EMU0004"
+    assert [(i["ok"], i["errorCode"]) for i in items[1:]] == [(False, 2031), (False, 2030), (False, 2030)]
+    assert all(i["data"] is None and i["errorMsg"] for i in items[1:])
+    assert emulator.request("sdk", "POST", VORN_PATH, body, {"token": "nobody"}).json()["code"] == 2017

@@ -1,5 +1,6 @@
 #include "batch/p2p/BatchControlSessionWebrtcImpl.h"
 
+#include "batch/PadPhoneConfig.h"
 #include "batch/p2p/P2pBatchReply.h"
 #include "batch/p2p/P2pBatchRequest.h"
 #include "client/p2p/WebrtcClient.h"
@@ -13,26 +14,6 @@
 #include <set>
 
 namespace corvane {
-
-namespace {
-
-constexpr int kIdleExpireSeconds = 300;
-
-PhoneConfig padConfig(const BatchPhoneConfig& batch, const std::string& pad) {
-  PhoneConfig config;
-  config.padCode = pad;
-  config.userId = batch.userId;
-  config.token = batch.token;
-  config.uuid = batch.uuid;
-  config.resolution = batch.resolution;
-  config.frameRate = batch.fps;
-  config.bitrate = batch.bitrate;
-  config.expireTime = batch.expireTime;
-  config.idleExpireTime = kIdleExpireSeconds;
-  return config;
-}
-
-}  // namespace
 
 BatchControlSessionWebrtcImpl::BatchControlSessionWebrtcImpl() : BatchControlSessionWebrtcImpl(Deps()) {}
 
@@ -71,7 +52,7 @@ void BatchControlSessionWebrtcImpl::start(const BatchPhoneConfig& config) {
 void BatchControlSessionWebrtcImpl::handleStart(const BatchPhoneConfig& config) {
   for (const auto& pad : config.podIdList) {
     if (clients_.count(pad)) continue;
-    auto client = deps_.makeClient(padConfig(config, pad));
+    auto client = deps_.makeClient(padPhoneConfig(config, pad));
     clients_[pad] = client;
     // Idle until its credentials arrive; no session event reaches anybody.
     client->setSessionObserver(nullptr);

@@ -168,6 +168,13 @@ class VornRtcClient : public PhoneSession,
   // Stopped, closing, terminated or being destroyed.
   bool shutDown() const { return stopped_ || closing_ || terminated_ || destroying_; }
   const std::string& padCode() const { return config_.padCode; }
+  // The service refused the pad ("banned"): the leg ended for good.
+  bool banned() const { return banned_.load(); }
+  bool started() const { return started_.load(); }
+  bool videoDemanded() const { return videoDemand_.load(); }
+  // Wall ms of the last applied answer and of the last control-channel open; 0 = never.
+  int64_t answerAppliedWallMs() const { return answerWallMs_.load(); }
+  int64_t channelOpenedWallMs() const { return channelOpenWallMs_.load(); }
   bool firstFrameSeen() const { return firstFrameSeen_.load(); }
   VideoSinkWebrtc& frameSink() { return *frameSink_; }
   std::shared_ptr<rtc::PeerConnection> currentPeerConnection() const;
@@ -402,6 +409,7 @@ class VornRtcClient : public PhoneSession,
   std::atomic<bool> internalStopped_{false};
   std::atomic<bool> closing_{false};
   std::atomic<bool> terminated_{false};
+  std::atomic<bool> banned_{false};
 
   // Timers (task ids, 0 = none) and reconnect.
   std::atomic<int> connectTimeoutTask_{0};

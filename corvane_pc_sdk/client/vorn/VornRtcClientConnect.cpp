@@ -367,6 +367,7 @@ void VornRtcClient::onSessionAnswer(const VornSignaling::SessionResult& result,
       return;
     }
     reportError(403, "vorn session create failed");
+    if (banned) banned_ = true;
     terminate(403, banned ? "banned" : "forbidden");
     return;
   }

@@ -115,6 +115,7 @@ void VornRtcClient::handleInbound(const std::string& raw) {
   } else if (kind == "banned") {
     if (!fromEdge(from)) return;
     error("VornRtcClient banned: kind={} len={}", kind, raw.size());
+    banned_ = true;
     post([](VornRtcClient& self) { self.terminate(-2, "banned"); });
   } else if (kind == "publisherStopped") {
     if (!fromEdge(from) || publisherStopped_.exchange(true)) return;

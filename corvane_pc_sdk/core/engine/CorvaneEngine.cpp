@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "batch/UnavailableBatchControlVideo.h"
+#include "batch/vorn/BatchControlSessionVornImpl.h"
 #include "batch/p2p/BatchControlSessionWebrtcImpl.h"
 #include "client/PhoneClientImpl.h"
 #include "client/SessionBackends.h"
@@ -156,12 +157,13 @@ PhoneClient* CorvaneEngine::createPhoneClient() {
   return new PhoneClientImpl(std::move(deps));
 }
 
-// The Vorn batch and the router's ByteRTC and Velk routes are not built in
-// yet: those types get an object that refuses every start by name. The router
-// for every type stands on its one route that exists, the peer-to-peer one.
+// Stream type 4 is the standalone Vorn batch. The router (and so its ByteRTC
+// and Velk routes) is not built in yet: types 1 and 3 get an object that
+// refuses every start by name, and the form for every type stands on the
+// peer-to-peer route.
 BatchControlVideo* CorvaneEngine::createBatchControlVideo(int streamType) {
   switch (streamType) {
-    case 4: return new UnavailableBatchControlVideo(4);
+    case 4: return new BatchControlSessionVornImpl(true);
     case 3: return new UnavailableBatchControlVideo(3, appId_);
     case 1: return new UnavailableBatchControlVideo(1, appId_);
     default: return new BatchControlSessionWebrtcImpl();

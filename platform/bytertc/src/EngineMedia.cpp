@@ -49,6 +49,17 @@ void EngineMedia::firstRemoteFrame(const std::string& roomId, const std::string&
   });
 }
 
+void EngineMedia::firstPublicFrame(const std::string& streamId, int width, int height) {
+  events_->post([self = shared_from_this(), streamId, width, height] {
+    IRTCVideoEventHandler* handler = self->handler_.load();
+    if (!handler) return;
+    VideoFrameInfo info;
+    info.width = width;
+    info.height = height;
+    handler->onFirstPublicStreamVideoFrameDecoded(streamId.c_str(), info);
+  });
+}
+
 void EngineMedia::shutdown() { handler_.store(nullptr); }
 
 EngineMedia::Capture EngineMedia::capture() const {

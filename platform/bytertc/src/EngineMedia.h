@@ -33,6 +33,10 @@ class EngineMedia : public std::enable_shared_from_this<EngineMedia> {
   IVideoSink* sinkOf(const std::string& roomId, const std::string& userId, int streamIndex) const;
   // Raises onFirstRemoteVideoFrameDecoded on the event thread.
   void firstRemoteFrame(const std::string& roomId, const std::string& userId, int width, int height);
+  // Raises onFirstPublicStreamVideoFrameDecoded on the event thread.
+  void firstPublicFrame(const std::string& streamId, int width, int height);
+  // The engine's handler, null once it ended; read on the event thread.
+  IRTCVideoEventHandler* handler() const { return handler_.load(); }
   // The engine ends: no event reaches its handler from now on.
   void shutdown();
 

@@ -17,14 +17,6 @@ bool isJsonObject(const char* text) {
   return parseJson(text, value) && value.isObject();
 }
 
-template <class Map, class Key>
-void setOrErase(Map& map, const Key& key, IVideoSink* sink) {
-  if (sink)
-    map[key] = sink;
-  else
-    map.erase(key);
-}
-
 }  // namespace
 
 RtcVideoEngine::RtcVideoEngine(std::string appId, IRTCVideoEventHandler* handler)
@@ -36,6 +28,7 @@ RtcVideoEngine::RtcVideoEngine(std::string appId, IRTCVideoEventHandler* handler
 }
 
 RtcVideoEngine::~RtcVideoEngine() {
+  stopAllPublicStreams();
   media_->shutdown();
   events_->stop();
 }
@@ -67,27 +60,69 @@ int RtcVideoEngine::setRemoteVideoSink(const RemoteStreamKey& key, IVideoSink* s
   return 0;
 }
 
+std::shared_ptr<RemoteVideoSlot> RtcVideoEngine::publicSlot(const std::string& streamId) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto& slot = publicSlots_[streamId];
+  if (!slot) slot = std::make_shared<RemoteVideoSlot>();
+  return slot;
+}
+
 int RtcVideoEngine::setPublicStreamVideoSink(const char* streamId, IVideoSink* sink, VideoSinkPixelFormat) {
   if (!streamId) return -1;
-  std::lock_guard<std::mutex> lock(mutex_);
-  setOrErase(publicSinks_, std::string(streamId), sink);
+  publicSlot(streamId)->set(sink);
   return 0;
 }
 
-// Public streams come from the vendor's media servers, which this framework
-// does not reach: playing is recorded and yields no frames.
+void RtcVideoEngine::publicPlayResult(const std::string& streamId, PublicStreamErrorCode code) {
+  media_->events().post([media = media_, streamId, code] {
+    if (IRTCVideoEventHandler* handler = media->handler()) handler->onPlayPublicStreamResult(streamId.c_str(), code);
+  });
+}
+
+// Public streams come from the publisher over the public-stream endpoint; the
+// first decoded picture raises onFirstPublicStreamVideoFrameDecoded.
 int RtcVideoEngine::startPlayPublicStream(const char* streamId) {
-  if (!streamId) return -1;
+  if (!streamId || !*streamId) return -1;
+  const std::string id = streamId;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (playing_.count(id)) return 0;
+  }
+  std::shared_ptr<PublicStream> stream;
+  rtc::PeerConnectionFactory* factory = publicStreamEndpoint().empty() ? nullptr : media_->factory();
+  if (factory) {
+    auto firstFrame = [media = media_, id](int width, int height) { media->firstPublicFrame(id, width, height); };
+    auto result = [this, id](PublicStreamErrorCode code) { publicPlayResult(id, code); };
+    stream = PublicStream::play(id, *factory, publicSlot(id), std::move(result), std::move(firstFrame));
+  }
+  if (!stream) publicPlayResult(id, PublicStreamErrorCode::PullNoPushStream);
   std::lock_guard<std::mutex> lock(mutex_);
-  playing_.insert(streamId);
+  playing_[id] = std::move(stream);
   return 0;
 }
 
 int RtcVideoEngine::stopPlayPublicStream(const char* streamId) {
   if (!streamId) return -1;
-  std::lock_guard<std::mutex> lock(mutex_);
-  playing_.erase(streamId);
+  std::shared_ptr<PublicStream> stream;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = playing_.find(streamId);
+    if (found == playing_.end()) return 0;
+    stream = std::move(found->second);
+    playing_.erase(found);
+  }
+  if (stream) stream->close();
   return 0;
+}
+
+void RtcVideoEngine::stopAllPublicStreams() {
+  std::map<std::string, std::shared_ptr<PublicStream>> playing;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    playing.swap(playing_);
+  }
+  for (auto& entry : playing)
+    if (entry.second) entry.second->close();
 }
 
 int RtcVideoEngine::startVideoCapture() { return setCapture(true, true); }

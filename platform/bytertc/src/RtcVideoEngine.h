@@ -3,10 +3,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 
 #include "EngineMedia.h"
+#include "PublicStream.h"
+#include "RemoteVideoSlot.h"
 #include "bytertc/RTCVideo.h"
 #include "rtc/TaskThread.h"
 
@@ -39,13 +40,20 @@ class RtcVideoEngine : public IRTCVideo {
 
  private:
   int setCapture(bool video, bool on);
+  std::shared_ptr<RemoteVideoSlot> publicSlot(const std::string& streamId);
+  // Raised on the event thread while the engine lives.
+  void publicPlayResult(const std::string& streamId, PublicStreamErrorCode code);
+  void stopAllPublicStreams();
+
   const std::string appId_;
   IRTCVideoEventHandler* const handler_;
   mutable std::mutex mutex_;
   VideoEncoderConfig encoder_;
   VideoCaptureConfig capture_;
-  std::map<std::string, IVideoSink*> publicSinks_;
-  std::set<std::string> playing_;
+  std::map<std::string, std::shared_ptr<RemoteVideoSlot>> publicSlots_;
+  // Public streams playing; a stream without an endpoint is recorded with
+  // no connection and yields no frames.
+  std::map<std::string, std::shared_ptr<PublicStream>> playing_;
 
   // Where room events are raised.
   std::shared_ptr<rtc::TaskThread> events_;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "batch/UnavailableBatchControlVideo.h"
+#include "batch/vorn/BatchControlSessionVornImpl.h"
 #include "batch/p2p/BatchControlSessionWebrtcImpl.h"
 #include "client/PhoneClientImpl.h"
 #include "core/engine/ConfigUtil.h"
@@ -78,7 +79,7 @@ TEST(CorvaneEngineSettings, SettersReachTheConfiguration) {
 TEST(CorvaneEngineSettings, BatchVideoByStreamType) {
   // 0: the peer-to-peer route; a type without a batch back-end yet: refused by name.
   const int peerToPeer[] = {0, 2, 5, -1};
-  const int unavailable[] = {4, 3, 1};
+  const int unavailable[] = {3, 1};
   CorvaneEngine* engine = CorvaneEngine::instance();
   for (int type : peerToPeer) {
     std::unique_ptr<BatchControlVideo> batch(engine->createBatchControlVideo(type));
@@ -91,6 +92,8 @@ TEST(CorvaneEngineSettings, BatchVideoByStreamType) {
     EXPECT_EQ(refused->streamType(), type);
     EXPECT_EQ(refused->message(), "No batch preview back-end for stream type " + std::to_string(type));
   }
+  std::unique_ptr<BatchControlVideo> vorn(engine->createBatchControlVideo(4));
+  EXPECT_NE(dynamic_cast<BatchControlSessionVornImpl*>(vorn.get()), nullptr) << "the standalone Vorn batch";
   std::unique_ptr<BatchControlVideo> all(engine->createBatchControlVideo());
   EXPECT_NE(dynamic_cast<BatchControlSessionWebrtcImpl*>(all.get()), nullptr) << "the router's one route so far";
   std::unique_ptr<PhoneClient> client(engine->createPhoneClient());

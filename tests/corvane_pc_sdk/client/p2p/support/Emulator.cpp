@@ -25,7 +25,8 @@ size_t collect(char* data, size_t size, size_t count, void* out) {
   return size * count;
 }
 
-Json::Value fixture(const std::vector<std::string>& devices, const Json::Value& phoneMedia) {
+Json::Value fixture(const std::vector<std::string>& devices, const Json::Value& phoneMedia, int streamType,
+                    const Json::Value& deviceFields) {
   Json::Value root;
   Json::Value account;
   account["userId"] = 20001;
@@ -49,10 +50,12 @@ Json::Value fixture(const std::vector<std::string>& devices, const Json::Value& 
     device["userId"] = 20001;
     device["groupId"] = 1;
     device["padName"] = pad;
-    device["streamType"] = 2;
+    device["streamType"] = streamType;
     device["status"] = 1;
     device["cvmStatus"] = 100;
     if (!phoneMedia.isNull()) device["phoneMedia"] = phoneMedia;
+    if (deviceFields.isObject())
+      for (const auto& name : deviceFields.getMemberNames()) device[name] = deviceFields[name];
     root["devices"].append(device);
   }
   root["iceServers"]["stuns"] = Json::arrayValue;
@@ -62,13 +65,14 @@ Json::Value fixture(const std::vector<std::string>& devices, const Json::Value& 
 
 }  // namespace
 
-Emulator::Emulator(const std::vector<std::string>& devices, const Json::Value& phoneMedia) {
+Emulator::Emulator(const std::vector<std::string>& devices, const Json::Value& phoneMedia, int streamType,
+                   const Json::Value& deviceFields) {
   dir_ = (fs::temp_directory_path() / ("crv-p2p-emulator-" + std::to_string(::getpid()) + "-" +
                                       std::to_string(reinterpret_cast<uintptr_t>(this))))
              .string();
   fs::create_directories(dir_);
   const std::string fixtureFile = dir_ + "/fixture.json";
-  std::ofstream(fixtureFile) << utils::toJsonString(fixture(devices, phoneMedia));
+  std::ofstream(fixtureFile) << utils::toJsonString(fixture(devices, phoneMedia, streamType, deviceFields));
   process_.start(ORVO_EMULATOR_RUN,
                  {"--state", dir_, "--fixture", fixtureFile, "--phone-media", ORVO_PHONE_MEDIA, "--exit-with-stdin"},
                  nullptr);

@@ -18,8 +18,10 @@ class Emulator {
     std::string signalServer, stuns, turns;  // decrypted with the device code
   };
 
-  // devices: the padCodes of running stream-type-2 phones of one account.
-  explicit Emulator(const std::vector<std::string>& devices, const Json::Value& phoneMedia = Json::Value());
+  // devices: the padCodes of running phones of one account, of stream type 2
+  // unless another is given; deviceFields are added to every device.
+  explicit Emulator(const std::vector<std::string>& devices, const Json::Value& phoneMedia = Json::Value(),
+                    int streamType = 2, const Json::Value& deviceFields = Json::Value());
   ~Emulator();
 
   bool ok() const { return !addresses_.isNull(); }

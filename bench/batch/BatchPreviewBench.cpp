@@ -1,15 +1,17 @@
-// Load of the batch preview: N peer-to-peer previews (288x512, 5 fps: level
-// codes 9 and 6) against the emulator's light phones, in one process, for a
-// while. Prints the share of the given cores this process used, freezes
+// Load of the batch preview: N previews of one route (peer-to-peer, ByteRTC
+// public streams or Vorn legs; 288x512, 5 fps: level codes 9 and 6) against
+// the emulator's light phones, in one process, for a while. Prints the share of the given cores this process used, freezes
 // (a gap of more than 600 ms between two frames of one preview, after the
 // warm-up), frames per second per preview, resident memory over time, and the
 // cost of one emulated phone. Run by hand inside a loopback-only network:
-//   unshare -n sh -c 'ip link set lo up && build-release/bin/bench_batch_p2p_preview --pads 48 --seconds 600 --cpus 0,1'
+//   unshare -n sh -c 'ip link set lo up && build-release/bin/bench_batch_preview --route vorn --pads 48 --seconds 600 --cpus 0,1'
 // --cpus pins this process (like taskset) after the emulator has started, so
 // the emulated phones do not share those cores.
 #include "PhoneCost.h"
 #include "PreviewSink.h"
+#include "batch/bytertc/BatchControlSessionBytertcImpl.h"
 #include "batch/p2p/BatchControlSessionWebrtcImpl.h"
+#include "batch/vorn/BatchControlSessionVornImpl.h"
 #include "core/engine/ConfigUtil.h"
 #include "support/Emulator.h"
 #include "support/RecordingBatchObserver.h"
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -36,7 +39,19 @@ struct Options {
   int seconds = 600;
   int warmupSeconds = 30;
   std::string cpus;  // "0,1"; empty: not pinned
+  std::string route = "p2p";
 };
+
+int streamTypeOf(const std::string& route) { return route == "bytertc" ? 1 : route == "vorn" ? 4 : 2; }
+
+bool waitFor(const std::function<bool()>& condition, int seconds) {
+  const auto end = Clock::now() + std::chrono::seconds(seconds);
+  while (!condition()) {
+    if (Clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
 
 bool parse(int argc, char** argv, Options& options) {
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -46,8 +61,10 @@ bool parse(int argc, char** argv, Options& options) {
     else if (key == "--seconds") options.seconds = std::atoi(value);
     else if (key == "--warmup") options.warmupSeconds = std::atoi(value);
     else if (key == "--cpus") options.cpus = value;
+    else if (key == "--route") options.route = value;
     else return false;
   }
+  if (options.route != "p2p" && options.route != "bytertc" && options.route != "vorn") return false;
   return options.pads > 0 && options.seconds > options.warmupSeconds && options.warmupSeconds >= 0 && argc % 2 == 1;
 }
 
@@ -75,7 +92,8 @@ double cpuSeconds() {
 int main(int argc, char** argv) {
   Options options;
   if (!parse(argc, argv, options)) {
-    std::fprintf(stderr, "usage: bench_batch_p2p_preview [--pads N] [--seconds S] [--warmup S] [--cpus 0,1]\n");
+    std::fprintf(stderr, "usage: bench_batch_preview [--route p2p|bytertc|vorn] [--pads N] [--seconds S] [--warmup S] "
+                 "[--cpus 0,1]\n");
     return 2;
   }
   setenv("ORVO_ICE_LOCAL_ADDRESSES", "127.0.0.1", 0);
@@ -85,7 +103,12 @@ int main(int argc, char** argv) {
     std::snprintf(code, sizeof code, "BP%04d", i + 1);
     pads.push_back(code);
   }
-  corvane::test::Emulator emulator(pads);
+  // The Vorn edge sends its small tier at half the picture: 288x512 at 5 fps, as the level asks.
+  Json::Value fields(Json::objectValue);
+  fields["vornEdge"]["width"] = 576;
+  fields["vornEdge"]["height"] = 1024;
+  fields["vornEdge"]["fps"] = 5;
+  corvane::test::Emulator emulator(pads, Json::Value(), streamTypeOf(options.route), fields);
   if (!emulator.ok()) {
     std::fprintf(stderr, "the emulator did not start\n");
     return 1;
@@ -101,8 +124,6 @@ int main(int argc, char** argv) {
   std::vector<std::unique_ptr<bench::PreviewSink>> sinks;
   for (size_t i = 0; i < pads.size(); ++i) sinks.push_back(std::make_unique<bench::PreviewSink>());
   corvane::test::RecordingBatchObserver observer;
-  auto batch = std::make_unique<corvane::BatchControlSessionWebrtcImpl>();
-  batch->setBatchControlObserver(&observer);
   corvane::BatchPhoneConfig config;
   config.requestId = 1;
   config.token = corvane::test::Emulator::kAccountToken;
@@ -112,17 +133,52 @@ int main(int argc, char** argv) {
   config.resolution = 9;
   config.fps = 6;
   config.bitrate = 13;
+  std::unique_ptr<corvane::BatchControlVideo> batch;
   const auto begin = Clock::now();
-  batch->start(config);
-  for (size_t i = 0; i < pads.size(); ++i) batch->setVideoSink(pads[i], sinks[i].get());
-  batch->subscribe(pads);
-  if (!observer.waitResults(1) || observer.results().front().code != 0) {
+  bool started = false;
+  if (options.route == "bytertc") {
+    // The phones' group room, as the router's token request would open it.
+    setenv("ORVO_BYTERTC_ROOM_URL", emulator.addresses()["byteRoom"].asString().c_str(), 1);
+    Json::Value room(Json::objectValue);
+    room["room"] = "bench-group";
+    room["token"] = "bench-group-token";
+    for (const auto& pad : pads) room["agents"].append(pad);
+    emulator.control("POST", "/byteRooms", room);
+    corvane::BatchRtcTokenGroup group;
+    group.streamType = 1;
+    group.padCodes = pads;
+    group.roomCode = "bench-group";
+    group.roomToken = "bench-group-token";
+    group.appId = "emu-app";
+    auto byte = std::make_unique<corvane::BatchControlSessionBytertcImpl>(group.appId);
+    byte->setBatchControlObserver(&observer);
+    byte->startWithToken(config, group);
+    started = waitFor([&] { return byte->contains(pads.back()); }, 30);
+    for (size_t i = 0; i < pads.size(); ++i) byte->setVideoSink(pads[i], sinks[i].get());
+    for (const auto& pad : pads) byte->subscribe(pad);
+    batch = std::move(byte);
+  } else {
+    if (options.route == "vorn") {
+      corvane::ConfigUtil::instance()->setCaFile(emulator.addresses()["caFile"].asString());
+      batch = std::make_unique<corvane::BatchControlSessionVornImpl>(true);
+    } else {
+      batch = std::make_unique<corvane::BatchControlSessionWebrtcImpl>();
+    }
+    batch->setBatchControlObserver(&observer);
+    batch->start(config);
+    // The Vorn route keeps no sink for a pad before its leg exists.
+    if (options.route == "vorn") waitFor([&] { return batch->contains(pads.back()); }, 30);
+    for (size_t i = 0; i < pads.size(); ++i) batch->setVideoSink(pads[i], sinks[i].get());
+    batch->subscribe(pads);
+    started = observer.waitResults(1) && observer.results().front().code == 0;
+  }
+  if (!started) {
     std::fprintf(stderr, "the batch did not start\n");
     return 1;
   }
 
-  std::printf("pads %d, %d s (warm-up %d s), %d core(s)%s\n", options.pads, options.seconds, options.warmupSeconds,
-              cores, options.cpus.empty() ? "" : (" pinned to " + options.cpus).c_str());
+  std::printf("route %s, pads %d, %d s (warm-up %d s), %d core(s)%s\n", options.route.c_str(), options.pads,
+              options.seconds, options.warmupSeconds, cores, options.cpus.empty() ? "" : (" pinned to " + options.cpus).c_str());
   std::printf("%6s %10s %8s %10s %10s %8s\n", "t s", "cpu %", "rss MB", "fps/pad", "previews", "freezes");
   double lastCpu = cpuSeconds();
   auto lastAt = Clock::now();
@@ -131,6 +187,7 @@ int main(int argc, char** argv) {
   long warmRss = 0, maxRss = 0, endRss = 0;
   bool warm = false;
   bench::PhoneCost phones(emulator.addresses()["pid"].asInt());
+  std::vector<uint64_t> framesAtLastTick(pads.size(), 0);
   for (int elapsed = 10; elapsed <= options.seconds; elapsed += 10) {
     std::this_thread::sleep_until(begin + std::chrono::seconds(elapsed));
     const double cpu = cpuSeconds();
@@ -143,6 +200,11 @@ int main(int argc, char** argv) {
       freezesSoFar += sink->freezes();
       live += sink->frames() > 0 ? 1 : 0;
     }
+    // A rebuilt Vorn leg starts without a sink: the caller attaches it again, as the grid does.
+    if (options.route == "vorn")
+      for (size_t i = 0; i < pads.size(); ++i)
+        if (sinks[i]->frames() == framesAtLastTick[i]) batch->setVideoSink(pads[i], sinks[i].get());
+    for (size_t i = 0; i < pads.size(); ++i) framesAtLastTick[i] = sinks[i]->frames();
     const long rss = bench::residentKb();
     std::printf("%6d %10.1f %8.1f %10.2f %7d/%d %8llu\n", elapsed, 100.0 * (cpu - lastCpu) / wall / cores,
                 rss / 1024.0, static_cast<double>(frames - lastFrames) / wall / options.pads, live, options.pads,
