@@ -1,0 +1,224 @@
+// The stream-type-3 session through the real cloud-rendering library against the emulator.
+#include <gtest/gtest.h>
+#include <json/reader.h>
+#include <json/writer.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "EmulatorRun.h"
+#include "RecordingObserver.h"
+#include "client/velk/VelksdkClient.h"
+#include "core/engine/AESUtil.h"
+#include "corvane/VideoRenderSink.h"
+
+namespace corvane {
+namespace {
+
+using fakes::EmulatorRun;
+using fakes::RecordingObserver;
+
+std::string Compact(const Json::Value& value) {
+  Json::StreamWriterBuilder writer;
+  writer["indentation"] = "";
+  return Json::writeString(writer, value);
+}
+
+Json::Value Parse(const std::string& text) {
+  Json::Value value;
+  Json::Reader().parse(text, value);
+  return value;
+}
+
+class CountingSink : public VideoRenderSink {
+ public:
+  void onFrame(std::shared_ptr<VideoFrame>& frame) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++frames_;
+    width_ = frame->width;
+    height_ = frame->height;
+    format_ = frame->format;
+    changed_.notify_all();
+  }
+  bool waitFrames(int count, std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return frames_ >= count; });
+  }
+  int width() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return width_;
+  }
+  int format() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return format_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int frames_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+  int format_ = 0;
+};
+
+class VelksdkClientSessionTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("ORVO_ICE_LOCAL_ADDRESSES", "127.0.0.1", 0);
+    emulator_ = new EmulatorRun();
+    ASSERT_TRUE(emulator_->start(CRV_EMULATOR_FIXTURE));
+  }
+  static void TearDownTestSuite() {
+    delete emulator_;
+    emulator_ = nullptr;
+  }
+
+  std::shared_ptr<VelksdkClient> startClient(const std::string& pad) {
+    PhoneConfig config;
+    config.padCode = pad;
+    config.eventUid = "attempt-" + pad;
+    config.resolution = 12;
+    config.frameRate = 3;
+    config.bitrate = 3;
+    auto client = std::make_shared<VelksdkClient>(config);
+    client->initCallbackContext();
+    client->setSessionObserver(&observer_);
+    client->setVideoSink(&sink_);
+    Json::Value group;
+    group["WebRTCAddress"] = emulator_->address("velkHttp");
+    group["OperatorAddress"] = emulator_->address("velkHttp");
+    group["Timestamp"] = 1700000000;
+    group["SecretId"] = "sid";
+    group["AppId"] = 1300000001;
+    group["InstanceIds"].append(pad);
+    Json::Value instance;
+    instance["Id"] = pad;
+    instance["IP"] = "127.0.0.1";
+    instance["Sign"] = "sign";
+    group["Instances"].append(instance);
+    Json::Value root;
+    root["AccessInfo"].append(group);
+    client->start("1300000001_token-" + pad, AESUtil::Base64Encode(Compact(root)), "", pad, "", "", "");
+    return client;
+  }
+
+  // The answerer's session serving pad (the latest).
+  static std::string mediaSession(const std::string& pad) {
+    std::string session;
+    for (const auto& entry : emulator_->journal("kind=velk")) {
+      if (entry["what"].isNull() && entry["instances"].isArray() && !entry["instances"].empty() &&
+          entry["instances"][0].asString() == pad)
+        session = entry["session"].asString();
+    }
+    return session;
+  }
+
+  // Texts the answerer got on label from pad's session, once done holds for them.
+  static std::vector<std::string> received(const std::string& pad, const std::string& label,
+                                           const std::function<bool(const std::vector<std::string>&)>& done) {
+    std::vector<std::string> texts;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+      texts.clear();
+      const std::string session = mediaSession(pad);
+      for (const auto& entry : emulator_->journal("kind=velk"))
+        if (entry["what"] == "message" && entry["session"] == session && entry["label"] == label)
+          texts.push_back(entry["text"].asString());
+      if (done(texts)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return texts;
+  }
+
+  static EmulatorRun* emulator_;
+  RecordingObserver observer_;
+  CountingSink sink_;
+};
+
+EmulatorRun* VelksdkClientSessionTest::emulator_ = nullptr;
+
+TEST_F(VelksdkClientSessionTest, StreamsTouchesAndKeysReachThePhone) {
+  const std::string pad = "velk-pad-1";
+  auto client = startClient(pad);
+  ASSERT_TRUE(observer_.waitFor("onConnected"));
+  ASSERT_TRUE(sink_.waitFrames(30, std::chrono::seconds(10)));
+  EXPECT_EQ(sink_.width(), 320);
+  EXPECT_EQ(sink_.format(), ARGB);
+
+  // The agent hears of the stream once its channel is open, then the initial state.
+  const auto onAndroid = received(pad, "cs_android_23332", [](const std::vector<std::string>& texts) {
+    return texts.size() >= 2;
+  });
+  ASSERT_GE(onAndroid.size(), 2u);
+  EXPECT_EQ(onAndroid[0], VelksdkClient::streamConnectedMessage());
+  EXPECT_EQ(onAndroid[1], "{\"key\":\"initialized\"}");
+
+  // The phone reports its screen; a tap of the window maps onto it.
+  Json::Value screen;
+  screen["width"] = 1080;
+  screen["height"] = 1920;
+  screen["isVertical"] = true;
+  Json::Value refresh;
+  refresh["key"] = "refreshUiType";
+  refresh["data"] = Compact(screen);
+  Json::Value send;
+  send["label"] = "cs_android_23332";
+  send["text"] = Compact(refresh);
+  emulator_->control("POST", "/velk/sessions/" + mediaSession(pad) + "/send", send);
+  ASSERT_TRUE(observer_.waitFor("onScreenChange 1080 1920 0"));
+  // The emulator's picture is landscape (320x240): a landscape window shows it as it is.
+  client->sendMultiTouchEvent("finger-a", 0, 480, 270, 960, 540);
+  client->sendMultiTouchEvent("finger-a", 1, 480, 270, 960, 540);
+  client->sendMessage("{\"touchType\":\"keystroke\",\"keyCode\":4}", false);
+
+  const auto km = received(pad, "km", [](const std::vector<std::string>& texts) { return texts.size() >= 4; });
+  std::vector<Json::Value> touches, keys;
+  for (const auto& text : km) {
+    const Json::Value message = Parse(text);
+    if (message["type"] == "event_touch") touches.push_back(message);
+    if (message["type"] == "keyboard") keys.push_back(message);
+  }
+  ASSERT_EQ(touches.size(), 2u);
+  EXPECT_EQ(touches[0]["x"].asDouble(), 480);
+  EXPECT_EQ(touches[0]["y"].asDouble(), 270);
+  EXPECT_EQ(touches[0]["width"].asInt(), 960);
+  EXPECT_EQ(touches[0]["height"].asInt(), 540);
+  EXPECT_EQ(touches[0]["finger_id"].asInt(), 0);
+  EXPECT_EQ(touches[0]["event_type"].asInt(), 0);
+  EXPECT_EQ(touches[1]["event_type"].asInt(), 2);
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0]["key"].asInt(), 158);
+  EXPECT_TRUE(keys[0]["down"].asBool());
+  EXPECT_FALSE(keys[1]["down"].asBool());
+
+  client->stop();
+  client->stop();
+  client.reset();
+  for (const auto& event : observer_.events())
+    EXPECT_EQ(event.rfind("onErrorForAttempt", 0), std::string::npos) << event;
+}
+
+TEST_F(VelksdkClientSessionTest, RefusedAccessReportsTheClosedSession) {
+  const std::string pad = "velk-pad-busy";
+  Json::Value busy;
+  busy["busy"] = true;
+  emulator_->control("PUT", "/velk/instances/" + pad, busy);
+  auto client = startClient(pad);
+  const std::string error = observer_.waitForPrefix("onErrorForAttempt 2 ");
+  ASSERT_FALSE(error.empty());
+  EXPECT_NE(error.find("\"request_id\":\""), std::string::npos) << error;
+  EXPECT_NE(error.find(" attempt-" + pad + " 3"), std::string::npos) << error;
+  client->stop();
+  busy["busy"] = false;
+  emulator_->control("PUT", "/velk/instances/" + pad, busy);
+}
+
+}  // namespace
+}  // namespace corvane
