@@ -177,15 +177,22 @@ TEST_F(VelksdkClientSessionTest, StreamsTouchesAndKeysReachThePhone) {
   client->sendMultiTouchEvent("finger-a", 0, 480, 270, 960, 540);
   client->sendMultiTouchEvent("finger-a", 1, 480, 270, 960, 540);
   client->sendMessage("{\"touchType\":\"keystroke\",\"keyCode\":4}", false);
+  // A tap of the window as the phone client words it.
+  client->sendMessage("{\"action\":0,\"coords\":[{\"pressure\":0.7,\"x\":100.0,\"y\":50.0}],\"heightPixels\":568,"
+                      "\"pointCount\":1,\"t\":1,\"touchType\":\"gesture\",\"widthPixels\":320}\n",
+                      false);
 
-  const auto km = received(pad, "km", [](const std::vector<std::string>& texts) { return texts.size() >= 4; });
+  const auto km = received(pad, "km", [](const std::vector<std::string>& texts) { return texts.size() >= 5; });
   std::vector<Json::Value> touches, keys;
   for (const auto& text : km) {
     const Json::Value message = Parse(text);
     if (message["type"] == "event_touch") touches.push_back(message);
     if (message["type"] == "keyboard") keys.push_back(message);
   }
-  ASSERT_EQ(touches.size(), 2u);
+  ASSERT_EQ(touches.size(), 3u);
+  EXPECT_EQ(touches[2]["x"].asDouble(), 100);
+  EXPECT_EQ(touches[2]["width"].asInt(), 320);
+  EXPECT_NEAR(touches[2]["pressure"].asDouble(), 0.7, 1e-6);
   EXPECT_EQ(touches[0]["x"].asDouble(), 480);
   EXPECT_EQ(touches[0]["y"].asDouble(), 270);
   EXPECT_EQ(touches[0]["width"].asInt(), 960);
