@@ -55,7 +55,7 @@ def velk_credentials(request, pad):
     addresses = request.app["addresses"]
     plain = request.scheme == "http"
     group = {"WebRTCAddress": addresses["velkHttp" if plain else "velk"],
-             "OperatorAddress": addresses["velkHttp" if plain else "velk"],
+             "OperatorAddress": addresses["velkOperatorHttp" if plain else "velkOperator"],
              "Zone": "emu", "Timestamp": int(time.time()), "SecretId": "sid-" + secrets.token_hex(4),
              "AppId": VELK_APP_ID, "InstanceIds": [pad],
              "Instances": [{"Id": pad, "IP": "127.0.0.1", "Sign": secrets.token_hex(8)}]}
