@@ -94,14 +94,17 @@ void VelksdkClient::start(const std::string& token, const std::string& accessInf
          config_.padCode, batch.podIdList.size(), count, complete);
     if (!complete) {
       error("[VelksdkClient::start] complete batch credentials unavailable; abort group access");
+      reportStartFailure("complete batch credentials unavailable");
       return;
     }
   }
   VelkConfig velkConfig{useToken.c_str(), useAccess.c_str(), VELK_SDK_TYPE_CLOUD_STREAM, false, false, nullptr};
   clientHandle_ = velk_client_get_instance();
   VelksdkManager::getInstance().registerClient(clientHandle_);
-  if (velk_client_init(clientHandle_, &velkConfig) != VELK_SUCCESS) {
+  const VelkErrorCode initCode = velk_client_init(clientHandle_, &velkConfig);
+  if (initCode != VELK_SUCCESS) {
     debug("velk_client_init fail");
+    reportStartFailure("velk_client_init failed: " + std::to_string(static_cast<int>(initCode)));
     return;
   }
   androidInstance_ = velk_client_get_android_instance(clientHandle_);
@@ -120,6 +123,7 @@ void VelksdkClient::start(const std::string& token, const std::string& accessInf
   if (!session) {
     diagnostics::record("velk_session_create_failed", this, 0, 0);
     error("velk_client_create_session failed");
+    reportStartFailure("velk_client_create_session failed");
     return;
   }
   sessionHandle_ = session;
@@ -134,6 +138,7 @@ void VelksdkClient::start(const std::string& token, const std::string& accessInf
     std::lock_guard<std::mutex> lock(unavailableMutex_);
     unavailableInstances_.clear();
   }
+  resetTouchSlots();
   if (master) {
     const BatchPhoneConfig batch = group->getBatchConfig();
     std::vector<std::string> members = {config_.padCode};
@@ -286,6 +291,7 @@ void VelksdkClient::handleEvent(int event, const std::string& data, bool traced)
 
 void VelksdkClient::handleConnected() {
   info("[SessionEventCallback] success");
+  resetTouchSlots();
   connected_ = true;
   VelkSessionHandle session = sessionHandle_;
   androidChannel_ = velk_session_create_data_channel(session, 23332, &androidObserver_, "android");
@@ -302,10 +308,7 @@ void VelksdkClient::handleClosed(const std::string& data) {
   if (VelkSessionHandle session = sessionHandle_) {
     if (velk_session_get_request_id(session, buffer, sizeof(buffer))) requestId = buffer;
   }
-  Json::Value payload(Json::objectValue);
-  payload["message"] = data;
-  payload["request_id"] = requestId;
-  const std::string text = compactJson(payload);
+  const std::string text = closedPayload(data, requestId);
   info("[VELKSession] closed payload: attempt={} padCode={} data={}", config_.eventUid, config_.padCode, text);
   if (requestId.empty())
     warn("[VELKSession] CLOSED request_id unavailable: attempt={} padCode={}", config_.eventUid, config_.padCode);
@@ -317,6 +320,24 @@ void VelksdkClient::handleClosed(const std::string& data) {
   if (VelkDataChannelHandle android = androidChannel_.exchange(nullptr)) velk_data_channel_close(android);
   error("[SessionEventCallback] 会话断开: {}", data);
   if (SessionObserver* observer = observer_) observer->onErrorForAttempt(2, text, config_.eventUid, 3);
+}
+
+std::string VelksdkClient::closedPayload(const std::string& message, const std::string& requestId) {
+  Json::Value payload(Json::objectValue);
+  payload["message"] = message;
+  payload["request_id"] = requestId;
+  return compactJson(payload);
+}
+
+void VelksdkClient::reportStartFailure(const std::string& reason) {
+  std::lock_guard<std::mutex> lock(callbackContext_->mutex);
+  if (SessionObserver* observer = observer_) observer->onErrorForAttempt(2, closedPayload(reason, ""), config_.eventUid, 3);
+}
+
+void VelksdkClient::resetTouchSlots() {
+  std::lock_guard<std::mutex> lock(touchMutex_);
+  for (auto& slot : touchSlots_) slot = TouchSlot();
+  touchSlotById_.clear();
 }
 
 void VelksdkClient::handleStats(const std::string& data, bool traced) {

@@ -87,6 +87,10 @@ class VelksdkClient : public PhoneSession, public std::enable_shared_from_this<V
   static std::shared_ptr<VelksdkClient> clientOf(void* userData);
 
   void handleEvent(int event, const std::string& data, bool traced);
+  // An attempt that ends before the session exists is reported like a closed one.
+  void reportStartFailure(const std::string& reason);
+  void resetTouchSlots();
+  static std::string closedPayload(const std::string& message, const std::string& requestId);
   void handleConnected();
   void handleClosed(const std::string& data);
   void handleStats(const std::string& data, bool traced);
@@ -120,6 +124,7 @@ class VelksdkClient : public PhoneSession, public std::enable_shared_from_this<V
   std::unordered_set<std::string> unavailableInstances_;
   VideoRenderSink* sink_ = nullptr;              // guarded by the context mutex
   std::atomic<SessionObserver*> observer_{nullptr};  // written under the context mutex
+  std::mutex touchMutex_;  // the signalling thread uses the slots; start and connect reset them
   TouchSlot touchSlots_[10];
   std::map<std::string, int32_t> touchSlotById_;
   std::shared_ptr<VelksdkCallbackContext> callbackContext_;

@@ -126,13 +126,15 @@ void VelksdkClient::sendMessage(const std::string& json, bool groupFlag) {
 
 void VelksdkClient::sendMultiTouchEvent(const std::string& key, int action, int x, int y, int width, int height) {
   VelkSessionHandle session = sessionHandle_;
-  if (!session || !connected_) return;
+  // A window of no size has no point to map.
+  if (!session || !connected_ || width <= 0 || height <= 0) return;
   const VideoPoint mapped = mapTouchToVideo({static_cast<float>(x), static_cast<float>(y), width, height});
   if (mapped.frameWidth <= 0 || mapped.frameHeight <= 0) return;
   const float nx = static_cast<float>(mapped.x) / static_cast<float>(mapped.frameWidth);
   const float ny = static_cast<float>(mapped.y) / static_cast<float>(mapped.frameHeight);
   int eventType = action;
   int finger = -1;
+  std::lock_guard<std::mutex> lock(touchMutex_);
   if (action == 0) {
     for (int slot = 0; slot < 10; ++slot) {
       if (touchSlots_[slot].active) continue;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordingObserver.h"
 #include "client/velk/VelkTouchMapping.h"
 #include "client/velk/VelksdkClient.h"
 #include "velk_bridge/VelksdkManager.h"
@@ -80,6 +81,23 @@ TEST(VelksdkClientTest, WithoutSessionNothingIsSentAndStopOnlyRecords) {
   EXPECT_EQ(client->getEngineType(), 3);
   const auto display = client->getRemoteDisplayInfo();
   EXPECT_EQ(display.width, 0);
+}
+
+TEST(VelksdkClientTest, AStartThatEndsEarlyIsReportedForItsAttempt) {
+  PhoneConfig config;
+  config.padCode = "pad-y";
+  config.eventUid = "attempt-y";
+  auto client = std::make_shared<VelksdkClient>(config);
+  client->initCallbackContext();
+  fakes::RecordingObserver observer;
+  client->setSessionObserver(&observer);
+  // Access information the library refuses.
+  client->start("1300_token", "", "", "pad-y", "", "", "");
+  const auto events = observer.events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0],
+            "onErrorForAttempt 2 {\"message\":\"velk_client_init failed: 100011\",\"request_id\":\"\"} attempt-y 3");
+  client->stop();
 }
 
 }  // namespace
