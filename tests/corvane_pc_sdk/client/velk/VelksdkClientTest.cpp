@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -30,11 +31,13 @@ std::string Compact(const Json::Value& value) {
   return Json::writeString(writer, value);
 }
 
+#ifndef CRV_VELK_CYCLES
 Json::Value Parse(const std::string& text) {
   Json::Value value;
   Json::Reader().parse(text, value);
   return value;
 }
+#endif
 
 class CountingSink : public VideoRenderSink {
  public:
@@ -80,7 +83,9 @@ class VelksdkClientSessionTest : public ::testing::Test {
     emulator_ = nullptr;
   }
 
-  std::shared_ptr<VelksdkClient> startClient(const std::string& pad) {
+  std::shared_ptr<VelksdkClient> startClient(const std::string& pad) { return startClient(pad, &observer_, &sink_); }
+  std::shared_ptr<VelksdkClient> startClient(const std::string& pad, RecordingObserver* observer,
+                                             CountingSink* sink) {
     PhoneConfig config;
     config.padCode = pad;
     config.eventUid = "attempt-" + pad;
@@ -89,8 +94,8 @@ class VelksdkClientSessionTest : public ::testing::Test {
     config.bitrate = 3;
     auto client = std::make_shared<VelksdkClient>(config);
     client->initCallbackContext();
-    client->setSessionObserver(&observer_);
-    client->setVideoSink(&sink_);
+    client->setSessionObserver(observer);
+    client->setVideoSink(sink);
     Json::Value group;
     group["WebRTCAddress"] = emulator_->address("velkHttp");
     group["OperatorAddress"] = emulator_->address("velkHttp");
@@ -144,6 +149,7 @@ class VelksdkClientSessionTest : public ::testing::Test {
 
 EmulatorRun* VelksdkClientSessionTest::emulator_ = nullptr;
 
+#ifndef CRV_VELK_CYCLES
 TEST_F(VelksdkClientSessionTest, StreamsTouchesAndKeysReachThePhone) {
   const std::string pad = "velk-pad-1";
   auto client = startClient(pad);
@@ -205,6 +211,27 @@ TEST_F(VelksdkClientSessionTest, StreamsTouchesAndKeysReachThePhone) {
   EXPECT_TRUE(keys[0]["down"].asBool());
   EXPECT_FALSE(keys[1]["down"].asBool());
 
+  // A new definition asks the phone for a profile fitted to its landscape picture: 540 high,
+  // as wide as 320x240 makes it, at the definition's frame rate and bitrates.
+  client->sendMessage("{\"touchType\":\"eventSdk\",\"content\":\"{\\\"type\\\":\\\"definitionUpdata\\\","
+                      "\\\"definitionId\\\":12,\\\"framerateId\\\":3,\\\"bitrateId\\\":3}\"}",
+                      false);
+  const auto acks = received(pad, "ack", [](const std::vector<std::string>& texts) {
+    for (const auto& text : texts)
+      if (text.find("res_mode") != std::string::npos) return true;
+    return false;
+  });
+  Json::Value profile;
+  for (const auto& text : acks) {
+    const Json::Value envelope = Parse(text);
+    if (envelope["data"]["type"] == "res_mode") profile = envelope["data"];
+  }
+  EXPECT_EQ(profile["video_width"].asInt(), 720) << profile;
+  EXPECT_EQ(profile["video_height"].asInt(), 540) << profile;
+  EXPECT_EQ(profile["fps"].asInt(), 30) << profile;
+  EXPECT_EQ(profile["max_bitrate"].asInt(), 2000) << profile;
+  EXPECT_EQ(profile["min_bitrate"].asInt(), 1000) << profile;
+
   client->stop();
   client->stop();
   client.reset();
@@ -212,6 +239,42 @@ TEST_F(VelksdkClientSessionTest, StreamsTouchesAndKeysReachThePhone) {
     EXPECT_EQ(event.rfind("onErrorForAttempt", 0), std::string::npos) << event;
 }
 
+#endif
+
+#ifdef CRV_VELK_CYCLES
+int64_t RssKb() {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  char line[256];
+  int64_t kb = 0;
+  while (status && std::fgets(line, sizeof(line), status))
+    if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
+  if (status) std::fclose(status);
+  return kb;
+}
+
+// Open and close one phone 200 times, each time until its picture arrives; the media peer's
+// session is ended from its side after each close.
+TEST_F(VelksdkClientSessionTest, TwoHundredOpenCloseCycles) {
+  int64_t warmKb = 0;
+  for (int cycle = 0; cycle < 200; ++cycle) {
+    const std::string pad = "velk-cycle-" + std::to_string(cycle);
+    RecordingObserver observer;
+    CountingSink sink;
+    auto client = startClient(pad, &observer, &sink);
+    ASSERT_TRUE(observer.waitFor("onConnected")) << "cycle " << cycle;
+    ASSERT_TRUE(sink.waitFrames(1, std::chrono::seconds(10))) << "cycle " << cycle;
+    client->stop();
+    client.reset();
+    Json::Value close;
+    close["label"] = "ack";
+    emulator_->control("POST", "/velk/sessions/" + mediaSession(pad) + "/close-channel", close);
+    if (cycle == 9) warmKb = RssKb();
+  }
+  const int64_t growthKb = RssKb() - warmKb;
+  std::printf("RSS growth over 190 cycles: %ld kB\n", static_cast<long>(growthKb));
+  EXPECT_LT(growthKb, 40 * 1024);
+}
+#else
 TEST_F(VelksdkClientSessionTest, RefusedAccessReportsTheClosedSession) {
   const std::string pad = "velk-pad-busy";
   Json::Value busy;
@@ -226,6 +289,7 @@ TEST_F(VelksdkClientSessionTest, RefusedAccessReportsTheClosedSession) {
   busy["busy"] = false;
   emulator_->control("PUT", "/velk/instances/" + pad, busy);
 }
+#endif
 
 }  // namespace
 }  // namespace corvane
