@@ -91,14 +91,17 @@ def label_ssrcs(sdp, ssrcs):
             out.extend([f"a=ssrc:{ssrc} cname:velk-{instance}", f"a=ssrc:{ssrc} msid:{instance} video",
                         f"a=ssrc:{ssrc} label:{instance}"])
 
+    video = False
     for line in sdp.split("\r\n"):
         if not line:
             continue
         if line.startswith("m="):
             close_section()
+            video = line.startswith("m=video")
             # m-sections after a non-video one carry no stream of ours
-            video_index = video_index + 1 if line.startswith("m=video") and video_index < len(ssrcs) else len(ssrcs)
-        if not line.startswith("a=ssrc:"):
+            video_index = video_index + 1 if video and video_index < len(ssrcs) else len(ssrcs)
+        # The audio section keeps its SSRC: the client binds the tone's packets to it by that line.
+        if not (video and line.startswith("a=ssrc:")):
             out.append(line)
     close_section()
     return "\r\n".join(out) + "\r\n"

@@ -168,7 +168,9 @@ void VideoTrackManager::HandleAddTrack(const std::shared_ptr<rtc::RtpTransceiver
     if (firstPacket) WatchFirstPacket(instance, stream, firstPacket);
   }
   LogUtils::d(log_tag_, "Handled add track for instance_id: " + instance + " (ssrc: " + std::to_string(ssrc) + ")");
-  if (mapped) {
+  // Under its own lock: once SetSsrcMappedObserver(nullptr) returns, no call runs into the old one.
+  std::lock_guard<std::mutex> lock(ssrc_mapped_mutex_);
+  if (mapped && mapped == ssrc_mapped_observer_) {
     LogUtils::d(log_tag_, "Triggering OnSsrcMapped for instance_id: " + instance + " (ssrc: " +
                               std::to_string(ssrc) + ")");
     mapped->OnSsrcMapped(instance, ssrc);
@@ -206,6 +208,7 @@ void VideoTrackManager::SetFirstPacketObserver(std::shared_ptr<FirstPacketObserv
 }
 
 void VideoTrackManager::SetSsrcMappedObserver(SsrcMappedObserver* observer) {
+  std::lock_guard<std::mutex> calls(ssrc_mapped_mutex_);
   std::lock_guard<std::mutex> lock(observer_mutex_);
   ssrc_mapped_observer_ = observer;
 }

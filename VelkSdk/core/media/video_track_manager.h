@@ -110,7 +110,8 @@ class VideoTrackManager : public SessionComponentBase {
   std::shared_ptr<VideoFrameObserver> frame_observer_;
   std::shared_ptr<FirstFrameObserver> first_frame_observer_;
   std::shared_ptr<FirstPacketObserver> first_packet_observer_;
-  SsrcMappedObserver* ssrc_mapped_observer_ = nullptr;
+  SsrcMappedObserver* ssrc_mapped_observer_ = nullptr;  // read under both locks, called under the second
+  std::mutex ssrc_mapped_mutex_;
   mutable std::mutex ssrc_map_mutex_;
   SsrcMap ssrc_map_;
   std::unique_ptr<LocalCameraSource> camera_source_;
