@@ -7,9 +7,10 @@ Run as `python3 -m orvo_emulator.velk_answerer`; JSON lines on stdin and stdout.
        {"cmd": "configure", "videoCodec": "H264" | "H265"}          the codec of later sessions' video
        {"cmd": "closeChannel", "session", "label"}, {"cmd": "close", "session"}, {"cmd": "stop"}
   out: {"event": "answer" | "error" | "state" | "channel" | "message" | "closed", "session", ...}
-Each instance gets one H.264 (or, when configured and offered, H.265) stream (a test picture with the
-instance id drawn in) under an SSRC that the answer labels with the instance id; an offered Opus m-line gets
-a tone. What the client sends (camera, microphone) is counted: "media" events with medium and packets. The client opens the channels; every message is reported, "ack"
+Each instance gets one H.264 (or, when configured and offered, H.265) stream (a test picture on the
+instance's own background colour with its id drawn in) under an SSRC that the answer labels with the
+instance id; an offered Opus m-line gets a tone. What the client sends (camera, microphone) is counted:
+"media" events with medium and packets. The client opens the channels; every message is reported, "ack"
 envelopes are answered per instance and custom channels echo what they get.
 """
 import json
@@ -50,6 +51,15 @@ def offered_h264_payload(offer):
                   types[0] if types else "96")
     profile = re.search(rf"a=fmtp:{chosen} [^\r\n]*profile-level-id=([0-9a-fA-F]{{6}})", offer)
     return int(chosen), (profile.group(1).lower() if profile else "42e01f")
+
+
+# Each instance's picture has its own background, so a client can tell whose picture a frame shows:
+# the colour of the byte sum of the instance id, in this order (tests compute the same).
+BACKGROUNDS = (0xFFC00000, 0xFF00A000, 0xFF0000C0, 0xFFC0C000, 0xFF00C0C0, 0xFFC000C0)
+
+
+def background_of(instance):
+    return BACKGROUNDS[sum(instance.encode()) % len(BACKGROUNDS)]
 
 
 def offered_payload(offer, encoding):
@@ -160,7 +170,8 @@ class Session:
                        f"capssetter caps=\"application/x-rtp,profile-level-id=(string){profile},"
                        f"profile=(string){h264_caps_profile(profile)}\" ! ")
         description = (
-            f"videotestsrc is-live=true pattern=ball ! video/x-raw,width=320,height=240,framerate=30/1 ! "
+            f"videotestsrc is-live=true pattern=ball background-color={background_of(instance)} ! "
+            "video/x-raw,width=320,height=240,framerate=30/1 ! "
             f"textoverlay wait-text=false text=\"{text}\" font-desc=\"Sans 20\" valignment=center halignment=center ! "
             f"videoconvert ! {encoded}"
             f"capsfilter name=out caps=\"application/x-rtp,media=video,encoding-name={self.codec},payload={pt},"

@@ -1,4 +1,8 @@
 #include <chrono>
+#include <cmath>
+#include <map>
+#include <set>
+#include <utility>
 #include <memory>
 #include <thread>
 #include <mutex>
@@ -216,6 +220,108 @@ TEST_F(VelkMediaEndToEndTest, LiteStreamsCannotSendTheCamera) {
   EXPECT_FALSE(attempt.client->EnableLocalCamera(VideoConfig{}));
   EXPECT_FALSE(attempt.client->IsLocalCameraEnabled());
   EXPECT_FALSE(logger_->Matching("Failed to create local video track").empty());
+}
+
+}  // namespace
+}  // namespace velksdk
+
+namespace velksdk {
+namespace {
+
+// The emulator paints each instance's picture on its own background (velk_answerer.py).
+constexpr uint32_t kBackgrounds[] = {0xFFC00000, 0xFF00A000, 0xFF0000C0, 0xFFC0C000, 0xFF00C0C0, 0xFFC000C0};
+
+size_t BackgroundIndex(const std::string& instance) {
+  unsigned sum = 0;
+  for (unsigned char c : instance) sum += c;
+  return sum % (sizeof(kBackgrounds) / sizeof(kBackgrounds[0]));
+}
+
+// The chroma of an ARGB colour (BT.601, limited range).
+std::pair<double, double> ChromaOf(uint32_t argb) {
+  const double r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+  return {128 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255, 128 + (112.0 * r - 93.786 * g - 18.214 * b) / 255};
+}
+
+// Which background a frame shows: the palette entry most of its four corners match, or -1.
+int BackgroundOf(const rtc::VideoFrame& frame) {
+  const rtc::I420Buffer& b = *frame.buffer;
+  const int cw = (b.width() + 1) / 2, ch = (b.height() + 1) / 2, block = 6;
+  const int corners[4][2] = {{1, 1}, {cw - block - 1, 1}, {1, ch - block - 1}, {cw - block - 1, ch - block - 1}};
+  int votes[6] = {};
+  for (const auto& corner : corners) {
+    double u = 0, v = 0;
+    for (int y = 0; y < block; ++y)
+      for (int x = 0; x < block; ++x) {
+        u += b.dataU()[(corner[1] + y) * b.strideU() + corner[0] + x];
+        v += b.dataV()[(corner[1] + y) * b.strideV() + corner[0] + x];
+      }
+    u /= block * block;
+    v /= block * block;
+    for (int i = 0; i < 6; ++i) {
+      const auto [eu, ev] = ChromaOf(kBackgrounds[i]);
+      if (std::abs(u - eu) < 14 && std::abs(v - ev) < 14) ++votes[i];
+    }
+  }
+  for (int i = 0; i < 6; ++i)
+    if (votes[i] >= 2) return i;
+  return -1;
+}
+
+// Per stream: frames, and frames showing another instance's background.
+class PatternObserver : public VideoFrameObserver {
+ public:
+  void OnFrame(const rtc::VideoFrame& frame, std::string streamId, int) override {
+    const int shown = frame.buffer ? BackgroundOf(frame) : -1;
+    waiter_.update([&] {
+      Counts& counts = streams_[streamId];
+      ++counts.frames;
+      if (shown == static_cast<int>(BackgroundIndex(streamId))) ++counts.own;
+      else if (shown >= 0) ++counts.foreign;
+    });
+  }
+  struct Counts {
+    int frames = 0, own = 0, foreign = 0;
+  };
+  bool WaitEach(const std::vector<std::string>& ids, int frames, int ms = 20000) {
+    return waiter_.waitFor([&] {
+      for (const auto& id : ids)
+        if (streams_[id].frames < frames) return false;
+      return true;
+    }, ms);
+  }
+  Counts Of(const std::string& id) {
+    std::lock_guard<std::mutex> lock(waiter_.mutex());
+    return streams_[id];
+  }
+
+ private:
+  rtc::test::Waiter waiter_;
+  std::map<std::string, Counts> streams_;
+};
+
+TEST_F(VelkMediaEndToEndTest, FourInstancesEachShowOnlyTheirOwnPictureUnderTheirOwnSsrc) {
+  const std::vector<std::string> ids = {"pat-0", "pat-1", "pat-2", "pat-3"};
+  std::set<size_t> colours;
+  for (const auto& id : ids) colours.insert(BackgroundIndex(id));
+  ASSERT_EQ(colours.size(), ids.size()) << "four different backgrounds";
+  PeerConnectionConfig config;
+  config.nack_delay_opt = true;
+  test::Attempt attempt("four", config);
+  auto pictures = std::make_shared<PatternObserver>();
+  attempt.client->Initialize();
+  attempt.client->SetVideoObserver(pictures);
+  std::string error;
+  ASSERT_TRUE(attempt.Connect(ids, &error)) << error;
+  ASSERT_TRUE(pictures->WaitEach(ids, 60));
+  for (const auto& id : ids) {
+    const auto counts = pictures->Of(id);
+    EXPECT_EQ(counts.foreign, 0) << id << " showed another instance's picture";
+    EXPECT_GE(counts.own, counts.frames * 9 / 10) << id;
+    EXPECT_EQ(attempt.observer->Count("first frame " + id + " "), 1) << id;
+    EXPECT_EQ(attempt.observer->Count("ssrc mapped " + id + " "), 1) << id;
+  }
+  EXPECT_EQ(attempt.observer->Count("first frame "), 4);
 }
 
 }  // namespace
