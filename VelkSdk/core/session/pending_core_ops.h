@@ -6,27 +6,15 @@
 #include <utility>
 #include <vector>
 
-#include "core/session/media_types.h"
 
 namespace velksdk {
 
-// The core operations whose stream switching, media tracks and probe are still
-// to come. The session calls the core's own as soon as SessionCore has them
-// (see CallCoreOr); until then this double records the call and answers as a
-// core without a peer-connection client does.
+// The core operations whose stream switching and probe are still to come. The
+// session calls the core's own as soon as SessionCore has them (see
+// CallCoreOr); until then this double records the call.
 class PendingCoreOps {
  public:
   void SwitchStreamingInstances(const std::vector<std::string>& ids);
-  bool EnableLocalCamera(const VideoConfig& config);
-  void DisableLocalCamera();
-  bool IsLocalCameraEnabled() const;
-  bool ApplyVideoEncoderConfig(int maxBitrateBps, int maxFramerate);
-  std::vector<VideoDeviceInfo> GetAvailableCameraDevices();
-  bool EnableLocalMicrophone();
-  void DisableLocalMicrophone();
-  bool IsLocalMicrophoneEnabled() const;
-  std::vector<AudioDeviceInfo> GetAvailableMicrophoneDevices();
-  bool EnableLocalMicrophoneWithConfig(const std::string& deviceId);
   void SetProbeConfig(bool enable, const std::string& domain);
 
   // "Operation(arguments)" of every call so far, oldest first.

@@ -192,21 +192,21 @@ bool SessionImpl::EnableLocalCamera(const VideoConfig& config) {
   LogUtils::i(log_tag_, "EnableLocalCamera() config: " + config.ToString());
   bool result = false;
   WaitOnCore("EnableLocalCamera", [&](SessionCore& core) {
-    result = VELK_CORE_OR_PENDING(core, pending_, EnableLocalCamera(config));
+    result = core.EnableLocalCamera(config);
   });
   return result;
 }
 
 void SessionImpl::DisableLocalCamera() {
-  PostToCore("DisableLocalCamera", [this](SessionCore& core) {
-    VELK_CORE_OR_PENDING(core, pending_, DisableLocalCamera());
+  PostToCore("DisableLocalCamera", [](SessionCore& core) {
+    core.DisableLocalCamera();
   });
 }
 
 bool SessionImpl::IsLocalCameraEnabled() const {
   bool result = false;
   WaitOnCore("IsLocalCameraEnabled", [&](SessionCore& core) {
-    result = VELK_CORE_OR_PENDING(core, pending_, IsLocalCameraEnabled());
+    result = core.IsLocalCameraEnabled();
   });
   return result;
 }
@@ -214,21 +214,21 @@ bool SessionImpl::IsLocalCameraEnabled() const {
 bool SessionImpl::EnableLocalMicrophone() {
   bool result = false;
   WaitOnCore("EnableLocalMicrophone", [&](SessionCore& core) {
-    result = VELK_CORE_OR_PENDING(core, pending_, EnableLocalMicrophone());
+    result = core.EnableLocalMicrophone();
   });
   return result;
 }
 
 void SessionImpl::DisableLocalMicrophone() {
-  PostToCore("DisableLocalMicrophone", [this](SessionCore& core) {
-    VELK_CORE_OR_PENDING(core, pending_, DisableLocalMicrophone());
+  PostToCore("DisableLocalMicrophone", [](SessionCore& core) {
+    core.DisableLocalMicrophone();
   });
 }
 
 bool SessionImpl::IsLocalMicrophoneEnabled() const {
   bool result = false;
   WaitOnCore("IsLocalMicrophoneEnabled", [&](SessionCore& core) {
-    result = VELK_CORE_OR_PENDING(core, pending_, IsLocalMicrophoneEnabled());
+    result = core.IsLocalMicrophoneEnabled();
   });
   return result;
 }
@@ -250,7 +250,7 @@ bool SessionImpl::IsRemoteAudioPlaybackEnabled() const {
 bool SessionImpl::ApplyVideoEncoderConfig(int maxBitrateBps, int maxFramerate) {
   bool result = false;
   WaitOnCore("ApplyVideoEncoderConfig", [&](SessionCore& core) {
-    result = VELK_CORE_OR_PENDING(core, pending_, ApplyVideoEncoderConfig(maxBitrateBps, maxFramerate));
+    result = core.ApplyVideoEncoderConfig(maxBitrateBps, maxFramerate);
   });
   return result;
 }
@@ -258,7 +258,7 @@ bool SessionImpl::ApplyVideoEncoderConfig(int maxBitrateBps, int maxFramerate) {
 std::vector<VideoDeviceInfo> SessionImpl::GetAvailableCameraDevices() {
   std::vector<VideoDeviceInfo> devices;
   WaitOnCore("GetAvailableCameraDevices", [&](SessionCore& core) {
-    devices = VELK_CORE_OR_PENDING(core, pending_, GetAvailableCameraDevices());
+    devices = core.GetAvailableCameraDevices();
   });
   return devices;
 }
@@ -266,7 +266,7 @@ std::vector<VideoDeviceInfo> SessionImpl::GetAvailableCameraDevices() {
 std::vector<AudioDeviceInfo> SessionImpl::GetAvailableMicrophoneDevices() {
   std::vector<AudioDeviceInfo> devices;
   WaitOnCore("GetAvailableMicrophoneDevices", [&](SessionCore& core) {
-    devices = VELK_CORE_OR_PENDING(core, pending_, GetAvailableMicrophoneDevices());
+    devices = core.GetAvailableMicrophoneDevices();
   });
   return devices;
 }
@@ -274,7 +274,7 @@ std::vector<AudioDeviceInfo> SessionImpl::GetAvailableMicrophoneDevices() {
 bool SessionImpl::EnableLocalMicrophoneWithConfig(const std::string& deviceId) {
   bool result = false;
   WaitOnCore("EnableLocalMicrophoneWithConfig", [&](SessionCore& core) {
-    result = VELK_CORE_OR_PENDING(core, pending_, EnableLocalMicrophoneWithConfig(deviceId));
+    result = core.EnableLocalMicrophoneWithConfig(deviceId);
   });
   return result;
 }

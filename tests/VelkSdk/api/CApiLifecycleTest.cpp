@@ -175,20 +175,16 @@ TEST_F(CApiLifecycleTest, CoreOperationsStillToComeAreRecorded) {
   ASSERT_TRUE(session);
   const char* ids[] = {"a", nullptr, "b"};
   velk_session_switch_streaming_instances(handle, ids, 3);
-  VelkVideoConfig camera{1280, 720, 25, 2000000, nullptr};
-  EXPECT_FALSE(velk_session_enable_local_camera_with_config(handle, &camera));
+  session->SetProbeConfig(true, "probe.example");
   EXPECT_TRUE(velk_session_enable_local_camera(handle, false));
-  EXPECT_EQ(velk_session_get_microphone_device_count(handle), 0);
   VelkCameraDeviceInfo info;
-  EXPECT_FALSE(velk_session_get_camera_device(handle, 0, &info));
+  const int cameras = velk_session_get_camera_device_count(handle);
+  EXPECT_FALSE(velk_session_get_camera_device(handle, 99, &info));
+  EXPECT_TRUE(log_->AnyContains("invalid device index: 99 total:" + std::to_string(cameras)));
   const std::vector<std::string> calls = session->PendingCoreCalls();
-  const std::vector<std::string> expected = {
-      "SwitchStreamingInstances(a,b)",
-      "EnableLocalCamera(VideoConfig{width=1280, height=720, max_fps=25, max_bitrate_bps=2000000, "
-      "device_id=''})",
-      "DisableLocalCamera()", "GetAvailableMicrophoneDevices()", "GetAvailableCameraDevices()"};
+  const std::vector<std::string> expected = {"SwitchStreamingInstances(a,b)",
+                                             "SetProbeConfig(true,probe.example)"};
   EXPECT_EQ(calls, expected);
-  EXPECT_TRUE(log_->AnyContains("invalid device index: 0 total:0"));
   session.reset();
   velk_client_destroy_session(client_, handle);
 }
