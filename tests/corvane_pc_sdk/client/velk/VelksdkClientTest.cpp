@@ -179,6 +179,25 @@ TEST_F(VelksdkClientSessionTest, StreamsTouchesAndKeysReachThePhone) {
   send["text"] = Compact(refresh);
   emulator_->control("POST", "/velk/sessions/" + mediaSession(pad) + "/send", send);
   ASSERT_TRUE(observer_.waitFor("onScreenChange 1080 1920 0"));
+  // The phone's own reports reach the observer.
+  const std::pair<const char*, const char*> reports[] = {
+      {"clipboard", R"({"content":"copied"})"},
+      {"inputState", R"({"isOpen":true,"imeOptions":6})"},
+      {"videoAndAudioControl", R"({"isFront":false,"isOpen":true})"},
+      {"callBack", R"({"type":"startVideoInjection","data":"{\"isSuccess\":true,\"code\":\" 7x\",\"content\":\"ok\"}"})"},
+  };
+  for (const auto& report : reports) {
+    Json::Value message;
+    message["key"] = report.first;
+    message["data"] = report.second;
+    send["text"] = Compact(message);
+    emulator_->control("POST", "/velk/sessions/" + mediaSession(pad) + "/send", send);
+  }
+  EXPECT_TRUE(observer_.waitFor("onClipboardMessage copied"));
+  EXPECT_TRUE(observer_.waitFor("onImeInputState 1 6"));
+  EXPECT_TRUE(observer_.waitFor("onCameraChanged 01"));
+  EXPECT_TRUE(observer_.waitFor("onMicrophoneChanged 1"));
+  EXPECT_TRUE(observer_.waitFor("onInjectVideoStreamResult start 1 7 ok"));
   // The emulator's picture is landscape (320x240): a landscape window shows it as it is.
   client->sendMultiTouchEvent("finger-a", 0, 480, 270, 960, 540);
   client->sendMultiTouchEvent("finger-a", 1, 480, 270, 960, 540);
