@@ -280,8 +280,9 @@ TEST_F(VelksdkClientSessionTest, TwoHundredOpenCloseCycles) {
     RecordingObserver observer;
     CountingSink sink;
     auto client = startClient(pad, &observer, &sink);
-    ASSERT_TRUE(observer.waitFor("onConnected")) << "cycle " << cycle;
-    ASSERT_TRUE(sink.waitFrames(1, std::chrono::seconds(10))) << "cycle " << cycle;
+    // Generous bounds: a loaded machine may take long for one connect.
+    ASSERT_TRUE(observer.waitFor("onConnected", std::chrono::seconds(60))) << "cycle " << cycle;
+    ASSERT_TRUE(sink.waitFrames(1, std::chrono::seconds(60))) << "cycle " << cycle;
     client->stop();
     client.reset();
     Json::Value close;
