@@ -8,6 +8,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 
 #include "api/c_session_registry.h"
 #include "capturing_logger.h"
+#include "core/session/session_core.h"
 #include "core/session/session_impl.h"
 #include "utils/base64_utils.h"
 #include "utils/string_util.h"
@@ -77,6 +80,13 @@ class CApiLifecycleTest : public ::testing::Test {
 };
 
 void IgnoreEvent(void*, VelkSessionEvent, const char*) {}
+
+// Whether the session core switches streams itself (then nothing is recorded for it).
+template <class Core, class = void>
+struct CoreSwitchesStreams : std::false_type {};
+template <class Core>
+struct CoreSwitchesStreams<Core, std::void_t<decltype(std::declval<Core&>().SwitchStreamingInstances(
+                                     std::declval<const std::vector<std::string>&>()))>> : std::true_type {};
 
 TEST_F(CApiLifecycleTest, FiveHundredSessionsFromFourThreads) {
   // A first session brings up what lives for the whole process.
@@ -182,8 +192,8 @@ TEST_F(CApiLifecycleTest, CoreOperationsStillToComeAreRecorded) {
   EXPECT_FALSE(velk_session_get_camera_device(handle, 99, &info));
   EXPECT_TRUE(log_->AnyContains("invalid device index: 99 total:" + std::to_string(cameras)));
   const std::vector<std::string> calls = session->PendingCoreCalls();
-  const std::vector<std::string> expected = {"SwitchStreamingInstances(a,b)",
-                                             "SetProbeConfig(true,probe.example)"};
+  std::vector<std::string> expected = {"SetProbeConfig(true,probe.example)"};
+  if (!CoreSwitchesStreams<SessionCore>::value) expected.insert(expected.begin(), "SwitchStreamingInstances(a,b)");
   EXPECT_EQ(calls, expected);
   session.reset();
   velk_client_destroy_session(client_, handle);
