@@ -16,7 +16,8 @@ SdkContext& SdkContext::GetInstance() {
   return instance;
 }
 
-SdkContext::~SdkContext() { Reset(); }
+// Nothing is logged here: the logger may already be gone at process exit.
+SdkContext::~SdkContext() = default;
 
 void SdkContext::Initialize(VelkSdkType sdkType, bool streamOpt, bool hardwareDecode,
                             const std::string& productId) {

@@ -1,6 +1,7 @@
 // C entry points of the library's logging.
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "logger/c_log_callback_logger.h"
 #include "logger/log_utils.h"
@@ -36,7 +37,11 @@ extern "C" VELK_API void velk_set_log_callback(const VelkLogCallback* callback) 
 }
 
 extern "C" VELK_API bool velk_set_log_level(int level) {
-  return velksdk::LogUtils::SetLogLevel(level);
+  const bool overridden = velksdk::LogUtils::SetLogLevel(level);
+  if (!overridden && (level < 0 || level > 4)) {
+    velksdk::LogUtils::e("velk_set_log_level", "invalid level: " + std::to_string(level));
+  }
+  return overridden;
 }
 
 extern "C" VELK_API int velk_get_log_level(void) { return velksdk::LogUtils::GetLogLevel(); }

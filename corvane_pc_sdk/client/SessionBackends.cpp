@@ -2,6 +2,7 @@
 
 #include "client/bytertc/BytertcClient.h"
 #include "client/p2p/WebrtcClient.h"
+#include "client/velk/VelksdkClient.h"
 #include "corvane/GroupControl.h"
 #include "group_control/GroupControlRoute.h"
 #include "client/vorn/VornRtcClient.h"
@@ -15,6 +16,9 @@ SessionFactory sessionBackends() {
   factory.set(1, [](const PhoneConfig& config) { return BytertcClient::create(config); });
   factory.set(2, [](const PhoneConfig& config) -> std::shared_ptr<PhoneSession> {
     return WebrtcClient::create(config, std::make_shared<GroupControlRoute>(*GroupControl::instance()));
+  });
+  factory.set(3, [](const PhoneConfig& config) -> std::shared_ptr<PhoneSession> {
+    return std::make_shared<VelksdkClient>(config);
   });
   factory.set(4, [](const PhoneConfig& config) -> std::shared_ptr<PhoneSession> {
     return std::make_shared<VornRtcClient>(config);

@@ -8,6 +8,7 @@ from . import aes_text, envelope
 from .rest_common import json_body
 
 RUNNING = (100, 101)
+VELK_APP_ID = 1300000001
 
 
 def _compact(value):
@@ -43,10 +44,23 @@ def room_credentials(request, device, phone_media, user_id=0):
                   "uid": "u%d-%s" % (user_id, secrets.token_hex(4))}
         data["accessInfo"] = base64.b64encode(_compact(access).encode()).decode()
     elif stream_type == 3:
-        access = {"roomCode": room_code, "roomToken": room_token, "padCode": pad,
-                  "endpoint": request.app["addresses"]["sdk"]}
-        data["accessInfo"] = base64.b64encode(_compact(access).encode()).decode()
+        data.update(velk_credentials(request, pad))
     return data
+
+
+def velk_credentials(request, pad):
+    """The cloud-rendering token and access information of one phone: the token starts with the
+    application id and "_"; the access information (Base64 JSON) names this emulator's access service
+    for the phone and its operator."""
+    addresses = request.app["addresses"]
+    plain = request.scheme == "http"
+    group = {"WebRTCAddress": addresses["velkHttp" if plain else "velk"],
+             "OperatorAddress": addresses["velkOperatorHttp" if plain else "velkOperator"],
+             "Zone": "emu", "Timestamp": int(time.time()), "SecretId": "sid-" + secrets.token_hex(4),
+             "AppId": VELK_APP_ID, "InstanceIds": [pad],
+             "Instances": [{"Id": pad, "IP": "127.0.0.1", "Sign": secrets.token_hex(8)}]}
+    return {"roomToken": "%d_%s" % (VELK_APP_ID, secrets.token_hex(16)),
+            "accessInfo": base64.b64encode(_compact({"AccessInfo": [group]}).encode()).decode()}
 
 
 async def apply_token(request):

@@ -6,7 +6,7 @@ from aiohttp import web
 
 from . import (byte_public_streams, byte_rooms, control, group_rooms, object_storage, report, rest_devices,
                rest_misc, rest_pad_tools, rest_uploads, rest_user, sdk_batch, sdk_host, signalling, velk_accelerator,
-               velk_access, vorn, vorn_edge, vorn_data_room, vorn_group, vorn_stun, web_pages)
+               velk_access, velk_operator, vorn, vorn_edge, vorn_data_room, vorn_group, vorn_stun, web_pages)
 from .faults import FaultTable
 from .journal import Journal
 from .middleware import make_middleware
@@ -27,6 +27,8 @@ _HTTP_SERVICES = {
     "sdk": lambda: sdk_host.routes() + sdk_batch.routes() + group_rooms.routes() + vorn_group.routes(),
     "event": lambda: report.routes() + sdk_host.event_routes(),
     "velk": velk_access.routes,
+    "velkOperator": velk_operator.routes,
+    "velkOperator2": velk_operator.routes,
     "vorn": vorn.routes,
     "objectStorage": object_storage.routes,
 }

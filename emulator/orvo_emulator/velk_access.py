@@ -130,12 +130,15 @@ async def set_instance(request):
 
 
 async def configure_answerer(request):
-    """{"udpTransCode": int | null}: how port requests on "ack" are answered (null: not at all)."""
+    """{"udpTransCode": int | null}: how port requests on "ack" are answered (null: not at all);
+    {"videoCodec": "H264" | "H265"}: the codec of later sessions' video (H.265 only when offered)."""
     body = await _body(request) or {}
     settings = {}
     if "udpTransCode" in body:
         code = body["udpTransCode"]
         settings["udpTransCode"] = code if isinstance(code, int) and not isinstance(code, bool) else None
+    if body.get("videoCodec") in ("H264", "H265"):
+        settings["videoCodec"] = body["videoCodec"]
     await request.app["velkMedia"].configure(settings)
     return web.json_response(settings)
 

@@ -4,10 +4,13 @@ Run as `python3 -m orvo_emulator.velk_answerer`; JSON lines on stdin and stdout.
   in:  {"cmd": "answer", "session", "offer", "instances": [...]}   -> {"event": "answer", "session", "sdp"}
        {"cmd": "send", "session", "label", "text"}                  pushes a text on an open channel
        {"cmd": "configure", "udpTransCode": int | null}             null: port requests stay unanswered
+       {"cmd": "configure", "videoCodec": "H264" | "H265"}          the codec of later sessions' video
        {"cmd": "closeChannel", "session", "label"}, {"cmd": "close", "session"}, {"cmd": "stop"}
   out: {"event": "answer" | "error" | "state" | "channel" | "message" | "closed", "session", ...}
-Each instance gets one H.264 stream (a test picture with the instance id drawn in) under an SSRC that the
-answer labels with the instance id. The client opens the channels; every message is reported, "ack"
+Each instance gets one H.264 (or, when configured and offered, H.265) stream (a test picture on the
+instance's own background colour with its id drawn in) under an SSRC that the answer labels with the
+instance id; an offered Opus m-line gets a tone. What the client sends (camera, microphone) is counted:
+"media" events with medium and packets. The client opens the channels; every message is reported, "ack"
 envelopes are answered per instance and custom channels echo what they get.
 """
 import json
@@ -50,6 +53,29 @@ def offered_h264_payload(offer):
     return int(chosen), (profile.group(1).lower() if profile else "42e01f")
 
 
+# Each instance's picture has its own background, so a client can tell whose picture a frame shows:
+# the colour of the byte sum of the instance id, in this order (tests compute the same).
+BACKGROUNDS = (0xFFC00000, 0xFF00A000, 0xFF0000C0, 0xFFC0C000, 0xFF00C0C0, 0xFFC000C0)
+
+
+def background_of(instance):
+    return BACKGROUNDS[sum(instance.encode()) % len(BACKGROUNDS)]
+
+
+def offered_payload(offer, encoding):
+    """The offer's first payload type of an encoding name ("H265", "opus"), or None."""
+    found = re.search(rf"a=rtpmap:(\d+) {encoding}/", offer, re.IGNORECASE)
+    return int(found.group(1)) if found else None
+
+
+def h264_caps_profile(profile_level_id):
+    """The encoder profile of an offered profile-level-id: baseline unless constrained (or another idc)."""
+    idc, constraints = int(profile_level_id[0:2], 16), int(profile_level_id[2:4], 16)
+    if idc == 0x42:
+        return "constrained-baseline" if constraints & 0x40 else "baseline"
+    return {0x4D: "main", 0x64: "high"}.get(idc, "constrained-baseline")
+
+
 def splice_candidates(sdp, candidates):
     """Adds gathered candidates to their m-sections: the client does not trickle."""
     lines = sdp.replace("\r\n", "\n").split("\n")
@@ -75,14 +101,17 @@ def label_ssrcs(sdp, ssrcs):
             out.extend([f"a=ssrc:{ssrc} cname:velk-{instance}", f"a=ssrc:{ssrc} msid:{instance} video",
                         f"a=ssrc:{ssrc} label:{instance}"])
 
+    video = False
     for line in sdp.split("\r\n"):
         if not line:
             continue
         if line.startswith("m="):
             close_section()
+            video = line.startswith("m=video")
             # m-sections after a non-video one carry no stream of ours
-            video_index = video_index + 1 if line.startswith("m=video") and video_index < len(ssrcs) else len(ssrcs)
-        if not line.startswith("a=ssrc:"):
+            video_index = video_index + 1 if video and video_index < len(ssrcs) else len(ssrcs)
+        # The audio section keeps its SSRC: the client binds the tone's packets to it by that line.
+        if not (video and line.startswith("a=ssrc:")):
             out.append(line)
     close_section()
     return "\r\n".join(out) + "\r\n"
@@ -90,6 +119,7 @@ def label_ssrcs(sdp, ssrcs):
 
 class Settings:
     udp_trans_code = 0   # None: no answer
+    video_codec = "H264"
 
 
 class Session:
@@ -113,23 +143,39 @@ class Session:
         bus = self.pipeline.get_bus()
         bus.set_sync_handler(lambda *_: Gst.BusSyncReply.DROP)
         pt, profile = offered_h264_payload(offer)
+        h265 = offered_payload(offer, "H265") if Settings.video_codec == "H265" else None
+        self.codec = "H265" if h265 is not None else "H264"
         self.ssrcs = []
+        self.received = {}
+        self.webrtc.connect("pad-added", self._on_incoming)
         for index, instance in enumerate(instances):
             ssrc = zlib.crc32(f"{session_id}/{instance}".encode()) & 0x7FFFFFFF or 1
             self.ssrcs.append((ssrc, instance))
-            self._add_video(index, instance, pt, profile, ssrc)
+            self._add_video(index, instance, h265 if h265 is not None else pt, profile, ssrc)
+        opus = offered_payload(offer, "opus")
+        if opus is not None and "m=audio" in offer:
+            self._add_audio(len(instances), opus)
 
     def _add_video(self, index, instance, pt, profile, ssrc):
         text = instance.replace("&", "&amp;").replace("<", "&lt;")
+        if self.codec == "H265":
+            encoded = ("x265enc tune=zerolatency speed-preset=ultrafast key-int-max=30 bitrate=400 ! "
+                       "video/x-h265,profile=main ! "
+                       f"rtph265pay config-interval=-1 pt={pt} ssrc={ssrc} ! ")
+        else:
+            encoded = ("x264enc tune=zerolatency speed-preset=ultrafast key-int-max=30 bitrate=400 ! "
+                       f"video/x-h264,profile={h264_caps_profile(profile)} ! "
+                       f"rtph264pay config-interval=-1 aggregate-mode=zero-latency pt={pt} ssrc={ssrc} ! "
+                       # The offered profile is named: decoders read the real one from the stream.
+                       f"capssetter caps=\"application/x-rtp,profile-level-id=(string){profile},"
+                       f"profile=(string){h264_caps_profile(profile)}\" ! ")
         description = (
-            f"videotestsrc is-live=true pattern=ball ! video/x-raw,width=320,height=240,framerate=30/1 ! "
+            f"videotestsrc is-live=true pattern=ball background-color={background_of(instance)} ! "
+            "video/x-raw,width=320,height=240,framerate=30/1 ! "
             f"textoverlay wait-text=false text=\"{text}\" font-desc=\"Sans 20\" valignment=center halignment=center ! "
-            "videoconvert ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=30 bitrate=400 ! "
-            "video/x-h264,profile=constrained-baseline ! "
-            f"rtph264pay config-interval=-1 aggregate-mode=zero-latency pt={pt} ssrc={ssrc} ! "
-            # The offered profile is named: decoders read the real one from the stream.
-            f"capssetter caps=\"application/x-rtp,profile-level-id=(string){profile}\" ! "
-            f"capsfilter name=out caps=\"application/x-rtp,media=video,encoding-name=H264,payload={pt},clock-rate=90000\"")
+            f"videoconvert ! {encoded}"
+            f"capsfilter name=out caps=\"application/x-rtp,media=video,encoding-name={self.codec},payload={pt},"
+            "clock-rate=90000\"")
         # Only the output is ghosted: a ghosted text pad would make the overlay wait for text.
         source = Gst.parse_bin_from_description(description, False)
         source.add_pad(Gst.GhostPad.new("src", source.get_by_name("out").get_static_pad("src")))
@@ -137,12 +183,58 @@ class Session:
         self.pipeline.add(source)
         # With caps the transceiver knows its kind and codec before the offer is applied, so the
         # offer's video m-line is given to it instead of to a new receive-only one.
-        caps = Gst.Caps.from_string(
-            f"application/x-rtp,media=video,encoding-name=H264,payload={pt},clock-rate=90000,"
-            f"packetization-mode=(string)1,profile-level-id=(string){profile}")
+        if self.codec == "H265":
+            caps = Gst.Caps.from_string(f"application/x-rtp,media=video,encoding-name=H265,payload={pt},"
+                                        "clock-rate=90000")
+        else:
+            # webrtcbin reads a Baseline offer as profile=baseline, which a profile-level-id would not
+            # match; a constrained one matches either form.
+            named = "" if h264_caps_profile(profile) == "baseline" else f",profile-level-id=(string){profile}"
+            caps = Gst.Caps.from_string(
+                f"application/x-rtp,media=video,encoding-name=H264,payload={pt},clock-rate=90000,"
+                f"packetization-mode=(string)1{named}")
         template = self.webrtc.get_pad_template("sink_%u")
         pad = self.webrtc.request_pad(template, f"sink_{index}", caps)
         source.get_static_pad("src").link(pad)
+
+    def _add_audio(self, index, pt):
+        ssrc = zlib.crc32(f"{self.id}/audio".encode()) & 0x7FFFFFFF or 1
+        description = (
+            "audiotestsrc is-live=true wave=sine freq=440 volume=0.2 ! audioconvert ! audioresample ! "
+            f"opusenc ! rtpopuspay pt={pt} ssrc={ssrc} ! "
+            f"capsfilter name=out caps=\"application/x-rtp,media=audio,encoding-name=OPUS,payload={pt},"
+            "clock-rate=48000\"")
+        source = Gst.parse_bin_from_description(description, False)
+        source.add_pad(Gst.GhostPad.new("src", source.get_by_name("out").get_static_pad("src")))
+        source.set_name("audio")
+        self.pipeline.add(source)
+        caps = Gst.Caps.from_string(f"application/x-rtp,media=audio,encoding-name=OPUS,payload={pt},"
+                                    "clock-rate=48000")
+        pad = self.webrtc.request_pad(self.webrtc.get_pad_template("sink_%u"), f"sink_{index}", caps)
+        source.get_static_pad("src").link(pad)
+
+    def _on_incoming(self, _, pad):
+        """The client's camera or microphone: its RTP packets are counted, then dropped."""
+        if pad.get_direction() != Gst.PadDirection.SRC:
+            return
+        caps = pad.get_current_caps() or pad.query_caps(None)
+        media = caps.get_structure(0).get_string("media") if caps and caps.get_size() else None
+        kind = media or "unknown"
+        sink = Gst.ElementFactory.make("fakesink")
+        sink.set_property("sync", False)
+        sink.set_property("async", False)
+        self.pipeline.add(sink)
+        sink.sync_state_with_parent()
+        pad.link(sink.get_static_pad("sink"))
+
+        def count(_pad, _info):
+            packets = self.received.get(kind, 0) + 1
+            self.received[kind] = packets
+            if packets in (1, 50) or packets % 500 == 0:
+                emit("media", session=self.id, medium=kind, packets=packets)
+            return Gst.PadProbeReturn.OK
+
+        pad.add_probe(Gst.PadProbeType.BUFFER, count)
 
     def start(self):
         self.pipeline.set_state(Gst.State.PLAYING)
@@ -312,6 +404,8 @@ def handle(command, loop):
         if "udpTransCode" in command:
             code = command["udpTransCode"]
             Settings.udp_trans_code = code if isinstance(code, int) else None
+        if command.get("videoCodec") in ("H264", "H265"):
+            Settings.video_codec = command["videoCodec"]
     elif cmd == "close":
         close_session(session_id)
     elif cmd == "stop":

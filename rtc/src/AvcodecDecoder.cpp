@@ -7,7 +7,7 @@ extern "C" {
 
 namespace rtc {
 
-std::unique_ptr<AvcodecDecoder> AvcodecDecoder::open(bool hevc) {
+std::unique_ptr<AvcodecDecoder> AvcodecDecoder::open(bool hevc, int threads) {
   const AVCodec* codec = avcodec_find_decoder(hevc ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264);
   if (!codec) return nullptr;
   std::unique_ptr<AvcodecDecoder> decoder(new AvcodecDecoder());
@@ -16,7 +16,7 @@ std::unique_ptr<AvcodecDecoder> AvcodecDecoder::open(bool hevc) {
   decoder->packet_ = av_packet_alloc();
   if (!decoder->context_ || !decoder->picture_ || !decoder->packet_) return nullptr;
   decoder->context_->thread_type = FF_THREAD_SLICE;
-  decoder->context_->thread_count = 2;
+  decoder->context_->thread_count = threads > 0 ? threads : 1;
   decoder->context_->flags |= AV_CODEC_FLAG_LOW_DELAY;
   if (avcodec_open2(decoder->context_, codec, nullptr) < 0) return nullptr;
   return decoder;

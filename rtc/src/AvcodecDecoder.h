@@ -12,7 +12,7 @@ namespace rtc {
 // would hold back one frame per extra thread.
 class AvcodecDecoder : public VideoDecoder {
  public:
-  static std::unique_ptr<AvcodecDecoder> open(bool hevc);
+  static std::unique_ptr<AvcodecDecoder> open(bool hevc, int threads = 2);
   ~AvcodecDecoder() override;
   std::optional<VideoFrame> decode(const EncodedFrame& frame) override;
   const char* implementation() const override { return "libavcodec"; }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "rtc/TaskThread.h"
+#include "rtc/VideoDecoder.h"
 
 namespace rtc {
 
@@ -15,7 +16,8 @@ namespace rtc {
 // keep theirs for life.
 class DecodeQueues {
  public:
-  DecodeQueues(const std::string& name, int count, const LogCallback& log) {
+  DecodeQueues(const std::string& name, int count, const LogCallback& log, VideoDecoderMaker decoders = {})
+      : decoders_(std::move(decoders)) {
     for (int i = 0; i < std::max(1, count); ++i) {
       std::shared_ptr<TaskThread> thread = TaskThread::create(name + "-dec" + std::to_string(i), log);
       thread->start();
@@ -24,6 +26,8 @@ class DecodeQueues {
   }
   std::shared_ptr<TaskThread> next() { return threads_[next_++ % threads_.size()]; }
   size_t size() const { return threads_.size(); }
+  // What the streams' decoders are made by; empty for the layer's own.
+  const VideoDecoderMaker& decoders() const { return decoders_; }
 
   // False when a thread had not run its queue within boundMs.
   bool drain(int boundMs) const {
@@ -38,6 +42,7 @@ class DecodeQueues {
   }
 
  private:
+  const VideoDecoderMaker decoders_;
   std::vector<std::shared_ptr<TaskThread>> threads_;
   std::atomic<size_t> next_{0};
 };

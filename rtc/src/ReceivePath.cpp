@@ -93,7 +93,8 @@ bool ReceivePath::linkVideo(GstBin* pipeline, GstPad* pad, RtpTransceiver& trans
   // the sinks already watch.
   auto stream = transceiver.videoReceiveStream();
   if (!stream || stream->codec() != codec->name)
-    stream = std::make_shared<VideoReceiveStream>(codec->name, transceiver.mid().value_or(""), queues.next());
+    stream = std::make_shared<VideoReceiveStream>(codec->name, transceiver.mid().value_or(""), queues.next(),
+                                                  queues.decoders());
   else
     stream->clearBufferAndRequestKeyFrame(false);
   if (transceiver.remoteSsrc()) stream->setRemoteSsrc(transceiver.remoteSsrc());

@@ -12,9 +12,9 @@ bool VideoDecoderFactory::supports(const std::string& codec) {
   return false;
 }
 
-std::unique_ptr<VideoDecoder> VideoDecoderFactory::create(const std::string& codec) {
-  if (strcasecmp(codec.c_str(), "H264") == 0) return AvcodecDecoder::open(false);
-  if (strcasecmp(codec.c_str(), "H265") == 0) return AvcodecDecoder::open(true);
+std::unique_ptr<VideoDecoder> VideoDecoderFactory::create(const std::string& codec, int threads) {
+  if (strcasecmp(codec.c_str(), "H264") == 0) return AvcodecDecoder::open(false, threads);
+  if (strcasecmp(codec.c_str(), "H265") == 0) return AvcodecDecoder::open(true, threads);
   if (strcasecmp(codec.c_str(), "VP8") == 0) return VpxDecoder::open(false);
   if (strcasecmp(codec.c_str(), "VP9") == 0) return VpxDecoder::open(true);
   return nullptr;

@@ -42,10 +42,11 @@ int64_t nowUs() {
 }  // namespace
 
 VideoReceiveStream::VideoReceiveStream(std::string codec, std::string mid,
-                                       std::shared_ptr<TaskThread> decodeThread)
+                                       std::shared_ptr<TaskThread> decodeThread, VideoDecoderMaker decoders)
     : codec_(std::move(codec)),
       mid_(std::move(mid)),
       decodeThread_(std::move(decodeThread)),
+      decoders_(std::move(decoders)),
       state_(std::make_unique<State>()) {}
 
 VideoReceiveStream::~VideoReceiveStream() = default;
@@ -169,7 +170,7 @@ void VideoReceiveStream::drain() {
 
 void VideoReceiveStream::decodeOne(const EncodedFrame& frame) {
   if (state_->dump) state_->dump(frame);
-  if (!state_->decoder) state_->decoder = VideoDecoderFactory::create(codec_);
+  if (!state_->decoder) state_->decoder = decoders_ ? decoders_(codec_) : VideoDecoderFactory::create(codec_);
   auto started = std::chrono::steady_clock::now();
   std::optional<VideoFrame> picture = state_->decoder ? state_->decoder->decode(frame) : std::nullopt;
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

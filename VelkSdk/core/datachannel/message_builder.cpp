@@ -25,20 +25,20 @@ std::string Text(const Json::Value& message) { return StringUtil::ToJsonString(m
 }  // namespace
 
 const std::map<Mouse::MouseKeyType, std::string> MessageBuilder::mouse_key_type_strings = {
-    {Mouse::Left, "mouseleft"},
-    {Mouse::Right, "mouseright"},
-    {Mouse::Middle, "mousemiddle"},
-    {Mouse::Forward, "mouseforward"},
-    {Mouse::Backward, "mousebackward"}};
+    {Mouse::MOUSE_LEFT, "mouseleft"},
+    {Mouse::MOUSE_RIGHT, "mouseright"},
+    {Mouse::MOUSE_MIDDLE, "mousemiddle"},
+    {Mouse::MOUSE_FORWARD, "mouseforward"},
+    {Mouse::MOUSE_BACKWARD, "mousebackward"}};
 
 const std::map<Mouse::CursorStyle, std::string> MessageBuilder::cursor_style_strings = {
-    {Mouse::Standard, "standard"}, {Mouse::DefaultHuge, "default_huge"}};
+    {Mouse::STANDARD, "standard"}, {Mouse::DEFAULT_HUGE, "default_huge"}};
 
 const std::map<Gamepad::KeyType, std::string> MessageBuilder::gamepad_key_type_strings = {
-    {Gamepad::LeftStick, "axisleft"},
-    {Gamepad::RightStick, "axisright"},
-    {Gamepad::LeftTrigger, "lt"},
-    {Gamepad::RightTrigger, "rt"}};
+    {Gamepad::AXIS_LEFT, "axisleft"},
+    {Gamepad::AXIS_RIGHT, "axisright"},
+    {Gamepad::LT, "lt"},
+    {Gamepad::RT, "rt"}};
 
 std::string MessageBuilder::TypeOnly(const char* type) { return Text(Typed(type)); }
 
@@ -289,6 +289,12 @@ std::string MessageBuilder::BuildSetMasterMessage(const std::string& instanceId,
   Json::Value message = Typed("set_master");
   message["user"] = instanceId;
   message["data"]["status"] = on ? "on" : "off";
+  return Text(message);
+}
+
+std::string MessageBuilder::BuildJoinMessage(const Json::Value& instancesInfo) {
+  Json::Value message = Typed("join");
+  message["data"]["instances_info"] = instancesInfo;
   return Text(message);
 }
 

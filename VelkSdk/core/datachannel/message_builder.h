@@ -73,6 +73,7 @@ class MessageBuilder {
       const std::vector<StreamingRequestItem>& items, uint32_t seq);
   static std::string BuildTransMessage(const std::string& packageName, const std::string& message);
   static std::string BuildSetMasterMessage(const std::string& instanceId, bool on);
+  static std::string BuildJoinMessage(const Json::Value& instancesInfo);
   static std::string BuildSetSyncListMessage(const std::vector<std::string>& instanceIds,
                                              int count);
 

@@ -1,9 +1,36 @@
 #include "core/media/remote_video_sink.h"
 
-namespace velksdk {
+#include <cstdlib>
 
-RemoteVideoSink::RemoteVideoSink(std::string instanceId, uint32_t ssrc)
-    : ssrc_(ssrc), instance_id_(std::move(instanceId)) {}
+#include "logger/log_utils.h"
+
+namespace velksdk {
+namespace {
+constexpr const char* kTag = "[RemoteVideoSink]";
+}
+
+bool RemoteVideoSink::DumpRequested(const char* value) {
+  if (!value) return false;
+  char* end = nullptr;
+  const long number = std::strtol(value, &end, 10);
+  return end != value && number == 1;
+}
+
+RemoteVideoSink::RemoteVideoSink(const std::string& instanceId, uint32_t ssrc)
+    : ssrc_(ssrc), instance_id_(std::make_shared<const std::string>(instanceId)) {
+  if (DumpRequested(std::getenv("VELK_DUMP"))) {
+    dump_.open("output_" + instanceId + "_" + std::to_string(ssrc) + ".yuv",
+               std::ios::binary | std::ios::app);
+  }
+}
+
+RemoteVideoSink::~RemoteVideoSink() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (dump_.is_open()) {
+    dump_.flush();
+    dump_.close();
+  }
+}
 
 void RemoteVideoSink::SetObservers(std::weak_ptr<VideoFrameObserver> frames,
                                    std::weak_ptr<FirstFrameObserver> firstFrame) {
@@ -12,42 +39,72 @@ void RemoteVideoSink::SetObservers(std::weak_ptr<VideoFrameObserver> frames,
   first_frame_ = std::move(firstFrame);
 }
 
+void RemoteVideoSink::SetFrameObserver(std::weak_ptr<VideoFrameObserver> frames) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  frames_ = std::move(frames);
+}
+
 void RemoteVideoSink::SetInstanceId(const std::string& instanceId) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  instance_id_ = instanceId;
+  std::atomic_store(&instance_id_, std::make_shared<const std::string>(instanceId));
 }
 
-std::string RemoteVideoSink::InstanceId() const {
+std::string RemoteVideoSink::InstanceId() const { return *std::atomic_load(&instance_id_); }
+
+bool RemoteVideoSink::Dumping() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return instance_id_;
+  return dump_.is_open();
 }
 
-void RemoteVideoSink::ArmSwitchWatch() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  switch_armed_ = true;
+void RemoteVideoSink::DumpFrame(const rtc::VideoFrame& frame) {
+  const rtc::I420Buffer& buffer = *frame.buffer;
+  const int chromaHeight = (buffer.height() + 1) / 2;
+  dump_.write(reinterpret_cast<const char*>(buffer.dataY()),
+              static_cast<std::streamsize>(buffer.strideY()) * buffer.height());
+  dump_.write(reinterpret_cast<const char*>(buffer.dataU()),
+              static_cast<std::streamsize>(buffer.strideU()) * chromaHeight);
+  dump_.write(reinterpret_cast<const char*>(buffer.dataV()),
+              static_cast<std::streamsize>(buffer.strideV()) * chromaHeight);
 }
 
 void RemoteVideoSink::onFrame(const rtc::VideoFrame& frame) {
-  if (!valid_) return;
+  const std::shared_ptr<const std::string> instance = std::atomic_load(&instance_id_);
+  if (!valid_) {
+    LogUtils::t(kTag, "Frame discarded for invalid sink, ssrc: " + std::to_string(ssrc_) +
+                          ", instance_id: " + *instance);
+    return;
+  }
+  const int width = frame.width();
+  const int height = frame.height();
   std::shared_ptr<VideoFrameObserver> frames;
-  std::shared_ptr<FirstFrameObserver> first;
-  std::string instance;
-  bool reportFirst = false;
-  bool reportSwitch = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (dump_.is_open() && frame.buffer) DumpFrame(frame);
+    if (width != last_width_ || height != last_height_) {
+      if (last_width_ != 0 || last_height_ != 0) {
+        LogUtils::i(kTag, "Resolution changed for track: " + *instance + " from " +
+                              std::to_string(last_width_) + "x" + std::to_string(last_height_) + " to " +
+                              std::to_string(width) + "x" + std::to_string(height));
+      }
+      last_width_ = width;
+      last_height_ = height;
+    }
+    if (!first_frame_seen_) {
+      first_frame_seen_ = true;
+      if (auto first = first_frame_.lock()) first->OnFirstFrame(*instance, width, height);
+      LogUtils::d(kTag, "First frame decoded for track: " + *instance + " (ssrc: " + std::to_string(ssrc_) +
+                            ") resolution: " + std::to_string(width) + "x" + std::to_string(height));
+    }
     frames = frames_.lock();
-    first = first_frame_.lock();
-    instance = instance_id_;
-    reportFirst = !first_reported_ && first;
-    if (reportFirst) first_reported_ = true;
-    reportSwitch = switch_armed_ && first;
-    if (reportSwitch) switch_armed_ = false;
   }
-  // Called outside the lock: an observer may call back into this sink.
-  if (reportFirst) first->OnFirstFrame(instance, frame.width(), frame.height());
-  if (reportSwitch) first->OnSwitchFirstFrame(instance, ssrc_);
-  if (frames) frames->OnFrame(frame, instance, static_cast<int>(ssrc_));
+  if (frames) frames->OnFrame(frame, *instance, static_cast<int>(ssrc_));
+  if (switch_watch_.exchange(false)) {
+    std::shared_ptr<FirstFrameObserver> first;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      first = first_frame_.lock();
+    }
+    if (first) first->OnSwitchFirstFrame(*instance, ssrc_);
+  }
 }
 
 }  // namespace velksdk

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/peer/peer_connection_observers.h"
+#include "core/sdk_context.h"
 #include "core/peer/sdp_editor.h"
 #include "logger/log_utils.h"
 
@@ -45,6 +46,7 @@ PeerConnectionClient::PeerConnectionClient(std::shared_ptr<PeerConnectionObserve
   factoryConfig.lite_streams_optimization = config_.nack_delay_opt;
   factoryConfig.audio_enabled = config_.audio_enabled;
   factoryConfig.shared_decoder_count = config_.shared_decoder_count;
+  factoryConfig.hardware_decode = SdkContext::GetInstance().EnableHardwareDecode();
   factory_ = std::make_unique<PeerConnectionFactory>(session_id_, factoryConfig);
 }
 
@@ -77,7 +79,8 @@ void PeerConnectionClient::Initialize() {
   }
   connection_state_manager_->SetPeerConnection(peer_connection_);
   if (config_.audio_enabled) {
-    audio_manager_ = std::make_unique<AudioTrackManager>(session_id_, peer_connection_);
+    audio_manager_ = std::make_unique<AudioTrackManager>(session_id_, peer_connection_,
+                                                         factory_->GetAudioDeviceModule());
     LogUtils::i(log_tag_, "AudioTrackManager created");
   } else {
     LogUtils::i(log_tag_, "AudioTrackManager disabled by config");
@@ -295,7 +298,12 @@ void PeerConnectionClient::HandleAddTrack(const std::shared_ptr<rtc::RtpTranscei
     return;
   }
   if (audio_manager_) {
-    audio_manager_->OnRemoteAudioTrackAdded(transceiver);
+    std::weak_ptr<PeerConnectionClient> weak = weak_from_this();
+    audio_manager_->OnRemoteAudioTrackAdded(transceiver, [weak] {
+      auto self = weak.lock();
+      auto observer = self ? self->observer_.lock() : nullptr;
+      if (observer) observer->OnFirstAudioPacketReceived();
+    });
   } else {
     LogUtils::w(log_tag_, "Received audio track but audio is disabled");
   }
@@ -370,6 +378,95 @@ void PeerConnectionClient::MarkSsrcInvalid(uint32_t ssrc) {
     return;
   }
   video_manager_->MarkSsrcInvalid(ssrc);
+}
+
+std::vector<SdpVideoFormat> PeerConnectionClient::ReceiveVideoFormats() const {
+  auto decoders = factory_ ? factory_->DecoderFactory() : nullptr;
+  return decoders ? decoders->GetSupportedFormats() : std::vector<SdpVideoFormat>{};
+}
+
+const VideoEncoderFactory* PeerConnectionClient::CameraEncoderFactory() const {
+  return factory_ ? factory_->EncoderFactory() : nullptr;
+}
+
+rtc::TaskThread* PeerConnectionClient::SignalingThread() const {
+  return factory_ ? factory_->SignalingThread() : nullptr;
+}
+
+rtc::TaskThread* PeerConnectionClient::WorkerThread() const {
+  return factory_ ? factory_->WorkerThread() : nullptr;
+}
+
+bool PeerConnectionClient::EnableLocalCamera(const VideoConfig& config) {
+  if (!initialized_ || !video_manager_) {
+    LogUtils::w(log_tag_, "PeerConnectionClient not initialized");
+    return false;
+  }
+  return video_manager_->EnableLocalCamera(config);
+}
+
+void PeerConnectionClient::DisableLocalCamera() {
+  if (!initialized_ || !video_manager_) {
+    LogUtils::w(log_tag_, "PeerConnectionClient not initialized");
+    return;
+  }
+  video_manager_->DisableLocalCamera();
+}
+
+bool PeerConnectionClient::IsLocalCameraEnabled() const {
+  return initialized_ && video_manager_ && video_manager_->IsLocalCameraEnabled();
+}
+
+bool PeerConnectionClient::ApplyVideoEncoderConfig(int maxBitrateBps, int maxFps) {
+  if (!initialized_ || !video_manager_) {
+    LogUtils::w(log_tag_, "PeerConnectionClient not initialized");
+    return false;
+  }
+  return video_manager_->ApplyVideoEncoderConfig(maxBitrateBps, maxFps);
+}
+
+bool PeerConnectionClient::EnableLocalMicrophone() {
+  if (!audio_manager_) {
+    LogUtils::w(log_tag_, "EnableLocalMicrophone() audio is disabled by config");
+    return false;
+  }
+  if (!initialized_) {
+    LogUtils::w(log_tag_, "EnableLocalMicrophone() PeerConnectionClient not initialized");
+    return false;
+  }
+  return audio_manager_->EnableLocalMicrophone("");
+}
+
+bool PeerConnectionClient::EnableLocalMicrophoneWithConfig(const std::string& deviceId) {
+  if (!audio_manager_) {
+    LogUtils::w(log_tag_, "EnableLocalMicrophoneWithConfig() audio is disabled by config");
+    return false;
+  }
+  if (!initialized_) {
+    LogUtils::w(log_tag_, "EnableLocalMicrophoneWithConfig() PeerConnectionClient not initialized");
+    return false;
+  }
+  return audio_manager_->EnableLocalMicrophone(deviceId);
+}
+
+void PeerConnectionClient::DisableLocalMicrophone() {
+  if (!initialized_) {
+    LogUtils::w(log_tag_, "DisableLocalMicrophone() PeerConnectionClient not initialized");
+    return;
+  }
+  if (audio_manager_) audio_manager_->DisableLocalMicrophone();
+}
+
+bool PeerConnectionClient::IsLocalMicrophoneEnabled() const {
+  return initialized_ && audio_manager_ && audio_manager_->IsLocalMicrophoneEnabled();
+}
+
+std::vector<AudioDeviceInfo> PeerConnectionClient::GetAvailableMicrophoneDevices() {
+  return LocalAudioSource::GetAvailableDevices();
+}
+
+std::vector<VideoDeviceInfo> PeerConnectionClient::GetAvailableCameraDevices() {
+  return LocalCameraSource::GetAvailableDevices();
 }
 
 void PeerConnectionClient::Close() {

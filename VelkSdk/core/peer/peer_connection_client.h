@@ -78,6 +78,22 @@ class PeerConnectionClient : public SessionComponentBase,
   // IVideoTrackHost.
   std::shared_ptr<rtc::PeerConnection> GetPeerConnection() const override { return peer_connection_; }
   bool LiteStreams() const override { return config_.nack_delay_opt; }
+  std::vector<SdpVideoFormat> ReceiveVideoFormats() const override;
+  const VideoEncoderFactory* CameraEncoderFactory() const override;
+  rtc::TaskThread* SignalingThread() const override;
+  rtc::TaskThread* WorkerThread() const override;
+
+  // Local media; false (or nothing) before Initialize.
+  bool EnableLocalCamera(const VideoConfig& config);
+  void DisableLocalCamera();
+  bool IsLocalCameraEnabled() const;
+  bool ApplyVideoEncoderConfig(int maxBitrateBps, int maxFps);
+  static std::vector<VideoDeviceInfo> GetAvailableCameraDevices();
+  bool EnableLocalMicrophone();
+  bool EnableLocalMicrophoneWithConfig(const std::string& deviceId);
+  void DisableLocalMicrophone();
+  bool IsLocalMicrophoneEnabled() const;
+  static std::vector<AudioDeviceInfo> GetAvailableMicrophoneDevices();
 
   const PeerConnectionConfig& Config() const { return config_; }
   PeerConnectionFactory* Factory() const { return factory_.get(); }

@@ -19,6 +19,8 @@ struct PeerConnectionFactoryConfig {
   int32_t shared_decoder_count = 0;
   // The client's stream-optimisation switch; it never turns encryption off.
   bool stream_optimization = false;
+  // The client's hardware-decode switch (SdkContext).
+  bool hardware_decode = false;
 };
 
 }  // namespace velksdk

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <future>
 
+#include "core/media/builtin_video_decoder_factory.h"
 #include "core/peer/field_trials.h"
 #include "core/peer/global_webrtc_environment.h"
 #include "logger/log_utils.h"
@@ -95,6 +96,17 @@ bool PeerConnectionFactory::CreatePeerConnectionFactoryInternal() {
   options.decodeThreads = pool > 0 ? pool : 1;
   if (pool > 0) LogUtils::i(log_tag_, "Decoding queue pool enabled, size=" + std::to_string(pool));
   jitter_buffer_ms_ = ForcedPlayoutDelayMs(trials_.Lookup("WebRTC-ForcePlayoutDelay"));
+  CreateCodecFactories();
+  if (config_.audio_enabled) {
+    audio_device_module_ = AudioDeviceModule::Create();
+    if (audio_device_module_->IsDummy())
+      LogUtils::w(log_tag_, "No sound server: the dummy audio device records silence");
+  }
+  // Streams may outlive this object: the maker holds the decoder factory.
+  std::shared_ptr<CustomVideoDecoderFactory> decoders = decoder_factory_;
+  options.videoDecoders = [decoders](const std::string& codec) {
+    return decoders->CreateVideoDecoder(SdpVideoFormat(codec));
+  };
 
   factory_ = rtc::PeerConnectionFactory::create(options);
   if (!factory_) {
@@ -102,6 +114,20 @@ bool PeerConnectionFactory::CreatePeerConnectionFactoryInternal() {
     return false;
   }
   return true;
+}
+
+void PeerConnectionFactory::CreateCodecFactories() {
+  if (config_.hardware_decode) {
+    // No platform video toolbox here: the software decoders serve.
+    LogUtils::w(log_tag_, "Hardware decoding asked for but not available, using software decoders");
+  }
+  decoder_factory_ = std::make_shared<CustomVideoDecoderFactory>(
+      session_id_,
+      std::make_unique<BuiltinVideoDecoderFactory>(trials_.Lookup("WebRTC-SoftDecodingThread")),
+      config_.lite_streams_optimization, config_.shared_decoder_count);
+  decoder_factory_->PrintSupportedDecoders();
+  encoder_factory_ = std::make_unique<CustomVideoEncoderFactory>(config_.lite_streams_optimization);
+  encoder_factory_->PrintSupportedEncoders();
 }
 
 std::shared_ptr<rtc::PeerConnection> PeerConnectionFactory::CreatePeerConnection(
@@ -206,6 +232,7 @@ void PeerConnectionFactory::Dispose() {
   WaitFactoryThreadsDrained();
   // The layer's threads end with the last connection that holds them.
   factory_.reset();
+  audio_device_module_.reset();
   if (worker_thread_) worker_thread_->stop();
   worker_thread_.reset();
   initialized_ = false;

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "core/connection/session_component_base.h"
+#include "core/media/audio_device_module.h"
+#include "core/media/custom_video_decoder_factory.h"
+#include "core/media/custom_video_encoder_factory.h"
 #include "core/peer/peer_connection_config.h"
 #include "core/peer/per_session_key_value_config.h"
 #include "rtc/PeerConnection.h"
@@ -44,6 +47,11 @@ class PeerConnectionFactory : public SessionComponentBase {
   rtc::TaskThread* SignalingThread() const;
   rtc::TaskThread* WorkerThread() const { return worker_thread_.get(); }
   const PerSessionKeyValueConfig& Trials() const { return trials_; }
+  // The session's codec factories; null before Initialize.
+  std::shared_ptr<CustomVideoDecoderFactory> DecoderFactory() const { return decoder_factory_; }
+  const CustomVideoEncoderFactory* EncoderFactory() const { return encoder_factory_.get(); }
+  // Lent without ownership; valid until Dispose. Null before Initialize.
+  AudioDeviceModule* GetAudioDeviceModule() const { return audio_device_module_.get(); }
   const PeerConnectionFactoryConfig& Config() const { return config_; }
   size_t PeerConnectionCount() const;
 
@@ -54,12 +62,16 @@ class PeerConnectionFactory : public SessionComponentBase {
 
  private:
   bool CreatePeerConnectionFactoryInternal();
+  void CreateCodecFactories();
   bool DrainThread(rtc::TaskThread* thread, const std::string& name);
 
   const PeerConnectionFactoryConfig config_;
   const PerSessionKeyValueConfig trials_;
   std::unique_ptr<rtc::TaskThread> worker_thread_;
   std::unique_ptr<rtc::PeerConnectionFactory> factory_;
+  std::shared_ptr<CustomVideoDecoderFactory> decoder_factory_;
+  std::unique_ptr<CustomVideoEncoderFactory> encoder_factory_;
+  std::unique_ptr<AudioDeviceModule> audio_device_module_;
   int jitter_buffer_ms_ = -1;
   mutable std::mutex mutex_;
   std::vector<std::shared_ptr<rtc::PeerConnection>> peer_connections_;

@@ -39,6 +39,20 @@ std::shared_ptr<CancellableTaskHandle> PostSafeToWorkerThread(rtc::TaskThread* t
   return PostSafeDelayedToWorkerThread(thread, where, 0, std::move(owner), std::forward<F>(task));
 }
 
+// Runs task on thread and waits for it, without a time limit; in place when
+// called on thread itself. Nothing runs without a thread, while it shuts down,
+// or when owner is gone: the caller's result then keeps its default.
+template <class T, class F>
+void PostSafeAndWaitToWorkerThread(rtc::TaskThread* thread, const char* /*where*/,
+                                   std::weak_ptr<T> owner, F&& task) {
+  if (!thread) return;
+  thread->blockingCall([&owner, &task]() {
+    auto alive = owner.lock();
+    if (!alive) return;
+    task();
+  });
+}
+
 // Cancels and drops the task held in handle.
 inline void CancelTask(std::shared_ptr<CancellableTaskHandle>& handle) {
   if (handle) handle->cancelled.exchange(true);

@@ -68,6 +68,17 @@ class SessionCore : public SessionComponentBase,
   void SetRemoteVideoFrameObserver(std::shared_ptr<VideoFrameObserver> observer);
   bool SetRemoteAudioPlaybackEnabled(bool enabled);
   bool IsRemoteAudioPlaybackEnabled() const;
+  // Local media, forwarded to the client (session_core_media.cpp).
+  bool EnableLocalCamera(const VideoConfig& config);
+  void DisableLocalCamera();
+  bool IsLocalCameraEnabled() const;
+  bool ApplyVideoEncoderConfig(int maxBitrateBps, int maxFps);
+  std::vector<VideoDeviceInfo> GetAvailableCameraDevices() const;
+  bool EnableLocalMicrophone();
+  void DisableLocalMicrophone();
+  bool IsLocalMicrophoneEnabled() const;
+  bool EnableLocalMicrophoneWithConfig(const std::string& deviceId);
+  std::vector<AudioDeviceInfo> GetAvailableMicrophoneDevices() const;
 
   void TriggerEvent(Session::Event event, const std::string& data, bool report);
   void ReportLog(const std::string& line);

@@ -22,3 +22,9 @@ const char* EventName(int event) {
 }
 
 }  // namespace velksdk
+
+namespace velksdk {
+
+const char* Session::EventToString(int event) { return EventName(event); }
+
+}  // namespace velksdk

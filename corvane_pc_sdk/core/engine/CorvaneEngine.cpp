@@ -4,7 +4,6 @@
 #include <fmt/chrono.h>
 #include <fmt/xchar.h>
 #include <spdlog/sinks/rotating_file_sink.h>
-#include <velk/velk_log.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -24,6 +23,7 @@
 #include "core/engine/Timer.h"
 #include "core/media/WebrtcEngine.h"
 #include "core/engine/utils.h"
+#include "velk_bridge/VelksdkManager.h"
 
 namespace corvane {
 namespace {
@@ -66,7 +66,7 @@ bool CorvaneEngine::init(const std::string& appId, const std::wstring& logDir, b
   if (SignalingLagProbe::enabled(std::getenv("VORN_LINK_PROBE")))
     SignalingLagProbe::start(*Timer::instance(), *webrtc->signaling_thread());
 
-  velk_set_log_level(kVelkInfo);
+  VelksdkManager::getInstance().setLogLevel(kVelkInfo);
   info("[CorvaneEngine] VelkSDK Manager initialized");
 
   initialized_ = true;
@@ -134,7 +134,7 @@ void CorvaneEngine::setVelkSdkLogLevel(int level) {
     warn("[CorvaneEngine] Invalid VelkSDK log level: {}, using WARN", level);
     applied = kVelkWarn;
   }
-  velk_set_log_level(applied);
+  VelksdkManager::getInstance().setLogLevel(applied);
   info("[CorvaneEngine] VelkSDK log level request: {}", level);
 }
 

@@ -4,6 +4,7 @@
 #include "client/vorn/SinkReaper.h"
 #include "core/engine/Log.h"
 #include "corvane/GroupControl.h"
+#include "velk_bridge/VelksdkManager.h"
 
 namespace corvane {
 namespace later_engines {
@@ -28,7 +29,10 @@ void stopVornSinkReaper() {
   debug("[CorvaneEngine] step: Vorn sink reaper drained and stopped");
 }
 
-void uninitializeVelkBridge() { debug("[CorvaneEngine] step: cloud-rendering bridge uninitialised"); }
+void uninitializeVelkBridge() {
+  VelksdkManager::getInstance().uninitialize();
+  debug("[CorvaneEngine] step: cloud-rendering bridge uninitialised");
+}
 
 }  // namespace later_engines
 }  // namespace corvane

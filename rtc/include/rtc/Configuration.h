@@ -2,11 +2,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace rtc {
+
+class VideoDecoder;
 
 struct IceServer {
   std::vector<std::string> urls;  // "stun:host:port", "turn:host:port?transport=tcp"
@@ -43,6 +46,8 @@ struct FactoryOptions {
   int gstDebugLevel = 2;  // GST_LEVEL_WARNING
   // Number of shared video decode queues.
   int decodeThreads = 2;
+  // The decoders of every receive stream; empty: VideoDecoderFactory::create.
+  std::function<std::unique_ptr<VideoDecoder>(const std::string& codec)> videoDecoders;
 };
 
 // Parses "a, b,c" into its non-empty items.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,7 +25,12 @@ class VideoDecoderFactory {
  public:
   static bool supports(const std::string& codec);
   // Null for an unsupported codec or a decoder that does not open.
-  static std::unique_ptr<VideoDecoder> create(const std::string& codec);
+  // threads: libavcodec's slice threads (H.264, H.265).
+  static std::unique_ptr<VideoDecoder> create(const std::string& codec, int threads = 2);
 };
+
+// Makes the decoder of a receive stream for its codec name, on the stream's
+// decode thread; null leaves the stream without pictures.
+using VideoDecoderMaker = std::function<std::unique_ptr<VideoDecoder>(const std::string& codec)>;
 
 }  // namespace rtc

@@ -38,7 +38,9 @@ class VideoReceiveStream : public std::enable_shared_from_this<VideoReceiveStrea
   static constexpr size_t kMaxQueued = 60;
   static constexpr int64_t kPauseUs = 5'000'000;
 
-  VideoReceiveStream(std::string codec, std::string mid, std::shared_ptr<TaskThread> decodeThread);
+  // decoders: makes the stream's decoder; empty for VideoDecoderFactory::create.
+  VideoReceiveStream(std::string codec, std::string mid, std::shared_ptr<TaskThread> decodeThread,
+                     VideoDecoderMaker decoders = {});
   ~VideoReceiveStream();
 
   const std::string& codec() const { return codec_; }
@@ -81,6 +83,7 @@ class VideoReceiveStream : public std::enable_shared_from_this<VideoReceiveStrea
   const std::string codec_;
   const std::string mid_;
   std::shared_ptr<TaskThread> decodeThread_;
+  const VideoDecoderMaker decoders_;
   const std::unique_ptr<State> state_;
 };
 

@@ -20,9 +20,9 @@ struct FormatCase {
 // The wire form of every builder, byte for byte.
 const std::vector<FormatCase>& Cases() {
   static const std::vector<FormatCase> cases = {
-      {"mouse key", [] { return MB::BuildMouseKeyMessage(Mouse::Right, true); },
+      {"mouse key", [] { return MB::BuildMouseKeyMessage(Mouse::MOUSE_RIGHT, true); },
        R"({"down":true,"type":"mouseright"})"},
-      {"mouse key backward", [] { return MB::BuildMouseKeyMessage(Mouse::Backward, false); },
+      {"mouse key backward", [] { return MB::BuildMouseKeyMessage(Mouse::MOUSE_BACKWARD, false); },
        R"({"down":false,"type":"mousebackward"})"},
       {"scroll", [] { return MB::BuildMouseScrollMessage(-1.5f); },
        R"({"delta":-1.5,"type":"mousescroll"})"},
@@ -45,13 +45,13 @@ const std::vector<FormatCase>& Cases() {
        R"({"down":false,"key":16,"location":2,"type":"keyboard"})"},
       {"gamepad key", [] { return MB::BuildGamepadKeyMessage(7, true); },
        R"({"down":true,"key":7,"type":"gamepadkey"})"},
-      {"gamepad stick", [] { return MB::BuildGamepadStickMessage(Gamepad::RightStick, 5, -6); },
+      {"gamepad stick", [] { return MB::BuildGamepadStickMessage(Gamepad::AXIS_RIGHT, 5, -6); },
        R"({"type":"axisright","x":5,"y":-6})"},
       {"gamepad stick shares the table",
-       [] { return MB::BuildGamepadStickMessage(Gamepad::LeftTrigger, 0, 0); },
+       [] { return MB::BuildGamepadStickMessage(Gamepad::LT, 0, 0); },
        R"({"type":"lt","x":0,"y":0})"},
       {"gamepad trigger",
-       [] { return MB::BuildGamepadTriggerMessage(Gamepad::RightTrigger, 255, true); },
+       [] { return MB::BuildGamepadTriggerMessage(Gamepad::RT, 255, true); },
        R"({"down":true,"type":"rt","x":255})"},
       {"touch", [] { return MB::BuildTouchMessage(540.5f, 960.25f, 0, 1080, 1920, 1000); },
        R"({"event_type":0,"finger_id":0,"height":1920,"timestamp":1000.0,"type":"event_touch","width":1080,"x":540.5,"y":960.25})"},
@@ -61,9 +61,9 @@ const std::vector<FormatCase>& Cases() {
                                         0.25f, 4.0f, 5.0f, 6.0f, 7.0f);
        },
        R"({"event_type":1,"finger_id":3,"height":1280,"orientation":0.5,"pressure":1.0,"size":0.25,"timestamp":1700000000123.0,"tool_major":4.0,"tool_minor":5.0,"touch_major":6.0,"touch_minor":7.0,"type":"event_touch","width":720,"x":1.0,"y":2.0})"},
-      {"cursor style", [] { return MB::BuildSetCursorStyleMessage(Mouse::DefaultHuge); },
+      {"cursor style", [] { return MB::BuildSetCursorStyleMessage(Mouse::DEFAULT_HUGE); },
        R"({"style":"default_huge","type":"set_pointer_style"})"},
-      {"cursor style standard", [] { return MB::BuildSetCursorStyleMessage(Mouse::Standard); },
+      {"cursor style standard", [] { return MB::BuildSetCursorStyleMessage(Mouse::STANDARD); },
        R"({"style":"standard","type":"set_pointer_style"})"},
       {"check caps lock", [] { return MB::BuildCheckCapsLockMessage(); },
        R"({"type":"capslock_state"})"},
@@ -172,12 +172,12 @@ TEST(MessageBuilderTest, EveryFormatIsByteExact) {
 
 TEST(MessageBuilderTest, NameTablesMapEveryEnumerationValue) {
   EXPECT_EQ(MB::mouse_key_type_strings.size(), 5u);
-  EXPECT_EQ(MB::mouse_key_type_strings.at(Mouse::Left), "mouseleft");
-  EXPECT_EQ(MB::mouse_key_type_strings.at(Mouse::Middle), "mousemiddle");
-  EXPECT_EQ(MB::mouse_key_type_strings.at(Mouse::Forward), "mouseforward");
+  EXPECT_EQ(MB::mouse_key_type_strings.at(Mouse::MOUSE_LEFT), "mouseleft");
+  EXPECT_EQ(MB::mouse_key_type_strings.at(Mouse::MOUSE_MIDDLE), "mousemiddle");
+  EXPECT_EQ(MB::mouse_key_type_strings.at(Mouse::MOUSE_FORWARD), "mouseforward");
   EXPECT_EQ(MB::cursor_style_strings.size(), 2u);
   EXPECT_EQ(MB::gamepad_key_type_strings.size(), 4u);
-  EXPECT_EQ(MB::gamepad_key_type_strings.at(Gamepad::LeftStick), "axisleft");
+  EXPECT_EQ(MB::gamepad_key_type_strings.at(Gamepad::AXIS_LEFT), "axisleft");
 }
 
 TEST(MessageBuilderTest, KeyOutsideItsTableIsSentWithAnEmptyName) {

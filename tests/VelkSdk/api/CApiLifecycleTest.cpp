@@ -1,0 +1,203 @@
+#include <dirent.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <json/value.h>
+
+#include "api/c_session_registry.h"
+#include "capturing_logger.h"
+#include "core/session/session_core.h"
+#include "core/session/session_impl.h"
+#include "utils/base64_utils.h"
+#include "utils/string_util.h"
+#include "velk/velk_sdk.h"
+
+namespace velksdk {
+namespace {
+
+int ThreadCount() {
+  int count = 0;
+  if (DIR* dir = opendir("/proc/self/task")) {
+    while (dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
+    closedir(dir);
+  }
+  return count;
+}
+
+bool WaitFor(const std::function<bool()>& condition, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// Access information for one instance whose access service refuses at once.
+std::string RefusingAccessInfo() {
+  Json::Value group;
+  group["WebRTCAddress"] = "http://127.0.0.1:9";
+  group["OperatorAddress"] = "https://127.0.0.1:9";
+  group["Timestamp"] = 1;
+  group["SecretId"] = "sid";
+  group["AppId"] = 1300;
+  group["InstanceIds"].append("x");
+  Json::Value instance;
+  instance["Id"] = "x";
+  instance["IP"] = "127.0.0.1";
+  instance["Sign"] = "sign";
+  group["Instances"].append(instance);
+  Json::Value root;
+  root["AccessInfo"].append(group);
+  return Base64Utils::Base64Encode(StringUtil::ToJsonString(root));
+}
+
+class CApiLifecycleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("ORVO_ICE_LOCAL_ADDRESSES", "127.0.0.1", 0);
+    log_ = test::CapturingLogger::Install(2);
+    client_ = velk_client_get_instance();
+    const std::string info = RefusingAccessInfo();
+    VelkConfig config{"1300_token", info.c_str(), VELK_SDK_TYPE_CLOUD_STREAM, false, false, nullptr};
+    ASSERT_EQ(velk_client_init(client_, &config), VELK_SUCCESS);
+  }
+  void TearDown() override { velk_client_release(client_); }
+
+  std::shared_ptr<test::CapturingLogger> log_;
+  VelkClientHandle client_ = nullptr;
+};
+
+void IgnoreEvent(void*, VelkSessionEvent, const char*) {}
+
+// Whether the session core switches streams itself (then nothing is recorded for it).
+template <class Core, class = void>
+struct CoreSwitchesStreams : std::false_type {};
+template <class Core>
+struct CoreSwitchesStreams<Core, std::void_t<decltype(std::declval<Core&>().SwitchStreamingInstances(
+                                     std::declval<const std::vector<std::string>&>()))>> : std::true_type {};
+
+TEST_F(CApiLifecycleTest, FiveHundredSessionsFromFourThreads) {
+  // A first session brings up what lives for the whole process.
+  velk_client_destroy_session(client_, velk_client_create_session(client_, nullptr));
+  const int baseline = ThreadCount();
+  std::atomic<int> made{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 125; ++i) {
+        ::VelkSessionConfig config{};
+        config.statsInterval = 1;
+        config.enable_audio = true;
+        config.concurrentStreamingInstances = 1;
+        VelkSessionHandle session = velk_client_create_session(client_, (i + t) % 2 ? &config : nullptr);
+        if (!session) continue;
+        ++made;
+        VelkSessionObserver observer{nullptr, &IgnoreEvent, nullptr};
+        velk_session_set_observer(session, &observer);
+        char id[64];
+        EXPECT_TRUE(velk_session_get_request_id(session, id, sizeof(id)));
+        EXPECT_STREQ(id, "");
+        velk_session_send_keyboard_event(session, 4, true);
+        velk_client_destroy_session(client_, session);
+        EXPECT_FALSE(velk_session_get_request_id(session, id, sizeof(id)));
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(made, 500);
+  EXPECT_TRUE(WaitFor([&] { return ThreadCount() <= baseline; }, 10000))
+      << ThreadCount() << " threads, " << baseline << " before";
+}
+
+// Each session destroys itself from inside its closed event, on its own worker.
+struct SelfDestroying {
+  VelkClientHandle client = nullptr;
+  VelkSessionHandle session = nullptr;
+  std::string requestId;
+  bool requestIdRead = false;
+  std::atomic<bool> destroyed{false};
+};
+
+void DestroyOnClose(void* user_data, VelkSessionEvent event, const char*) {
+  auto* self = static_cast<SelfDestroying*>(user_data);
+  if (event != VELK_EVENT_STATE_CLOSED || self->destroyed) return;
+  char id[128] = {};
+  // A waiting call inside a callback runs in place.
+  self->requestIdRead = velk_session_get_request_id(self->session, id, sizeof(id));
+  self->requestId = id;
+  velk_client_destroy_session(self->client, self->session);
+  self->destroyed = true;
+}
+
+TEST_F(CApiLifecycleTest, SessionsDestroyedInsideTheirOwnWorker) {
+  velk_client_destroy_session(client_, velk_client_create_session(client_, nullptr));
+  const int baseline = ThreadCount();
+  std::vector<std::unique_ptr<SelfDestroying>> sessions;
+  const char* ids[] = {"x"};
+  for (int i = 0; i < 8; ++i) {
+    auto self = std::make_unique<SelfDestroying>();
+    self->client = client_;
+    self->session = velk_client_create_session(client_, nullptr);
+    ASSERT_NE(self->session, nullptr);
+    VelkSessionObserver observer{self.get(), &DestroyOnClose, nullptr};
+    velk_session_set_observer(self->session, &observer);
+    velk_session_access(self->session, ids, 1, false);
+    sessions.push_back(std::move(self));
+  }
+  for (const auto& self : sessions) {
+    ASSERT_TRUE(WaitFor([&] { return self->destroyed.load(); }, 30000));
+    EXPECT_TRUE(self->requestIdRead);
+    EXPECT_EQ(self->requestId.size(), 36u) << self->requestId;
+  }
+  EXPECT_TRUE(WaitFor([&] { return ThreadCount() <= baseline; }, 10000))
+      << ThreadCount() << " threads, " << baseline << " before";
+}
+
+TEST_F(CApiLifecycleTest, OperationsBeforeInitGiveDefaults) {
+  auto session = std::make_shared<SessionImpl>("early");
+  EXPECT_EQ(session->GetRequestId(), "");
+  EXPECT_FALSE(session->EnableLocalCamera(VideoConfig{640, 480, 30, 1000000, ""}));
+  EXPECT_TRUE(log_->AnyContains("EnableLocalCamera() config: VideoConfig{width=640, height=480, "
+                                "max_fps=30, max_bitrate_bps=1000000, device_id=''}"));
+  EXPECT_TRUE(session->GetAvailableCameraDevices().empty());
+  EXPECT_EQ(session->CreateCustomDataChannel(23332, nullptr, nullptr), nullptr);
+  session->Start(nullptr);
+  EXPECT_TRUE(log_->AnyContains("Start() serverSession is null"));
+  EXPECT_TRUE(session->PendingCoreCalls().empty());
+}
+
+TEST_F(CApiLifecycleTest, CoreOperationsStillToComeAreRecorded) {
+  VelkSessionHandle handle = velk_client_create_session(client_, nullptr);
+  ASSERT_NE(handle, nullptr);
+  auto session = std::dynamic_pointer_cast<SessionImpl>(LockSession(handle));
+  ASSERT_TRUE(session);
+  const char* ids[] = {"a", nullptr, "b"};
+  velk_session_switch_streaming_instances(handle, ids, 3);
+  session->SetProbeConfig(true, "probe.example");
+  EXPECT_TRUE(velk_session_enable_local_camera(handle, false));
+  VelkCameraDeviceInfo info;
+  const int cameras = velk_session_get_camera_device_count(handle);
+  EXPECT_FALSE(velk_session_get_camera_device(handle, 99, &info));
+  EXPECT_TRUE(log_->AnyContains("invalid device index: 99 total:" + std::to_string(cameras)));
+  const std::vector<std::string> calls = session->PendingCoreCalls();
+  std::vector<std::string> expected = {"SetProbeConfig(true,probe.example)"};
+  if (!CoreSwitchesStreams<SessionCore>::value) expected.insert(expected.begin(), "SwitchStreamingInstances(a,b)");
+  EXPECT_EQ(calls, expected);
+  session.reset();
+  velk_client_destroy_session(client_, handle);
+}
+
+}  // namespace
+}  // namespace velksdk

@@ -1,0 +1,148 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <json/value.h>
+
+#include "capturing_logger.h"
+#include "core/biz/access_info_manager.h"
+#include "core/sdk_context.h"
+#include "utils/base64_utils.h"
+#include "utils/string_util.h"
+
+namespace velksdk {
+namespace {
+
+std::string Encode(const Json::Value& document) {
+  return Base64Utils::Base64Encode(StringUtil::ToJsonString(document));
+}
+
+Json::Value Group(const std::string& operatorAddress, const std::vector<std::string>& ids,
+                  const std::string& edge = "") {
+  Json::Value group;
+  group["OperatorAddress"] = operatorAddress;
+  group["WebRTCAddress"] = "https://rtc.example";
+  group["Zone"] = "z1";
+  group["Timestamp"] = Json::Int64(1700000000);
+  group["SecretId"] = "secret-id";
+  group["AppId"] = 7;
+  if (!edge.empty()) group["EdgeProxyAddress"] = edge;
+  for (const auto& id : ids) {
+    group["InstanceIds"].append(id);
+    Json::Value instance;
+    instance["Id"] = id;
+    instance["IP"] = "10.0.0." + id;
+    instance["Sign"] = "sign-" + id;
+    group["Instances"].append(instance);
+    Json::Value info;
+    info["InstanceId"] = id;
+    info["Data"]["proxy"] = id;
+    group["InstancesInfo"].append(info);
+  }
+  return group;
+}
+
+std::string Document(const std::vector<Json::Value>& groups) {
+  Json::Value root;
+  for (const auto& group : groups) root["AccessInfo"].append(group);
+  return Encode(root);
+}
+
+class AccessInfoManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { log_ = test::CapturingLogger::Install(0); }
+  std::shared_ptr<test::CapturingLogger> log_;
+  AccessInfoManager manager_;
+};
+
+TEST_F(AccessInfoManagerTest, FilesEveryInitWithItsOwnToken) {
+  ASSERT_TRUE(manager_.setInstanceAccessInfo(Document({Group("https://op-a", {"a"})}), "111_tokA"));
+  ASSERT_TRUE(manager_.setInstanceAccessInfo(Document({Group("https://op-b", {"b"})}), "222_tokB"));
+  EXPECT_EQ(SdkContext::GetInstance().GetAppId(), "222");
+  auto tokens = manager_.getTokenInfos({"a", "b", "unknown"});
+  ASSERT_EQ(tokens.size(), 2u);
+  EXPECT_EQ(tokens[0].token, "111_tokA");
+  EXPECT_EQ(tokens[1].android_instance_id, "b");
+  const InstanceAccessInfo a = manager_.getInstanceAccessInfo("a");
+  EXPECT_EQ(a.operatorAddress, "https://op-a");
+  EXPECT_EQ(a.IP, "10.0.0.a");
+  EXPECT_EQ(a.Sign, "sign-a");
+  EXPECT_EQ(a.AppId, 7);
+  EXPECT_EQ(a.Timestamp, 1700000000);
+  // The same id again: the later record wins.
+  ASSERT_TRUE(manager_.setInstanceAccessInfo(Document({Group("https://op-c", {"a"})}), "333_tokC"));
+  EXPECT_EQ(manager_.getInstanceAccessInfo("a").token, "333_tokC");
+  for (const auto& line : log_->Lines()) {
+    for (const char* secret : {"tokA", "tokB", "tokC", "sign-a"})
+      EXPECT_EQ(line.message.find(secret), std::string::npos) << line.message;
+  }
+}
+
+TEST_F(AccessInfoManagerTest, IdsWithoutInstanceEntryAndTwoGroups) {
+  Json::Value first = Group("https://op-a", {"a"}, "https://edge-1");
+  first["InstanceIds"].append("lonely");
+  Json::Value second = Group("https://op-b", {"b"});
+  ASSERT_TRUE(manager_.setInstanceAccessInfo(Document({first, second}), "1_t"));
+  const InstanceAccessInfo lonely = manager_.getInstanceAccessInfo("lonely");
+  EXPECT_EQ(lonely.zone, "z1");
+  EXPECT_TRUE(lonely.instanceId.empty() && lonely.IP.empty() && lonely.Sign.empty());
+  // The edge proxy of the last group, even when it has none.
+  EXPECT_EQ(manager_.edgeProxyAddress(), "");
+  auto byOperator = manager_.getOperatorInstanceMap({"a", "b", "nobody", "lonely"});
+  EXPECT_EQ(byOperator.size(), 2u);
+  EXPECT_EQ(byOperator["https://op-a"], (std::vector<std::string>{"a", "lonely"}));
+}
+
+TEST_F(AccessInfoManagerTest, ProxyInformation) {
+  Json::Value group = Group("https://op-a", {"a"});
+  ASSERT_TRUE(manager_.setInstanceAccessInfo(Document({group}), "1_t"));
+  EXPECT_EQ(manager_.getProxyInstanceInfo("a"),
+            StringUtil::UrlEncode("{\"Data\":{\"proxy\":\"a\"},\"InstanceId\":\"a\"}"));
+  EXPECT_EQ(manager_.getProxyInstanceInfo("x"), "");
+  EXPECT_TRUE(log_->AnyContains("getProxyInstanceInfo id:x not found"));
+  Json::Value list = manager_.getProxyInstancesInfo({"x", "a"});
+  ASSERT_TRUE(list.isArray());
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["InstanceId"], "a");
+  EXPECT_EQ(manager_.getProxyInstancesInfo({}), Json::Value(""));
+  // InstancesInfo as an object files no proxy data and still succeeds.
+  Json::Value objectInfo = Group("https://op-a", {"c"});
+  objectInfo["InstancesInfo"] = Json::Value(Json::objectValue);
+  ASSERT_TRUE(manager_.setInstanceAccessInfo(Document({objectInfo}), "1_t"));
+  EXPECT_EQ(manager_.getProxyInstanceInfo("c"), "");
+}
+
+TEST_F(AccessInfoManagerTest, RefusalsChangeNothing) {
+  ASSERT_TRUE(manager_.setInstanceAccessInfo(Document({Group("https://op-a", {"a"})}), "1_t"));
+  Json::Value bad = Group("https://op-z", {"a"});
+  bad["Zone"] = Json::Value(Json::arrayValue);
+  struct Case {
+    std::string info;
+    std::string token;
+    std::string logged;
+  } cases[] = {
+      {"", "1_t", "parse accessInfo failed: empty accessInfo or token"},
+      {Document({Group("https://op-a", {"a"})}), "", "parse accessInfo failed: empty accessInfo or token"},
+      {Encode(Json::Value("not an object")), "1_t", "parse accessInfo failed: error:"},
+      {Base64Utils::Base64Encode("{not json"), "1_t", "parse accessInfo failed: error:"},
+      {Encode(Json::Value(Json::objectValue)), "1_t", "parse accessInfo failed: error:"},
+      {Document({bad}), "1_t", "parse accessInfo failed: error:"},
+  };
+  for (const auto& c : cases) {
+    log_->Clear();
+    EXPECT_FALSE(manager_.setInstanceAccessInfo(c.info, c.token)) << c.logged;
+    EXPECT_TRUE(log_->AnyContains(c.logged)) << c.logged;
+  }
+  // The refused document that had a bad shape changed no record.
+  EXPECT_EQ(manager_.getInstanceAccessInfo("a").operatorAddress, "https://op-a");
+}
+
+TEST_F(AccessInfoManagerTest, TokenWithoutUnderscoreKeepsAppId) {
+  SdkContext::GetInstance().SetAppId("42");
+  ASSERT_TRUE(manager_.setInstanceAccessInfo(Document({Group("https://op-a", {"a"})}), "plain"));
+  EXPECT_EQ(SdkContext::GetInstance().GetAppId(), "42");
+  EXPECT_TRUE(log_->AnyContains("No underscore found in token, cannot extract AppId"));
+}
+
+}  // namespace
+}  // namespace velksdk

@@ -1,0 +1,117 @@
+"""The phone window end to end with a stream-type-3 (cloud-rendering) phone: the emulator's access
+service and media peer stream it through the cloud-rendering library."""
+import json
+import os
+import tempfile
+
+import program
+from orvo_emulator.harness import EmulatorProcess
+from test_pad_window import SIGN_IN
+
+PAD = "EMU0001"  # the device page's first phone, switched to stream type 3 for this test
+
+BODY = r"""
+        const tc = Qt.createQmlObject("import QtTest; TestCase { when: false }", driver)
+        let main = null
+        let pad = null
+        let openedAt = 0
+        const inPad = name => Driver.find(pad.contentItem, name)
+        let journalReply = null
+        const askJournal = () => {
+            const xhr = new XMLHttpRequest()
+            xhr.onreadystatechange = () => { if (xhr.readyState === XMLHttpRequest.DONE) journalReply = xhr.responseText }
+            xhr.open("GET", "%(control)s/journal?kind=velk")
+            xhr.send()
+        }
+        run([""" + SIGN_IN + r"""
+            function () { return Driver.find(main.contentItem, "tileMouse_%(pad)s") ? true : 100 },
+            // A double-click that opened nothing within two seconds is given again once the
+            // service's popups are answered.
+            function () {
+                if (FluRouter.getWindowCount("/pad") === 1) {
+                    pad = FluRouter.getWindows("/pad")[0]
+                    result.windowKey = pad.windowKey
+                    return true
+                }
+                if (Driver.answerServicePopups(main) || Date.now() - openedAt < 2000) return 50
+                const tile = Driver.find(main.contentItem, "tileMouse_%(pad)s")
+                openedAt = Date.now()
+                tc.mouseDoubleClickSequence(tile, tile.width / 2, tile.height / 2)
+                return 50
+            },
+            function () {
+                const video = inPad("padVideo")
+                if (inPad("windowLoading").visible || !video.hasVideo) return 50
+                result.loadingHiddenMs = Date.now() - openedAt
+            },
+            function () {
+                const video = inPad("padVideo")
+                video.grabToImage(r => { result.first = true; r.saveToFile(artifacts + "/pad-window-velk-1.png") })
+            },
+            function () { return result.first ? true : 50 },
+            function () {
+                const video = inPad("padVideo")
+                video.grabToImage(r => { result.second = true; r.saveToFile(artifacts + "/pad-window-velk-2.png") })
+            },
+            function () { return result.second ? true : 50 },
+            function () {
+                const video = inPad("padVideo")
+                result.video = { width: video.width, height: video.height }
+                tc.mouseClick(inPad("padTouchArea"), Math.round(video.width / 2), Math.round(video.height / 2))
+                pad.contentItem.grabToImage(r => r.saveToFile(artifacts + "/pad-window-velk.png"))
+            },
+            // The tap reached the phone on the key-and-mouse channel.
+            function () {
+                if (journalReply !== null && JSON.parse(journalReply).some(
+                        e => e.what === "message" && e.label === "km" && (e.text || "").indexOf("event_touch") >= 0))
+                    return true
+                journalReply = null
+                askJournal()
+                return 200
+            },
+            function () { journalReply = null; pad.close() },
+            function () { return FluRouter.getWindowCount("/pad") === 0 ? true : 50 },
+            // The run ends once the phone's agent saw its channel close with the window.
+            function () {
+                if (journalReply !== null && JSON.parse(journalReply).some(
+                        e => e.what === "channel" && e.label === "cs_android_23332" && e.state === "closed"))
+                    return true
+                journalReply = null
+                askJournal()
+                return 200
+            },
+        ])
+"""
+
+
+def test_open_a_velk_phone_and_use_it():
+    os.environ.setdefault("ORVO_ARTIFACTS", tempfile.mkdtemp(prefix="orvo-pad-artifacts-"))
+    with EmulatorProcess() as emulator:
+        emulator.control("PATCH", "/state/devices/" + PAD, {"streamType": 3})
+        body = BODY % {"pad": PAD, "control": emulator.addresses["control"]}
+        result, output = program.run(emulator, body, timeout=150)
+        if "error" in result:
+            seen = [(e.get("what"), e.get("label"), (e.get("text") or "")[:80]) for e in emulator.journal(kind="velk")]
+            raise AssertionError(result["error"] + "\n" + repr(seen[-40:]) + "\n" + output[-3000:])
+        assert result["windowKey"] == PAD
+        # Time to the first picture is a speed goal for the benchmarks; here it is only recorded.
+        program.record_figure("pad-window-velk-loading-hidden-ms", result["loadingHiddenMs"])
+
+        entries = emulator.journal(kind="velk")
+        sessions = [e for e in entries if e.get("what") is None and e.get("instances") == [PAD]]
+        assert len(sessions) == 1, sessions
+        session = sessions[0]["session"]
+        texts = [e.get("text") or "" for e in entries
+                 if e.get("what") == "message" and e.get("session") == session]
+        touches = [json.loads(t) for t in texts if "event_touch" in t]
+        assert [t["event_type"] for t in touches[:2]] == [0, 2], touches
+        assert touches[0]["finger_id"] == 0, touches
+        # The phone's agent was told of the stream, then heard the initial state, and lost its
+        # channel when the window closed.
+        agent = [e.get("text") or "" for e in entries if e.get("what") == "message" and e.get("session") == session
+                 and e.get("label") == "cs_android_23332"]
+        assert agent[:2] and "PullStreamConnected" in agent[0] and agent[1] == '{"key":"initialized"}', agent
+
+        frames = [os.path.join(os.environ["ORVO_ARTIFACTS"], "pad-window-velk-%d.png" % i) for i in (1, 2)]
+        with open(frames[0], "rb") as a, open(frames[1], "rb") as b:
+            assert a.read() != b.read(), "the phone's test picture does not move"

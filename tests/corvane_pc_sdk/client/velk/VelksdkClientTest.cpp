@@ -1,0 +1,315 @@
+// The stream-type-3 session through the real cloud-rendering library against the emulator.
+#include <gtest/gtest.h>
+#include <json/reader.h>
+#include <json/writer.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "EmulatorRun.h"
+#include "RecordingObserver.h"
+#include "client/velk/VelksdkClient.h"
+#include "core/engine/AESUtil.h"
+#include "corvane/VideoRenderSink.h"
+
+namespace corvane {
+namespace {
+
+using fakes::EmulatorRun;
+using fakes::RecordingObserver;
+
+std::string Compact(const Json::Value& value) {
+  Json::StreamWriterBuilder writer;
+  writer["indentation"] = "";
+  return Json::writeString(writer, value);
+}
+
+#ifndef CRV_VELK_CYCLES
+Json::Value Parse(const std::string& text) {
+  Json::Value value;
+  Json::Reader().parse(text, value);
+  return value;
+}
+#endif
+
+class CountingSink : public VideoRenderSink {
+ public:
+  void onFrame(std::shared_ptr<VideoFrame>& frame) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++frames_;
+    width_ = frame->width;
+    height_ = frame->height;
+    format_ = frame->format;
+    changed_.notify_all();
+  }
+  bool waitFrames(int count, std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return frames_ >= count; });
+  }
+  int width() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return width_;
+  }
+  int format() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return format_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int frames_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+  int format_ = 0;
+};
+
+class VelksdkClientSessionTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("ORVO_ICE_LOCAL_ADDRESSES", "127.0.0.1", 0);
+    emulator_ = new EmulatorRun();
+    ASSERT_TRUE(emulator_->start(CRV_EMULATOR_FIXTURE));
+  }
+  static void TearDownTestSuite() {
+    delete emulator_;
+    emulator_ = nullptr;
+  }
+
+  std::shared_ptr<VelksdkClient> startClient(const std::string& pad) { return startClient(pad, &observer_, &sink_); }
+  std::shared_ptr<VelksdkClient> startClient(const std::string& pad, RecordingObserver* observer,
+                                             CountingSink* sink) {
+    PhoneConfig config;
+    config.padCode = pad;
+    config.eventUid = "attempt-" + pad;
+    config.resolution = 12;
+    config.frameRate = 3;
+    config.bitrate = 3;
+    auto client = std::make_shared<VelksdkClient>(config);
+    client->initCallbackContext();
+    client->setSessionObserver(observer);
+    client->setVideoSink(sink);
+    Json::Value group;
+    group["WebRTCAddress"] = emulator_->address("velkHttp");
+    group["OperatorAddress"] = emulator_->address("velkHttp");
+    group["Timestamp"] = 1700000000;
+    group["SecretId"] = "sid";
+    group["AppId"] = 1300000001;
+    group["InstanceIds"].append(pad);
+    Json::Value instance;
+    instance["Id"] = pad;
+    instance["IP"] = "127.0.0.1";
+    instance["Sign"] = "sign";
+    group["Instances"].append(instance);
+    Json::Value root;
+    root["AccessInfo"].append(group);
+    client->start("1300000001_token-" + pad, AESUtil::Base64Encode(Compact(root)), "", pad, "", "", "");
+    return client;
+  }
+
+  // The answerer's session serving pad (the latest).
+  static std::string mediaSession(const std::string& pad) {
+    std::string session;
+    for (const auto& entry : emulator_->journal("kind=velk")) {
+      if (entry["what"].isNull() && entry["instances"].isArray() && !entry["instances"].empty() &&
+          entry["instances"][0].asString() == pad)
+        session = entry["session"].asString();
+    }
+    return session;
+  }
+
+  // Texts the answerer got on label from pad's session, once done holds for them.
+  static std::vector<std::string> received(const std::string& pad, const std::string& label,
+                                           const std::function<bool(const std::vector<std::string>&)>& done) {
+    std::vector<std::string> texts;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+      texts.clear();
+      const std::string session = mediaSession(pad);
+      for (const auto& entry : emulator_->journal("kind=velk"))
+        if (entry["what"] == "message" && entry["session"] == session && entry["label"] == label)
+          texts.push_back(entry["text"].asString());
+      if (done(texts)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return texts;
+  }
+
+  static EmulatorRun* emulator_;
+  RecordingObserver observer_;
+  CountingSink sink_;
+};
+
+EmulatorRun* VelksdkClientSessionTest::emulator_ = nullptr;
+
+#ifndef CRV_VELK_CYCLES
+TEST_F(VelksdkClientSessionTest, StreamsTouchesAndKeysReachThePhone) {
+  const std::string pad = "velk-pad-1";
+  auto client = startClient(pad);
+  ASSERT_TRUE(observer_.waitFor("onConnected"));
+  ASSERT_TRUE(sink_.waitFrames(30, std::chrono::seconds(10)));
+  EXPECT_EQ(sink_.width(), 320);
+  EXPECT_EQ(sink_.format(), ARGB);
+
+  // The agent hears of the stream once its channel is open, then the initial state.
+  const auto onAndroid = received(pad, "cs_android_23332", [](const std::vector<std::string>& texts) {
+    return texts.size() >= 2;
+  });
+  ASSERT_GE(onAndroid.size(), 2u);
+  EXPECT_EQ(onAndroid[0], VelksdkClient::streamConnectedMessage());
+  EXPECT_EQ(onAndroid[1], "{\"key\":\"initialized\"}");
+
+  // The phone reports its screen; a tap of the window maps onto it.
+  Json::Value screen;
+  screen["width"] = 1080;
+  screen["height"] = 1920;
+  screen["isVertical"] = true;
+  Json::Value refresh;
+  refresh["key"] = "refreshUiType";
+  refresh["data"] = Compact(screen);
+  Json::Value send;
+  send["label"] = "cs_android_23332";
+  send["text"] = Compact(refresh);
+  emulator_->control("POST", "/velk/sessions/" + mediaSession(pad) + "/send", send);
+  ASSERT_TRUE(observer_.waitFor("onScreenChange 1080 1920 0"));
+  // The phone's own reports reach the observer.
+  const std::pair<const char*, const char*> reports[] = {
+      {"clipboard", R"({"content":"copied"})"},
+      {"inputState", R"({"isOpen":true,"imeOptions":6})"},
+      {"videoAndAudioControl", R"({"isFront":false,"isOpen":true})"},
+      {"callBack", R"({"type":"startVideoInjection","data":"{\"isSuccess\":true,\"code\":\" 7x\",\"content\":\"ok\"}"})"},
+  };
+  for (const auto& report : reports) {
+    Json::Value message;
+    message["key"] = report.first;
+    message["data"] = report.second;
+    send["text"] = Compact(message);
+    emulator_->control("POST", "/velk/sessions/" + mediaSession(pad) + "/send", send);
+  }
+  EXPECT_TRUE(observer_.waitFor("onClipboardMessage copied"));
+  EXPECT_TRUE(observer_.waitFor("onImeInputState 1 6"));
+  EXPECT_TRUE(observer_.waitFor("onCameraChanged 01"));
+  EXPECT_TRUE(observer_.waitFor("onMicrophoneChanged 1"));
+  EXPECT_TRUE(observer_.waitFor("onInjectVideoStreamResult start 1 7 ok"));
+  // The emulator's picture is landscape (320x240): a landscape window shows it as it is.
+  client->sendMultiTouchEvent("finger-a", 0, 480, 270, 960, 540);
+  client->sendMultiTouchEvent("finger-a", 1, 480, 270, 960, 540);
+  client->sendMessage("{\"touchType\":\"keystroke\",\"keyCode\":4}", false);
+  // A tap of the window as the phone client words it.
+  client->sendMessage("{\"action\":0,\"coords\":[{\"pressure\":0.7,\"x\":100.0,\"y\":50.0}],\"heightPixels\":568,"
+                      "\"pointCount\":1,\"t\":1,\"touchType\":\"gesture\",\"widthPixels\":320}\n",
+                      false);
+
+  const auto km = received(pad, "km", [](const std::vector<std::string>& texts) { return texts.size() >= 5; });
+  std::vector<Json::Value> touches, keys;
+  for (const auto& text : km) {
+    const Json::Value message = Parse(text);
+    if (message["type"] == "event_touch") touches.push_back(message);
+    if (message["type"] == "keyboard") keys.push_back(message);
+  }
+  ASSERT_EQ(touches.size(), 3u);
+  EXPECT_EQ(touches[2]["x"].asDouble(), 100);
+  EXPECT_EQ(touches[2]["width"].asInt(), 320);
+  EXPECT_NEAR(touches[2]["pressure"].asDouble(), 0.7, 1e-6);
+  EXPECT_EQ(touches[0]["x"].asDouble(), 480);
+  EXPECT_EQ(touches[0]["y"].asDouble(), 270);
+  EXPECT_EQ(touches[0]["width"].asInt(), 960);
+  EXPECT_EQ(touches[0]["height"].asInt(), 540);
+  EXPECT_EQ(touches[0]["finger_id"].asInt(), 0);
+  EXPECT_EQ(touches[0]["event_type"].asInt(), 0);
+  EXPECT_EQ(touches[1]["event_type"].asInt(), 2);
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0]["key"].asInt(), 158);
+  EXPECT_TRUE(keys[0]["down"].asBool());
+  EXPECT_FALSE(keys[1]["down"].asBool());
+
+  // A new definition asks the phone for a profile fitted to its landscape picture: 540 high,
+  // as wide as 320x240 makes it, at the definition's frame rate and bitrates.
+  client->sendMessage("{\"touchType\":\"eventSdk\",\"content\":\"{\\\"type\\\":\\\"definitionUpdata\\\","
+                      "\\\"definitionId\\\":12,\\\"framerateId\\\":3,\\\"bitrateId\\\":3}\"}",
+                      false);
+  const auto acks = received(pad, "ack", [](const std::vector<std::string>& texts) {
+    for (const auto& text : texts)
+      if (text.find("res_mode") != std::string::npos) return true;
+    return false;
+  });
+  Json::Value profile;
+  for (const auto& text : acks) {
+    const Json::Value envelope = Parse(text);
+    if (envelope["data"]["type"] == "res_mode") profile = envelope["data"];
+  }
+  EXPECT_EQ(profile["video_width"].asInt(), 720) << profile;
+  EXPECT_EQ(profile["video_height"].asInt(), 540) << profile;
+  EXPECT_EQ(profile["fps"].asInt(), 30) << profile;
+  EXPECT_EQ(profile["max_bitrate"].asInt(), 2000) << profile;
+  EXPECT_EQ(profile["min_bitrate"].asInt(), 1000) << profile;
+
+  client->stop();
+  client->stop();
+  client.reset();
+  for (const auto& event : observer_.events())
+    EXPECT_EQ(event.rfind("onErrorForAttempt", 0), std::string::npos) << event;
+}
+
+#endif
+
+#ifdef CRV_VELK_CYCLES
+int64_t RssKb() {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  char line[256];
+  int64_t kb = 0;
+  while (status && std::fgets(line, sizeof(line), status))
+    if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
+  if (status) std::fclose(status);
+  return kb;
+}
+
+// Open and close one phone 200 times, each time until its picture arrives; the media peer's
+// session is ended from its side after each close.
+TEST_F(VelksdkClientSessionTest, TwoHundredOpenCloseCycles) {
+  int64_t warmKb = 0;
+  for (int cycle = 0; cycle < 200; ++cycle) {
+    const std::string pad = "velk-cycle-" + std::to_string(cycle);
+    RecordingObserver observer;
+    CountingSink sink;
+    auto client = startClient(pad, &observer, &sink);
+    // Generous bounds: a loaded machine may take long for one connect.
+    ASSERT_TRUE(observer.waitFor("onConnected", std::chrono::seconds(60))) << "cycle " << cycle;
+    ASSERT_TRUE(sink.waitFrames(1, std::chrono::seconds(60))) << "cycle " << cycle;
+    client->stop();
+    client.reset();
+    Json::Value close;
+    close["label"] = "ack";
+    emulator_->control("POST", "/velk/sessions/" + mediaSession(pad) + "/close-channel", close);
+    if (cycle == 9) warmKb = RssKb();
+  }
+  const int64_t growthKb = RssKb() - warmKb;
+  std::printf("RSS growth over 190 cycles: %ld kB\n", static_cast<long>(growthKb));
+  EXPECT_LT(growthKb, 40 * 1024);
+}
+#else
+TEST_F(VelksdkClientSessionTest, RefusedAccessReportsTheClosedSession) {
+  const std::string pad = "velk-pad-busy";
+  Json::Value busy;
+  busy["busy"] = true;
+  emulator_->control("PUT", "/velk/instances/" + pad, busy);
+  auto client = startClient(pad);
+  const std::string error = observer_.waitForPrefix("onErrorForAttempt 2 ");
+  ASSERT_FALSE(error.empty());
+  EXPECT_NE(error.find("\"request_id\":\""), std::string::npos) << error;
+  EXPECT_NE(error.find(" attempt-" + pad + " 3"), std::string::npos) << error;
+  client->stop();
+  busy["busy"] = false;
+  emulator_->control("PUT", "/velk/instances/" + pad, busy);
+}
+#endif
+
+}  // namespace
+}  // namespace corvane
