@@ -4,7 +4,7 @@ import os
 from aiohttp import web
 
 from . import (byte_rooms, control, group_rooms, object_storage, report, rest_devices, rest_misc, rest_pad_tools,
-               rest_uploads, rest_user, sdk_batch, sdk_host, signalling, velk_accelerator, velk_access, vorn, vorn_edge,
+               rest_uploads, rest_user, sdk_batch, sdk_host, signalling, velk_accelerator, velk_access, velk_metrics, vorn, vorn_edge,
                vorn_stun, web_pages)
 from .faults import FaultTable
 from .journal import Journal
@@ -26,6 +26,7 @@ _HTTP_SERVICES = {
     "sdk": lambda: sdk_host.routes() + sdk_batch.routes() + group_rooms.routes(),
     "event": lambda: report.routes() + sdk_host.event_routes(),
     "velk": velk_access.routes,
+    "velkMetrics": velk_metrics.routes,
     "vorn": vorn.routes,
     "objectStorage": object_storage.routes,
 }
@@ -44,6 +45,7 @@ class Emulator:
         self.vorn = vorn.VornState(vorn_edge.VornEdge(self.journal))
         self.accelerator = velk_accelerator.Accelerator()
         self.velk_media = VelkMedia(self.journal)
+        self.velk_metrics = velk_metrics.MetricsState()
         self.object_store = object_storage.ObjectStore()
         self.addresses = {}
         self.runners = []
@@ -64,6 +66,7 @@ class Emulator:
         app["vorn"] = self.vorn
         app["accelerator"] = self.accelerator
         app["velkMedia"] = self.velk_media
+        app["velkMetrics"] = self.velk_metrics
         app["objectStore"] = self.object_store
         app["addresses"] = self.addresses
         for method, path, handler in routes:
@@ -99,7 +102,7 @@ class Emulator:
             accelerator, server_context(*ensure_wrong_host_certificate(self.state_dir)))
         self.addresses["velkAccelerator"] = f"wss://{HOST}:{accelerator_port}/"
         self.addresses["velkAcceleratorWrongHost"] = f"wss://{HOST}:{wrong_host_port}/"
-        control_routes = (control.routes() + velk_access.control_routes() + velk_accelerator.control_routes()
+        control_routes = (control.routes() + velk_access.control_routes() + velk_metrics.control_routes() + velk_accelerator.control_routes()
                           + byte_rooms.control_routes() + rest_uploads.control_routes())
         control_port = await self._serve(self._app("control", control_routes, journalled=False))
         self._stun_transport, self.vorn.stun = await vorn_stun.start(HOST, self.vorn)
