@@ -44,7 +44,10 @@ const char* const GlobalReportScheduler::kMetricLog = "cg_client_log";
 const char* const GlobalReportScheduler::kMetricEvent = "cg_client_event";
 
 GlobalReportScheduler& GlobalReportScheduler::GetInstance() {
-  // The disk cache is reached first, so it outlives the scheduler at exit.
+  // The logger and the disk cache are reached first, so they outlive the
+  // scheduler at exit.
+  LogUtils::GetDefaultLoggerInstance();
+  LogUtils::GetLoggerInstance();
   static ReportPersistence& persistence = ReportPersistence::GetInstance();
   static GlobalReportScheduler instance(persistence);
   return instance;
@@ -54,7 +57,9 @@ GlobalReportScheduler::GlobalReportScheduler(ReportPersistence& persistence) : p
   Configure(ReportSchedulerOptions());
 }
 
-GlobalReportScheduler::~GlobalReportScheduler() { StopInternal(true); }
+// At process exit the network stack may already be gone: the records wait on
+// disk for the next start instead of a last upload.
+GlobalReportScheduler::~GlobalReportScheduler() { StopInternal(false); }
 
 void GlobalReportScheduler::Configure(ReportSchedulerOptions options) {
   std::lock_guard<std::mutex> lock(options_mutex_);
