@@ -130,12 +130,16 @@ async def set_instance(request):
 
 
 async def configure_answerer(request):
-    """{"udpTransCode": int | null}: how port requests on "ack" are answered (null: not at all)."""
+    """{"udpTransCode": int | null}: how port requests on "ack" are answered (null: not at all);
+    {"switchMode", "rtpDrop", "videoOff", "videoSize", "fps"}: switch answers and the media of later sessions."""
     body = await _body(request) or {}
     settings = {}
     if "udpTransCode" in body:
         code = body["udpTransCode"]
         settings["udpTransCode"] = code if isinstance(code, int) and not isinstance(code, bool) else None
+    for name in ("switchMode", "rtpDrop", "videoOff", "videoSize", "fps"):
+        if name in body:
+            settings[name] = body[name]
     await request.app["velkMedia"].configure(settings)
     return web.json_response(settings)
 
@@ -145,6 +149,13 @@ async def send_to_session(request):
     body = await _body(request) or {}
     ok = request.app["velkMedia"].send(request.match_info["session"], str(body.get("label", "")),
                                        str(body.get("text", "")))
+    return web.json_response({"queued": ok})
+
+
+async def run_session_script(request):
+    """{"steps": [{"label", "text", "delayMs"}]}: the answerer of media session {session} pushes them in order."""
+    body = await _body(request) or {}
+    ok = request.app["velkMedia"].script(request.match_info["session"], body.get("steps"))
     return web.json_response({"queued": ok})
 
 
@@ -163,4 +174,5 @@ def routes():
 def control_routes():
     return [("PUT", "/velk/instances/{id}", set_instance), ("PUT", "/velk/answerer", configure_answerer),
             ("POST", "/velk/sessions/{session}/send", send_to_session),
+            ("POST", "/velk/sessions/{session}/script", run_session_script),
             ("POST", "/velk/sessions/{session}/close-channel", close_session_channel)]

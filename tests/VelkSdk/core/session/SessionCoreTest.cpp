@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <json/value.h>
 
+#include "SessionHarness.h"
 #include "TestPeer.h"
 #include "VelkEmulator.h"
 #include "../network/websocket/AcceleratorTestSupport.h"
@@ -16,106 +17,6 @@
 
 namespace velksdk::test {
 namespace {
-
-// The application's side: every event in order.
-class RecordingSessionObserver : public Session::Observer {
- public:
-  void onEvent(Session::Event event, const char* data) override {
-    waiter_.update([&] { events_.push_back({event, data ? data : ""}); });
-  }
-  void onInstanceEvent(const char*, Session::Event, const char*) override {}
-
-  int Count(Session::Event event) {
-    std::lock_guard<std::mutex> lock(waiter_.mutex());
-    return CountLocked(event);
-  }
-  bool WaitCount(Session::Event event, int count, int ms) {
-    return waiter_.waitFor([&] { return CountLocked(event) >= count; }, ms);
-  }
-  std::string LastData(Session::Event event) {
-    std::lock_guard<std::mutex> lock(waiter_.mutex());
-    for (auto it = events_.rbegin(); it != events_.rend(); ++it)
-      if (it->first == event) return it->second;
-    return {};
-  }
-
- private:
-  int CountLocked(Session::Event event) const {
-    int n = 0;
-    for (const auto& e : events_) n += e.first == event;
-    return n;
-  }
-  rtc::test::Waiter waiter_;
-  std::vector<std::pair<Session::Event, std::string>> events_;
-};
-
-// One session core on its own worker thread, as the session interface runs it.
-class CoreHarness {
- public:
-  explicit CoreHarness(std::optional<VelkSessionConfig> config = std::nullopt)
-      : worker_("VelkWorker_test"), observer(std::make_shared<RecordingSessionObserver>()) {
-    worker_.start();
-    worker_.blockingCall([&] {
-      core_ = std::make_shared<SessionCore>("test", config, &worker_);
-      core_->Init();
-      core_->SetObserver(observer);
-    });
-  }
-  ~CoreHarness() {
-    worker_.blockingCall([&] {
-      core_->SetObserver(nullptr);
-      core_->Stop("SessionCore destroyed");
-      core_.reset();
-    });
-    worker_.stop();
-  }
-  template <class F>
-  auto On(F&& f) {
-    return worker_.blockingCall([&] { return f(*core_); });
-  }
-  void Access(int type, std::vector<std::string> ids) {
-    On([&](SessionCore& core) {
-      auto params = std::make_unique<AccessParams>(type, ids, ids.empty() ? "token" : "token-" + ids[0]);
-      params->address = VelkEmulator::Shared().Address("velkHttp");
-      for (const auto& id : ids) params->token_infos.push_back({"token-" + id, id});
-      core.Access(std::move(params));
-    });
-  }
-
- private:
-  rtc::TaskThread worker_;
-  std::shared_ptr<SessionCore> core_;
-
- public:
-  std::shared_ptr<RecordingSessionObserver> observer;
-};
-
-std::string MediaSessionOf(const std::string& instance) {
-  std::string session;
-  for (const auto& entry : VelkEmulator::Shared().Control("GET", "/journal?kind=velk")) {
-    if (entry["what"].isNull() && entry["instances"].isArray() && !entry["instances"].empty() &&
-        entry["instances"][0].asString() == instance)
-      session = entry["session"].asString();
-  }
-  return session;
-}
-
-void Push(const std::string& session, const std::string& label, const std::string& text) {
-  Json::Value body;
-  body["label"] = label;
-  body["text"] = text;
-  VelkEmulator::Shared().Control("POST", "/velk/sessions/" + session + "/send", body);
-}
-
-// Texts the emulator's media session got on a channel.
-std::vector<std::string> Received(const std::string& session, const std::string& label) {
-  std::vector<std::string> texts;
-  for (const auto& entry : VelkEmulator::Shared().Control("GET", "/journal?kind=velk")) {
-    if (entry["what"] == "message" && entry["session"] == session && entry["label"] == label)
-      texts.push_back(entry["text"].asString());
-  }
-  return texts;
-}
 
 TEST(SessionCoreDelayTest, ReconnectDelaysStayInTheirBands) {
   struct Case {
