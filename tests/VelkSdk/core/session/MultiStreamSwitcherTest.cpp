@@ -8,23 +8,14 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <json/reader.h>
 #include <json/value.h>
 
 #include "core/session/multi_stream_switcher.h"
+#include "support/JsonText.h"
 #include "utils/string_util.h"
 
 namespace velksdk {
 namespace {
-
-Json::Value Parse(const std::string& text) {
-  Json::Value value;
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  reader->parse(text.data(), text.data() + text.size(), &value, &errors);
-  return value;
-}
 
 // The session side of switching, with a virtual clock for the time-outs.
 class FakeHost : public ISwitchHost {
@@ -32,7 +23,7 @@ class FakeHost : public ISwitchHost {
   bool IsConnectedAndReady(const char*) override { return connected; }
   bool IsMultiStream() const override { return true; }
   bool SendSwitchRequest(const std::string& message) override {
-    sent.push_back(Parse(message));
+    sent.push_back(test::ParseJson(message));
     return send_ok;
   }
   void MarkSsrcInvalid(uint32_t ssrc) override { valid[ssrc] = false; }
@@ -45,7 +36,7 @@ class FakeHost : public ISwitchHost {
                          int) override {
     events.push_back(code + ":" + result + ":" + detail);
   }
-  void SwitchCompleted(const std::string& data) override { completions.push_back(Parse(data)); }
+  void SwitchCompleted(const std::string& data) override { completions.push_back(test::ParseJson(data)); }
   void RegisterSwitchFrameWatch(uint32_t, const std::vector<std::pair<std::string, uint32_t>>& opens) override {
     watched += opens.size();
   }

@@ -10,25 +10,16 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <json/reader.h>
 #include <json/value.h>
 
 #include "SessionHarness.h"
+#include "support/JsonText.h"
 #include "core/monitoring/global_report_scheduler.h"
 
 namespace velksdk::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-Json::Value Parse(const std::string& text) {
-  Json::Value value;
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  reader->parse(text.data(), text.data() + text.size(), &value, &errors);
-  return value;
-}
 
 VelkEmulator& emulator() { return VelkEmulator::Shared(); }
 
@@ -141,7 +132,7 @@ TEST_F(VelkSessionStatsTest, ConnectedSessionRaisesStatsSendsHeartbeatsAndUpload
   harness.Access(SINGLE, {"stats-1"});
   ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 1, 10000));
   ASSERT_TRUE(harness.observer->WaitCount(Session::CLIENT_STATS, 3, 10000));
-  Json::Value stats = Parse(harness.observer->LastData(Session::CLIENT_STATS));
+  Json::Value stats = ParseJson(harness.observer->LastData(Session::CLIENT_STATS));
   EXPECT_EQ(stats["session_id"], "test");
   EXPECT_EQ(stats["frame_recv_res"], "320x240");
   EXPECT_GT(stats["frame_decode"].asInt64(), 0);
@@ -149,14 +140,14 @@ TEST_F(VelkSessionStatsTest, ConnectedSessionRaisesStatsSendsHeartbeatsAndUpload
   EXPECT_GT(stats["connect_time"].asInt64(), 0);
   EXPECT_TRUE(stats.isMember("video_packet_lost"));
   ASSERT_EQ(harness.observer->Count(Session::SERVER_STREAMING_STARTED), 1);
-  Json::Value started = Parse(harness.observer->LastData(Session::SERVER_STREAMING_STARTED));
+  Json::Value started = ParseJson(harness.observer->LastData(Session::SERVER_STREAMING_STARTED));
   EXPECT_EQ(started["server_ip"], "127.0.0.1");
   EXPECT_EQ(started["host_name"], "stats-1");
 
   const std::string session = MediaSessionOf("stats-1");
   std::vector<std::string> beats = Received(session, "hb");
   ASSERT_GE(beats.size(), 2u);
-  Json::Value beat = Parse(beats.back());
+  Json::Value beat = ParseJson(beats.back());
   EXPECT_TRUE(beat["timestamp"].isIntegral());
   EXPECT_EQ(beat["rtt_detect"]["id"], "cli");
   EXPECT_EQ(beat["rtt_detect"]["base"].asInt64(), beat["timestamp"].asInt64() - 300);
@@ -199,7 +190,7 @@ TEST_F(VelkSessionStatsTest, A720p30StreamGivesASnapshotEverySecondAtItsFrameRat
   for (size_t i = 3; i < 22; ++i) {
     const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(times[i] - times[i - 1]).count();
     EXPECT_NEAR(gap, 1000, 100) << i;
-    Json::Value stats = Parse(data[i]);
+    Json::Value stats = ParseJson(data[i]);
     EXPECT_EQ(stats["frame_recv_res"], "1280x720") << i;
     EXPECT_GE(stats["fps"].asInt64(), 28) << i << " " << data[i];
     EXPECT_LE(stats["fps"].asInt64(), 31) << i << " " << data[i];
@@ -214,7 +205,7 @@ TEST_F(VelkSessionStatsTest, DroppedRtpPacketsShowAsPacketLoss) {
   harness.Access(SINGLE, {"lossy-1"});
   ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 1, 10000));
   ASSERT_TRUE(harness.observer->WaitCount(Session::CLIENT_STATS, 12, 20000));
-  Json::Value stats = Parse(harness.observer->LastData(Session::CLIENT_STATS));
+  Json::Value stats = ParseJson(harness.observer->LastData(Session::CLIENT_STATS));
   const double lost = stats["video_packet_lost"].asDouble();
   const double received = stats["video_packet_recv"].asDouble();
   ASSERT_GT(received, 100);
@@ -234,7 +225,7 @@ TEST_F(VelkSessionStatsTest, SwitchingOneStreamShowsTheNewInstanceOnly) {
   ASSERT_NE(ssrc, 0u);
   Switch(harness, {"i1", "i5", "i3", "i4"});
   ASSERT_TRUE(harness.observer->WaitCount(Session::STREAMING_SWITCH_COMPLETED, 1, 5000));
-  Json::Value done = Parse(harness.observer->LastData(Session::STREAMING_SWITCH_COMPLETED));
+  Json::Value done = ParseJson(harness.observer->LastData(Session::STREAMING_SWITCH_COMPLETED));
   EXPECT_EQ(done["status"], "success");
   ASSERT_EQ(done["succeeded"].size(), 1u);
   EXPECT_EQ(done["succeeded"][0], "i5");
@@ -265,7 +256,7 @@ TEST_F(VelkSessionStatsTest, EveryAnswerModeCompletesOnceAndTheStreamShowsAgain)
     ConfigureAnswerer(settings);
     Switch(harness, {"m1", "m9"});
     ASSERT_TRUE(harness.observer->WaitCount(Session::STREAMING_SWITCH_COMPLETED, ++completions, 15000)) << c.mode;
-    Json::Value done = Parse(harness.observer->LastData(Session::STREAMING_SWITCH_COMPLETED));
+    Json::Value done = ParseJson(harness.observer->LastData(Session::STREAMING_SWITCH_COMPLETED));
     EXPECT_EQ(done["status"], c.status) << c.mode;
     frames->Mark();
     EXPECT_TRUE(frames->WaitSinceMark(ssrc, "m2", 5, 5000)) << c.mode;
