@@ -30,6 +30,7 @@ SessionCore::SessionCore(const std::string& sessionId, std::optional<VelkSession
               [this] { return last_snapshot_; },
               [] { return WallNowMs(); }},
           log_tag_) {
+  if (FpsBoostStrategy::IsEnabled()) fps_boost_ = std::make_unique<FpsBoostStrategy>(session_id_, worker_thread_);
   LogUtils::d(log_tag_, "SessionCore created");
   if (config_ && config_->statsInterval >= 1 && config_->statsInterval <= 60) stats_interval_ = config_->statsInterval;
   perf_collector_ = std::make_shared<PerfValueCollector>(session_id_, worker_thread_);
@@ -129,6 +130,7 @@ void SessionCore::Stop(const std::string& reason) {
   LogUtils::i(log_tag_, line);
   ReportLog(line);
   CancelTask(reconnect_task_);
+  if (fps_boost_) fps_boost_->Reset();
   is_reconnecting_ = false;
   CancelTask(streaming_fallback_task_);
   // A stopped session has nothing left to check for.

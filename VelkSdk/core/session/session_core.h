@@ -25,6 +25,7 @@
 #include "core/peer/peer_connection_client.h"
 #include "core/peer/peer_connection_observer.h"
 #include "core/session/cursor_image_cache.h"
+#include "core/session/fps_boost_strategy.h"
 #include "core/session/multi_stream_switcher.h"
 #include "core/session/session_event.h"
 #include "core/session/ssrc_instance_mapper.h"
@@ -202,6 +203,7 @@ class SessionCore : public SessionComponentBase,
   void ReportPendingSummaries();
   // Statistics.
   void StartStatistics();
+  void ScheduleFpsRestore();
   void HandleCollect(const std::shared_ptr<const PerfValueSnapshot>& snapshot);
   void NotifyPerfStats(const PerfValueSnapshot& snapshot);
   void SendHeartBeat(const std::shared_ptr<const PerfValueSnapshot>& snapshot);
@@ -272,6 +274,7 @@ class SessionCore : public SessionComponentBase,
   std::atomic<bool> first_frame_flag_{false};
   LaunchSummary first_frame_summary_;
   LaunchSummary first_packet_summary_;
+  std::unique_ptr<FpsBoostStrategy> fps_boost_;
   MultiStreamSwitcher switcher_;
   SwitchFrameWatches switch_frame_watches_;
 

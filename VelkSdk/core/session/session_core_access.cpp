@@ -108,7 +108,13 @@ std::string SessionCore::CreateClientSession(rtc::SdpType type, const std::strin
     Json::Value profile(Json::objectValue);
     profile["video_width"] = config_->video_width < 0 ? 0 : config_->video_width;
     profile["video_height"] = config_->video_height < 0 ? 0 : config_->video_height;
-    if (config_->fps > 0) profile["fps"] = config_->fps;
+    int fps = config_->fps;
+    if (fps_boost_) {
+      fps = fps_boost_->CalculateEffectiveFps(config_->fps, config_->concurrentStreamingInstances, IsMultiStream(),
+                                              config_->video_width, config_->video_height, config_->min_bitrate,
+                                              config_->max_bitrate);
+    }
+    if (fps > 0) profile["fps"] = fps;
     if (config_->max_bitrate > 0 && config_->min_bitrate > 0) {
       profile["max_bitrate"] = config_->max_bitrate;
       profile["min_bitrate"] = config_->min_bitrate;

@@ -106,6 +106,7 @@ void SessionCore::HandleIceConnected(int64_t costMs) {
   state_ = CONNECTED;
   if (perf_collector_) perf_collector_->SetICEConnectionCost(costMs);
   StartStatistics();
+  ScheduleFpsRestore();
   NotifyConnectedIfReady();
 }
 
@@ -239,6 +240,7 @@ void SessionCore::CleanupClientForReconnect() {
   switcher_.SettleInflightBatchesOnExit("reconnecting");
   switcher_.CancelTimeouts();
   if (perf_collector_) perf_collector_->StopFetchingStats();
+  if (fps_boost_) fps_boost_->Reset();
   start_ms_ = 0;
   ice_connected_ms_ = 0;
   data_channels_opened_ = false;
