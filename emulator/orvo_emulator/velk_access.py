@@ -131,13 +131,13 @@ async def set_instance(request):
 
 async def configure_answerer(request):
     """{"udpTransCode": int | null}: how port requests on "ack" are answered (null: not at all);
-    {"switchMode", "rtpDrop", "videoOff", "videoSize", "fps"}: switch answers and the media of later sessions."""
+    {"switchMode", "rtpDrop", "videoOff", "videoSize", "fps", "pattern"}: switch answers and the media of later sessions."""
     body = await _body(request) or {}
     settings = {}
     if "udpTransCode" in body:
         code = body["udpTransCode"]
         settings["udpTransCode"] = code if isinstance(code, int) and not isinstance(code, bool) else None
-    for name in ("switchMode", "rtpDrop", "videoOff", "videoSize", "fps"):
+    for name in ("switchMode", "rtpDrop", "videoOff", "videoSize", "fps", "pattern"):
         if name in body:
             settings[name] = body[name]
     await request.app["velkMedia"].configure(settings)

@@ -5,7 +5,7 @@ Run as `python3 -m orvo_emulator.velk_answerer`; JSON lines on stdin and stdout.
        {"cmd": "send", "session", "label", "text"}                  pushes a text on an open channel
        {"cmd": "configure", "udpTransCode": int | null}             null: port requests stay unanswered
        {"cmd": "configure", "switchMode": "ok" | "refuse" | "none" | "late" | "nonarray" | "badtypes" | "random",
-        "rtpDrop": 0..1, "videoOff": bool, "videoSize": "WxH", "fps": int}   switch answers and later sessions' media
+        "rtpDrop": 0..1, "videoOff": bool, "videoSize": "WxH", "fps": int, "pattern": "ball" | "snow" | "smpte"}   switch answers and later sessions' media
        {"cmd": "script", "session", "steps": [{"label", "text", "delayMs"}]} pushes texts in order
        {"cmd": "closeChannel", "session", "label"}, {"cmd": "close", "session"}, {"cmd": "stop"}
   out: {"event": "answer" | "error" | "state" | "channel" | "message" | "closed", "session", ...}
@@ -101,6 +101,7 @@ class Settings:
     video_off = False
     video_size = (320, 240)
     fps = 30
+    pattern = "ball"
 
 
 SWITCH_MODES = ("ok", "refuse", "none", "late", "nonarray", "badtypes")
@@ -143,7 +144,7 @@ class Session:
         fps = Settings.fps
         bitrate = 400 if width * height <= 320 * 240 else 2500
         description = (
-            f"videotestsrc is-live=true pattern=ball ! video/x-raw,width={width},height={height},framerate={fps}/1 ! "
+            f"videotestsrc is-live=true pattern={Settings.pattern} ! video/x-raw,width={width},height={height},framerate={fps}/1 ! "
             f"textoverlay name=text wait-text=false text=\"{text}\" font-desc=\"Sans 20\" valignment=center halignment=center ! "
             f"videoconvert ! x264enc name=enc tune=zerolatency sliced-threads=false speed-preset=ultrafast key-int-max={fps} bitrate={bitrate} ! "
             "video/x-h264,profile=constrained-baseline ! "
@@ -398,6 +399,8 @@ def handle(command, loop):
         size = re.fullmatch(r"(\d{2,4})x(\d{2,4})", str(command.get("videoSize", "")))
         if size:
             Settings.video_size = (int(size.group(1)), int(size.group(2)))
+        if command.get("pattern") in ("ball", "snow", "smpte"):
+            Settings.pattern = command["pattern"]
         fps = command.get("fps")
         if isinstance(fps, int) and not isinstance(fps, bool) and 1 <= fps <= 60:
             Settings.fps = fps

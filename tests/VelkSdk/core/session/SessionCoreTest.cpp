@@ -2,6 +2,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,43 @@ TEST_F(PushTest, MalformedMessagesAreDroppedAndTheSessionGoesOn) {
   EXPECT_EQ(harness_->observer->Count(Session::STATE_CLOSED), 0);
   EXPECT_EQ(harness_->observer->Count(Session::STATE_CONNECTED), connected);
   EXPECT_EQ(harness_->observer->Count(Session::CURSOR_IMAGE_INFO), 0);
+}
+
+// Ten thousand malformed texts, pushed by the emulator one a millisecond.
+TEST_F(PushTest, TenThousandMalformedMessagesOverTheSixChannelsLeaveTheSessionUp) {
+  ASSERT_NO_FATAL_FAILURE(Connect("core-flood-1"));
+  const std::vector<std::string> labels = {"hb", "km", "ack", "cd", "svr", "cloud_device"};
+  const std::vector<std::string> texts = {
+      R"({"type":5})", R"({"type":"cursor_state","state":1})", R"({"timestamp":"soon"})", R"({"code":"x"})",
+      R"({"code":-1})", R"([1,2,3])", R"("text")", R"({"type":"capslock_state"})", R"({"seq":1})",
+      R"({"seq":"1","data":{}})", R"({"type":"multi_streaming_request","seq":7,"data":[{"ssrc":"x"}]})",
+      R"({"type":"multi_streaming_request","data":{"a":1}})", R"({"timestamp":1e300})",
+      R"({"data_type":"mouse","data":7,"data_key":"k","hotspotx":1,"hotspoty":1})", R"({"type":"system_usage","data":[])",
+      "{", "\x01\x02", "not json at all", R"({"type":"screen_config_change","data":{"deep":[[[[]]]]}})"};
+  std::mt19937 random(10000);
+  Json::Value steps(Json::arrayValue);
+  for (int n = 0; n < 10000; ++n) {
+    Json::Value step;
+    step["label"] = labels[random() % labels.size()];
+    std::string text = texts[random() % texts.size()];
+    if (random() % 4 == 0) text = text.substr(0, 1 + random() % text.size());
+    step["text"] = text;
+    // Paced so that the channels' send buffers never fill.
+    step["delayMs"] = 1;
+    steps.append(step);
+  }
+  Json::Value last;
+  last["label"] = "ack";
+  last["text"] = R"({"type":"capslock_state","state":"on"})";
+  steps.append(last);
+  Json::Value body;
+  body["steps"] = steps;
+  const int connected = harness_->observer->Count(Session::STATE_CONNECTED);
+  VelkEmulator::Shared().Control("POST", "/velk/sessions/" + session_ + "/script", body);
+  ASSERT_TRUE(harness_->observer->WaitCount(Session::KEYBOARD_CAPSLOCK, 1, 60000));
+  EXPECT_EQ(harness_->observer->Count(Session::STATE_CLOSED), 0);
+  EXPECT_EQ(harness_->observer->Count(Session::STATE_CONNECTED), connected);
+  EXPECT_EQ(harness_->On([](SessionCore& core) { return core.GetState(); }), SessionCore::CONNECTED);
 }
 
 TEST_F(PushTest, ServerDisconnectStopsTheSession) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,6 +74,12 @@ class CoreHarness {
  public:
   explicit CoreHarness(std::optional<VelkSessionConfig> config = std::nullopt)
       : worker_("VelkWorker_test"), observer(std::make_shared<RecordingSessionObserver>()) {
+    // Sessions report; without a test's own metrics host they keep it in a
+    // folder of their own and upload nothing.
+    if (!std::getenv("VELK_REPORT_CACHE_DIR")) {
+      setenv("VELK_REPORT_OFFLINE", "1", 1);
+      setenv("VELK_REPORT_CACHE_DIR", ("/tmp/velk-reports-" + std::to_string(getpid())).c_str(), 1);
+    }
     worker_.start();
     worker_.blockingCall([&] {
       core_ = std::make_shared<SessionCore>("test", config, &worker_);

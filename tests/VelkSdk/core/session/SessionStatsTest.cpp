@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -32,6 +33,7 @@ Json::Value DefaultMedia() {
   settings["videoOff"] = false;
   settings["videoSize"] = "320x240";
   settings["fps"] = 30;
+  settings["pattern"] = "ball";
   return settings;
 }
 
@@ -200,6 +202,9 @@ TEST_F(VelkSessionStatsTest, A720p30StreamGivesASnapshotEverySecondAtItsFrameRat
 TEST_F(VelkSessionStatsTest, DroppedRtpPacketsShowAsPacketLoss) {
   Json::Value settings = DefaultMedia();
   settings["rtpDrop"] = 0.05;
+  // Enough packets for the rate to settle: a few thousand over the run.
+  settings["videoSize"] = "1280x720";
+  settings["pattern"] = "snow";
   ConfigureAnswerer(settings);
   CoreHarness harness;
   harness.Access(SINGLE, {"lossy-1"});
@@ -208,8 +213,9 @@ TEST_F(VelkSessionStatsTest, DroppedRtpPacketsShowAsPacketLoss) {
   Json::Value stats = ParseJson(harness.observer->LastData(Session::CLIENT_STATS));
   const double lost = stats["video_packet_lost"].asDouble();
   const double received = stats["video_packet_recv"].asDouble();
-  ASSERT_GT(received, 100);
+  ASSERT_GT(received, 1500);
   const double rate = lost * 100 / (lost + received);
+  std::printf("packet loss %.2f %% of %.0f packets\n", rate, lost + received);
   EXPECT_GE(rate, 3.0);
   EXPECT_LE(rate, 7.0);
 }
