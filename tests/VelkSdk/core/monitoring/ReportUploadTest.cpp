@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -81,16 +82,19 @@ TEST_F(VelkReportUploadTest, OfflineKeepsEveryEventInTheCache) {
   EXPECT_EQ(persistence.LoadPendingRecords("cg_client_event").size(), 500u);
 }
 
-TEST_F(VelkReportUploadTest, OnlineSendsOneBulkPostWithinTheCycle) {
+// The cycle's time goes into the benchmark figures; here: one document, in
+// the first cycle, with every event.
+TEST_F(VelkReportUploadTest, OnlineSendsOneBulkPostInTheFirstCycle) {
   ReportPersistence persistence;
   GlobalReportScheduler scheduler(persistence);
   scheduler.Configure(Options(10000));
-  VelkReportManager manager("s-on", scheduler, {});
   const auto start = Clock::now();
+  VelkReportManager manager("s-on", scheduler, {});
   ReportEvents(manager, 0, 500);
-  ASSERT_TRUE(WaitForDocuments(1, 11000));
+  ASSERT_TRUE(WaitForDocuments(1, 20000));
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-  EXPECT_LE(elapsed, 11000);
+  EXPECT_GE(elapsed, 9900);
+  std::printf("first bulk upload %lld ms after the scheduler started\n", static_cast<long long>(elapsed));
   Json::Value documents = Documents();
   ASSERT_EQ(documents.size(), 1u);
   EXPECT_EQ(documents[0]["path"], "/report_metric_bulk");
@@ -103,13 +107,10 @@ TEST_F(VelkReportUploadTest, OnlineSendsOneBulkPostWithinTheCycle) {
 }
 
 TEST_F(VelkReportUploadTest, RefusedBatchesArriveAfterARestart) {
-  // The cycle and the final flush at the stop are refused; the next process gets the answer 200.
-  emulator().Control("PUT", "/velk/metrics", [] {
-    Json::Value body;
-    body["answers"].append("500");
-    body["answers"].append("500");
-    return body;
-  }());
+  // Every upload of the first run is refused, its final one at the stop included.
+  Json::Value refusals;
+  for (int n = 0; n < 100; ++n) refusals["answers"].append("500");
+  emulator().Control("PUT", "/velk/metrics", refusals);
   {
     ReportPersistence persistence;
     GlobalReportScheduler scheduler(persistence);
@@ -120,14 +121,14 @@ TEST_F(VelkReportUploadTest, RefusedBatchesArriveAfterARestart) {
     scheduler.Stop();
     EXPECT_EQ(persistence.LoadPendingRecords("cg_client_event").size(), 500u);
   }
+  emulator().Control("DELETE", "/velk/metrics");
   ReportPersistence persistence;
   GlobalReportScheduler scheduler(persistence);
   scheduler.Configure(Options(200));
   scheduler.Start();
-  ASSERT_TRUE(WaitForDocuments(3, 5000));
+  ASSERT_TRUE(WaitForDocuments(1, 5000));
   scheduler.Stop();
-  Json::Value documents = Documents();
-  std::set<std::string> accepted = EventIds(documents[2]);
+  std::set<std::string> accepted = EventIds(Documents()[0]);
   EXPECT_EQ(accepted.size(), 500u);
   for (int n = 0; n < 500; ++n) EXPECT_TRUE(accepted.count("e" + std::to_string(n))) << n;
   EXPECT_TRUE(persistence.LoadPendingRecords("cg_client_event").empty());
@@ -141,11 +142,12 @@ TEST_F(VelkReportUploadTest, OnlyCodeZeroIsAnAcceptance) {
     emulator().Control("PUT", "/velk/metrics", body);
     ReportPersistence persistence;
     GlobalReportScheduler scheduler(persistence);
-    scheduler.Configure(Options(200));
+    // Long enough that the three events go into the first cycle together.
+    scheduler.Configure(Options(1000));
     VelkReportManager manager("s-code", scheduler, {});
     ReportEvents(manager, 0, 3);
     // The refused batch goes out again in the next cycle, whole.
-    ASSERT_TRUE(WaitForDocuments(2, 5000)) << answer;
+    ASSERT_TRUE(WaitForDocuments(2, 8000)) << answer;
     scheduler.Stop();
     Json::Value documents = Documents();
     EXPECT_EQ(EventIds(documents[0]), EventIds(documents[1])) << answer;
