@@ -1,5 +1,6 @@
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -55,16 +56,19 @@ TEST(VelkFpsBoostTest, RestoreAsksForTheRequestedRateOnBoundInstancesOnly) {
   ASSERT_TRUE(worker.start());
   Restore restore;
   std::atomic<bool> ready{true};
+  std::unique_ptr<FpsBoostStrategy> boost;
   worker.blockingCall([&] {
-    auto boost = std::make_shared<FpsBoostStrategy>("s1", &worker);
+    boost = std::make_unique<FpsBoostStrategy>("s1", &worker);
     boost->CalculateEffectiveFps(1, 3, true, 0, 0, 0, 0);
     boost->ScheduleRestore([&](int fps, const std::vector<std::string>& ids) { restore.Apply(fps, ids); },
                            [] { return std::vector<std::string>{"a", "streaming_edge_track_2", "b"}; },
                            [&] { return ready.load(); });
-    // Kept alive by the thread's queue order: the restore runs before this task.
-    worker.postDelayed([boost] {}, FpsBoostStrategy::kRestoreDelayMs + 500);
   });
   ASSERT_TRUE(restore.WaitCalls(1, FpsBoostStrategy::kRestoreDelayMs + 3000));
+  worker.blockingCall([&] {
+    EXPECT_EQ(boost->BoostedFps(), 0);
+    boost.reset();
+  });
   EXPECT_EQ(restore.applied_fps, 1);
   EXPECT_EQ(restore.applied_ids, (std::vector<std::string>{"a", "b"}));
   worker.stop();
