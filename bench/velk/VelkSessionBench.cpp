@@ -168,14 +168,16 @@ int Streams(int count, int seconds) {
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   const ProcessFacts after = Facts();
   const auto counts = frames->Counts();
-  int minimum = counts.size() == ids.size() ? 1 << 30 : 0;
-  for (const auto& id : ids) minimum = std::min(minimum, counts.count(id) ? counts.at(id) : 0);
+  std::vector<int> perStream;
+  for (const auto& id : ids) perStream.push_back(counts.count(id) ? counts.at(id) : 0);
+  std::sort(perStream.begin(), perStream.end());
+  const int minimum = perStream.front();
   const auto teardown = Clock::now();
   session.reset();
   const double teardownS = std::chrono::duration<double>(Clock::now() - teardown).count();
   const ProcessFacts end = Facts();
-  std::printf("streams=%d seconds=%d connect=%.2fs streams_with_frames=%zu min_frames_per_stream=%d\n", count, seconds,
-              connectS, counts.size(), minimum);
+  std::printf("streams=%d seconds=%d connect=%.2fs streams_with_frames=%zu frames_per_stream min=%d median=%d max=%d\n",
+              count, seconds, connectS, counts.size(), minimum, perStream[perStream.size() / 2], perStream.back());
   std::printf("cpu=%.2f cores rss=%ld MB (before %ld MB) threads=%ld (before %ld) teardown=%.2fs threads_after=%ld\n",
               (after.cpu_s - connected.cpu_s) / seconds, after.rss_kb / 1024, before.rss_kb / 1024, after.threads,
               before.threads, teardownS, end.threads);

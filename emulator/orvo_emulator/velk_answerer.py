@@ -143,8 +143,10 @@ class Session:
         width, height = Settings.video_size
         fps = Settings.fps
         bitrate = 400 if width * height <= 320 * 240 else 2500
+        # Pictures of many instances spread over one frame interval, as separate servers send them.
+        offset = index * 1_000_000_000 // (fps * max(len(self.instances), 1))
         description = (
-            f"videotestsrc is-live=true pattern={Settings.pattern} ! video/x-raw,width={width},height={height},framerate={fps}/1 ! "
+            f"videotestsrc is-live=true timestamp-offset={offset} pattern={Settings.pattern} ! video/x-raw,width={width},height={height},framerate={fps}/1 ! "
             f"textoverlay name=text wait-text=false text=\"{text}\" font-desc=\"Sans 20\" valignment=center halignment=center ! "
             f"videoconvert ! x264enc name=enc tune=zerolatency sliced-threads=false speed-preset=ultrafast key-int-max={fps} bitrate={bitrate} ! "
             "video/x-h264,profile=constrained-baseline ! "

@@ -220,6 +220,21 @@ TEST_F(VelkSessionStatsTest, DroppedRtpPacketsShowAsPacketLoss) {
   EXPECT_LE(rate, 7.0);
 }
 
+// Past the moment the streaming-started fallback would have claimed success.
+TEST_F(VelkSessionStatsTest, WithoutVideoNoStreamingStartIsClaimed) {
+  Json::Value settings = DefaultMedia();
+  settings["videoOff"] = true;
+  ConfigureAnswerer(settings);
+  CoreHarness harness;
+  harness.Access(SINGLE, {"dark-1"});
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 1, 10000));
+  ASSERT_TRUE(harness.observer->WaitCount(Session::CLIENT_STATS, 6, 15000));
+  EXPECT_EQ(harness.observer->Count(Session::SERVER_STREAMING_STARTED), 0);
+  Json::Value stats = ParseJson(harness.observer->LastData(Session::CLIENT_STATS));
+  EXPECT_EQ(stats["first_video_packet_received"].asInt64(), 0);
+  EXPECT_FALSE(stats.isMember("frame_decode") && stats["frame_decode"].asInt64() > 0);
+}
+
 TEST_F(VelkSessionStatsTest, SwitchingOneStreamShowsTheNewInstanceOnly) {
   CoreHarness harness(MultiConfig(4));
   auto frames = std::make_shared<FrameLog>();
