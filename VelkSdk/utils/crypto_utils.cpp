@@ -38,17 +38,27 @@ std::string BytesToHex(const std::vector<uint8_t>& bytes) {
   return hex;
 }
 
-std::string CrptoUtils::HmacSha256(const std::string& data, const std::string& key) {
+namespace {
+
+std::string Hmac(const std::string& data, size_t length, const std::string& key) {
   std::vector<uint8_t> digest(EVP_MAX_MD_SIZE);
-  unsigned int length = 0;
-  size_t signedLength = data.size() < kSignedPrefix ? data.size() : kSignedPrefix;
+  unsigned int digestLength = 0;
   if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-            reinterpret_cast<const unsigned char*>(data.data()), signedLength, digest.data(),
-            &length)) {
+            reinterpret_cast<const unsigned char*>(data.data()), length, digest.data(), &digestLength)) {
     return std::string();
   }
-  digest.resize(length);
+  digest.resize(digestLength);
   return BytesToHex(digest);
+}
+
+}  // namespace
+
+std::string CrptoUtils::HmacSha256(const std::string& data, const std::string& key) {
+  return Hmac(data, data.size() < kSignedPrefix ? data.size() : kSignedPrefix, key);
+}
+
+std::string CrptoUtils::HmacSha256Whole(const std::string& data, const std::string& key) {
+  return Hmac(data, data.size(), key);
 }
 
 std::string CrptoUtils::Generate_UUID_v4() {

@@ -15,6 +15,8 @@ class CrptoUtils {
   // HMAC-SHA256 over the first 128 bytes of data (the signature the service
   // checks), as 64 lower-case hex digits.
   static std::string HmacSha256(const std::string& data, const std::string& key);
+  // HMAC-SHA256 over all of data, as 64 lower-case hex digits.
+  static std::string HmacSha256Whole(const std::string& data, const std::string& key);
   static std::string Generate_UUID_v4();
 };
 

@@ -6,7 +6,8 @@ from aiohttp import web
 
 from . import (byte_public_streams, byte_rooms, control, group_rooms, object_storage, report, rest_devices,
                rest_misc, rest_pad_tools, rest_uploads, rest_user, sdk_batch, sdk_host, signalling, velk_accelerator,
-               velk_access, velk_operator, vorn, vorn_edge, vorn_data_room, vorn_group, vorn_stun, web_pages)
+               velk_access, velk_metrics, velk_operator, vorn, vorn_edge, vorn_data_room, vorn_group, vorn_stun,
+               web_pages)
 from .faults import FaultTable
 from .journal import Journal
 from .middleware import make_middleware
@@ -29,6 +30,7 @@ _HTTP_SERVICES = {
     "velk": velk_access.routes,
     "velkOperator": velk_operator.routes,
     "velkOperator2": velk_operator.routes,
+    "velkMetrics": velk_metrics.routes,
     "vorn": vorn.routes,
     "objectStorage": object_storage.routes,
 }
@@ -53,6 +55,7 @@ class Emulator:
                                    vorn_data_room.DataRooms(self.vorn_groups, self.journal))
         self.accelerator = velk_accelerator.Accelerator()
         self.velk_media = VelkMedia(self.journal)
+        self.velk_metrics = velk_metrics.MetricsState()
         self.object_store = object_storage.ObjectStore()
         self.addresses = {}
         self.runners = []
@@ -94,6 +97,7 @@ class Emulator:
         app["vorn"] = self.vorn
         app["accelerator"] = self.accelerator
         app["velkMedia"] = self.velk_media
+        app["velkMetrics"] = self.velk_metrics
         app["objectStore"] = self.object_store
         app["addresses"] = self.addresses
         for method, path, handler in routes:
@@ -129,7 +133,7 @@ class Emulator:
             accelerator, server_context(*ensure_wrong_host_certificate(self.state_dir)))
         self.addresses["velkAccelerator"] = f"wss://{HOST}:{accelerator_port}/"
         self.addresses["velkAcceleratorWrongHost"] = f"wss://{HOST}:{wrong_host_port}/"
-        control_routes = (control.routes() + velk_access.control_routes() + velk_accelerator.control_routes()
+        control_routes = (control.routes() + velk_access.control_routes() + velk_metrics.control_routes() + velk_accelerator.control_routes()
                           + byte_rooms.control_routes() + rest_uploads.control_routes())
         control_port = await self._serve(self._app("control", control_routes, journalled=False))
         self._stun_transport, self.vorn.stun = await vorn_stun.start(HOST, self.vorn)

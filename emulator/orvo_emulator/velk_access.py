@@ -131,7 +131,8 @@ async def set_instance(request):
 
 async def configure_answerer(request):
     """{"udpTransCode": int | null}: how port requests on "ack" are answered (null: not at all);
-    {"videoCodec": "H264" | "H265"}: the codec of later sessions' video (H.265 only when offered)."""
+    {"videoCodec": "H264" | "H265"}: the codec of later sessions' video (H.265 only when offered);
+    {"switchMode", "rtpDrop", "videoOff", "videoSize", "fps", "pattern"}: switch answers and the media of later sessions."""
     body = await _body(request) or {}
     settings = {}
     if "udpTransCode" in body:
@@ -139,6 +140,9 @@ async def configure_answerer(request):
         settings["udpTransCode"] = code if isinstance(code, int) and not isinstance(code, bool) else None
     if body.get("videoCodec") in ("H264", "H265"):
         settings["videoCodec"] = body["videoCodec"]
+    for name in ("switchMode", "rtpDrop", "videoOff", "videoSize", "fps", "pattern"):
+        if name in body:
+            settings[name] = body[name]
     await request.app["velkMedia"].configure(settings)
     return web.json_response(settings)
 
@@ -148,6 +152,13 @@ async def send_to_session(request):
     body = await _body(request) or {}
     ok = request.app["velkMedia"].send(request.match_info["session"], str(body.get("label", "")),
                                        str(body.get("text", "")))
+    return web.json_response({"queued": ok})
+
+
+async def run_session_script(request):
+    """{"steps": [{"label", "text", "delayMs"}]}: the answerer of media session {session} pushes them in order."""
+    body = await _body(request) or {}
+    ok = request.app["velkMedia"].script(request.match_info["session"], body.get("steps"))
     return web.json_response({"queued": ok})
 
 
@@ -166,4 +177,5 @@ def routes():
 def control_routes():
     return [("PUT", "/velk/instances/{id}", set_instance), ("PUT", "/velk/answerer", configure_answerer),
             ("POST", "/velk/sessions/{session}/send", send_to_session),
+            ("POST", "/velk/sessions/{session}/script", run_session_script),
             ("POST", "/velk/sessions/{session}/close-channel", close_session_channel)]

@@ -5,15 +5,21 @@ Run as `python3 -m orvo_emulator.velk_answerer`; JSON lines on stdin and stdout.
        {"cmd": "send", "session", "label", "text"}                  pushes a text on an open channel
        {"cmd": "configure", "udpTransCode": int | null}             null: port requests stay unanswered
        {"cmd": "configure", "videoCodec": "H264" | "H265"}          the codec of later sessions' video
+       {"cmd": "configure", "switchMode": "ok" | "refuse" | "none" | "late" | "nonarray" | "badtypes" | "random",
+        "rtpDrop": 0..1, "videoOff": bool, "videoSize": "WxH", "fps": int, "pattern": "ball" | "snow" | "smpte"}   switch answers and later sessions' media
+       {"cmd": "script", "session", "steps": [{"label", "text", "delayMs"}]} pushes texts in order
        {"cmd": "closeChannel", "session", "label"}, {"cmd": "close", "session"}, {"cmd": "stop"}
   out: {"event": "answer" | "error" | "state" | "channel" | "message" | "closed", "session", ...}
 Each instance gets one H.264 (or, when configured and offered, H.265) stream (a test picture on the
 instance's own background colour with its id drawn in) under an SSRC that the answer labels with the
-instance id; an offered Opus m-line gets a tone. What the client sends (camera, microphone) is counted:
-"media" events with medium and packets. The client opens the channels; every message is reported, "ack"
+instance id; an offered Opus m-line gets a tone. A "multi_streaming_request" on "cloud_device" redraws each
+opened SSRC with its new instance from the next key frame and is answered by the switch mode (a "late" answer
+comes after 11 s). What the client sends (camera, microphone) is counted: "media" events with medium and
+packets. The client opens the channels; every message is reported, "ack"
 envelopes are answered per instance and custom channels echo what they get.
 """
 import json
+import random
 import re
 import sys
 import threading
@@ -24,7 +30,8 @@ import gi
 gi.require_version("Gst", "1.0")
 gi.require_version("GstWebRTC", "1.0")
 gi.require_version("GstSdp", "1.0")
-from gi.repository import GLib, Gst, GstSdp, GstWebRTC  # noqa: E402
+gi.require_version("GstVideo", "1.0")
+from gi.repository import GLib, Gst, GstSdp, GstVideo, GstWebRTC  # noqa: E402
 
 from .loopback_webrtcbin import make_loopback_webrtcbin  # noqa: E402
 
@@ -120,6 +127,16 @@ def label_ssrcs(sdp, ssrcs):
 class Settings:
     udp_trans_code = 0   # None: no answer
     video_codec = "H264"
+    switch_mode = "ok"
+    rtp_drop = 0.0
+    video_off = False
+    video_size = (320, 240)
+    fps = 30
+    pattern = "ball"
+
+
+SWITCH_MODES = ("ok", "refuse", "none", "late", "nonarray", "badtypes")
+LATE_ANSWER_MS = 11000
 
 
 class Session:
@@ -148,6 +165,10 @@ class Session:
         self.ssrcs = []
         self.received = {}
         self.webrtc.connect("pad-added", self._on_incoming)
+        self.overlays = {}
+        self.pictures = {}
+        self.encoders = {}
+        self.random = random.Random(zlib.crc32(session_id.encode()))
         for index, instance in enumerate(instances):
             ssrc = zlib.crc32(f"{session_id}/{instance}".encode()) & 0x7FFFFFFF or 1
             self.ssrcs.append((ssrc, instance))
@@ -158,28 +179,41 @@ class Session:
 
     def _add_video(self, index, instance, pt, profile, ssrc):
         text = instance.replace("&", "&amp;").replace("<", "&lt;")
+        width, height = Settings.video_size
+        fps = Settings.fps
+        bitrate = 400 if width * height <= 320 * 240 else 2500
+        # Pictures of many instances spread over one frame interval, as separate servers send them.
+        offset = index * 1_000_000_000 // (fps * max(len(self.instances), 1))
         if self.codec == "H265":
-            encoded = ("x265enc tune=zerolatency speed-preset=ultrafast key-int-max=30 bitrate=400 ! "
+            encoded = (f"x265enc name=enc tune=zerolatency speed-preset=ultrafast key-int-max={fps} bitrate={bitrate} ! "
                        "video/x-h265,profile=main ! "
                        f"rtph265pay config-interval=-1 pt={pt} ssrc={ssrc} ! ")
+            named = ""
         else:
-            encoded = ("x264enc tune=zerolatency speed-preset=ultrafast key-int-max=30 bitrate=400 ! "
+            encoded = (f"x264enc name=enc tune=zerolatency sliced-threads=false speed-preset=ultrafast "
+                       f"key-int-max={fps} bitrate={bitrate} ! "
                        f"video/x-h264,profile={h264_caps_profile(profile)} ! "
-                       f"rtph264pay config-interval=-1 aggregate-mode=zero-latency pt={pt} ssrc={ssrc} ! "
-                       # The offered profile is named: decoders read the real one from the stream.
-                       f"capssetter caps=\"application/x-rtp,profile-level-id=(string){profile},"
-                       f"profile=(string){h264_caps_profile(profile)}\" ! ")
+                       f"rtph264pay config-interval=-1 aggregate-mode=zero-latency pt={pt} ssrc={ssrc} ! ")
+            # The offered profile is named: decoders read the real one from the stream.
+            named = (f"capssetter caps=\"application/x-rtp,profile-level-id=(string){profile},"
+                     f"profile=(string){h264_caps_profile(profile)}\" ! ")
         description = (
-            f"videotestsrc is-live=true pattern=ball background-color={background_of(instance)} ! "
-            "video/x-raw,width=320,height=240,framerate=30/1 ! "
-            f"textoverlay wait-text=false text=\"{text}\" font-desc=\"Sans 20\" valignment=center halignment=center ! "
+            f"videotestsrc name=src is-live=true timestamp-offset={offset} pattern={Settings.pattern} "
+            f"background-color={background_of(instance)} ! "
+            f"video/x-raw,width={width},height={height},framerate={fps}/1 ! "
+            f"textoverlay name=text wait-text=false text=\"{text}\" font-desc=\"Sans 20\" valignment=center halignment=center ! "
             f"videoconvert ! {encoded}"
+            f"identity drop-probability={Settings.rtp_drop} ! valve drop={'true' if Settings.video_off else 'false'} ! "
+            f"{named}"
             f"capsfilter name=out caps=\"application/x-rtp,media=video,encoding-name={self.codec},payload={pt},"
             "clock-rate=90000\"")
         # Only the output is ghosted: a ghosted text pad would make the overlay wait for text.
         source = Gst.parse_bin_from_description(description, False)
         source.add_pad(Gst.GhostPad.new("src", source.get_by_name("out").get_static_pad("src")))
         source.set_name(f"instance{index}")
+        self.overlays[ssrc] = source.get_by_name("text")
+        self.pictures[ssrc] = source.get_by_name("src")
+        self.encoders[ssrc] = source.get_by_name("enc")
         self.pipeline.add(source)
         # With caps the transceiver knows its kind and codec before the offer is applied, so the
         # offer's video m-line is given to it instead of to a new receive-only one.
@@ -331,6 +365,8 @@ class Session:
         emit("message", session=self.id, label=label, size=len(data), **({} if private else {"text": text}))
         if label.startswith("cs_"):
             self.send(label, data, binary)
+        elif label == "cloud_device" and isinstance(message, dict) and message.get("type") == "multi_streaming_request":
+            self._switch(message)
         elif label == "ack" and isinstance(message, dict) and isinstance(message.get("seq"), int):
             self._answer_ack(message)
 
@@ -347,6 +383,53 @@ class Session:
             for reply in replies:
                 self.send("ack", json.dumps({"seq": envelope["seq"], "data": reply, "user": user},
                                             separators=(",", ":")).encode(), False)
+
+    def _switch(self, request):
+        """Redraws the opened SSRCs and answers by the switch mode."""
+        items = request.get("data") if isinstance(request.get("data"), list) else []
+        mode = Settings.switch_mode
+        if mode == "random":
+            mode = self.random.choice(SWITCH_MODES)
+        entries = []
+        for item in items:
+            if not isinstance(item, dict):
+                continue
+            ssrc, user, status = item.get("ssrc"), str(item.get("user", "")), item.get("status")
+            if status == "open" and mode != "refuse" and ssrc in self.overlays:
+                self.overlays[ssrc].set_property("text", user)
+                self.pictures[ssrc].set_property("background-color", background_of(user))
+                # The new picture starts with a key frame.
+                self.encoders[ssrc].get_static_pad("src").send_event(
+                    GstVideo.video_event_new_upstream_force_key_unit(Gst.CLOCK_TIME_NONE, True, 0))
+            if mode == "refuse" and status == "open":
+                entries.append({"ssrc": ssrc, "status": "close", "message": "instance offline"})
+            else:
+                entries.append({"ssrc": ssrc, "status": status, "user": user})
+        emit("switch", session=self.id, seq=request.get("seq"), mode=mode, count=len(entries))
+        if mode == "none":
+            return
+        data = entries
+        if mode == "nonarray":
+            data = {"entries": entries}
+        elif mode == "badtypes":
+            data = [{"ssrc": str(e["ssrc"]), "status": 1} for e in entries]
+        answer = json.dumps({"type": "multi_streaming_request", "seq": request.get("seq"), "data": data},
+                            separators=(",", ":")).encode()
+        if mode == "late":
+            GLib.timeout_add(LATE_ANSWER_MS, lambda: self.send("cloud_device", answer, False) and False)
+        else:
+            self.send("cloud_device", answer, False)
+
+    def run_script(self, steps):
+        """Sends each step's text on its channel, delayMs after the previous one."""
+        at = 0
+        for step in steps if isinstance(steps, list) else []:
+            if not isinstance(step, dict):
+                continue
+            delay = step.get("delayMs")
+            at += delay if isinstance(delay, int) and delay > 0 else 0
+            label, text = str(step.get("label", "")), str(step.get("text", "")).encode()
+            GLib.timeout_add(at, lambda l=label, t=text: self.send(l, t, False) and False)
 
     def send(self, label, data, binary):
         """Text or binary; the cloud side sends its JSON as text."""
@@ -400,12 +483,31 @@ def handle(command, loop):
         channel = session.channels.get(str(command.get("label", ""))) if session else None
         if channel is not None:
             channel.emit("close")
+    elif cmd == "script":
+        session = _sessions.get(session_id)
+        if session is not None:
+            session.run_script(command.get("steps"))
     elif cmd == "configure":
         if "udpTransCode" in command:
             code = command["udpTransCode"]
             Settings.udp_trans_code = code if isinstance(code, int) else None
         if command.get("videoCodec") in ("H264", "H265"):
             Settings.video_codec = command["videoCodec"]
+        if command.get("switchMode") in SWITCH_MODES + ("random",):
+            Settings.switch_mode = command["switchMode"]
+        drop = command.get("rtpDrop")
+        if isinstance(drop, (int, float)) and not isinstance(drop, bool) and 0 <= drop <= 1:
+            Settings.rtp_drop = float(drop)
+        if isinstance(command.get("videoOff"), bool):
+            Settings.video_off = command["videoOff"]
+        size = re.fullmatch(r"(\d{2,4})x(\d{2,4})", str(command.get("videoSize", "")))
+        if size:
+            Settings.video_size = (int(size.group(1)), int(size.group(2)))
+        if command.get("pattern") in ("ball", "snow", "smpte"):
+            Settings.pattern = command["pattern"]
+        fps = command.get("fps")
+        if isinstance(fps, int) and not isinstance(fps, bool) and 1 <= fps <= 60:
+            Settings.fps = fps
     elif cmd == "close":
         close_session(session_id)
     elif cmd == "stop":

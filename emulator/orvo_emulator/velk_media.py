@@ -72,6 +72,9 @@ class VelkMedia:
     def send(self, session, label, text):
         return self._command({"cmd": "send", "session": session, "label": label, "text": text})
 
+    def script(self, session, steps):
+        return self._command({"cmd": "script", "session": session, "steps": steps if isinstance(steps, list) else []})
+
     def close_channel(self, session, label):
         return self._command({"cmd": "closeChannel", "session": session, "label": label})
 

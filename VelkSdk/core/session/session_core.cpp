@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "logger/log_utils.h"
 #include "core/session/safe_post.h"
+#include "logger/log_utils.h"
 
 namespace velksdk {
 
@@ -16,11 +16,29 @@ SessionCore::SessionCore(const std::string& sessionId, std::optional<VelkSession
                          rtc::TaskThread* workerThread)
     : SessionComponentBase("SessionCore", sessionId),
       worker_thread_(workerThread),
-      config_(std::move(config)) {
+      config_(std::move(config)),
+      switcher_(*this, switch_mutex_, ssrc_mapper_, log_tag_),
+      switch_frame_watches_(
+          SwitchFrameWatches::Host{
+              [this](std::function<void()> task, int delayMs) { return Post("SettleSwitchFrameWatch", std::move(task), delayMs); },
+              [this](uint32_t ssrc) {
+                if (client_) client_->ArmSwitchFrameWatch(ssrc);
+              },
+              [this](const std::string& text, int noData) {
+                if (auto manager = ReportManager()) manager->ReportCustomEvent("msr_switch_no_data", "", text, 0, 0, "", noData);
+              },
+              [this] { return last_snapshot_; },
+              [] { return WallNowMs(); }},
+          log_tag_) {
+  if (FpsBoostStrategy::IsEnabled()) fps_boost_ = std::make_unique<FpsBoostStrategy>(session_id_, worker_thread_);
   LogUtils::d(log_tag_, "SessionCore created");
+  if (config_ && config_->statsInterval >= 1 && config_->statsInterval <= 60) stats_interval_ = config_->statsInterval;
+  perf_collector_ = std::make_shared<PerfValueCollector>(session_id_, worker_thread_);
+  report_manager_ = std::make_shared<VelkReportManager>(session_id_);
+  SetUpCommonReportFields();
 }
 
-int64_t SessionCore::NowMs() {
+int64_t SessionCore::WallNowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
@@ -78,8 +96,11 @@ void SessionCore::Init() {
   ice_connected_ms_ = 0;
   first_video_packet_ = false;
   first_packet_callback_ = false;
+  first_frame_flag_ = false;
   video_seen_ = false;
   streaming_started_ = false;
+  first_frame_summary_ = LaunchSummary();
+  first_packet_summary_ = LaunchSummary();
   ClearConnectionEventFlags();
   reconnect_attempts_ = 0;
   is_reconnecting_ = false;
@@ -87,6 +108,9 @@ void SessionCore::Init() {
   streaming_fallback_task_.reset();
   no_video_check_task_.reset();
   data_channels_deadline_task_.reset();
+  switcher_.Reset();
+  switch_frame_watches_.ClearSwitchFrameWatches();
+  last_snapshot_.reset();
   CreateClientAndChannels();
 }
 
@@ -106,20 +130,32 @@ void SessionCore::Stop(const std::string& reason) {
   LogUtils::i(log_tag_, line);
   ReportLog(line);
   CancelTask(reconnect_task_);
+  if (fps_boost_) fps_boost_->Reset();
   is_reconnecting_ = false;
   CancelTask(streaming_fallback_task_);
   // A stopped session has nothing left to check for.
   CancelTask(no_video_check_task_);
   CancelTask(data_channels_deadline_task_);
+  ReportPendingSummaries();
+  switcher_.SettleInflightBatchesOnExit("closed");
+  switcher_.CancelTimeouts();
+  switch_frame_watches_.ClearSwitchFrameWatches();
+  last_snapshot_.reset();
+  if (perf_collector_) perf_collector_->StopFetchingStats();
   if (video_frame_observer_ && client_) client_->SetVideoObserver(nullptr);
   video_frame_observer_.reset();
   if (access_request_) {
     access_request_->Cancel();
     access_request_.reset();
   }
+  perf_collector_.reset();
   datachannel_mgr_.reset();
   if (client_) client_->Close();
   client_.reset();
+  {
+    std::lock_guard<std::mutex> lock(report_mutex_);
+    report_manager_.reset();
+  }
   {
     std::lock_guard<std::mutex> lock(switch_mutex_);
     ssrc_mapper_.Clear();
@@ -153,7 +189,8 @@ void SessionCore::TriggerEvent(Session::Event event, const std::string& data, bo
   // User content (clipboard, notifications, cursor bitmaps) shows only its size.
   const bool private_data = event == Session::CURSOR_IMAGE_INFO ||
                             event == Session::CLIPBOARD_EVENT ||
-                            event == Session::NOTIFICATION_EVENT;
+                            event == Session::NOTIFICATION_EVENT ||
+                            event == Session::SERVER_STREAMING_STARTED;
   const std::string shown = private_data ? "data size: " + std::to_string(data.size())
                                          : "data: " + data;
   const std::string line = "TriggerEvent: " + name + ", " + shown;
@@ -179,9 +216,13 @@ void SessionCore::TriggerEvent(Session::Event event, const std::string& data, bo
   observer->onEvent(event, data.c_str());
 }
 
-void SessionCore::ReportLog(const std::string& /*line*/) {
-  // Reports leave through the session's report manager, which this library
-  // does not have yet; the lines are already in the log.
+std::shared_ptr<VelkReportManager> SessionCore::ReportManager() const {
+  std::lock_guard<std::mutex> lock(report_mutex_);
+  return report_manager_;
+}
+
+void SessionCore::ReportLog(const std::string& line) {
+  if (auto manager = ReportManager()) manager->ReportLog(line);
 }
 
 }  // namespace velksdk

@@ -15,6 +15,8 @@
 #include "core/datachannel/data_channel_mgr.h"
 #include "core/datachannel/i_data_channel_host.h"
 #include "core/media/video_frame_observer.h"
+#include "core/monitoring/perf_value_collector.h"
+#include "core/monitoring/velk_report_manager.h"
 #include "core/network/access_params.h"
 #include "core/network/access_request.h"
 #include "core/network/cancellable_task.h"
@@ -23,8 +25,11 @@
 #include "core/peer/peer_connection_client.h"
 #include "core/peer/peer_connection_observer.h"
 #include "core/session/cursor_image_cache.h"
+#include "core/session/fps_boost_strategy.h"
+#include "core/session/multi_stream_switcher.h"
 #include "core/session/session_event.h"
 #include "core/session/ssrc_instance_mapper.h"
+#include "core/session/switch_frame_watches.h"
 #include "core/session/velk_session_config.h"
 #include "rtc/TaskThread.h"
 #include "utils/server_session.h"
@@ -37,6 +42,8 @@ namespace velksdk {
 class SessionCore : public SessionComponentBase,
                     public PeerConnectionObserver,
                     public IDataChannelMgrObserver,
+                    public PerfValueCollector::Observer,
+                    public ISwitchHost,
                     public std::enable_shared_from_this<SessionCore> {
  public:
   enum State { INIT = 0, INITED, CONNECTED, PENDING_RECONNECT, RECONNECTION, CLOSED };
@@ -80,6 +87,9 @@ class SessionCore : public SessionComponentBase,
   bool EnableLocalMicrophoneWithConfig(const std::string& deviceId);
   std::vector<AudioDeviceInfo> GetAvailableMicrophoneDevices() const;
 
+  // Multi-stream: shows these instances on the receive streams.
+  void SwitchStreamingInstances(const std::vector<std::string>& instanceIds);
+
   void TriggerEvent(Session::Event event, const std::string& data, bool report);
   void ReportLog(const std::string& line);
   int GetExpectedTrackCount() const;
@@ -101,6 +111,24 @@ class SessionCore : public SessionComponentBase,
   void OnSwitchFirstFrame(const std::string& instanceId, uint32_t ssrc) override;
   void OnSsrcMapped(const std::string& instanceId, uint32_t ssrc) override;
 
+  // PerfValueCollector::Observer (signalling thread).
+  void OnCollect(std::shared_ptr<const PerfValueSnapshot> snapshot) override;
+  std::shared_ptr<const PerfValueSnapshot> LastSnapshot() const { return last_snapshot_; }
+
+  // ISwitchHost (worker thread).
+  bool IsConnectedAndReady(const char* caller) override;
+  bool IsMultiStream() const override;
+  bool SendSwitchRequest(const std::string& message) override;
+  void MarkSsrcInvalid(uint32_t ssrc) override;
+  void UpdateInstanceIdBySsrc(uint32_t ssrc, const std::string& instanceId) override;
+  void SetSsrcInstanceMapping(const std::string& instanceId, uint32_t ssrc) override;
+  void ReportSwitchEvent(const std::string& code, const std::string& result, const std::string& detail,
+                         double consumeMs, int seq) override;
+  void SwitchCompleted(const std::string& data) override;
+  void RegisterSwitchFrameWatch(uint32_t seq, const std::vector<std::pair<std::string, uint32_t>>& opens) override;
+  std::shared_ptr<CancellableTaskHandle> PostDelayed(std::function<void()> task, int delayMs) override;
+  int64_t NowMs() override { return WallNowMs(); }
+
   // IDataChannelMgrObserver (signalling thread).
   void OnPushMessage(const std::string& label, Json::Value& message,
                      const std::string& instanceId) override;
@@ -119,7 +147,7 @@ class SessionCore : public SessionComponentBase,
   bool ReadyForSends() const;
   // Logs why not.
   bool CheckReadyForSends(const char* operation) const;
-  static int64_t NowMs();
+  static int64_t WallNowMs();
   int AccessType() const;
 
   // Negotiation.
@@ -142,8 +170,7 @@ class SessionCore : public SessionComponentBase,
   void CleanupClientForReconnect();
   void ClearConnectionEventFlags();
   void ArmDataChannelsDeadline();
-  void HandleFirstVideoPacket(const std::string& instanceId);
-  void StreamingStarted(const std::string& instanceId);
+  void StreamingStarted();
   // Push messages.
   void HandlePushMessage(const std::string& label, const Json::Value& message,
                          const std::string& instanceId);
@@ -158,6 +185,40 @@ class SessionCore : public SessionComponentBase,
   void OnReceiveCdMsg(const Json::Value& message);
   void OnReceiveSvrMsg(const Json::Value& message);
   void OnReceiveCloudDeviceMsg(const Json::Value& message);
+
+  // Reports.
+  void SetUpCommonReportFields();
+  void ReportServerSessionFields();
+  void ReportCustomEvent(const std::string& code, double consumeMs, int i1);
+  void ReportConnectionEvent(const std::string& code, const std::string& result, int64_t costMs, bool first);
+  std::shared_ptr<VelkReportManager> ReportManager() const;
+  // Launch costs.
+  int64_t CostSinceIceConnected() const;
+  void HandleFirstFrameRendered(const std::string& instanceId, int width, int height, int64_t cost);
+  void HandleFirstAudioPacketReceived(int64_t cost);
+  void HandleFirstVideoPacketReceived(const std::string& instanceId, int64_t cost);
+  void StreamingStartedStep(int64_t cost);
+  std::string BuildStreamingStartedEventData() const;
+  void ReportFirstFrameSummary();
+  void ReportFirstPacketSummary();
+  struct TrackLaunchRecord {
+    std::string instance_id;
+    int64_t cost_ms = 0;
+  };
+  struct LaunchSummary {
+    std::vector<TrackLaunchRecord> records;
+    std::shared_ptr<CancellableTaskHandle> task;
+    bool reported = false;
+  };
+  void ReportLaunchSummary(LaunchSummary& summary, const char* eventCode, const char* logPrefix);
+  void ReportPendingSummaries();
+  // Statistics.
+  void StartStatistics();
+  void ScheduleFpsRestore();
+  void HandleCollect(const std::shared_ptr<const PerfValueSnapshot>& snapshot);
+  void NotifyPerfStats(const PerfValueSnapshot& snapshot);
+  void SendHeartBeat(const std::shared_ptr<const PerfValueSnapshot>& snapshot);
+  void HandleSwitchAnswer(const Json::Value& message);
 
   std::shared_ptr<CancellableTaskHandle> Post(const char* where, std::function<void()> task,
                                               int delayMs = 0);
@@ -181,7 +242,7 @@ class SessionCore : public SessionComponentBase,
   std::atomic<bool> first_packet_callback_{false};
   std::atomic<bool> video_seen_{false};
   bool streaming_started_ = false;
-  std::string first_video_instance_;
+  int64_t streaming_cost_ms_ = 0;
   std::atomic<int64_t> ice_connected_ms_{0};
   std::atomic<int64_t> start_ms_{0};
 
@@ -213,6 +274,20 @@ class SessionCore : public SessionComponentBase,
   // before the mapper's own mutex.
   std::mutex switch_mutex_;
   SsrcInstanceMapper ssrc_mapper_;
+
+  mutable std::mutex report_mutex_;
+  std::shared_ptr<VelkReportManager> report_manager_;
+  std::shared_ptr<PerfValueCollector> perf_collector_;
+  int stats_interval_ = 1;
+  int stats_counter_ = 1;
+  std::shared_ptr<const PerfValueSnapshot> last_snapshot_;
+  std::vector<std::string> subscribed_instance_ids_;
+  std::atomic<bool> first_frame_flag_{false};
+  LaunchSummary first_frame_summary_;
+  LaunchSummary first_packet_summary_;
+  std::unique_ptr<FpsBoostStrategy> fps_boost_;
+  MultiStreamSwitcher switcher_;
+  SwitchFrameWatches switch_frame_watches_;
 
   std::string first_instance_id_;
   CursorImageCache cursor_image_cache_;

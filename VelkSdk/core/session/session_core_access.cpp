@@ -7,6 +7,7 @@
 #include "core/network/hybrid_access_transport.h"
 #include "core/network/websocket_access_transport.h"
 #include "core/sdk_context.h"
+#include "core/monitoring/report_keys.h"
 #include "core/session/safe_post.h"
 #include "core/session/session_core.h"
 #include "logger/log_utils.h"
@@ -35,6 +36,12 @@ void SessionCore::SetWebSocketClient(std::weak_ptr<WebSocketClient> client) {
 
 void SessionCore::Access(std::unique_ptr<AccessParams> params) {
   request_id_ = CrptoUtils::Generate_UUID_v4();
+  auto manager = ReportManager();
+  if (manager) {
+    manager->AddCommonParam(report::key::REQUEST_ID, request_id_);
+    if (params && !params->instance_ids.empty())
+      manager->AddCommonParam(report::key::HOST_NAME, params->instance_ids.front());
+  }
   access_params_ = std::move(params);
   if (!access_params_) access_params_ = std::make_unique<AccessParams>();
   std::string override = SdkContext::GetInstance().GetAccessAddressOverride();
@@ -48,10 +55,18 @@ void SessionCore::Access(std::unique_ptr<AccessParams> params) {
     access_params_->address = "https://" + override;
     access_params_->edge_proxy_address.clear();
   }
+  if (perf_collector_) perf_collector_->SetTotalInstanceCount(static_cast<int32_t>(access_params_->instance_ids.size()));
+  if (manager) {
+    const int type = access_params_->access_type;
+    manager->AddCommonParam(report::key::STREAM_TYPE, type == MULTI_STREAM ? report::value::STREAM_TYPE_STREAMS
+                                                      : type == GROUP      ? report::value::STREAM_TYPE_GROUP
+                                                                           : report::value::STREAM_TYPE_SINGLE);
+  }
   ++negotiation_round_;
   LogUtils::d(log_tag_, "Access() starting negotiation round " + std::to_string(negotiation_round_) +
                             ", lifecycle_id=" + std::to_string(lifecycle_id_));
   DoInit();
+  ReportCustomEvent("access", 0, 1);
 }
 
 void SessionCore::DoInit() {
@@ -93,7 +108,13 @@ std::string SessionCore::CreateClientSession(rtc::SdpType type, const std::strin
     Json::Value profile(Json::objectValue);
     profile["video_width"] = config_->video_width < 0 ? 0 : config_->video_width;
     profile["video_height"] = config_->video_height < 0 ? 0 : config_->video_height;
-    if (config_->fps > 0) profile["fps"] = config_->fps;
+    int fps = config_->fps;
+    if (fps_boost_) {
+      fps = fps_boost_->CalculateEffectiveFps(config_->fps, config_->concurrentStreamingInstances, IsMultiStream(),
+                                              config_->video_width, config_->video_height, config_->min_bitrate,
+                                              config_->max_bitrate);
+    }
+    if (fps > 0) profile["fps"] = fps;
     if (config_->max_bitrate > 0 && config_->min_bitrate > 0) {
       profile["max_bitrate"] = config_->max_bitrate;
       profile["min_bitrate"] = config_->min_bitrate;
@@ -156,6 +177,7 @@ void SessionCore::HandleAccessResponse(const AccessResponse& response) {
   const std::string cost = "[LAUNCH_COST] access_request=" + std::to_string(response.duration_ms) + "ms";
   LogUtils::i(log_tag_, cost);
   ReportLog(cost);
+  if (perf_collector_) perf_collector_->SetServerSessionCost(response.duration_ms);
   if (!response.failed_instances.empty()) {
     Json::Value ids(Json::arrayValue);
     for (const auto& id : response.failed_instances) ids.append(id);
@@ -192,6 +214,7 @@ void SessionCore::Start(const std::string& serverSession) {
   const std::string line = "[START] server_session size=" + std::to_string(server_session_->decoded_json.size()) +
                            " server_version=" + server_session_->server_version;
   LogUtils::i(log_tag_, line);
+  ReportServerSessionFields();
   ReportLog(line);
   start_ms_ = NowMs();
   if (!client_ || !client_->SetRemoteDescription(server_session_->sdp)) {

@@ -23,30 +23,34 @@ void SessionCore::ClearConnectionEventFlags() {
 void SessionCore::OnIceConnected() {
   const int64_t now = NowMs();
   ice_connected_ms_ = now;
-  CheckAndUpdateEventFlag(ice_connected_flag_);
+  const bool first = CheckAndUpdateEventFlag(ice_connected_flag_);
   const int64_t cost = now - start_ms_.load();
+  ReportConnectionEvent("ice_connect", "connected", cost, first);
   Post("OnIceConnected", [this, cost] { HandleIceConnected(cost); });
 }
 
 void SessionCore::OnIceDisconnected() {
-  CheckAndUpdateEventFlag(ice_disconnected_flag_);
+  ReportConnectionEvent("ice_connect", "disconnected", 0, CheckAndUpdateEventFlag(ice_disconnected_flag_));
   Post("OnIceDisconnected", [this] { HandleConnectionFailure("OnIceDisconnected()"); });
 }
 
 void SessionCore::OnIceFailed() {
-  CheckAndUpdateEventFlag(ice_failed_flag_);
+  ReportConnectionEvent("ice_connect", "failed", 0, CheckAndUpdateEventFlag(ice_failed_flag_));
   Post("OnIceFailed", [this] { HandleConnectionFailure("OnIceFailed()"); });
 }
 
-void SessionCore::OnPeerConnected() { CheckAndUpdateEventFlag(peer_connected_flag_); }
+void SessionCore::OnPeerConnected() {
+  ReportConnectionEvent("peer_connect", "connected", WallNowMs() - start_ms_.load(),
+                        CheckAndUpdateEventFlag(peer_connected_flag_));
+}
 
 void SessionCore::OnPeerDisconnected() {
-  CheckAndUpdateEventFlag(peer_disconnected_flag_);
+  ReportConnectionEvent("peer_connect", "disconnected", 0, CheckAndUpdateEventFlag(peer_disconnected_flag_));
   Post("OnPeerDisconnected", [this] { HandleConnectionFailure("OnPeerDisconnected()"); });
 }
 
 void SessionCore::OnPeerFailed() {
-  CheckAndUpdateEventFlag(peer_failed_flag_);
+  ReportConnectionEvent("peer_connect", "failed", 0, CheckAndUpdateEventFlag(peer_failed_flag_));
   Post("OnPeerFailed", [this] { HandleConnectionFailure("OnPeerFailed()"); });
 }
 
@@ -100,6 +104,9 @@ void SessionCore::HandleIceConnected(int64_t costMs) {
   reconnect_attempts_ = 0;
   is_reconnecting_ = false;
   state_ = CONNECTED;
+  if (perf_collector_) perf_collector_->SetICEConnectionCost(costMs);
+  StartStatistics();
+  ScheduleFpsRestore();
   NotifyConnectedIfReady();
 }
 
@@ -127,7 +134,7 @@ void SessionCore::NotifyConnectedIfReady() {
         LogUtils::w(log_tag_, "No video packet received within 10 seconds after STATE_CONNECTED");
       },
       kNoVideoCheckMs);
-  if (first_video_packet_ && !streaming_started_) StreamingStarted(first_video_instance_);
+  if (first_video_packet_ && !streaming_started_) StreamingStarted();
 }
 
 void SessionCore::SendSetSyncList() {
@@ -146,35 +153,21 @@ void SessionCore::SetSyncList(const std::vector<std::string>& ids) {
                             " count=" + std::to_string(ids.size()));
 }
 
-void SessionCore::OnFirstVideoPacketReceived(const std::string& instanceId) {
-  video_seen_ = true;
-  if (first_packet_callback_.exchange(true)) return;
-  Post("OnFirstVideoPacketReceived", [this, instanceId] { HandleFirstVideoPacket(instanceId); });
+void SessionCore::OnSwitchFirstFrame(const std::string& /*instanceId*/, uint32_t ssrc) {
+  const int64_t at = WallNowMs();
+  Post("OnSwitchFirstFrame", [this, ssrc, at] { switch_frame_watches_.HandleSwitchFirstFrame(ssrc, at); });
 }
 
-void SessionCore::HandleFirstVideoPacket(const std::string& instanceId) {
-  CancelTask(no_video_check_task_);
-  if (first_video_packet_.exchange(true)) return;
-  first_video_instance_ = instanceId;
-  // Before STATE_CONNECTED the event waits for it (NotifyConnectedIfReady).
-  if (state_ == CONNECTED && data_channels_opened_) StreamingStarted(instanceId);
-}
-
-void SessionCore::StreamingStarted(const std::string& instanceId) {
-  streaming_started_ = true;
-  Json::Value data(Json::objectValue);
-  if (!instanceId.empty()) data["instanceId"] = instanceId;
-  data["cost"] = static_cast<Json::Int64>(NowMs() - ice_connected_ms_.load());
-  TriggerEvent(Session::SERVER_STREAMING_STARTED, StringUtil::ToJsonString(data), true);
-}
-
-void SessionCore::OnFirstFrameRendered(const std::string&, int, int) {}
-void SessionCore::OnFirstAudioPacketReceived() {}
-void SessionCore::OnSwitchFirstFrame(const std::string&, uint32_t) {}
 void SessionCore::OnSsrcMapped(const std::string& instanceId, uint32_t ssrc) {
-  std::lock_guard<std::mutex> lock(switch_mutex_);
-  ssrc_mapper_.UpdateMapping(ssrc, instanceId);
+  {
+    std::lock_guard<std::mutex> lock(switch_mutex_);
+    ssrc_mapper_.UpdateMapping(ssrc, instanceId);
+  }
   LogUtils::d(log_tag_, "handleSsrcMapped: instance_id=" + instanceId + ", ssrc=" + std::to_string(ssrc));
+  // The collector belongs to the worker thread.
+  Post("OnSsrcMapped", [this, instanceId, ssrc] {
+    if (perf_collector_) perf_collector_->SetSsrcInstanceMapping(instanceId, ssrc);
+  });
 }
 
 std::string SessionCore::GetSsrcMappingString() {
@@ -243,6 +236,11 @@ void SessionCore::CleanupClientForReconnect() {
     LogUtils::i(log_tag_, "CleanupClientForReconnect: PeerConnectionClient cleaned up");
   }
   CancelTask(streaming_fallback_task_);
+  ReportPendingSummaries();
+  switcher_.SettleInflightBatchesOnExit("reconnecting");
+  switcher_.CancelTimeouts();
+  if (perf_collector_) perf_collector_->StopFetchingStats();
+  if (fps_boost_) fps_boost_->Reset();
   start_ms_ = 0;
   ice_connected_ms_ = 0;
   data_channels_opened_ = false;

@@ -141,6 +141,8 @@ bool SessionCore::HandleHeartBeatResponse(const Json::Value& message) {
     LogUtils::e(log_tag_, "heartbeat response with a timestamp that is not an integer");
     return false;
   }
+  const int64_t sent = message["timestamp"].asInt64();
+  if (sent > 0 && perf_collector_) perf_collector_->SetHbCost(WallNowMs() - sent);
   if (!message.isMember("token")) return true;
   if (!message["token"].isString()) return false;
   const std::string token = message["token"].asString();
@@ -237,8 +239,7 @@ void SessionCore::OnReceiveCloudDeviceMsg(const Json::Value& message) {
     return;
   }
   if (type == "multi_streaming_request") {
-    // Switching answers have no pending request without stream switching.
-    LogUtils::d(log_tag_, "multi_streaming_request answer dropped, " + Describe("cloud_device", message));
+    HandleSwitchAnswer(message);
     return;
   }
   TriggerEvent(Session::SERVER_MESSAGE, StringUtil::ToJsonString(message), true);

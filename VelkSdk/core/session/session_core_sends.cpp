@@ -1,6 +1,7 @@
 #include <json/reader.h>
 #include <json/value.h>
 
+#include "core/datachannel/message_builder.h"
 #include "core/datachannel/send_callback.h"
 #include "core/session/session_core.h"
 #include "logger/log_utils.h"
@@ -117,6 +118,35 @@ bool SessionCore::SetRemoteAudioPlaybackEnabled(bool enabled) {
 
 bool SessionCore::IsRemoteAudioPlaybackEnabled() const {
   return client_ && client_->IsRemoteAudioPlaybackEnabled();
+}
+
+void SessionCore::ScheduleFpsRestore() {
+  if (!fps_boost_ || fps_boost_->BoostedFps() <= 0) return;
+  std::weak_ptr<SessionCore> weak = weak_self_;
+  fps_boost_->ScheduleRestore(
+      [weak](int fps, const std::vector<std::string>& ids) {
+        auto self = weak.lock();
+        if (!self || !self->fps_boost_) return;
+        const FpsBoostStrategy& boost = *self->fps_boost_;
+        self->SendAckMessage(MessageBuilder::BuildSetRemoteVideoProfileMessage(
+                                 fps, boost.MinBitrate(), boost.MaxBitrate(), boost.VideoWidth(), boost.VideoHeight()),
+                             ids);
+        self->ReportLog("FpsBoostStrategy: restored fps=" + std::to_string(fps) +
+                        ", minBitrate=" + std::to_string(boost.MinBitrate()) +
+                        ", maxBitrate=" + std::to_string(boost.MaxBitrate()) +
+                        ", video_width=" + std::to_string(boost.VideoWidth()) +
+                        ", video_height=" + std::to_string(boost.VideoHeight()));
+      },
+      [weak] {
+        auto self = weak.lock();
+        if (!self) return std::vector<std::string>();
+        std::lock_guard<std::mutex> lock(self->switch_mutex_);
+        return self->ssrc_mapper_.GetAllInstanceIds();
+      },
+      [weak] {
+        auto self = weak.lock();
+        return self && self->state_ == CONNECTED && self->data_channels_opened_;
+      });
 }
 
 }  // namespace velksdk

@@ -2,12 +2,14 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <json/value.h>
 
+#include "SessionHarness.h"
 #include "TestPeer.h"
 #include "VelkEmulator.h"
 #include "../network/websocket/AcceleratorTestSupport.h"
@@ -16,106 +18,6 @@
 
 namespace velksdk::test {
 namespace {
-
-// The application's side: every event in order.
-class RecordingSessionObserver : public Session::Observer {
- public:
-  void onEvent(Session::Event event, const char* data) override {
-    waiter_.update([&] { events_.push_back({event, data ? data : ""}); });
-  }
-  void onInstanceEvent(const char*, Session::Event, const char*) override {}
-
-  int Count(Session::Event event) {
-    std::lock_guard<std::mutex> lock(waiter_.mutex());
-    return CountLocked(event);
-  }
-  bool WaitCount(Session::Event event, int count, int ms) {
-    return waiter_.waitFor([&] { return CountLocked(event) >= count; }, ms);
-  }
-  std::string LastData(Session::Event event) {
-    std::lock_guard<std::mutex> lock(waiter_.mutex());
-    for (auto it = events_.rbegin(); it != events_.rend(); ++it)
-      if (it->first == event) return it->second;
-    return {};
-  }
-
- private:
-  int CountLocked(Session::Event event) const {
-    int n = 0;
-    for (const auto& e : events_) n += e.first == event;
-    return n;
-  }
-  rtc::test::Waiter waiter_;
-  std::vector<std::pair<Session::Event, std::string>> events_;
-};
-
-// One session core on its own worker thread, as the session interface runs it.
-class CoreHarness {
- public:
-  explicit CoreHarness(std::optional<VelkSessionConfig> config = std::nullopt)
-      : worker_("VelkWorker_test"), observer(std::make_shared<RecordingSessionObserver>()) {
-    worker_.start();
-    worker_.blockingCall([&] {
-      core_ = std::make_shared<SessionCore>("test", config, &worker_);
-      core_->Init();
-      core_->SetObserver(observer);
-    });
-  }
-  ~CoreHarness() {
-    worker_.blockingCall([&] {
-      core_->SetObserver(nullptr);
-      core_->Stop("SessionCore destroyed");
-      core_.reset();
-    });
-    worker_.stop();
-  }
-  template <class F>
-  auto On(F&& f) {
-    return worker_.blockingCall([&] { return f(*core_); });
-  }
-  void Access(int type, std::vector<std::string> ids) {
-    On([&](SessionCore& core) {
-      auto params = std::make_unique<AccessParams>(type, ids, ids.empty() ? "token" : "token-" + ids[0]);
-      params->address = VelkEmulator::Shared().Address("velkHttp");
-      for (const auto& id : ids) params->token_infos.push_back({"token-" + id, id});
-      core.Access(std::move(params));
-    });
-  }
-
- private:
-  rtc::TaskThread worker_;
-  std::shared_ptr<SessionCore> core_;
-
- public:
-  std::shared_ptr<RecordingSessionObserver> observer;
-};
-
-std::string MediaSessionOf(const std::string& instance) {
-  std::string session;
-  for (const auto& entry : VelkEmulator::Shared().Control("GET", "/journal?kind=velk")) {
-    if (entry["what"].isNull() && entry["instances"].isArray() && !entry["instances"].empty() &&
-        entry["instances"][0].asString() == instance)
-      session = entry["session"].asString();
-  }
-  return session;
-}
-
-void Push(const std::string& session, const std::string& label, const std::string& text) {
-  Json::Value body;
-  body["label"] = label;
-  body["text"] = text;
-  VelkEmulator::Shared().Control("POST", "/velk/sessions/" + session + "/send", body);
-}
-
-// Texts the emulator's media session got on a channel.
-std::vector<std::string> Received(const std::string& session, const std::string& label) {
-  std::vector<std::string> texts;
-  for (const auto& entry : VelkEmulator::Shared().Control("GET", "/journal?kind=velk")) {
-    if (entry["what"] == "message" && entry["session"] == session && entry["label"] == label)
-      texts.push_back(entry["text"].asString());
-  }
-  return texts;
-}
 
 TEST(SessionCoreDelayTest, ReconnectDelaysStayInTheirBands) {
   struct Case {
@@ -315,6 +217,43 @@ TEST_F(PushTest, MalformedMessagesAreDroppedAndTheSessionGoesOn) {
   EXPECT_EQ(harness_->observer->Count(Session::STATE_CLOSED), 0);
   EXPECT_EQ(harness_->observer->Count(Session::STATE_CONNECTED), connected);
   EXPECT_EQ(harness_->observer->Count(Session::CURSOR_IMAGE_INFO), 0);
+}
+
+// Ten thousand malformed texts, pushed by the emulator one a millisecond.
+TEST_F(PushTest, TenThousandMalformedMessagesOverTheSixChannelsLeaveTheSessionUp) {
+  ASSERT_NO_FATAL_FAILURE(Connect("core-flood-1"));
+  const std::vector<std::string> labels = {"hb", "km", "ack", "cd", "svr", "cloud_device"};
+  const std::vector<std::string> texts = {
+      R"({"type":5})", R"({"type":"cursor_state","state":1})", R"({"timestamp":"soon"})", R"({"code":"x"})",
+      R"({"code":-1})", R"([1,2,3])", R"("text")", R"({"type":"capslock_state"})", R"({"seq":1})",
+      R"({"seq":"1","data":{}})", R"({"type":"multi_streaming_request","seq":7,"data":[{"ssrc":"x"}]})",
+      R"({"type":"multi_streaming_request","data":{"a":1}})", R"({"timestamp":1e300})",
+      R"({"data_type":"mouse","data":7,"data_key":"k","hotspotx":1,"hotspoty":1})", R"({"type":"system_usage","data":[])",
+      "{", "\x01\x02", "not json at all", R"({"type":"screen_config_change","data":{"deep":[[[[]]]]}})"};
+  std::mt19937 random(10000);
+  Json::Value steps(Json::arrayValue);
+  for (int n = 0; n < 10000; ++n) {
+    Json::Value step;
+    step["label"] = labels[random() % labels.size()];
+    std::string text = texts[random() % texts.size()];
+    if (random() % 4 == 0) text = text.substr(0, 1 + random() % text.size());
+    step["text"] = text;
+    // Paced so that the channels' send buffers never fill.
+    step["delayMs"] = 1;
+    steps.append(step);
+  }
+  Json::Value last;
+  last["label"] = "ack";
+  last["text"] = R"({"type":"capslock_state","state":"on"})";
+  steps.append(last);
+  Json::Value body;
+  body["steps"] = steps;
+  const int connected = harness_->observer->Count(Session::STATE_CONNECTED);
+  VelkEmulator::Shared().Control("POST", "/velk/sessions/" + session_ + "/script", body);
+  ASSERT_TRUE(harness_->observer->WaitCount(Session::KEYBOARD_CAPSLOCK, 1, 60000));
+  EXPECT_EQ(harness_->observer->Count(Session::STATE_CLOSED), 0);
+  EXPECT_EQ(harness_->observer->Count(Session::STATE_CONNECTED), connected);
+  EXPECT_EQ(harness_->On([](SessionCore& core) { return core.GetState(); }), SessionCore::CONNECTED);
 }
 
 TEST_F(PushTest, ServerDisconnectStopsTheSession) {

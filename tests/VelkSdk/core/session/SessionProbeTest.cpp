@@ -47,6 +47,9 @@ struct ProbeRun {
 };
 
 ProbeRun RunProbe(const std::vector<std::string>& extra) {
+  // The probe's sessions report into a folder of their own and upload nothing.
+  setenv("VELK_REPORT_OFFLINE", "1", 1);
+  setenv("VELK_REPORT_CACHE_DIR", ("/tmp/velk-reports-" + std::to_string(getpid())).c_str(), 1);
   std::vector<std::string> args = {VELK_SESSION_PROBE, "--address",
                                    VelkEmulator::Shared().Address("velkHttp")};
   args.insert(args.end(), extra.begin(), extra.end());

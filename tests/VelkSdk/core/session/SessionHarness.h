@@ -1,0 +1,146 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <json/value.h>
+
+#include "TestPeer.h"
+#include "VelkEmulator.h"
+#include "core/session/session_core.h"
+#include "rtc/TaskThread.h"
+
+namespace velksdk::test {
+
+// The application's side: every event in order.
+class RecordingSessionObserver : public Session::Observer {
+ public:
+  void onEvent(Session::Event event, const char* data) override {
+    waiter_.update([&] {
+      events_.push_back({event, data ? data : ""});
+      times_.push_back(std::chrono::steady_clock::now());
+    });
+  }
+  void onInstanceEvent(const char*, Session::Event, const char*) override {}
+
+  int Count(Session::Event event) {
+    std::lock_guard<std::mutex> lock(waiter_.mutex());
+    return CountLocked(event);
+  }
+  bool WaitCount(Session::Event event, int count, int ms) {
+    return waiter_.waitFor([&] { return CountLocked(event) >= count; }, ms);
+  }
+  std::vector<std::chrono::steady_clock::time_point> AllTimes(Session::Event event) {
+    std::lock_guard<std::mutex> lock(waiter_.mutex());
+    std::vector<std::chrono::steady_clock::time_point> all;
+    for (size_t i = 0; i < events_.size(); ++i)
+      if (events_[i].first == event) all.push_back(times_[i]);
+    return all;
+  }
+  std::vector<std::string> AllData(Session::Event event) {
+    std::lock_guard<std::mutex> lock(waiter_.mutex());
+    std::vector<std::string> all;
+    for (const auto& e : events_)
+      if (e.first == event) all.push_back(e.second);
+    return all;
+  }
+  std::string LastData(Session::Event event) {
+    std::lock_guard<std::mutex> lock(waiter_.mutex());
+    for (auto it = events_.rbegin(); it != events_.rend(); ++it)
+      if (it->first == event) return it->second;
+    return {};
+  }
+
+ private:
+  int CountLocked(Session::Event event) const {
+    int n = 0;
+    for (const auto& e : events_) n += e.first == event;
+    return n;
+  }
+  rtc::test::Waiter waiter_;
+  std::vector<std::pair<Session::Event, std::string>> events_;
+  std::vector<std::chrono::steady_clock::time_point> times_;
+};
+
+// One session core on its own worker thread, as the session interface runs it.
+class CoreHarness {
+ public:
+  explicit CoreHarness(std::optional<VelkSessionConfig> config = std::nullopt)
+      : worker_("VelkWorker_test"), observer(std::make_shared<RecordingSessionObserver>()) {
+    // Sessions report; without a test's own metrics host they keep it in a
+    // folder of their own and upload nothing.
+    if (!std::getenv("VELK_REPORT_CACHE_DIR")) {
+      setenv("VELK_REPORT_OFFLINE", "1", 1);
+      setenv("VELK_REPORT_CACHE_DIR", ("/tmp/velk-reports-" + std::to_string(getpid())).c_str(), 1);
+    }
+    worker_.start();
+    worker_.blockingCall([&] {
+      core_ = std::make_shared<SessionCore>("test", config, &worker_);
+      core_->Init();
+      core_->SetObserver(observer);
+    });
+  }
+  ~CoreHarness() {
+    worker_.blockingCall([&] {
+      core_->SetObserver(nullptr);
+      core_->Stop("SessionCore destroyed");
+      core_.reset();
+    });
+    worker_.stop();
+  }
+  template <class F>
+  auto On(F&& f) {
+    return worker_.blockingCall([&] { return f(*core_); });
+  }
+  void Access(int type, std::vector<std::string> ids) {
+    On([&](SessionCore& core) {
+      auto params = std::make_unique<AccessParams>(type, ids, ids.empty() ? "token" : "token-" + ids[0]);
+      params->address = VelkEmulator::Shared().Address("velkHttp");
+      for (const auto& id : ids) params->token_infos.push_back({"token-" + id, id});
+      core.Access(std::move(params));
+    });
+  }
+
+ private:
+  rtc::TaskThread worker_;
+  std::shared_ptr<SessionCore> core_;
+
+ public:
+  std::shared_ptr<RecordingSessionObserver> observer;
+};
+
+inline std::string MediaSessionOf(const std::string& instance) {
+  std::string session;
+  for (const auto& entry : VelkEmulator::Shared().Control("GET", "/journal?kind=velk")) {
+    if (entry["what"].isNull() && entry["instances"].isArray() && !entry["instances"].empty() &&
+        entry["instances"][0].asString() == instance)
+      session = entry["session"].asString();
+  }
+  return session;
+}
+
+inline void Push(const std::string& session, const std::string& label, const std::string& text) {
+  Json::Value body;
+  body["label"] = label;
+  body["text"] = text;
+  VelkEmulator::Shared().Control("POST", "/velk/sessions/" + session + "/send", body);
+}
+
+// Texts the emulator's media session got on a channel.
+inline std::vector<std::string> Received(const std::string& session, const std::string& label) {
+  std::vector<std::string> texts;
+  for (const auto& entry : VelkEmulator::Shared().Control("GET", "/journal?kind=velk")) {
+    if (entry["what"] == "message" && entry["session"] == session && entry["label"] == label)
+      texts.push_back(entry["text"].asString());
+  }
+  return texts;
+}
+
+}  // namespace velksdk::test

@@ -1,0 +1,331 @@
+#include <algorithm>
+#include <cstdio>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <json/value.h>
+
+#include "SessionHarness.h"
+#include "support/JsonText.h"
+#include "core/monitoring/global_report_scheduler.h"
+
+namespace velksdk::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+VelkEmulator& emulator() { return VelkEmulator::Shared(); }
+
+void ConfigureAnswerer(const Json::Value& settings) { emulator().Control("PUT", "/velk/answerer", settings); }
+
+Json::Value DefaultMedia() {
+  Json::Value settings;
+  settings["switchMode"] = "ok";
+  settings["rtpDrop"] = 0;
+  settings["videoOff"] = false;
+  settings["videoSize"] = "320x240";
+  settings["fps"] = 30;
+  settings["pattern"] = "ball";
+  return settings;
+}
+
+// Decoded frames by SSRC and the instance each came labelled with, after a mark.
+class FrameLog : public VideoFrameObserver {
+ public:
+  void OnFrame(const rtc::VideoFrame&, std::string streamId, int index) override {
+    waiter_.update([&] {
+      auto& counts = frames_[static_cast<uint32_t>(index)];
+      ++counts[streamId];
+      ++since_mark_[static_cast<uint32_t>(index)][streamId];
+    });
+  }
+  void Mark() {
+    waiter_.update([&] { since_mark_.clear(); });
+  }
+  // Frames since the mark on the SSRC labelled id.
+  int SinceMark(uint32_t ssrc, const std::string& id) {
+    std::lock_guard<std::mutex> lock(waiter_.mutex());
+    auto s = since_mark_.find(ssrc);
+    if (s == since_mark_.end()) return 0;
+    auto c = s->second.find(id);
+    return c == s->second.end() ? 0 : c->second;
+  }
+  bool WaitSinceMark(uint32_t ssrc, const std::string& id, int count, int ms) {
+    return waiter_.waitFor(
+        [&] {
+          auto s = since_mark_.find(ssrc);
+          return s != since_mark_.end() && s->second.count(id) && s->second.at(id) >= count;
+        },
+        ms);
+  }
+  // The SSRC first seen labelled id.
+  uint32_t SsrcOf(const std::string& id) {
+    std::lock_guard<std::mutex> lock(waiter_.mutex());
+    for (const auto& [ssrc, counts] : frames_)
+      if (counts.count(id)) return ssrc;
+    return 0;
+  }
+  bool WaitInstances(const std::vector<std::string>& ids, int ms) {
+    return waiter_.waitFor(
+        [&] {
+          for (const auto& id : ids) {
+            bool seen = false;
+            for (const auto& [ssrc, counts] : frames_) seen = seen || counts.count(id);
+            if (!seen) return false;
+          }
+          return true;
+        },
+        ms);
+  }
+
+ private:
+  rtc::test::Waiter waiter_;
+  std::map<uint32_t, std::map<std::string, int>> frames_;
+  std::map<uint32_t, std::map<std::string, int>> since_mark_;
+};
+
+class VelkSessionStatsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(emulator().Ready()) << emulator().Problem();
+    char pattern[] = "/tmp/velk-session-reports-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    cache_dir_ = pattern;
+    setenv("VELK_REPORT_CACHE_DIR", cache_dir_.c_str(), 1);
+    ReportSchedulerOptions options;
+    options.base_url = emulator().Address("velkMetricsHttp");
+    options.interval_ms = 1000;
+    GlobalReportScheduler::GetInstance().Configure(options);
+  }
+  static void TearDownTestSuite() {
+    GlobalReportScheduler::GetInstance().Stop();
+    std::system(("rm -rf '" + cache_dir_ + "'").c_str());
+  }
+  void SetUp() override { ConfigureAnswerer(DefaultMedia()); }
+  void TearDown() override { ConfigureAnswerer(DefaultMedia()); }
+
+  static VelkSessionConfig MultiConfig(int streams) {
+    VelkSessionConfig config;
+    config.concurrentStreamingInstances = streams;
+    return config;
+  }
+  static void Switch(CoreHarness& harness, std::vector<std::string> ids) {
+    harness.On([&](SessionCore& core) { core.SwitchStreamingInstances(ids); });
+  }
+
+  static std::string cache_dir_;
+};
+
+std::string VelkSessionStatsTest::cache_dir_;
+
+TEST_F(VelkSessionStatsTest, ConnectedSessionRaisesStatsSendsHeartbeatsAndUploadsReports) {
+  emulator().Control("DELETE", "/velk/metrics");
+  CoreHarness harness;
+  auto frames = std::make_shared<FrameLog>();
+  harness.On([&](SessionCore& core) { core.SetRemoteVideoFrameObserver(frames); });
+  harness.Access(SINGLE, {"stats-1"});
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 1, 10000));
+  ASSERT_TRUE(harness.observer->WaitCount(Session::CLIENT_STATS, 3, 10000));
+  Json::Value stats = ParseJson(harness.observer->LastData(Session::CLIENT_STATS));
+  EXPECT_EQ(stats["session_id"], "test");
+  EXPECT_EQ(stats["frame_recv_res"], "320x240");
+  EXPECT_GT(stats["frame_decode"].asInt64(), 0);
+  EXPECT_GT(stats["bitrate"].asInt64(), 0);
+  EXPECT_GT(stats["connect_time"].asInt64(), 0);
+  EXPECT_TRUE(stats.isMember("video_packet_lost"));
+  ASSERT_EQ(harness.observer->Count(Session::SERVER_STREAMING_STARTED), 1);
+  Json::Value started = ParseJson(harness.observer->LastData(Session::SERVER_STREAMING_STARTED));
+  EXPECT_EQ(started["server_ip"], "127.0.0.1");
+  EXPECT_EQ(started["host_name"], "stats-1");
+
+  const std::string session = MediaSessionOf("stats-1");
+  std::vector<std::string> beats = Received(session, "hb");
+  ASSERT_GE(beats.size(), 2u);
+  Json::Value beat = ParseJson(beats.back());
+  EXPECT_TRUE(beat["timestamp"].isIntegral());
+  EXPECT_EQ(beat["rtt_detect"]["id"], "cli");
+  EXPECT_EQ(beat["rtt_detect"]["base"].asInt64(), beat["timestamp"].asInt64() - 300);
+
+  // Statistics, events and log lines reach the metrics host.
+  std::set<std::string> events;
+  bool streamRecord = false;
+  bool launchLine = false;
+  const auto end = Clock::now() + std::chrono::seconds(8);
+  while (Clock::now() < end && !(streamRecord && launchLine && events.count("ice_connect") && events.count("start"))) {
+    const Json::Value documents = emulator().Control("GET", "/velk/metrics")["documents"];
+    for (const Json::Value& document : documents) {
+      for (const Json::Value& record : document["document"]["bulk"]) {
+        const std::string metric = document["document"]["metric"].asString();
+        if (metric == "cg_client_event") events.insert(record["event_code"].asString());
+        if (metric == "cg_client_stat" && record.isMember("frame_decoded")) streamRecord = true;
+        if (metric == "cg_client_log" && record["content"].asString().rfind("[LAUNCH_COST]", 0) == 0) launchLine = true;
+        EXPECT_NE(record["user_ip"], "127.0.0.1");
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_TRUE(streamRecord);
+  EXPECT_TRUE(launchLine);
+  for (const char* code : {"access", "start", "ice_connect", "first_frame_render", "server_streaming_started"})
+    EXPECT_TRUE(events.count(code)) << code;
+}
+
+TEST_F(VelkSessionStatsTest, A720p30StreamGivesASnapshotEverySecondAtItsFrameRate) {
+  Json::Value settings = DefaultMedia();
+  settings["videoSize"] = "1280x720";
+  ConfigureAnswerer(settings);
+  CoreHarness harness;
+  harness.Access(SINGLE, {"hd-1"});
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 1, 10000));
+  ASSERT_TRUE(harness.observer->WaitCount(Session::CLIENT_STATS, 22, 30000));
+  const auto times = harness.observer->AllTimes(Session::CLIENT_STATS);
+  const auto data = harness.observer->AllData(Session::CLIENT_STATS);
+  // The first seconds settle the decoder.
+  for (size_t i = 3; i < 22; ++i) {
+    const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(times[i] - times[i - 1]).count();
+    EXPECT_NEAR(gap, 1000, 100) << i;
+    Json::Value stats = ParseJson(data[i]);
+    EXPECT_EQ(stats["frame_recv_res"], "1280x720") << i;
+    EXPECT_GE(stats["fps"].asInt64(), 28) << i << " " << data[i];
+    EXPECT_LE(stats["fps"].asInt64(), 31) << i << " " << data[i];
+  }
+}
+
+TEST_F(VelkSessionStatsTest, DroppedRtpPacketsShowAsPacketLoss) {
+  Json::Value settings = DefaultMedia();
+  settings["rtpDrop"] = 0.05;
+  // Enough packets for the rate to settle: a few thousand over the run.
+  settings["videoSize"] = "1280x720";
+  settings["pattern"] = "snow";
+  ConfigureAnswerer(settings);
+  CoreHarness harness;
+  harness.Access(SINGLE, {"lossy-1"});
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 1, 10000));
+  ASSERT_TRUE(harness.observer->WaitCount(Session::CLIENT_STATS, 12, 20000));
+  Json::Value stats = ParseJson(harness.observer->LastData(Session::CLIENT_STATS));
+  const double lost = stats["video_packet_lost"].asDouble();
+  const double received = stats["video_packet_recv"].asDouble();
+  ASSERT_GT(received, 1500);
+  const double rate = lost * 100 / (lost + received);
+  std::printf("packet loss %.2f %% of %.0f packets\n", rate, lost + received);
+  EXPECT_GE(rate, 3.0);
+  EXPECT_LE(rate, 7.0);
+}
+
+// Past the moment the streaming-started fallback would have claimed success.
+TEST_F(VelkSessionStatsTest, WithoutVideoNoStreamingStartIsClaimed) {
+  Json::Value settings = DefaultMedia();
+  settings["videoOff"] = true;
+  ConfigureAnswerer(settings);
+  CoreHarness harness;
+  harness.Access(SINGLE, {"dark-1"});
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 1, 10000));
+  ASSERT_TRUE(harness.observer->WaitCount(Session::CLIENT_STATS, 6, 15000));
+  EXPECT_EQ(harness.observer->Count(Session::SERVER_STREAMING_STARTED), 0);
+  Json::Value stats = ParseJson(harness.observer->LastData(Session::CLIENT_STATS));
+  EXPECT_EQ(stats["first_video_packet_received"].asInt64(), 0);
+  EXPECT_FALSE(stats.isMember("frame_decode") && stats["frame_decode"].asInt64() > 0);
+}
+
+TEST_F(VelkSessionStatsTest, SwitchingOneStreamShowsTheNewInstanceOnly) {
+  CoreHarness harness(MultiConfig(4));
+  auto frames = std::make_shared<FrameLog>();
+  harness.On([&](SessionCore& core) { core.SetRemoteVideoFrameObserver(frames); });
+  harness.Access(MULTI_STREAM, {"i1", "i2", "i3", "i4"});
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 1, 10000));
+  ASSERT_TRUE(frames->WaitInstances({"i1", "i2", "i3", "i4"}, 10000));
+  const uint32_t ssrc = frames->SsrcOf("i2");
+  ASSERT_NE(ssrc, 0u);
+  Switch(harness, {"i1", "i5", "i3", "i4"});
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STREAMING_SWITCH_COMPLETED, 1, 5000));
+  Json::Value done = ParseJson(harness.observer->LastData(Session::STREAMING_SWITCH_COMPLETED));
+  EXPECT_EQ(done["status"], "success");
+  ASSERT_EQ(done["succeeded"].size(), 1u);
+  EXPECT_EQ(done["succeeded"][0], "i5");
+  frames->Mark();
+  ASSERT_TRUE(frames->WaitSinceMark(ssrc, "i5", 10, 5000));
+  EXPECT_EQ(frames->SinceMark(ssrc, "i2"), 0);
+  // The other streams went on.
+  for (const char* id : {"i1", "i3", "i4"}) EXPECT_TRUE(frames->WaitSinceMark(frames->SsrcOf(id), id, 5, 5000)) << id;
+}
+
+TEST_F(VelkSessionStatsTest, EveryAnswerModeCompletesOnceAndTheStreamShowsAgain) {
+  CoreHarness harness(MultiConfig(2));
+  auto frames = std::make_shared<FrameLog>();
+  harness.On([&](SessionCore& core) { core.SetRemoteVideoFrameObserver(frames); });
+  harness.Access(MULTI_STREAM, {"m1", "m2"});
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 1, 10000));
+  ASSERT_TRUE(frames->WaitInstances({"m1", "m2"}, 10000));
+  const uint32_t ssrc = frames->SsrcOf("m2");
+  struct Case {
+    const char* mode;
+    const char* status;
+  };
+  int completions = 0;
+  for (const Case& c : {Case{"refuse", "success"}, Case{"nonarray", "fail"}, Case{"badtypes", "success"},
+                        Case{"none", "timeout"}, Case{"late", "timeout"}}) {
+    Json::Value settings = DefaultMedia();
+    settings["switchMode"] = c.mode;
+    ConfigureAnswerer(settings);
+    Switch(harness, {"m1", "m9"});
+    ASSERT_TRUE(harness.observer->WaitCount(Session::STREAMING_SWITCH_COMPLETED, ++completions, 15000)) << c.mode;
+    Json::Value done = ParseJson(harness.observer->LastData(Session::STREAMING_SWITCH_COMPLETED));
+    EXPECT_EQ(done["status"], c.status) << c.mode;
+    frames->Mark();
+    EXPECT_TRUE(frames->WaitSinceMark(ssrc, "m2", 5, 5000)) << c.mode;
+  }
+  // The late answer of the last case arrives and changes nothing.
+  EXPECT_FALSE(harness.observer->WaitCount(Session::STREAMING_SWITCH_COMPLETED, completions + 1, 1500));
+  EXPECT_EQ(harness.On([](SessionCore& core) { return core.GetSsrcMappingString(); }).value_or("").find("m9"),
+            std::string::npos);
+}
+
+TEST_F(VelkSessionStatsTest, ThousandRandomSwitchesCompleteOnceAndEveryStreamShowsAgain) {
+  Json::Value settings = DefaultMedia();
+  settings["switchMode"] = "random";
+  ConfigureAnswerer(settings);
+  CoreHarness harness(MultiConfig(4));
+  auto frames = std::make_shared<FrameLog>();
+  harness.On([&](SessionCore& core) { core.SetRemoteVideoFrameObserver(frames); });
+  const std::vector<std::string> all = {"r1", "r2", "r3", "r4", "r5", "r6"};
+  harness.Access(MULTI_STREAM, {"r1", "r2", "r3", "r4"});
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 1, 10000));
+  ASSERT_TRUE(frames->WaitInstances({"r1", "r2", "r3", "r4"}, 10000));
+  std::mt19937 random(1000);
+  for (int n = 0; n < 1000; ++n) {
+    std::vector<std::string> wanted = all;
+    std::shuffle(wanted.begin(), wanted.end(), random);
+    wanted.resize(1 + random() % 4);
+    Switch(harness, wanted);
+  }
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STREAMING_SWITCH_COMPLETED, 1000, 30000));
+  // Late answers (11 s) come after their time-outs and add nothing.
+  EXPECT_FALSE(harness.observer->WaitCount(Session::STREAMING_SWITCH_COMPLETED, 1001, 2000));
+  settings["switchMode"] = "ok";
+  ConfigureAnswerer(settings);
+  Switch(harness, {"r1", "r2", "r3", "r4"});
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STREAMING_SWITCH_COMPLETED, 1001, 15000));
+  frames->Mark();
+  for (const char* id : {"r1", "r2", "r3", "r4"}) {
+    bool shown = false;
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (!shown && Clock::now() < end) {
+      const std::string mapping = harness.On([](SessionCore& core) { return core.GetSsrcMappingString(); }).value_or("");
+      shown = mapping.find(std::string("->") + id) != std::string::npos;
+      if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(shown) << id;
+  }
+  EXPECT_TRUE(frames->WaitInstances({"r1", "r2", "r3", "r4"}, 5000));
+}
+
+}  // namespace
+}  // namespace velksdk::test
