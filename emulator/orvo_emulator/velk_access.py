@@ -131,7 +131,8 @@ async def set_instance(request):
 
 async def configure_answerer(request):
     """{"udpTransCode": int | null}: how port requests on "ack" are answered (null: not at all);
-    {"videoCodec": "H264" | "H265"}: the codec of later sessions' video (H.265 only when offered)."""
+    {"videoCodec": "H264" | "H265"}: the codec of later sessions' video (H.265 only when offered);
+    {"picture": {"width", "height", "fps"}}: their size and frame rate (320x240 at 30 by default)."""
     body = await _body(request) or {}
     settings = {}
     if "udpTransCode" in body:
@@ -139,6 +140,12 @@ async def configure_answerer(request):
         settings["udpTransCode"] = code if isinstance(code, int) and not isinstance(code, bool) else None
     if body.get("videoCodec") in ("H264", "H265"):
         settings["videoCodec"] = body["videoCodec"]
+    picture = body.get("picture")
+    if isinstance(picture, dict):
+        sizes = [picture.get(k) for k in ("width", "height", "fps")]
+        if all(isinstance(v, int) and not isinstance(v, bool) for v in sizes) and \
+                16 <= sizes[0] <= 1920 and 16 <= sizes[1] <= 1920 and 1 <= sizes[2] <= 60:
+            settings["picture"] = sizes
     await request.app["velkMedia"].configure(settings)
     return web.json_response(settings)
 

@@ -5,6 +5,7 @@ Run as `python3 -m orvo_emulator.velk_answerer`; JSON lines on stdin and stdout.
        {"cmd": "send", "session", "label", "text"}                  pushes a text on an open channel
        {"cmd": "configure", "udpTransCode": int | null}             null: port requests stay unanswered
        {"cmd": "configure", "videoCodec": "H264" | "H265"}          the codec of later sessions' video
+       {"cmd": "configure", "picture": [width, height, fps]}        the size and rate of later sessions' video
        {"cmd": "closeChannel", "session", "label"}, {"cmd": "close", "session"}, {"cmd": "stop"}
   out: {"event": "answer" | "error" | "state" | "channel" | "message" | "closed", "session", ...}
 Each instance gets one H.264 (or, when configured and offered, H.265) stream (a test picture on the
@@ -120,6 +121,7 @@ def label_ssrcs(sdp, ssrcs):
 class Settings:
     udp_trans_code = 0   # None: no answer
     video_codec = "H264"
+    picture = (320, 240, 30)
 
 
 class Session:
@@ -158,12 +160,15 @@ class Session:
 
     def _add_video(self, index, instance, pt, profile, ssrc):
         text = instance.replace("&", "&amp;").replace("<", "&lt;")
+        width, height, fps = Settings.picture
         if self.codec == "H265":
-            encoded = ("x265enc tune=zerolatency speed-preset=ultrafast key-int-max=30 bitrate=400 ! "
+            encoded = (f"x265enc tune=zerolatency speed-preset=ultrafast key-int-max={fps} bitrate=400 ! "
                        "video/x-h265,profile=main ! "
                        f"rtph265pay config-interval=-1 pt={pt} ssrc={ssrc} ! ")
         else:
-            encoded = ("x264enc tune=zerolatency speed-preset=ultrafast key-int-max=30 bitrate=400 ! "
+            # One slice a picture (one thread), as the phones send: the receiver's byte-stream depayloader
+            # hands sliced pictures out slice by slice.
+            encoded = (f"x264enc tune=zerolatency speed-preset=ultrafast key-int-max={fps} bitrate=400 threads=1 ! "
                        f"video/x-h264,profile={h264_caps_profile(profile)} ! "
                        f"rtph264pay config-interval=-1 aggregate-mode=zero-latency pt={pt} ssrc={ssrc} ! "
                        # The offered profile is named: decoders read the real one from the stream.
@@ -171,7 +176,7 @@ class Session:
                        f"profile=(string){h264_caps_profile(profile)}\" ! ")
         description = (
             f"videotestsrc is-live=true pattern=ball background-color={background_of(instance)} ! "
-            "video/x-raw,width=320,height=240,framerate=30/1 ! "
+            f"video/x-raw,width={width},height={height},framerate={fps}/1 ! "
             f"textoverlay wait-text=false text=\"{text}\" font-desc=\"Sans 20\" valignment=center halignment=center ! "
             f"videoconvert ! {encoded}"
             f"capsfilter name=out caps=\"application/x-rtp,media=video,encoding-name={self.codec},payload={pt},"
@@ -406,6 +411,9 @@ def handle(command, loop):
             Settings.udp_trans_code = code if isinstance(code, int) else None
         if command.get("videoCodec") in ("H264", "H265"):
             Settings.video_codec = command["videoCodec"]
+        picture = command.get("picture")
+        if isinstance(picture, list) and len(picture) == 3:
+            Settings.picture = tuple(picture)
     elif cmd == "close":
         close_session(session_id)
     elif cmd == "stop":
