@@ -190,6 +190,8 @@ class Session:
                        f"rtph265pay config-interval=-1 pt={pt} ssrc={ssrc} ! ")
             named = ""
         else:
+            # One slice a picture, as the phones send: the receiver's byte-stream depayloader hands
+            # sliced pictures out slice by slice.
             encoded = (f"x264enc name=enc tune=zerolatency sliced-threads=false speed-preset=ultrafast "
                        f"key-int-max={fps} bitrate={bitrate} ! "
                        f"video/x-h264,profile={h264_caps_profile(profile)} ! "

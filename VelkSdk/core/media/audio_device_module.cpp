@@ -2,29 +2,12 @@
 
 #include <cstring>
 
-#include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
 #include "rtc/GstDeviceList.h"
 
 namespace velksdk {
 namespace {
-
-constexpr int kRate = 48000;
-
-GstFlowReturn OnSample(GstAppSink* sink, gpointer data) {
-  GstSample* sample = gst_app_sink_pull_sample(sink);
-  if (!sample) return GST_FLOW_EOS;
-  GstMapInfo map;
-  GstBuffer* buffer = gst_sample_get_buffer(sample);
-  if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-    static_cast<rtc::AudioFrameSource*>(data)->pushFrames(reinterpret_cast<const int16_t*>(map.data),
-                                                          map.size / sizeof(int16_t), kRate, 1);
-    gst_buffer_unmap(buffer, &map);
-  }
-  gst_sample_unref(sample);
-  return GST_FLOW_OK;
-}
 
 void CopyCut(char* out, size_t size, const std::string& text) {
   std::memset(out, 0, size);
@@ -76,62 +59,32 @@ std::string AudioDeviceModule::RecordingDevice() const {
 
 bool AudioDeviceModule::StartRecording(std::shared_ptr<rtc::AudioFrameSource> into) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (pipeline_) return true;
+  if (recorder_) return true;
   if (!into || !gst_init_check(nullptr, nullptr, nullptr)) return false;
   GstElement* source = gst_element_factory_make(dummy_ ? "audiotestsrc" : "pulsesrc", nullptr);
-  GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
-  GstElement* resample = gst_element_factory_make("audioresample", nullptr);
-  GstElement* sink = gst_element_factory_make("appsink", nullptr);
-  if (!source || !convert || !resample || !sink) {
-    for (GstElement* element : {source, convert, resample, sink})
-      if (element) gst_object_unref(element);
-    return false;
-  }
-  if (dummy_) {
+  if (source && dummy_) {
     gst_util_set_object_arg(G_OBJECT(source), "wave", "silence");
     g_object_set(source, "is-live", TRUE, nullptr);
-  } else if (!recording_device_.empty()) {
+  } else if (source && !recording_device_.empty()) {
     g_object_set(source, "device", recording_device_.c_str(), nullptr);
   }
-  GstCaps* caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "rate", G_TYPE_INT, kRate,
-                                      "channels", G_TYPE_INT, 1, "layout", G_TYPE_STRING, "interleaved", nullptr);
-  g_object_set(sink, "caps", caps, "sync", FALSE, nullptr);
-  gst_caps_unref(caps);
-  into_ = std::move(into);
-  GstAppSinkCallbacks callbacks = {};
-  callbacks.new_sample = &OnSample;
-  gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, into_.get(), nullptr);
-  pipeline_ = gst_pipeline_new("velk-microphone");
-  gst_bin_add_many(GST_BIN(pipeline_), source, convert, resample, sink, nullptr);
-  if (!gst_element_link_many(source, convert, resample, sink, nullptr) ||
-      gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-    gst_element_set_state(pipeline_, GST_STATE_NULL);
-    gst_object_unref(pipeline_);
-    pipeline_ = nullptr;
-    into_.reset();
-    return false;
-  }
-  return true;
+  recorder_ = rtc::PcmRecorder::start(source, std::move(into), "velk-microphone");
+  return recorder_ != nullptr;
 }
 
 void AudioDeviceModule::StopRecording() {
-  GstElement* pipeline = nullptr;
-  std::shared_ptr<rtc::AudioFrameSource> into;
+  std::unique_ptr<rtc::PcmRecorder> recorder;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    pipeline = pipeline_;
-    pipeline_ = nullptr;
-    into = std::move(into_);
+    recorder = std::move(recorder_);
   }
-  if (!pipeline) return;
-  // The NULL state joins the streaming thread, so no push follows.
-  gst_element_set_state(pipeline, GST_STATE_NULL);
-  gst_object_unref(pipeline);
+  // Stopped outside the lock: the streaming thread may be pushing meanwhile.
+  recorder.reset();
 }
 
 bool AudioDeviceModule::Recording() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return pipeline_ != nullptr;
+  return recorder_ != nullptr;
 }
 
 }  // namespace velksdk

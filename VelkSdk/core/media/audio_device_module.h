@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "rtc/AudioFrameSource.h"
-
-typedef struct _GstElement GstElement;
+#include "rtc/PcmRecorder.h"
 
 namespace velksdk {
 
@@ -52,8 +51,7 @@ class AudioDeviceModule {
   const std::vector<Device> devices_;
   mutable std::mutex mutex_;
   std::string recording_device_;
-  std::shared_ptr<rtc::AudioFrameSource> into_;
-  GstElement* pipeline_ = nullptr;
+  std::unique_ptr<rtc::PcmRecorder> recorder_;
 };
 
 }  // namespace velksdk

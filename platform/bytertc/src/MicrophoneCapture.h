@@ -4,8 +4,7 @@
 #include <string>
 
 #include "rtc/AudioFrameSource.h"
-
-typedef struct _GstElement GstElement;
+#include "rtc/PcmRecorder.h"
 
 namespace bytertc {
 
@@ -18,16 +17,15 @@ class MicrophoneCapture {
   // Without a microphone of the machine, the default is the test microphone.
   static std::unique_ptr<MicrophoneCapture> start(const std::string& device,
                                                   std::shared_ptr<rtc::AudioFrameSource> into);
-  ~MicrophoneCapture();
 
+  ~MicrophoneCapture() = default;
   MicrophoneCapture(const MicrophoneCapture&) = delete;
   MicrophoneCapture& operator=(const MicrophoneCapture&) = delete;
 
  private:
-  explicit MicrophoneCapture(std::shared_ptr<rtc::AudioFrameSource> into) : into_(std::move(into)) {}
+  MicrophoneCapture() = default;
 
-  const std::shared_ptr<rtc::AudioFrameSource> into_;
-  GstElement* pipeline_ = nullptr;
+  std::unique_ptr<rtc::PcmRecorder> recorder_;
 };
 
 }  // namespace bytertc
