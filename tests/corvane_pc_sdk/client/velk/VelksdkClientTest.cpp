@@ -1,5 +1,6 @@
 // The stream-type-3 session through the real cloud-rendering library against the emulator.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <json/reader.h>
 #include <json/writer.h>
 
@@ -274,6 +275,9 @@ int64_t RssKb() {
 // Open and close one phone 200 times, each time until its picture arrives; the media peer's
 // session is ended from its side after each close.
 TEST_F(VelksdkClientSessionTest, TwoHundredOpenCloseCycles) {
+  // Contended threads make glibc open further malloc arenas, which reads as
+  // growth though nothing leaks: one arena keeps the figure honest.
+  mallopt(M_ARENA_MAX, 1);
   int64_t warmKb = 0;
   for (int cycle = 0; cycle < 200; ++cycle) {
     const std::string pad = "velk-cycle-" + std::to_string(cycle);
