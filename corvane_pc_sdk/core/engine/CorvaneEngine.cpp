@@ -11,8 +11,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "batch/UnavailableBatchControlVideo.h"
-#include "batch/p2p/BatchControlSessionWebrtcImpl.h"
+#include "batch/BatchPreviewFactory.h"
 #include "client/PhoneClientImpl.h"
 #include "client/SessionBackends.h"
 #include "core/engine/ConfigUtil.h"
@@ -155,19 +154,11 @@ PhoneClient* CorvaneEngine::createPhoneClient() {
   return new PhoneClientImpl(std::move(deps));
 }
 
-// The Vorn batch and the router's ByteRTC and Velk routes are not built in
-// yet: those types get an object that refuses every start by name. The router
-// for every type stands on its one route that exists, the peer-to-peer one.
 BatchControlVideo* CorvaneEngine::createBatchControlVideo(int streamType) {
-  switch (streamType) {
-    case 4: return new UnavailableBatchControlVideo(4);
-    case 3: return new UnavailableBatchControlVideo(3, appId_);
-    case 1: return new UnavailableBatchControlVideo(1, appId_);
-    default: return new BatchControlSessionWebrtcImpl();
-  }
+  return createBatchPreview(streamType, appId_);
 }
 
-BatchControlVideo* CorvaneEngine::createBatchControlVideo() { return new BatchControlSessionWebrtcImpl(); }
+BatchControlVideo* CorvaneEngine::createBatchControlVideo() { return createMixedBatchPreview(appId_); }
 
 std::vector<DeviceInfo> CorvaneEngine::getVideoDeviceList() {
   auto devices = WebrtcEngine::getInstance()->GetVideoDeviceList();
