@@ -57,12 +57,14 @@ void SettingsHelper::save(const QString& key, const QVariant& val) {
   }
   auto it = cache_.constFind(key);
   if (it != cache_.constEnd() && it.value() == val) return;
+  // Cached first: a credential-store write may run a nested event loop, whose
+  // handlers must read the new value, not the store's old one.
+  cache_.insert(key, val);
   if (isSecretKey(key)) {
     writeSecret(key, val);
   } else if (settings_) {
     settings_->setValue(key, val);
   }
-  cache_.insert(key, val);
 }
 
 QVariant SettingsHelper::get(const QString& key, const QVariant& def) {
@@ -71,6 +73,10 @@ QVariant SettingsHelper::get(const QString& key, const QVariant& def) {
   QVariant result;
   if (isSecretKey(key)) {
     result = readSecret(key, def);
+    // The store's read may run a nested event loop: a value saved meanwhile is
+    // newer than what the store had when the read began.
+    const auto saved = cache_.constFind(key);
+    if (saved != cache_.constEnd()) return saved.value();
   } else {
     result = settings_ ? convertToDefault(settings_->value(key, def), def) : def;
   }

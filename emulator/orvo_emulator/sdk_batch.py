@@ -43,25 +43,25 @@ def _item(request, device, level):
     return item
 
 
-async def _batch_request(request):
-    """(user id, the ids of the account's devices, the asked pads), or the refusal to send back."""
+async def read_request(request):
+    """The account's user id and the requested pad entries, or the reply that refuses the request."""
     state = request.app["state"]
     user_id = state.session_tokens.get(request.headers.get("token", ""))
     if user_id is None:
-        return envelope.token_expired()
+        return None, None, envelope.token_expired()
     body = await json_body(request)
     pads = body.get("pads") if isinstance(body, dict) else None
     if not isinstance(pads, list):
-        return envelope.fail(400, "pads missing")
-    return user_id, {id(d) for d in state.devices_of(user_id)}, pads
+        return None, None, envelope.fail(400, "pads missing")
+    return user_id, pads, None
 
 
 async def batch_apply_token(request):
     state = request.app["state"]
-    asked = await _batch_request(request)
-    if not isinstance(asked, tuple):
-        return asked
-    _, own, pads = asked
+    user_id, pads, refused = await read_request(request)
+    if refused is not None:
+        return refused
+    own = {id(d) for d in state.devices_of(user_id)}
     items = []
     for entry in pads:
         if not isinstance(entry, dict):
@@ -82,10 +82,10 @@ def routes():
 
 async def apply_token_batch(request):
     state = request.app["state"]
-    asked = await _batch_request(request)
-    if not isinstance(asked, tuple):
-        return asked
-    user_id, own, pads = asked
+    user_id, pads, refused = await read_request(request)
+    if refused is not None:
+        return refused
+    own = {id(d) for d in state.devices_of(user_id)}
     items = []
     for entry in pads:
         pad = str(entry.get("padCode", "")) if isinstance(entry, dict) else ""

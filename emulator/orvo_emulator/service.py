@@ -5,9 +5,9 @@ import os
 from aiohttp import web
 
 from . import (byte_public_streams, byte_rooms, control, group_rooms, object_storage, report, rest_devices,
-               rest_misc, rest_pad_tools, rest_uploads, rest_user, sdk_batch, sdk_host, signalling, velk_accelerator,
-               velk_access, velk_metrics, velk_operator, vorn, vorn_edge, vorn_data_room, vorn_group, vorn_stun,
-               web_pages)
+               rest_misc, rest_pad_tools, rest_uploads, rest_user, sdk_batch, sdk_batch_share, sdk_host, signalling,
+               velk_accelerator, velk_access, velk_metrics, velk_operator, vorn, vorn_edge, vorn_data_room, vorn_group,
+               vorn_stun, web_pages)
 from .faults import FaultTable
 from .journal import Journal
 from .middleware import make_middleware
@@ -25,7 +25,8 @@ _HTTP_SERVICES = {
     "api": lambda: (rest_user.routes() + rest_devices.routes() + rest_pad_tools.routes() + rest_misc.routes()
                     + rest_uploads.routes() + object_storage.api_routes()),
     "web": web_pages.routes,
-    "sdk": lambda: sdk_host.routes() + sdk_batch.routes() + group_rooms.routes() + vorn_group.routes(),
+    "sdk": lambda: (sdk_host.routes() + sdk_batch.routes() + sdk_batch_share.routes() + group_rooms.routes()
+                    + vorn_group.routes()),
     "event": lambda: report.routes() + sdk_host.event_routes(),
     "velk": velk_access.routes,
     "velkOperator": velk_operator.routes,

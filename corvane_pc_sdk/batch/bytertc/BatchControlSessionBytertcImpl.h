@@ -52,6 +52,8 @@ class BatchControlSessionBytertcImpl : public BatchControlVideo, public VideoEng
   BatchControlSessionBytertcImpl(std::string appId, Deps deps);
   ~BatchControlSessionBytertcImpl() override;
 
+  const std::string& appId() const { return appId_; }
+
   using BatchControlVideo::stop;
   using BatchControlVideo::subscribe;
   void start(const BatchPhoneConfig& config) override;

@@ -1,5 +1,6 @@
 #include "batch/p2p/P2pBatchRequest.h"
 
+#include "batch/BatchRequestPads.h"
 #include "core/engine/utils.h"
 
 #include <json/value.h>
@@ -17,17 +18,7 @@ std::string requestBody(const BatchPhoneConfig& config) {
   body["uuid"] = config.uuid;
   body["expire"] = config.expireTime;
   body["pushPublicStream"] = false;
-  Json::Value level(Json::objectValue);
-  level["resolution"] = config.resolution;
-  level["frameRate"] = config.fps;
-  level["bitrate"] = config.bitrate;
-  Json::Value& pads = body["pads"] = Json::Value(Json::arrayValue);
-  for (const auto& pad : config.podIdList) {
-    Json::Value item(Json::objectValue);
-    item["padCode"] = pad;
-    item["videoStream"] = level;
-    pads.append(item);
-  }
+  body["pads"] = batchRequestPads(config);
   return utils::toJsonString(body);
 }
 

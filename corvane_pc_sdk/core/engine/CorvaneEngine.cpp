@@ -10,9 +10,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "batch/UnavailableBatchControlVideo.h"
-#include "batch/vorn/BatchControlSessionVornImpl.h"
-#include "batch/p2p/BatchControlSessionWebrtcImpl.h"
+#include "batch/BatchPreviewFactory.h"
 #include "client/PhoneClientImpl.h"
 #include "client/SessionBackends.h"
 #include "core/engine/ConfigUtil.h"
@@ -157,20 +155,11 @@ PhoneClient* CorvaneEngine::createPhoneClient() {
   return new PhoneClientImpl(std::move(deps));
 }
 
-// Stream type 4 is the standalone Vorn batch. The router (and so its ByteRTC
-// and Velk routes) is not built in yet: types 1 and 3 get an object that
-// refuses every start by name, and the form for every type stands on the
-// peer-to-peer route.
 BatchControlVideo* CorvaneEngine::createBatchControlVideo(int streamType) {
-  switch (streamType) {
-    case 4: return new BatchControlSessionVornImpl(true);
-    case 3: return new UnavailableBatchControlVideo(3, appId_);
-    case 1: return new UnavailableBatchControlVideo(1, appId_);
-    default: return new BatchControlSessionWebrtcImpl();
-  }
+  return createBatchPreview(streamType, appId_);
 }
 
-BatchControlVideo* CorvaneEngine::createBatchControlVideo() { return new BatchControlSessionWebrtcImpl(); }
+BatchControlVideo* CorvaneEngine::createBatchControlVideo() { return createMixedBatchPreview(appId_); }
 
 std::vector<DeviceInfo> CorvaneEngine::getVideoDeviceList() {
   auto devices = WebrtcEngine::getInstance()->GetVideoDeviceList();

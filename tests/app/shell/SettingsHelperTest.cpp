@@ -1,8 +1,10 @@
+#include <QCoreApplication>
 #include <QFile>
 #include <QLockFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUuid>
 
 #include "CrashReporterBridge.h"
@@ -105,6 +107,20 @@ private slots:
     QCOMPARE(reopened->get(QStringLiteral("corvaneToken")).toString(), QStringLiteral("stream-secret-5678"));
     reopened->save(QStringLiteral("token"), QString());
     QCOMPARE(open()->get(QStringLiteral("token"), QString()).toString(), QString());
+  }
+
+  // The store's calls run a nested event loop; a token saved while a read of it
+  // waits there must not be replaced by what the read found.
+  void aTokenSavedDuringAStoreReadIsKept() {
+    auto settings = open();
+    QTimer::singleShot(0, settings.get(), [&] {
+      settings->save(QStringLiteral("corvaneToken"), QStringLiteral("fresh-stream-token"));
+    });
+    settings->get(QStringLiteral("corvaneToken"), QString());
+    QCoreApplication::processEvents();
+    QCOMPARE(settings->get(QStringLiteral("corvaneToken"), QString()).toString(),
+             QStringLiteral("fresh-stream-token"));
+    QCOMPARE(open()->get(QStringLiteral("corvaneToken"), QString()).toString(), QStringLiteral("fresh-stream-token"));
   }
 
   void plainTokenOfAnEarlierVersionMoves() {

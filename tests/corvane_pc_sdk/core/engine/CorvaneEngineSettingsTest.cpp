@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "batch/UnavailableBatchControlVideo.h"
+#include "batch/bytertc/BatchControlSessionBytertcImpl.h"
 #include "batch/vorn/BatchControlSessionVornImpl.h"
 #include "batch/p2p/BatchControlSessionWebrtcImpl.h"
+#include "batch/router/BatchControlSessionMixedImpl.h"
+#include "batch/router/StandaloneBatchRoute.h"
 #include "client/PhoneClientImpl.h"
 #include "core/engine/ConfigUtil.h"
 #include "core/engine/Log.h"
@@ -77,25 +79,26 @@ TEST(CorvaneEngineSettings, SettersReachTheConfiguration) {
 }
 
 TEST(CorvaneEngineSettings, BatchVideoByStreamType) {
-  // 0: the peer-to-peer route; a type without a batch back-end yet: refused by name.
+  // Without argument, 1 and 3: the router (all types, only ByteRTC, only Velk);
+  // 4: the standalone Vorn batch; any other: peer-to-peer.
   const int peerToPeer[] = {0, 2, 5, -1};
-  const int unavailable[] = {3, 1};
   CorvaneEngine* engine = CorvaneEngine::instance();
   for (int type : peerToPeer) {
     std::unique_ptr<BatchControlVideo> batch(engine->createBatchControlVideo(type));
     EXPECT_NE(dynamic_cast<BatchControlSessionWebrtcImpl*>(batch.get()), nullptr) << type;
   }
-  for (int type : unavailable) {
+  for (int type : {1, 3}) {
     std::unique_ptr<BatchControlVideo> batch(engine->createBatchControlVideo(type));
-    auto* refused = dynamic_cast<UnavailableBatchControlVideo*>(batch.get());
-    ASSERT_NE(refused, nullptr) << type;
-    EXPECT_EQ(refused->streamType(), type);
-    EXPECT_EQ(refused->message(), "No batch preview back-end for stream type " + std::to_string(type));
+    auto* router = dynamic_cast<BatchControlSessionMixedImpl*>(batch.get());
+    ASSERT_NE(router, nullptr) << type;
+    EXPECT_EQ(router->streamTypeFilter(), type);
   }
   std::unique_ptr<BatchControlVideo> vorn(engine->createBatchControlVideo(4));
   EXPECT_NE(dynamic_cast<BatchControlSessionVornImpl*>(vorn.get()), nullptr) << "the standalone Vorn batch";
   std::unique_ptr<BatchControlVideo> all(engine->createBatchControlVideo());
-  EXPECT_NE(dynamic_cast<BatchControlSessionWebrtcImpl*>(all.get()), nullptr) << "the router's one route so far";
+  auto* router = dynamic_cast<BatchControlSessionMixedImpl*>(all.get());
+  ASSERT_NE(router, nullptr) << "the router for all types";
+  EXPECT_EQ(router->streamTypeFilter(), 0);
   std::unique_ptr<PhoneClient> client(engine->createPhoneClient());
   EXPECT_NE(dynamic_cast<PhoneClientImpl*>(client.get()), nullptr) << "the real client";
   // Out-of-range Velk levels are corrected before they reach the cloud-rendering library.
@@ -124,7 +127,9 @@ TEST(CorvaneEngineSettings, EmptyLogDirectoryStillRunsEveryStep) {
       << log.text();
   EXPECT_FALSE(engine->init("other", L"", false, false));
   std::unique_ptr<BatchControlVideo> batch(engine->createBatchControlVideo(3));
-  EXPECT_EQ(dynamic_cast<UnavailableBatchControlVideo*>(batch.get())->appId(), "app") << "the second init kept the first id";
+  auto& bytertc = dynamic_cast<BatchControlSessionMixedImpl*>(batch.get())->bytertcSession();
+  EXPECT_EQ(dynamic_cast<StandaloneBatchRoute<BatchControlSessionBytertcImpl>&>(bytertc).batch().appId(), "app")
+      << "the second init kept the first id";
   auto config = bytertc::currentLogConfig();
   EXPECT_TRUE(config.set);
   EXPECT_EQ(config.log_level, 3);
