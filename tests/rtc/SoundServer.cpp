@@ -26,7 +26,9 @@ SoundServer::SoundServer() {
       "--load='module-null-source source_name=crvnull' --load='module-null-sink sink_name=crvplayout' "
       "--load='module-native-protocol-unix auth-anonymous=1 socket=" +
       (dir / "native").string() + "' >'" + (dir / "pulse.log").string() + "' 2>&1";
-  ok_ = std::system(start.c_str()) == 0;
+  // A daemon start can fail while other test processes start theirs at the same
+  // moment; a second try of the same command then succeeds.
+  for (int attempt = 0; attempt < 3 && !ok_; ++attempt) ok_ = std::system(start.c_str()) == 0;
   // The daemon makes its socket after it forked away: wait for it.
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (ok_ && !fs::exists(dir / "native") && std::chrono::steady_clock::now() < end)

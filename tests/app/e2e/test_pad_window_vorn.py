@@ -114,7 +114,9 @@ def test_open_a_vorn_phone_and_use_it():
         # Time to the first picture is a speed goal for the benchmarks; here it is only recorded.
         program.record_figure("pad-window-vorn-loading-hidden-ms", result["loadingHiddenMs"])
 
-        creates = [e for e in emulator.journal(kind="http", service="vorn") if e["method"] == "POST"]
+        # The window's own leg; the device grid's preview legs ask in batches.
+        creates = [e for e in emulator.journal(kind="http", service="vorn")
+                   if e["method"] == "POST" and not e["path"].endswith("/session/batch")]
         assert creates and creates[0]["query"]["connection_attempt"] == "initial", creates
         assert creates[0]["query"]["tracks"] == "big:recv,small:recv:off,audio:recv,cam:send:off,mic:send:off,weak:recv:off"
 
@@ -136,9 +138,11 @@ def test_open_a_vorn_phone_and_use_it():
         scale = screen["width"] / video["width"]
         assert abs(phone_x - at["x"] * scale) <= 2 * scale, (down, result)
 
-        # Closing the window tore the session down once, with the connect statistics.
+        # Closing the window tore its session down once, with the connect statistics (the
+        # grid's preview legs of the same phone end the same way).
         deletes = [e for e in emulator.journal(kind="http", service="vorn") if e["method"] == "DELETE"]
-        assert len(deletes) == 1 and "__rtc_connect_stats" in deletes[0]["body"], deletes
+        assert deletes and len({d["path"] for d in deletes}) == len(deletes), deletes
+        assert all("__rtc_connect_stats" in d["body"] for d in deletes), deletes
 
         frames = [os.path.join(os.environ["ORVO_ARTIFACTS"], "pad-window-vorn-%d.png" % i) for i in (1, 2)]
         with open(frames[0], "rb") as a, open(frames[1], "rb") as b:
