@@ -22,7 +22,7 @@ SoundServer::SoundServer() {
   setenv("PULSE_SERVER", ("unix:" + (dir / "native").string()).c_str(), 1);
   // Off the session bus: a server there claims the bus name, and another test process would lose it.
   const std::string start =
-      "env -u DBUS_SESSION_BUS_ADDRESS pulseaudio --daemonize=yes --exit-idle-time=-1 -n --disable-shm=yes "
+      "env -u DBUS_SESSION_BUS_ADDRESS pulseaudio --daemonize=yes --log-target=stderr --exit-idle-time=-1 -n --disable-shm=yes "
       "--load='module-null-source source_name=crvnull' --load='module-null-sink sink_name=crvplayout' "
       "--load='module-native-protocol-unix auth-anonymous=1 socket=" +
       (dir / "native").string() + "' >'" + (dir / "pulse.log").string() + "' 2>&1";
