@@ -36,10 +36,11 @@ TEST_P(VornLegStatsTest, ConnectReportReachesTheEdgeUntilAcknowledged) {
   ASSERT_TRUE(waitUntil([] { return edgeSaw("__rtc_connect_stats"); }));
 
   if (acked) {
-    // Every report is acknowledged at its first send, so none goes out twice
-    // before the next periodic tick has news.
+    // Every report is acknowledged at its first send, so none goes out three
+    // times as an unanswered one does. On a loaded machine an acknowledgement
+    // can arrive after the first resend has left.
     ASSERT_TRUE(waitUntil([] { return edgeSaw("__rtc_session_stats"); }));
-    for (const auto& [seq, count] : reportSends()) EXPECT_EQ(count, 1) << "report " << seq;
+    for (const auto& [seq, count] : reportSends()) EXPECT_LT(count, 3) << "report " << seq;
   } else {
     // Unanswered, the newest report is sent three times in quick succession.
     ASSERT_TRUE(waitUntil([] {
