@@ -29,6 +29,8 @@ Item {
     property var tokenRefreshPending: function () { return false }
     property var requestCredentials: function () {}
     property var openPadWindow: function (device) { return null }
+    // Makes sure the grid has a preview leg for the Vorn master: it carries the group's heartbeats.
+    property var ensureMasterLeg: function (padCode) {}
     property var recomputeVisibleArea: function () {}
     property var now: function () { return Date.now() }
     property var rtcUserId: function (accountId) { return Utils.rtcUserId(accountId, "pc") }
@@ -211,8 +213,12 @@ Item {
             const first = podList[0]
             const window = openPadWindow(first)
             // The Vorn group takes the whole selection as the first master's followers.
-            if (window && streamType === 4) sync.switchGroupMaster(String(first.padCode), config.podIdList, window)
-            else if (window) sync.setEventSyncMaster(String(first.padCode), window)
+            if (window && streamType === 4) {
+                sync.switchGroupMaster(String(first.padCode), config.podIdList, window)
+                ensureMasterLeg(String(first.padCode))
+            } else if (window) {
+                sync.setEventSyncMaster(String(first.padCode), window)
+            }
         }
         if (typeof ReportHelper !== "undefined")
             ReportHelper.reportLog("phone_action_click", { label: "StartGroupPlay", str1: podList.length,

@@ -471,7 +471,14 @@ FluWindow {
             return FluRouter.navigate("/pad", arg, undefined, String(device.padCode), window.screen)
         }
         recomputeVisibleArea: function () { devicePage.handleViewChange() }
+        ensureMasterLeg: function (padCode) { gridStreams.ensureMasterBatchLeg(padCode) }
         onErrorShown: function (message) { window.showError(message) }
+    }
+    FluEvent {
+        name: "reqEnsureMasterLeg"
+        onTriggered: function (data) {
+            if (!window.isShuttingDown && data && data.padCode) gridStreams.ensureMasterBatchLeg(String(data.padCode))
+        }
     }
     EventSyncRtcPopup {
         id: eventSyncRtcPopup

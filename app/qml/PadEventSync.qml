@@ -46,10 +46,15 @@ Item {
         takeMaster(padCode)
     }
 
-    // The Vorn group follows its master with the checked pads as followers.
+    // The Vorn group follows its master with the checked pads as followers; the
+    // main window makes sure the master has the preview leg of the group.
     function takeMaster(pad) {
-        if (sync.streamType === 4) sync.switchGroupMaster(String(pad), checkedCodes(), window)
-        else sync.setEventSyncMaster(String(pad), window)
+        if (sync.streamType === 4) {
+            sync.switchGroupMaster(String(pad), checkedCodes(), window)
+            FluEventBus.post("reqEnsureMasterLeg", { padCode: String(pad) })
+        } else {
+            sync.setEventSyncMaster(String(pad), window)
+        }
     }
 
     function interruptsGroupInput() { return !!sync && sync.eventSync && sync.isEventSyncMaster(padCode) }

@@ -34,13 +34,15 @@ def room_credentials(request, device, phone_media, user_id=0):
         data["stuns"] = aes_text.encrypt(_compact(servers.get("stuns", [])), pad)
         data["turns"] = aes_text.encrypt(_compact(servers.get("turns", [])), pad)
     elif stream_type == 4:
-        # The Vorn credential: the signalling and media edge of this emulator, the phone's own room.
+        # The Vorn credential: the signalling and media edge of this emulator, the phone's own room. The
+        # device option `vornDataRoom` (true) names a room of its own instead, the data room of an event
+        # sync the phone leads (a phone's legs join the phone's room whatever `room_id` says).
         now_ms = int(time.time() * 1000)
         # Reached over plain HTTP (the program's tests), the Vorn service is given the same way.
         vorn = request.app["addresses"]["vornHttp" if request.scheme == "http" else "vorn"]
         access = {"base_url": vorn, "token": "vt-" + secrets.token_hex(8),
                   "refresh_token": "vr-" + secrets.token_hex(8), "expires_at": now_ms + 86_400_000,
-                  "refresh_expires_at": now_ms + 7 * 86_400_000, "room_id": pad,
+                  "refresh_expires_at": now_ms + 7 * 86_400_000, "room_id": "dr-" + pad if device.get("vornDataRoom") else pad,
                   "uid": "u%d-%s" % (user_id, secrets.token_hex(4))}
         data["accessInfo"] = base64.b64encode(_compact(access).encode()).decode()
     elif stream_type == 3:

@@ -8,6 +8,7 @@
 #include "core/http/AsyncCurlClient.h"
 #include "core/media/WebrtcEngine.h"
 #include "corvane/GroupControl.h"
+#include "group_control/VornGroupControl.h"
 #include "rtc/TaskThread.h"
 #include "vorn/VornSessionBatcher.h"
 
@@ -48,8 +49,11 @@ BatchControlSessionVornImpl::BatchControlSessionVornImpl(bool standalone, Deps d
     deps_.setGroupStreamType = [](int type) { GroupControl::instance()->setStreamType(type); };
   if (!deps_.setExpectedLegs)
     deps_.setExpectedLegs = [](size_t total) { VornSessionBatcher::instance()->setExpectedTotal(total); };
+  if (!deps_.groupControl) deps_.groupControl = GroupControl::instance();
   thread_->start();
   if (standalone_) deps_.setGroupStreamType(4);
+  group_ = std::make_shared<VornGroupControl>(deps_.groupControl);
+  deps_.groupControl->registerVornGroupControl(group_);
   lifecycleToken_ = deps_.http->registerLifecycle();
   const char* probe = std::getenv("VORN_LINK_PROBE");
   if (probe && std::strcmp(probe, "1") == 0) {
@@ -65,6 +69,7 @@ BatchControlSessionVornImpl::~BatchControlSessionVornImpl() {
     timerLifetime_->alive = false;
   }
   stopping_ = true;
+  deps_.groupControl->unregisterVornGroupControl(group_);
   deps_.http->unregisterLifecycle(lifecycleToken_);
   stopAll();
   thread_->stop();

@@ -22,6 +22,8 @@ namespace corvane {
 
 class AsyncCurlClient;
 class ClientTime;
+class GroupControl;
+class VornGroupControl;
 
 // The Vorn route of the batch preview (stream type 4): one preview leg per
 // pad, its credentials from batched token requests (at most 128 pads each),
@@ -46,6 +48,7 @@ class BatchControlSessionVornImpl : public BatchControlVideo {
     rtc::TaskThread* legThread = nullptr;            // null: the WebRTC signalling thread
     std::function<void(int)> setGroupStreamType;     // empty: group control
     std::function<void(size_t)> setExpectedLegs;     // empty: the session-create batcher
+    GroupControl* groupControl = nullptr;            // null: GroupControl::instance()
   };
 
   explicit BatchControlSessionVornImpl(bool standalone);
@@ -74,6 +77,8 @@ class BatchControlSessionVornImpl : public BatchControlVideo {
   // For tests: the start window and the access information a pad holds.
   int legWindow();
   std::string accessInfoOf(const std::string& pad);
+  // The Vorn event-sync group this session keeps informed of its ready legs.
+  std::shared_ptr<VornGroupControl> groupControl() const { return group_; }
 
   static constexpr int kMinWindow = 16;
   static constexpr int kMaxWindow = 64;
@@ -173,6 +178,7 @@ class BatchControlSessionVornImpl : public BatchControlVideo {
   std::map<std::string, int> rebuildAttempts_;
   VornPublisherHeal::State healState_;  // session thread
   std::map<std::string, std::weak_ptr<VornPreviewLeg>> rebuildRequests_;  // session thread
+  std::shared_ptr<VornGroupControl> group_;
   std::unique_ptr<rtc::TaskThread> thread_;
   std::atomic<bool> stopping_{false};
   std::shared_ptr<TimerLifetime> timerLifetime_ = std::make_shared<TimerLifetime>();

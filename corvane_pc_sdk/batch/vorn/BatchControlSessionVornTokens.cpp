@@ -6,11 +6,13 @@
 #include "client/ClientTime.h"
 #include "core/engine/Log.h"
 #include "core/http/AsyncCurlClient.h"
+#include "group_control/VornGroupControl.h"
 #include "rtc/TaskThread.h"
 
 #include <json/reader.h>
 
 #include <memory>
+#include <unordered_map>
 
 namespace corvane {
 
@@ -206,8 +208,20 @@ void BatchControlSessionVornImpl::onPadTokenSettled(const std::shared_ptr<StartR
     observer_->onBatchPodStartResult(round->requestId, round->code, vorn_batch::kPadsFailedMessage, failedPads);
 }
 
+// Every leg with credentials is handed over, not only the new ones: access
+// information renewed since the last publication reaches the group this way.
 void BatchControlSessionVornImpl::publishReadyPads(const std::vector<std::string>& pads, uint64_t requestId) {
   if (standalone_) deps_.setGroupStreamType(4);
+  std::unordered_map<std::string, VornGroupControl::Member> members;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& [pad, leg] : legs_) {
+      auto access = accessInfo_.find(pad);
+      if (access == accessInfo_.end() || access->second.empty()) continue;
+      members[pad] = VornGroupControl::Member{leg->rtcClient(), access->second};
+    }
+  }
+  group_->setMembers(members);
   if (observer_) observer_->onBatchPodStartResult(requestId, 0, std::string(), pads);
 }
 

@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace corvane {
+
+class VornRtcClient;
 
 // One preview leg of the Vorn batch as the batch drives it. The batch's own
 // legs are Vorn streaming clients in preview mode (VornRtcPreviewLeg); tests
@@ -51,6 +54,9 @@ class VornPreviewLeg {
   virtual void noteFirstFrameTimerTimeout(int64_t steadyMs) = 0;
   virtual void logSubStats() = 0;
   virtual void probeLinkQuality() = 0;
+  // The streaming client the event-sync group sends through; null for a
+  // leg that has none.
+  virtual std::shared_ptr<VornRtcClient> rtcClient() const { return nullptr; }
 };
 
 }  // namespace corvane

@@ -46,6 +46,7 @@ class VornRtcPreviewLeg : public VornPreviewLeg {
   void noteFirstFrameTimerTimeout(int64_t steadyMs) override;
   void logSubStats() override;
   void probeLinkQuality() override;
+  std::shared_ptr<VornRtcClient> rtcClient() const override { return client_; }
 
   VornRtcClient& client() { return *client_; }
 

@@ -2,6 +2,8 @@
 // host, Vorn service and media edge.
 #include "batch/vorn/BatchControlSessionVornImpl.h"
 #include "core/engine/ConfigUtil.h"
+#include "corvane/GroupControl.h"
+#include "group_control/VornGroupControl.h"
 #include "support/CountingSink.h"
 #include "support/Emulator.h"
 #include "support/PreviewConfig.h"
@@ -10,9 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace corvane {
 namespace {
@@ -56,6 +61,61 @@ TEST(BatchVornEdgeTest, OnlyTheSubscribedPadsSinkCountsFramesAndStopEndsThem) {
     batch.stopAll();
     batch.setBatchControlObserver(nullptr);
   }
+  ConfigUtil::instance()->setCaFile("");
+}
+
+// An event sync over the batch's legs: the batch hands its legs and their
+// access information to its Vorn group, whose own leg in the master's data
+// room carries the master's input to the admitted followers.
+TEST(BatchVornEdgeTest, AnEventSyncOverTheBatchsLegsReachesEveryFollower) {
+  setenv("ORVO_ICE_LOCAL_ADDRESSES", "127.0.0.1", 0);
+  const std::vector<std::string> pads{"G1", "G2", "G3"};
+  test::Emulator emulator(pads, Json::Value(), 4);
+  ASSERT_TRUE(emulator.ok());
+  // The master's credential names a data room apart from its phone's room.
+  Json::Value option;
+  option["vornDataRoom"] = true;
+  emulator.control("PATCH", "/state/devices/G1", option);
+  ConfigUtil::instance()->setSdkHost(emulator.addresses()["sdkHttp"].asString());
+  ConfigUtil::instance()->setCaFile(emulator.addresses()["caFile"].asString());
+  GroupControl* control = GroupControl::instance();
+  test::RecordingBatchObserver observer;
+  {
+    BatchControlSessionVornImpl batch(true);
+    batch.setBatchControlObserver(&observer);
+    BatchPhoneConfig config = test::previewConfig(pads, test::Emulator::kAccountToken);
+    batch.start(config);
+    ASSERT_TRUE(observer.waitResults(1));
+    ASSERT_EQ(observer.results().front().code, 0) << observer.results().front().message;
+    const auto group = batch.groupControl();
+    ASSERT_TRUE(group);
+    EXPECT_EQ(control->vornGroupControl(), group) << "the batch's group is the one group control uses";
+    for (const auto& pad : pads) EXPECT_TRUE(group->clientOf(pad)) << pad << " is a member with its leg";
+
+    config.streamType = 4;
+    control->startEventSync(config);
+    control->switchEventSyncMaster("G1", pads);
+    ASSERT_TRUE(TestRoomServer::waitFor([&] { return control->vornReady.load(); }, std::chrono::seconds(60)))
+        << "the followers are admitted and seen in the master's data room";
+    EXPECT_EQ(control->vornReceivers.load(), 2);
+    ASSERT_TRUE(group->roomLeg());
+
+    control->sendRoomMessage(R"({"touchType":"gesture","x":12,"y":34})");
+    auto followersGot = [&] {
+      std::vector<std::string> got;
+      for (const auto& e : emulator.control("GET", "/journal?kind=follower&service=vorn"))
+        if (e["data"].asString().find("gesture") != std::string::npos) got.push_back(e["padCode"].asString());
+      std::sort(got.begin(), got.end());
+      return got;
+    };
+    ASSERT_TRUE(TestRoomServer::waitFor([&] { return followersGot().size() >= 2; }, std::chrono::seconds(30)));
+    EXPECT_EQ(followersGot(), (std::vector<std::string>{"G2", "G3"}));
+
+    control->stopEventSync();
+    batch.stopAll();
+    batch.setBatchControlObserver(nullptr);
+  }
+  EXPECT_FALSE(control->vornGroupControl()) << "the group leaves with its batch";
   ConfigUtil::instance()->setCaFile("");
 }
 

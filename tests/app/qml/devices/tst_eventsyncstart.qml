@@ -16,7 +16,9 @@ Item {
         property bool running: false
         property var started: []
         property var masters: []
+        property var groupMasters: []
         function isEventSync() { return running }
+        function switchGroupMaster(pad, list, window) { groupMasters.push([pad, list]) }
         function startEventSync(config) { started.push(config); running = true }
         function setEventSyncMaster(pad, window) { masters.push([pad, window]) }
     }
@@ -53,6 +55,7 @@ Item {
             property var routes: ({})
             property var requested: []
             property var opened: []
+            property var masterLegs: []
             property var errors: []
             property int credentialRequests: 0
             property real clock: 1000
@@ -67,6 +70,7 @@ Item {
             tokenRefreshPending: function () { return tokenBusy }
             requestCredentials: function () { credentialRequests++ }
             openPadWindow: function (device) { opened.push(device.padCode); return { padCode: device.padCode } }
+            ensureMasterLeg: function (padCode) { masterLegs.push(padCode) }
             now: function () { return clock }
             rtcUserId: function (id) { return "pc_" + id }
             machineId: function () { return "machine-1" }
@@ -86,6 +90,7 @@ Item {
             fakeSync.running = false
             fakeSync.started = []
             fakeSync.masters = []
+            fakeSync.groupMasters = []
             fakeProxy.checked = []
             fakeProxy.filters = []
             fakePopup.shown = null
@@ -141,6 +146,21 @@ Item {
             compare(fakeProxy.filters, [[3, ["C", "A", "B"]]])
             compare(s.opened, ["C"])
             compare(fakeSync.masters.map(m => m[0]), ["C"])
+            compare(s.masterLegs, [])
+        }
+
+        function test_a_vorn_sync_makes_the_first_pad_group_master_with_its_preview_leg() {
+            const s = createTemporaryObject(starterComponent, root,
+                                            { routes: { vornPods: ["B", "A"], unresolvedPods: [] } })
+            fakeProxy.checked = [pad("A"), pad("B")]
+            fakeSettings.values.startSyncPrompt = true
+            s.startEventSyncAfterClose()
+            if (fakeDialog.visible) fakeDialog.onPositiveClickListener()
+            compare(fakeSync.started.length, 1)
+            compare(fakeSync.started[0].streamType, 4)
+            compare(fakeSync.groupMasters, [["B", ["B", "A"]]])
+            compare(fakeSync.masters, [])
+            compare(s.masterLegs, ["B"])
         }
 
         function test_manual_master_mode_opens_no_window() {
