@@ -1,12 +1,11 @@
 // The Velk route end to end: the pool over the real cloud-rendering library,
 // against the emulator's access service and its phones' pictures.
 #include "EmulatorRun.h"
+#include "VelkAccessInfo.h"
 #include "batch/velk/BatchControlSessionVelkPool.h"
-#include "core/engine/AESUtil.h"
 #include "support/RecordingBatchObserver.h"
 
 #include <gtest/gtest.h>
-#include <json/writer.h>
 
 #include "rtc/TaskThread.h"
 
@@ -77,25 +76,6 @@ TEST(BatchVelkEmulator, VisiblePhonesStreamTheirOwnPicture) {
   apiThread.start();
 
   const std::vector<std::string> pads = {"AC32000001", "AC32000002", "AC32000003"};
-  Json::Value group;
-  group["WebRTCAddress"] = emulator.address("velkHttp");
-  group["OperatorAddress"] = emulator.address("velkHttp");
-  group["Timestamp"] = 1700000000;
-  group["SecretId"] = "sid";
-  group["AppId"] = 1300000001;
-  for (const auto& pad : pads) {
-    group["InstanceIds"].append(pad);
-    Json::Value instance;
-    instance["Id"] = pad;
-    instance["IP"] = "127.0.0.1";
-    instance["Sign"] = "sign";
-    group["Instances"].append(instance);
-  }
-  Json::Value root;
-  root["AccessInfo"].append(group);
-  Json::StreamWriterBuilder writer;
-  writer["indentation"] = "";
-
   BatchControlSessionVelksdkImpl::Deps deps;
   deps.apiThread = &apiThread;
   test::RecordingBatchObserver observer;
@@ -107,7 +87,7 @@ TEST(BatchVelkEmulator, VisiblePhonesStreamTheirOwnPicture) {
     config.requestId = 1;
     config.podIdList = pads;
     config.resolution = 12;
-    pool.startWithToken(config, "1300000001_token-batch", AESUtil::Base64Encode(Json::writeString(writer, root)));
+    pool.startWithToken(config, "1300000001_token-batch", fakes::velkAccessInfo(emulator, pads));
     for (size_t i = 0; i < pads.size(); ++i) pool.setVideoSink(pads[i], &sinks[i]);
     pool.subscribe({pads[0], pads[2]});
 
