@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "rtc/TaskThread.h"
 
 #include <atomic>
@@ -222,6 +224,47 @@ TEST_F(BatchVelkTest, AKnownColourFrameReachesTheSinkAsArgbBytes) {
   EXPECT_EQ(sink1.frames(), 1) << "too wide: dropped";
   EXPECT_EQ(pool.decodedFrameCount("P1"), 2u) << "but counted as arrived";
   EXPECT_EQ(wide.references.load(), 0);
+}
+
+TEST_F(BatchVelkTest, InViewportModeASinkGetsTheLastFrameWhenItIsAtMost1500MsOld) {
+  BatchControlSessionVelksdkImpl session(false, 200, deps_);
+  session.startWithToken(groupOf({"P1", "P2"}, true), "room", "access");
+  connectAll();
+  session.subscribe(std::vector<std::string>{"P1"});
+  FakeVelkFrame frame("P1", 8, 8, 81, 90, 240);
+  ASSERT_TRUE(library().deliverFrame(library().handles().at(0), frame));  // converted though no sink wants it
+
+  CountingSink sink;
+  nowMs_ = 2500;
+  session.setVideoSink("P1", &sink);
+  EXPECT_EQ(sink.frames(), 1) << "1500 ms old: replayed";
+  session.setVideoSink("P1", &sink);
+  EXPECT_EQ(sink.frames(), 1) << "the same sink again: nothing";
+  session.setVideoSink("P1", nullptr);
+  nowMs_ = 2501;
+  session.setVideoSink("P1", &sink);
+  EXPECT_EQ(sink.frames(), 1) << "1501 ms old: not replayed";
+  CountingSink hidden;
+  session.setVideoSink("P2", &hidden);
+  EXPECT_EQ(hidden.frames(), 0);
+}
+
+TEST_F(BatchVelkTest, StopsAndEmptyListsChangeTheStreamingSet) {
+  BatchControlSessionVelksdkImpl session(false, 2, deps_);
+  session.startWithToken(groupOf({"P1", "P2", "P3"}), "room", "access");
+  connectAll();
+  session.subscribe(std::vector<std::string>{"P3", "P1", "P2", "P1"});
+  auto switches = library().sessions().at(0).switches;
+  ASSERT_EQ(switches.size(), 1u);
+  EXPECT_EQ(switches[0], (std::vector<std::string>{"P3", "P1"})) << "at most the capacity, in request order";
+
+  session.stop("P1");
+  session.subscribe(std::vector<std::string>{"P3"});
+  EXPECT_EQ(library().sessions().at(0).switches.size(), 2u) << "the stop cleared the applied subscription";
+  session.subscribe(std::vector<std::string>{});
+  session.subscribe(std::vector<std::string>{});
+  const auto calls = library().calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "switch 0 null"), 1) << "an empty set, once";
 }
 
 TEST_F(BatchVelkTest, NoSinkCallAfterStopAllReturns) {
