@@ -85,15 +85,20 @@ void BatchControlSessionVelksdkImpl::doSubscribe(const std::vector<std::string>&
     visibleList_ = wanted;
   }
   ++subscriptionGeneration_;
+  recoveryInProgress_ = false;
   lastSwitchAt_ = nowMs();
   info("[VELKStream] subscription changed, requested={}, previous={}, applied={}, added={}, removed={}, "
        "capacity={}, boundSinks={}",
        pads.size(), previous, wanted.size(), added, removed, capacity_, boundSinks);
   info("[doSubscribe] 调用velk_session_switch_streaming_instances，订阅 {} 个实例", wanted.size());
-  auto list = cStrings(wanted);
+  switchStreaming(wanted);
+  subscriptionApplied_ = true;
+}
+
+void BatchControlSessionVelksdkImpl::switchStreaming(const std::vector<std::string>& pads) {
+  auto list = cStrings(pads);
   library_.sessionSwitchStreamingInstances(info_.handle, list.empty() ? nullptr : list.data(),
                                            static_cast<int>(list.size()));
-  subscriptionApplied_ = true;
 }
 
 bool BatchControlSessionVelksdkImpl::refreshOnApiThread(const std::vector<std::string>& pads) {

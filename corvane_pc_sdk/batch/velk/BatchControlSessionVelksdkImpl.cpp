@@ -362,7 +362,8 @@ void BatchControlSessionVelksdkImpl::releaseSession() {
   info_.accessInfo.clear();
   authorizedPods_.clear();
   ++subscriptionGeneration_;
-  lastSwitchAt_ = 0;
+  recoveryInProgress_ = false;
+  lastRecoveryAt_ = lastSwitchAt_ = 0;
   info("[releaseSession] Session已释放 generation={} connected={} allPods={} frameReceived={} frameDelivered={} "
        "invalidFrames={} unsupportedFrames={}",
        generation, wasConnected, allPods, received, delivered, invalid, unsupported);
@@ -405,7 +406,8 @@ void BatchControlSessionVelksdkImpl::stopAllOnApiThread() {
   pendingSubscribe_.clear();
   hasPendingSubscribe_ = false;
   ++subscriptionGeneration_;
-  lastSwitchAt_ = 0;
+  recoveryInProgress_ = false;
+  lastRecoveryAt_ = lastSwitchAt_ = 0;
   if (info_.handle) releaseSession();
   debug("[stopAll] 所有实例已停止");
 }

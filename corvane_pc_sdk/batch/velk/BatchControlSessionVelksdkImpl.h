@@ -57,6 +57,10 @@ class BatchControlSessionVelksdkImpl : public BatchControlVideo {
   void setBatchControlObserver(BatchControlObserver* observer) override;
   uint64_t decodedFrameCount(const std::string& pad) override;
 
+  // Rebinds the streams a JSON stuck-track report names by switching them out
+  // for 400 ms; nothing calls it yet.
+  void recoverStuckTracks(const std::string& report);
+
   static void SessionEventCallback(void* userData, VelkSessionEvent event, const char* data);
   static void VideoFrameCallback(void* userData, VelkVideoFrameHandle frame);
 
@@ -114,7 +118,10 @@ class BatchControlSessionVelksdkImpl : public BatchControlVideo {
   void subscribeOnApiThread(const std::vector<std::string>& pads);
   void executePendingSubscribe();
   void doSubscribe(const std::vector<std::string>& pads);
+  void switchStreaming(const std::vector<std::string>& pads);  // a null array for none
   bool refreshOnApiThread(const std::vector<std::string>& pads);
+  void restoreAfterRecovery(const std::vector<std::string>& visible, uint64_t subscriptionGeneration,
+                            uint64_t callbackGeneration);
   void handleFrame(VelkVideoFrameHandle frame);
   void convertAndDeliver(const std::string& pad, const VelkVideoFrameBuffer& buffer, VideoRenderSink* sink,
                          int64_t timeMs);
@@ -156,7 +163,9 @@ class BatchControlSessionVelksdkImpl : public BatchControlVideo {
   bool hasPendingSubscribe_ = false;
   bool subscriptionApplied_ = false;
   uint64_t subscriptionGeneration_ = 0;
-  int64_t lastSwitchAt_ = 0;
+  int64_t lastRecoveryAt_ = 0;  // monotonic ms of the last stuck-track recovery; 0: never
+  int64_t lastSwitchAt_ = 0;    // monotonic ms of the last subscription switch; 0: never
+  bool recoveryInProgress_ = false;
   std::shared_ptr<std::atomic<bool>> alive_;
 };
 

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <chrono>
 #include <thread>
 
 namespace corvane {
@@ -265,6 +266,43 @@ TEST_F(BatchVelkTest, StopsAndEmptyListsChangeTheStreamingSet) {
   session.subscribe(std::vector<std::string>{});
   const auto calls = library().calls();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "switch 0 null"), 1) << "an empty set, once";
+}
+
+TEST_F(BatchVelkTest, StuckTracksAreRebound6SAfterASwitchAndNotAgainWithin15S) {
+  BatchControlSessionVelksdkImpl session(false, 200, deps_);
+  session.startWithToken(groupOf({"P1", "P2", "P3"}), "room", "access");
+  connectAll();
+  CountingSink sink;
+  for (const char* pad : {"P1", "P2", "P3"}) session.setVideoSink(pad, &sink);
+  session.subscribe(std::vector<std::string>{"P1", "P2", "P3"});  // switched at 1000 ms
+  const std::string report =
+      R"({"tracks":[{"instance_id":"P2","cause":"waiting_keyframe"},{"instance_id":"P3","cause":"decode_fail",)"
+      R"("frm_rx_delta":1},{"instance_id":"P4","cause":"waiting_keyframe"},{"cause":"waiting_keyframe"}]})";
+  auto switches = [&] { return library().sessions().at(0).switches; };
+
+  nowMs_ = 6000;
+  session.recoverStuckTracks(report);
+  EXPECT_EQ(switches().size(), 1u) << "5 s after the switch: nothing";
+  session.recoverStuckTracks("not json");
+  session.recoverStuckTracks(R"({"other":[]})");
+  EXPECT_EQ(switches().size(), 1u);
+
+  nowMs_ = 7000;
+  session.recoverStuckTracks(report);
+  ASSERT_EQ(switches().size(), 2u);
+  EXPECT_EQ(switches()[1], (std::vector<std::string>{"P1", "P3"})) << "P2 out; P3's one failure is not stuck";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (switches().size() < 3 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(switches().size(), 3u);
+  EXPECT_EQ(switches()[2], (std::vector<std::string>{"P1", "P2", "P3"})) << "restored";
+
+  nowMs_ = 20000;
+  session.recoverStuckTracks(report);
+  EXPECT_EQ(switches().size(), 3u) << "13 s after the last rebind: nothing";
+  nowMs_ = 22000;
+  session.recoverStuckTracks(report);
+  EXPECT_EQ(switches().size(), 4u);
 }
 
 TEST_F(BatchVelkTest, NoSinkCallAfterStopAllReturns) {
