@@ -81,7 +81,9 @@ TEST(BatchVelkEmulator, VisiblePhonesStreamTheirOwnPicture) {
   test::RecordingBatchObserver observer;
   CornerSink sinks[3];
   {
+    ::setenv("VELK_BATCH_SESSION_STREAMS", "2", 1);  // two library sessions side by side
     BatchControlSessionVelkPool pool(deps);
+    ::unsetenv("VELK_BATCH_SESSION_STREAMS");
     pool.setBatchControlObserver(&observer);
     BatchPhoneConfig config;
     config.requestId = 1;
@@ -89,7 +91,8 @@ TEST(BatchVelkEmulator, VisiblePhonesStreamTheirOwnPicture) {
     config.resolution = 12;
     pool.startWithToken(config, "1300000001_token-batch", fakes::velkAccessInfo(emulator, pads));
     for (size_t i = 0; i < pads.size(); ++i) pool.setVideoSink(pads[i], &sinks[i]);
-    pool.subscribe({pads[0], pads[2]});
+    ASSERT_EQ(pool.slotPads().size(), 2u);
+    pool.subscribe({pads[0], pads[2]});  // one of each session
 
     ASSERT_TRUE(waitUntil([&] { return sinks[0].frames() >= 3 && sinks[2].frames() >= 3; }))
         << "frames " << sinks[0].frames() << " " << sinks[2].frames() << "; errors "
