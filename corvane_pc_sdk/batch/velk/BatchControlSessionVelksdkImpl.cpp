@@ -53,12 +53,15 @@ BatchControlSessionVelksdkImpl::~BatchControlSessionVelksdkImpl() {
   diagnostics::record("velk_batch_destructor", this, callbackGeneration_.load(), 0);
   info("[BatchControlSessionVelksdkImpl] 开始析构");
   alive_->store(false);
-  onApiThread([this] {
+  auto teardown = [this] {
     observer_ = nullptr;
     stopAllOnApiThread();
     client_ = nullptr;
     clientInitialized_ = false;
-  });
+  };
+  // An api thread that has already ended runs nothing: the library must still
+  // let go of this object's observers.
+  if (!apiThread_ || apiThread_->isCurrent() || !apiThread_->blockingCall(teardown)) teardown();
   const uint64_t live = --g_liveBatchObjects;
   info("[VELKSession] object_destroyed object={} objectCreates={} liveObjects={} liveSessions={}", objectNumber_,
        objectCreates_, live, g_liveBatchSessions.load());

@@ -400,6 +400,17 @@ TEST_F(BatchVelkTest, TheSameGroupReusesTheSessionAndAClosedOneIsRebuilt) {
   EXPECT_FALSE(library().sessions()[1].destroyed) << "kept for reuse";
 }
 
+TEST_F(BatchVelkTest, ASessionOutlivingItsApiThreadStillReleasesTheLibrarySession) {
+  auto session = std::make_unique<BatchControlSessionVelksdkImpl>(false, 200, deps_);
+  session->startWithToken(groupOf({"P1"}), "room", "access");
+  apiThread_.stop();
+  session.reset();
+  const auto sessions = library().sessions();
+  ASSERT_EQ(sessions.size(), 1u);
+  EXPECT_TRUE(sessions[0].destroyed);
+  EXPECT_FALSE(sessions[0].hasObserver || sessions[0].hasFrameObserver);
+}
+
 TEST_F(BatchVelkTest, TheRouteStartsThePoolWithTheGroupsCredential) {
   VelkPoolRoute route(deps_);
   RecordingBatchObserver observer;
