@@ -4,6 +4,7 @@
 #include "VelkAccessInfo.h"
 #include "batch/velk/BatchControlSessionVelkPool.h"
 #include "support/RecordingBatchObserver.h"
+#include "velk_bridge/VelksdkManager.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,7 @@ TEST(BatchVelkEmulator, VisiblePhonesStreamTheirOwnPicture) {
     EXPECT_EQ(pool.decodedFrameCount(pads[0]), 0u);
   }
   apiThread.stop();
+  VelksdkManager::getInstance().uninitialize();  // as the engine's teardown does: the library's threads end
 }
 
 }  // namespace
