@@ -1,10 +1,10 @@
 #include "batch/BatchPreviewFactory.h"
 
-#include "batch/UnavailableBatchControlVideo.h"
 #include "batch/bytertc/BatchControlSessionBytertcImpl.h"
 #include "batch/p2p/BatchControlSessionWebrtcImpl.h"
 #include "batch/router/BatchControlSessionMixedImpl.h"
 #include "batch/router/StandaloneBatchRoute.h"
+#include "batch/velk/VelkPoolRoute.h"
 #include "batch/vorn/BatchControlSessionVornImpl.h"
 
 #include <memory>
@@ -18,7 +18,7 @@ BatchControlVideo* mixedRouter(int filter, const std::string& appId) {
   routes.bytertc = makeBatchRoute(std::make_unique<BatchControlSessionBytertcImpl>(appId));
   routes.vorn = makeBatchRoute(std::make_unique<BatchControlSessionVornImpl>(false));
   routes.p2p = makeBatchRoute(std::make_unique<BatchControlSessionWebrtcImpl>());
-  routes.velk = makeBatchRoute(std::make_unique<UnavailableBatchControlVideo>(3));
+  routes.velk = std::make_unique<VelkPoolRoute>();
   return new BatchControlSessionMixedImpl(std::move(routes), filter);
 }
 

@@ -59,7 +59,8 @@ class BatchMixedTest : public ::testing::Test {
     if (router_) router_->setBatchControlObserver(nullptr);
     router_.reset();
   }
-  void makeRouter(int filter, std::string host = std::string()) {
+  void makeRouter(int filter, std::string host = std::string(), int velkSyncDelayMs = 300,
+                  int velkFirstSyncDelayMs = 600) {
     if (router_) router_->setBatchControlObserver(nullptr);
     router_.reset();
     if (host.empty()) host = emulator_->addresses()["sdkHttp"].asString();
@@ -75,8 +76,8 @@ class BatchMixedTest : public ::testing::Test {
     route(routes.velk, velk_, "velk");
     BatchControlSessionMixedImpl::Deps deps;
     deps.sdkHost = [host] { return host; };
-    deps.velkSyncDelayMs = 300;
-    deps.velkFirstSyncDelayMs = 600;
+    deps.velkSyncDelayMs = velkSyncDelayMs;
+    deps.velkFirstSyncDelayMs = velkFirstSyncDelayMs;
     router_ = std::make_unique<BatchControlSessionMixedImpl>(std::move(routes), filter, deps);
     router_->setBatchControlObserver(&observer_);
   }
@@ -443,6 +444,30 @@ TEST_F(BatchMixedTest, VelkPoolGetsTheVisibleListOnceABurstEnds) {
   router_->stop("V1");
   ASSERT_TRUE(velk_->waitFor("subscribeList V2", std::chrono::seconds(5))) << velk_->text();
   EXPECT_TRUE(velk_->called("stop V1"));
+}
+
+TEST_F(BatchMixedTest, TenVisibilityChangesWithinASecondGiveOnePoolCall1200MsAfterTheLast) {
+  makeRouter(0, std::string(), 1200, 2500);
+  router_->subscribe("V1");
+  router_->start(config({"V1", "V2", "P1"}));
+  ASSERT_TRUE(velk_->waitFor("subscribeList V1", std::chrono::seconds(15))) << velk_->text();
+  velk_->clearCalls();
+  std::chrono::steady_clock::time_point last;
+  for (int i = 0; i < 10; ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(90));  // the burst's pace
+    last = std::chrono::steady_clock::now();
+    if (i % 2)
+      router_->subscribe("V2");  // the last one too: every call from the second on is a change
+    else
+      router_->unsubscribe("V2");
+  }
+  ASSERT_TRUE(velk_->waitFor("subscribeList V1,V2", std::chrono::seconds(10))) << velk_->text();
+  EXPECT_GE(std::chrono::steady_clock::now() - last, std::chrono::milliseconds(1200));
+  // A later change is the next call: nothing came in between.
+  router_->stop("V1");
+  ASSERT_TRUE(velk_->waitFor("subscribeList V2", std::chrono::seconds(10))) << velk_->text();
+  EXPECT_EQ(velk_->calls(), (std::vector<std::string>{"subscribeList V1,V2", "stop V1", "subscribeList V2"}))
+      << velk_->text();
 }
 
 TEST_F(BatchMixedTest, FilterThreeRoutesOnlyVelkAndReportsTheRestReady) {

@@ -16,8 +16,8 @@
 
 #include "EmulatorRun.h"
 #include "RecordingObserver.h"
+#include "VelkAccessInfo.h"
 #include "client/velk/VelksdkClient.h"
-#include "core/engine/AESUtil.h"
 #include "corvane/VideoRenderSink.h"
 
 namespace corvane {
@@ -25,14 +25,15 @@ namespace {
 
 using fakes::EmulatorRun;
 using fakes::RecordingObserver;
+using fakes::velkAccessInfo;
 
+#ifndef CRV_VELK_CYCLES
 std::string Compact(const Json::Value& value) {
   Json::StreamWriterBuilder writer;
   writer["indentation"] = "";
   return Json::writeString(writer, value);
 }
 
-#ifndef CRV_VELK_CYCLES
 Json::Value Parse(const std::string& text) {
   Json::Value value;
   Json::Reader().parse(text, value);
@@ -97,21 +98,7 @@ class VelksdkClientSessionTest : public ::testing::Test {
     client->initCallbackContext();
     client->setSessionObserver(observer);
     client->setVideoSink(sink);
-    Json::Value group;
-    group["WebRTCAddress"] = emulator_->address("velkHttp");
-    group["OperatorAddress"] = emulator_->address("velkHttp");
-    group["Timestamp"] = 1700000000;
-    group["SecretId"] = "sid";
-    group["AppId"] = 1300000001;
-    group["InstanceIds"].append(pad);
-    Json::Value instance;
-    instance["Id"] = pad;
-    instance["IP"] = "127.0.0.1";
-    instance["Sign"] = "sign";
-    group["Instances"].append(instance);
-    Json::Value root;
-    root["AccessInfo"].append(group);
-    client->start("1300000001_token-" + pad, AESUtil::Base64Encode(Compact(root)), "", pad, "", "", "");
+    client->start("1300000001_token-" + pad, velkAccessInfo(*emulator_, {pad}), "", pad, "", "", "");
     return client;
   }
 
