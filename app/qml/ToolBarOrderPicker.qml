@@ -104,8 +104,11 @@ Rectangle {
                             if (!drag.active) return
                             picker.moveTile(tile.index, picker.indexAt(face.x + face.width / 2, face.y + face.height / 2))
                         }
-                        onReleased: {
-                            face.Drag.drop()
+                        onReleased: finish(true)
+                        // A drag whose grab is taken away (another window, a busy machine) still ends.
+                        onCanceled: finish(false)
+                        function finish(dropped) {
+                            if (dropped) face.Drag.drop()
                             face.x = 0
                             face.y = 0
                             picker.dragFinished()

@@ -199,8 +199,9 @@ TEST_F(WebrtcClientSignallingTest, CandidatesBeforeTheOfferAreDroppedAndBeforeIt
   for (const auto& candidate : candidates) room.send(candidateFrame(candidate));
   ASSERT_TRUE(TestRoomServer::waitFor(
       [&] { return call([&] { return client->pendingRemoteCandidates(); }) == candidates.size(); }));
-  EXPECT_TRUE(log.contains("SetRemoteDescription faild"));
-  EXPECT_TRUE(log.contains("remote description not set, queueing ice candidate"));
+  // The refusal is logged from the connection's own callback, which may come later.
+  EXPECT_TRUE(TestRoomServer::waitFor([&] { return log.contains("SetRemoteDescription faild"); }));
+  EXPECT_TRUE(TestRoomServer::waitFor([&] { return log.contains("remote description not set, queueing ice candidate"); }));
   EXPECT_TRUE(room.waitFrame("answer", 0, std::chrono::milliseconds(0)).empty());
 
   // The real offer: the held candidates go in right after it, then the answer.
