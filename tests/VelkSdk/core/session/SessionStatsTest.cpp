@@ -264,6 +264,12 @@ TEST_F(VelkSessionStatsTest, EveryAnswerModeCompletesOnceAndTheStreamShowsAgain)
   harness.Access(MULTI_STREAM, {"m1", "m2"});
   ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 1, 10000));
   ASSERT_TRUE(frames->WaitInstances({"m1", "m2"}, 10000));
+  // The connected event can be seen before the session takes switches: wait until it does,
+  // so the first case's completion is its answer's.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!harness.On([](SessionCore& core) { return core.IsConnectedAndReady("test"); }).value_or(false) &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   const uint32_t ssrc = frames->SsrcOf("m2");
   struct Case {
     const char* mode;
