@@ -510,6 +510,7 @@ def handle(command, loop):
         fps = command.get("fps")
         if isinstance(fps, int) and not isinstance(fps, bool) and 1 <= fps <= 60:
             Settings.fps = fps
+        emit("configured", session=session_id)
     elif cmd == "close":
         close_session(session_id)
     elif cmd == "stop":

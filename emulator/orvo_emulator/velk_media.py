@@ -65,9 +65,20 @@ class VelkMedia:
         return (session, event.get("sdp")) if event.get("event") == "answer" else (session, None)
 
     async def configure(self, settings):
+        """Returns once a running answerer has taken the settings, so that what a caller does next sees them."""
         self.settings.update(settings)
-        if self.process is not None and self.process.returncode is None:
-            self._command(dict(self.settings, cmd="configure"))
+        if self.process is None or self.process.returncode is not None:
+            return
+        key = "configure-%d" % next(self.counter)
+        waiter = asyncio.get_running_loop().create_future()
+        self.pending[key] = waiter
+        self._command(dict(self.settings, cmd="configure", session=key))
+        try:
+            await asyncio.wait_for(waiter, ANSWER_TIMEOUT_S)
+        except asyncio.TimeoutError:
+            pass
+        finally:
+            self.pending.pop(key, None)
 
     def send(self, session, label, text):
         return self._command({"cmd": "send", "session": session, "label": label, "text": text})
@@ -90,7 +101,7 @@ class VelkMedia:
             kind = event.get("event")
             if kind == "ready" and self.ready and not self.ready.done():
                 self.ready.set_result(True)
-            elif kind in ("answer", "error") and event.get("session") in self.pending:
+            elif kind in ("answer", "error", "configured") and event.get("session") in self.pending:
                 waiter = self.pending[event["session"]]
                 if not waiter.done():
                     waiter.set_result(event)

@@ -2,6 +2,7 @@
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
+#include <gst/rtp/gstrtpbuffer.h>
 #include <gst/video/video.h>
 
 #include <chrono>
@@ -39,6 +40,17 @@ GstFlowReturn onSample(GstAppSink* sink, gpointer data) {
   }
   gst_sample_unref(sample);
   return GST_FLOW_OK;
+}
+
+GstPadProbeReturn countSequence(GstPad*, GstPadProbeInfo* info, gpointer data) {
+  GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+  GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+  if (buffer && gst_rtp_buffer_map(buffer, GST_MAP_READ, &rtp)) {
+    const uint16_t sequence = gst_rtp_buffer_get_seq(&rtp);
+    gst_rtp_buffer_unmap(&rtp);
+    if (auto stream = static_cast<WeakStream*>(data)->lock()) stream->onRtpSequence(sequence);
+  }
+  return GST_PAD_PROBE_OK;
 }
 
 bool addAndLink(GstBin* pipeline, GstPad* pad, std::initializer_list<GstElement*> chain) {
@@ -95,8 +107,10 @@ bool ReceivePath::linkVideo(GstBin* pipeline, GstPad* pad, RtpTransceiver& trans
   if (!stream || stream->codec() != codec->name)
     stream = std::make_shared<VideoReceiveStream>(codec->name, transceiver.mid().value_or(""), queues.next(),
                                                   queues.decoders());
-  else
+  else {
     stream->clearBufferAndRequestKeyFrame(false);
+    stream->restartSequence();
+  }
   if (transceiver.remoteSsrc()) stream->setRemoteSsrc(transceiver.remoteSsrc());
   else if (ssrc) stream->setRemoteSsrc(ssrc);
   GstElement* depay = gst_element_factory_make(codec->depayloader, nullptr);
@@ -125,6 +139,10 @@ bool ReceivePath::linkVideo(GstBin* pipeline, GstPad* pad, RtpTransceiver& trans
       // Pushed from the depayloader's sink pad, the event travels upstream.
       gst_pad_push_event(target.get(), gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0));
     });
+    // webrtcbin gives every bundled stream the loss of one jitter buffer, so
+    // each stream counts its own.
+    gst_pad_add_probe(depaySink, GST_PAD_PROBE_TYPE_BUFFER, countSequence, new WeakStream(stream),
+                      [](gpointer data) { delete static_cast<WeakStream*>(data); });
   }
   if (!addAndLink(pipeline, pad, {depay, filter, sink})) return false;
   transceiver.setReceiveStreams(stream, nullptr);

@@ -76,6 +76,7 @@ void addVideoCounts(Stats& stats, const RtpTransceiver& transceiver, const Video
   stats.members["framesDropped"] = counts.framesDropped;
   stats.members["keyFramesDecoded"] = counts.keyFramesDecoded;
   stats.members["totalDecodeTime"] = counts.totalDecodeTimeSec;
+  stats.members["packetsLost"] = static_cast<int64_t>(counts.packetsLost);
   stats.members["freezeCount"] = counts.freezeCount;
   stats.members["totalFreezesDuration"] = counts.totalFreezesDurationSec;
   stats.members["pauseCount"] = counts.pauseCount;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 #include <numeric>
+#include <optional>
 
 #include "rtc/TaskThread.h"
 
@@ -18,6 +19,7 @@ struct VideoReceiveStream::State {
   bool scheduled = false;
   bool stopped = false;
   uint32_t remoteSsrc = 0;
+  std::optional<uint16_t> lastSequence;
   VideoReceiveStats stats;
   std::function<void()> requester;
   std::function<int64_t()> clock;
@@ -141,6 +143,23 @@ void VideoReceiveStream::onAccessUnit(EncodedFrame frame) {
     }
   }
   if (overflow) requestKeyFrame();
+}
+
+void VideoReceiveStream::onRtpSequence(uint16_t sequence) {
+  // Larger jumps are a sender that started over, not loss.
+  constexpr uint16_t kMaxGap = 3000;
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  if (state_->lastSequence) {
+    const uint16_t step = static_cast<uint16_t>(sequence - *state_->lastSequence);
+    if (step == 0 || step > 0xffff - kMaxGap) return;  // a duplicate or a late one
+    if (step <= kMaxGap) state_->stats.packetsLost += step - 1u;
+  }
+  state_->lastSequence = sequence;
+}
+
+void VideoReceiveStream::restartSequence() {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->lastSequence.reset();
 }
 
 void VideoReceiveStream::drain() {

@@ -169,6 +169,28 @@ TEST_F(VideoReceiveStreamTest, CountsFreezesAndPausesFromFrameGaps) {
   EXPECT_NEAR(stats.totalPausesDurationSec, 6.0, 0.001);
 }
 
+TEST_F(VideoReceiveStreamTest, CountsSequenceGapsAsLoss) {
+  struct Case {
+    const char* what;
+    std::initializer_list<uint16_t> sequences;
+    uint64_t lost;
+  };
+  for (const Case& c : {Case{"in order", {10, 11, 12}, 0}, Case{"two gaps", {10, 12, 15}, 3},
+                        Case{"across the wrap", {65534, 65535, 1}, 1}, Case{"duplicate and late", {10, 11, 11, 9, 13}, 1},
+                        Case{"sender started over", {10, 11, 40000, 40001, 40003}, 1},
+                        Case{"started over lower", {30000, 30001, 5, 6, 8}, 1}}) {
+    auto fresh = std::make_shared<VideoReceiveStream>("VP8", "1", decodeThread);
+    for (uint16_t sequence : c.sequences) fresh->onRtpSequence(sequence);
+    EXPECT_EQ(fresh->stats().packetsLost, c.lost) << c.what;
+  }
+  // A new sender on the same stream is not a gap.
+  stream->onRtpSequence(100);
+  stream->restartSequence();
+  stream->onRtpSequence(5);
+  stream->onRtpSequence(7);
+  EXPECT_EQ(stream->stats().packetsLost, 1u);
+}
+
 TEST_F(VideoReceiveStreamTest, GarbageAsksForAKeyFrameAndRecovers) {
   feed(encoder.next(true));
   EncodedFrame garbage;

@@ -28,6 +28,7 @@ struct VideoReceiveStats {
   uint64_t pauseCount = 0;
   double totalPausesDurationSec = 0;
   uint64_t keyFrameRequests = 0;
+  uint64_t packetsLost = 0;  // gaps in the RTP sequence out of the jitter buffer
 };
 
 // The receive side of one video m-line: a queue of access units, waiting for
@@ -70,6 +71,10 @@ class VideoReceiveStream : public std::enable_shared_from_this<VideoReceiveStrea
   void requestKeyFrame();
 
   void onAccessUnit(EncodedFrame frame);
+  // Every RTP packet the jitter buffer lets through, in order; a new sender
+  // (another pad) starts a new sequence.
+  void onRtpSequence(uint16_t sequence);
+  void restartSequence();
   VideoReceiveStats stats() const;
   // No more decoding; queued units are dropped.
   void stop();
