@@ -97,7 +97,8 @@ void RemoteVideoSink::onFrame(const rtc::VideoFrame& frame) {
     frames = frames_.lock();
   }
   if (frames) frames->OnFrame(frame, *instance, static_cast<int>(ssrc_));
-  if (switch_watch_.exchange(false)) {
+  // A frame named before the switch does not count as the switched stream's first.
+  if (instance == std::atomic_load(&instance_id_) && switch_watch_.exchange(false)) {
     std::shared_ptr<FirstFrameObserver> first;
     {
       std::lock_guard<std::mutex> lock(mutex_);
