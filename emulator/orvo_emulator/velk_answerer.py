@@ -485,6 +485,9 @@ def handle(command, loop):
         channel = session.channels.get(str(command.get("label", ""))) if session else None
         if channel is not None:
             channel.emit("close")
+        if channel is not None and channel.get_property("label") == "ack":
+            # Also when the client is gone already and the close is never acknowledged.
+            GLib.idle_add(close_session, session_id)
     elif cmd == "script":
         session = _sessions.get(session_id)
         if session is not None:

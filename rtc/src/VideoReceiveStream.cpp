@@ -83,7 +83,11 @@ void VideoReceiveStream::setEncodedDump(std::function<void(const EncodedFrame&)>
 }
 
 void VideoReceiveStream::setFirstPacketObserver(std::function<void()> observer) {
-  decodeThread_->blockingCall([&] { state_->firstPacket = std::move(observer); });
+  // Posted: it is set from the signalling thread, which must never wait for
+  // the decode thread while that runs the sinks.
+  decodeThread_->post([weak = weak_from_this(), observer = std::move(observer)]() mutable {
+    if (auto self = weak.lock()) self->state_->firstPacket = std::move(observer);
+  });
 }
 
 void VideoReceiveStream::setKeyFrameRequester(std::function<void()> request) {

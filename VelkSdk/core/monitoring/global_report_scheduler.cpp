@@ -54,7 +54,11 @@ GlobalReportScheduler& GlobalReportScheduler::GetInstance() {
 }
 
 GlobalReportScheduler::GlobalReportScheduler(ReportPersistence& persistence) : persistence_(persistence) {
-  Configure(ReportSchedulerOptions());
+  ReportSchedulerOptions defaults;
+  // Another metrics host, such as a local service's.
+  const char* host = std::getenv("VELK_REPORT_HOST");
+  if (host && *host) defaults.base_url = host;
+  Configure(defaults);
 }
 
 // At process exit the network stack may already be gone: the records wait on

@@ -209,16 +209,48 @@ void VelksdkClient::onSessionEvent(void* userData, VelkSessionEvent event, const
     }
     diagnostics::record("velk_event", self.get(), static_cast<uint64_t>(static_cast<int64_t>(event)), 0);
   }
-  std::lock_guard<std::mutex> lock(self->callbackContext_->mutex);
-  if (self->callbackContext_->client.expired()) return;
-  if (traced)
-    rtc_event_trace::record(self->config_.eventUid, self->config_.padCode, self.get(), "sdk_event_handle", event);
-  try {
-    self->handleEvent(event, data ? data : "", traced);
-  } catch (const std::exception& failure) {
-    // A member of an unexpected type: the event is dropped.
-    warn("[SessionEventCallback] event {} dropped: {}", static_cast<int>(event), failure.what());
+  // The library's own calls wait on the threads that deliver frames, and a
+  // frame takes the callback lock: they run before it is taken.
+  std::string requestId;
+  if (event == VELK_EVENT_STATE_CONNECTED) self->openChannels();
+  if (event == VELK_EVENT_STATE_CLOSED) requestId = self->closeChannels();
+  {
+    std::lock_guard<std::mutex> lock(self->callbackContext_->mutex);
+    if (self->callbackContext_->client.expired()) return;
+    if (traced)
+      rtc_event_trace::record(self->config_.eventUid, self->config_.padCode, self.get(), "sdk_event_handle", event);
+    try {
+      if (event == VELK_EVENT_STATE_CLOSED)
+        self->handleClosed(data ? data : "", requestId);
+      else
+        self->handleEvent(event, data ? data : "", traced);
+    } catch (const std::exception& failure) {
+      // A member of an unexpected type: the event is dropped.
+      warn("[SessionEventCallback] event {} dropped: {}", static_cast<int>(event), failure.what());
+    }
   }
+  if (event == VELK_EVENT_STATE_CONNECTED && self->isTypeThreeMaster()) {
+    if (VelkSessionHandle session = self->sessionHandle_) velk_session_set_master(session, self->config_.padCode.c_str(), true);
+  }
+}
+
+void VelksdkClient::openChannels() {
+  VelkSessionHandle session = sessionHandle_;
+  androidChannel_ = velk_session_create_data_channel(session, 23332, &androidObserver_, "android");
+  if (isTypeThreeMaster())
+    broadcastChannel_ = velk_session_create_data_channel(session, 23331, &broadcastObserver_, "android_broadcast");
+}
+
+std::string VelksdkClient::closeChannels() {
+  char buffer[256] = {};
+  std::string requestId;
+  if (VelkSessionHandle session = sessionHandle_) {
+    if (velk_session_get_request_id(session, buffer, sizeof(buffer))) requestId = buffer;
+  }
+  // Closed right away rather than forgotten, so the library lets go of them.
+  if (VelkDataChannelHandle broadcast = broadcastChannel_.exchange(nullptr)) velk_data_channel_close(broadcast);
+  if (VelkDataChannelHandle android = androidChannel_.exchange(nullptr)) velk_data_channel_close(android);
+  return requestId;
 }
 
 void VelksdkClient::handleEvent(int event, const std::string& data, bool traced) {
@@ -230,10 +262,6 @@ void VelksdkClient::handleEvent(int event, const std::string& data, bool traced)
   SessionObserver* observer = observer_;
   if (event == VELK_EVENT_STATE_CONNECTED) {
     handleConnected();
-    return;
-  }
-  if (event == VELK_EVENT_STATE_CLOSED) {
-    handleClosed(data);
     return;
   }
   Json::Value root;
@@ -293,21 +321,11 @@ void VelksdkClient::handleConnected() {
   info("[SessionEventCallback] success");
   resetTouchSlots();
   connected_ = true;
-  VelkSessionHandle session = sessionHandle_;
-  androidChannel_ = velk_session_create_data_channel(session, 23332, &androidObserver_, "android");
-  if (isTypeThreeMaster()) {
-    broadcastChannel_ = velk_session_create_data_channel(session, 23331, &broadcastObserver_, "android_broadcast");
-  }
   if (SessionObserver* observer = observer_) observer->onConnected();
-  if (isTypeThreeMaster()) velk_session_set_master(session, config_.padCode.c_str(), true);
 }
 
-void VelksdkClient::handleClosed(const std::string& data) {
-  char buffer[256] = {};
-  std::string requestId;
-  if (VelkSessionHandle session = sessionHandle_) {
-    if (velk_session_get_request_id(session, buffer, sizeof(buffer))) requestId = buffer;
-  }
+void VelksdkClient::handleClosed(const std::string& data, const std::string& requestId) {
+  info("[SessionEventCallback] {} {}", static_cast<int>(VELK_EVENT_STATE_CLOSED), data);
   const std::string text = closedPayload(data, requestId);
   info("[VELKSession] closed payload: attempt={} padCode={} data={}", config_.eventUid, config_.padCode, text);
   if (requestId.empty())
@@ -315,9 +333,6 @@ void VelksdkClient::handleClosed(const std::string& data) {
   connected_ = false;
   remoteWidth_ = remoteHeight_ = remoteRotation_ = 0;
   frameWidth_ = frameHeight_ = 0;
-  // Closed right away rather than forgotten, so the library lets go of them.
-  if (VelkDataChannelHandle broadcast = broadcastChannel_.exchange(nullptr)) velk_data_channel_close(broadcast);
-  if (VelkDataChannelHandle android = androidChannel_.exchange(nullptr)) velk_data_channel_close(android);
   error("[SessionEventCallback] 会话断开: {}", data);
   if (SessionObserver* observer = observer_) observer->onErrorForAttempt(2, text, config_.eventUid, 3);
 }

@@ -92,7 +92,10 @@ class VelksdkClient : public PhoneSession, public std::enable_shared_from_this<V
   void resetTouchSlots();
   static std::string closedPayload(const std::string& message, const std::string& requestId);
   void handleConnected();
-  void handleClosed(const std::string& data);
+  void handleClosed(const std::string& data, const std::string& requestId);
+  void openChannels();
+  // The closed session's request id.
+  std::string closeChannels();
   void handleStats(const std::string& data, bool traced);
   void deliverFrame(VelkVideoFrameHandle frame);
   bool isTypeThreeMaster();
