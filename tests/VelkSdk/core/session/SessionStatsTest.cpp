@@ -117,6 +117,21 @@ class VelkSessionStatsTest : public ::testing::Test {
     config.concurrentStreamingInstances = streams;
     return config;
   }
+  // The first event record on the metrics host that matches, or null within ms.
+  template <class Match>
+  static Json::Value WaitForEventRecord(Match match, int ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    do {
+      const Json::Value docs = emulator().Control("GET", "/velk/metrics");
+      for (const Json::Value& document : docs["documents"]) {
+        if (document["document"]["metric"] != "cg_client_event") continue;
+        for (const Json::Value& record : document["document"]["bulk"])
+          if (match(record)) return record;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    } while (Clock::now() < end);
+    return Json::Value();
+  }
   static void Switch(CoreHarness& harness, std::vector<std::string> ids) {
     harness.On([&](SessionCore& core) { core.SwitchStreamingInstances(ids); });
   }
@@ -174,8 +189,38 @@ TEST_F(VelkSessionStatsTest, ConnectedSessionRaisesStatsSendsHeartbeatsAndUpload
   }
   EXPECT_TRUE(streamRecord);
   EXPECT_TRUE(launchLine);
-  for (const char* code : {"access", "start", "ice_connect", "first_frame_render", "server_streaming_started"})
+  for (const char* code : {"access", "server_api_play", "start", "ice_connect", "first_frame_render",
+                           "server_streaming_started"})
     EXPECT_TRUE(events.count(code)) << code;
+}
+
+// The access request's own event, for an answer and for a refusal.
+TEST_F(VelkSessionStatsTest, AccessAnswersReachTheMetricsHostWithTheirResult) {
+  const std::string busy = "stats-busy-1";
+  Json::Value mark;
+  mark["busy"] = true;
+  emulator().Control("PUT", "/velk/instances/" + busy, mark);
+  const struct {
+    std::string instance;
+    const char* resultCode;
+    const char* resultMsg;
+  } cases[] = {{"stats-access-1", "0", "success"}, {busy, "40003", "instance busy"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.instance);
+    CoreHarness harness;
+    harness.Access(SINGLE, {c.instance});
+    const std::string requestId = harness.On([](SessionCore& core) { return core.GetRequestId(); }).value_or("");
+    const Json::Value record = WaitForEventRecord(
+        [&](const Json::Value& r) { return r["event_code"] == "server_api_play" && r["s1"] == c.instance; }, 10000);
+    ASSERT_TRUE(record.isObject());
+    EXPECT_EQ(record["event_result_code"], c.resultCode);
+    EXPECT_EQ(record["event_result_msg"], c.resultMsg);
+    EXPECT_EQ(record["request_id"], requestId);
+    EXPECT_GT(record["consume_time"].asDouble(), 0);
+    EXPECT_FALSE(record.isMember("i1"));
+  }
+  mark["busy"] = false;
+  emulator().Control("PUT", "/velk/instances/" + busy, mark);
 }
 
 TEST_F(VelkSessionStatsTest, A720p30StreamGivesASnapshotEverySecondAtItsFrameRate) {
