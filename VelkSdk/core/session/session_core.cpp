@@ -80,8 +80,14 @@ void SessionCore::CreateClientAndChannels() {
                                                    BuildPeerConnectionConfig());
   client_->Initialize();
   std::weak_ptr<SessionCore> weak = weak_self_;
+  // Answers to acknowledged messages arrive on the signalling thread; the
+  // collector takes them under its own lock.
+  std::weak_ptr<PerfValueCollector> collector = perf_collector_;
+  auto inputDelay = [collector](int64_t delayMs) {
+    if (auto perf = collector.lock()) perf->SetInputDelay(delayMs);
+  };
   datachannel_mgr_ = std::make_shared<DataChannelMgr>(
-      session_id_, client_, nullptr, shared_from_this(), worker_thread_,
+      session_id_, client_, inputDelay, shared_from_this(), worker_thread_,
       [weak](const std::string& line) {
         if (auto self = weak.lock()) self->ReportLog(line);
       });

@@ -34,6 +34,7 @@ Json::Value DefaultMedia() {
   settings["videoSize"] = "320x240";
   settings["fps"] = 30;
   settings["pattern"] = "ball";
+  settings["ackDelayMs"] = 0;
   return settings;
 }
 
@@ -122,8 +123,9 @@ class VelkSessionStatsTest : public ::testing::Test {
   static Json::Value WaitForEventRecord(Match match, int ms) {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
     do {
-      const Json::Value docs = emulator().Control("GET", "/velk/metrics");
-      for (const Json::Value& document : docs["documents"]) {
+      // A copy: the reply is a temporary.
+      const Json::Value documents = emulator().Control("GET", "/velk/metrics")["documents"];
+      for (const Json::Value& document : documents) {
         if (document["document"]["metric"] != "cg_client_event") continue;
         for (const Json::Value& record : document["document"]["bulk"])
           if (match(record)) return record;
@@ -192,6 +194,43 @@ TEST_F(VelkSessionStatsTest, ConnectedSessionRaisesStatsSendsHeartbeatsAndUpload
   for (const char* code : {"access", "server_api_play", "start", "ice_connect", "first_frame_render",
                            "server_streaming_started"})
     EXPECT_TRUE(events.count(code)) << code;
+}
+
+// The cloud side answers acknowledged messages late: the delay reaches the
+// heartbeat and the statistics records.
+TEST_F(VelkSessionStatsTest, AcknowledgedMessagesMeasureTheInputDelay) {
+  constexpr int kDelayMs = 300;
+  CoreHarness harness;
+  harness.Access(SINGLE, {"stats-delay-1"});
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 1, 10000));
+  const std::string session = MediaSessionOf("stats-delay-1");
+  Json::Value settings = DefaultMedia();
+  settings["ackDelayMs"] = kDelayMs;
+  ConfigureAnswerer(settings);
+  harness.On([](SessionCore& core) { core.SendAckMessage(R"({"type":"rotate","data":{}})"); });
+  auto beatDelay = [&] {
+    int64_t most = 0;
+    for (const std::string& text : Received(session, "hb"))
+      most = std::max<int64_t>(most, ParseJson(text)["input_delay"].asInt64());
+    return most;
+  };
+  const auto end = Clock::now() + std::chrono::seconds(10);
+  while (beatDelay() < kDelayMs && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const int64_t delay = beatDelay();
+  EXPECT_GE(delay, kDelayMs);
+  EXPECT_LT(delay, kDelayMs + 2000);
+  bool recorded = false;
+  const auto until = Clock::now() + std::chrono::seconds(10);
+  while (!recorded && Clock::now() < until) {
+    const Json::Value documents = emulator().Control("GET", "/velk/metrics")["documents"];
+    for (const Json::Value& document : documents) {
+      if (document["document"]["metric"] != "cg_client_stat") continue;
+      for (const Json::Value& record : document["document"]["bulk"])
+        recorded = recorded || (record["host_name"] == "stats-delay-1" && record["input_delay"].asInt64() >= kDelayMs);
+    }
+    if (!recorded) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_TRUE(recorded);
 }
 
 // The access request's own event, for an answer and for a refusal.
