@@ -16,6 +16,7 @@
 #include "SessionHarness.h"
 #include "support/JsonText.h"
 #include "core/monitoring/global_report_scheduler.h"
+#include "utils/string_util.h"
 
 namespace velksdk::test {
 namespace {
@@ -231,6 +232,50 @@ TEST_F(VelkSessionStatsTest, AcknowledgedMessagesMeasureTheInputDelay) {
     if (!recorded) std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   EXPECT_TRUE(recorded);
+}
+
+// A session clock ten days behind the machine's: heartbeats, the round trip
+// of their answers and the report times all follow it.
+TEST_F(VelkSessionStatsTest, TheSessionClockTimesHeartbeatsTheirAnswersAndReports) {
+  constexpr int64_t kBehindMs = 10LL * 24 * 3600 * 1000;
+  auto sessionNow = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+               .count() -
+           kBehindMs;
+  };
+  const int64_t before = sessionNow();
+  CoreHarness harness(std::nullopt, sessionNow);
+  harness.Access(SINGLE, {"stats-clock-1"});
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 1, 10000));
+  const std::string session = MediaSessionOf("stats-clock-1");
+  const auto end = Clock::now() + std::chrono::seconds(10);
+  while (Received(session, "hb").empty() && Clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::vector<std::string> beats = Received(session, "hb");
+  ASSERT_FALSE(beats.empty());
+  const Json::Value beat = ParseJson(beats.front());
+  EXPECT_GE(beat["timestamp"].asInt64(), before);
+  EXPECT_LE(beat["timestamp"].asInt64(), sessionNow());
+  EXPECT_EQ(beat["rtt_detect"]["base"].asInt64(), beat["timestamp"].asInt64() - 300);
+
+  // An answer to a heartbeat sent 250 ms ago by the session's clock.
+  Json::Value answer;
+  answer["timestamp"] = Json::Int64(sessionNow() - 250);
+  Push(session, "hb", StringUtil::ToJsonString(answer));
+  const int seen = harness.observer->Count(Session::CLIENT_STATS);
+  int64_t rtt = 0;
+  for (int n = seen + 1; n <= seen + 5 && rtt == 0; ++n) {
+    ASSERT_TRUE(harness.observer->WaitCount(Session::CLIENT_STATS, n, 5000));
+    rtt = ParseJson(harness.observer->LastData(Session::CLIENT_STATS))["rtt"].asInt64();
+  }
+  EXPECT_GE(rtt, 250);
+  EXPECT_LT(rtt, 250 + 5000);
+
+  const Json::Value record = WaitForEventRecord(
+      [](const Json::Value& r) { return r["event_code"] == "start" && r["host_name"] == "stats-clock-1"; }, 10000);
+  ASSERT_TRUE(record.isObject());
+  EXPECT_GE(record["event_time"].asInt64(), before);
+  EXPECT_LE(record["event_time"].asInt64(), sessionNow());
 }
 
 // The access request's own event, for an answer and for a refusal.
