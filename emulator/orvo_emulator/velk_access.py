@@ -132,7 +132,9 @@ async def set_instance(request):
 async def configure_answerer(request):
     """{"udpTransCode": int | null}: how port requests on "ack" are answered (null: not at all);
     {"videoCodec": "H264" | "H265"}: the codec of later sessions' video (H.265 only when offered);
-    {"switchMode", "rtpDrop", "videoOff", "videoSize", "fps", "pattern"}: switch answers and the media of later sessions."""
+    {"switchMode", "rtpDrop", "videoOff", "videoSize", "fps", "pattern"}: switch answers and the media of later sessions;
+    {"iceFail": bool}: later answers carry ICE credentials that nothing holds, so the client's ICE fails;
+    {"ackDelayMs": int}: "ack" envelopes are answered that many milliseconds late."""
     body = await _body(request) or {}
     settings = {}
     if "udpTransCode" in body:
@@ -140,7 +142,7 @@ async def configure_answerer(request):
         settings["udpTransCode"] = code if isinstance(code, int) and not isinstance(code, bool) else None
     if body.get("videoCodec") in ("H264", "H265"):
         settings["videoCodec"] = body["videoCodec"]
-    for name in ("switchMode", "rtpDrop", "videoOff", "videoSize", "fps", "pattern"):
+    for name in ("switchMode", "rtpDrop", "videoOff", "videoSize", "fps", "pattern", "iceFail", "ackDelayMs"):
         if name in body:
             settings[name] = body[name]
     await request.app["velkMedia"].configure(settings)

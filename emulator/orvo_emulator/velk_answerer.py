@@ -7,6 +7,8 @@ Run as `python3 -m orvo_emulator.velk_answerer`; JSON lines on stdin and stdout.
        {"cmd": "configure", "videoCodec": "H264" | "H265"}          the codec of later sessions' video
        {"cmd": "configure", "switchMode": "ok" | "refuse" | "none" | "late" | "nonarray" | "badtypes" | "random",
         "rtpDrop": 0..1, "videoOff": bool, "videoSize": "WxH", "fps": int, "pattern": "ball" | "snow" | "smpte"}   switch answers and later sessions' media
+       {"cmd": "configure", "iceFail": bool}                         later answers carry ICE credentials nobody holds
+       {"cmd": "configure", "ackDelayMs": int}                       "ack" envelopes are answered that much later
        {"cmd": "script", "session", "steps": [{"label", "text", "delayMs"}]} pushes texts in order
        {"cmd": "closeChannel", "session", "label"}, {"cmd": "close", "session"}, {"cmd": "stop"}
   out: {"event": "answer" | "error" | "state" | "channel" | "message" | "closed", "session", ...}
@@ -98,6 +100,13 @@ def splice_candidates(sdp, candidates):
     return "\r\n".join(out) + "\r\n"
 
 
+def foreign_ice_credentials(sdp):
+    """The answer with ICE credentials that the answerer does not hold: every check the client makes
+    is refused, so its ICE fails at once."""
+    sdp = re.sub(r"a=ice-ufrag:[^\r\n]*", "a=ice-ufrag:nobodyhere", sdp)
+    return re.sub(r"a=ice-pwd:[^\r\n]*", "a=ice-pwd:nobodyholdsthispassword0", sdp)
+
+
 def label_ssrcs(sdp, ssrcs):
     """Names each video m-section's SSRC and its instance: the client binds streams by these lines."""
     out, video_index = [], -1
@@ -133,6 +142,8 @@ class Settings:
     video_size = (320, 240)
     fps = 30
     pattern = "ball"
+    ice_fail = False
+    ack_delay_ms = 0
 
 
 SWITCH_MODES = ("ok", "refuse", "none", "late", "nonarray", "badtypes")
@@ -312,7 +323,10 @@ class Session:
             if self.answer is None or self.sent_answer or state != GstWebRTC.WebRTCICEGatheringState.COMPLETE:
                 return
             self.sent_answer = True
-        emit("answer", session=self.id, sdp=splice_candidates(self.answer, list(self.candidates)),
+        sdp = splice_candidates(self.answer, list(self.candidates))
+        if Settings.ice_fail:
+            sdp = foreign_ice_credentials(sdp)
+        emit("answer", session=self.id, sdp=sdp,
              ssrcs={str(s): i for s, i in self.ssrcs})
 
     def _fail(self, message):
@@ -381,10 +395,18 @@ class Session:
         else:
             replies = [{"code": 0}]
         users = envelope.get("user_list") if isinstance(envelope.get("user_list"), list) else self.instances[:1]
-        for user in users:
-            for reply in replies:
-                self.send("ack", json.dumps({"seq": envelope["seq"], "data": reply, "user": user},
-                                            separators=(",", ":")).encode(), False)
+        answers = [json.dumps({"seq": envelope["seq"], "data": reply, "user": user}, separators=(",", ":")).encode()
+                   for user in users for reply in replies]
+
+        def answer():
+            for text in answers:
+                self.send("ack", text, False)
+            return False
+
+        if Settings.ack_delay_ms > 0:
+            GLib.timeout_add(Settings.ack_delay_ms, answer)
+        else:
+            answer()
 
     def _switch(self, request):
         """Redraws the opened SSRCs and answers by the switch mode."""
@@ -508,6 +530,11 @@ def handle(command, loop):
         size = re.fullmatch(r"(\d{2,4})x(\d{2,4})", str(command.get("videoSize", "")))
         if size:
             Settings.video_size = (int(size.group(1)), int(size.group(2)))
+        delay = command.get("ackDelayMs")
+        if isinstance(delay, int) and not isinstance(delay, bool) and 0 <= delay <= 60000:
+            Settings.ack_delay_ms = delay
+        if isinstance(command.get("iceFail"), bool):
+            Settings.ice_fail = command["iceFail"]
         if command.get("pattern") in ("ball", "snow", "smpte"):
             Settings.pattern = command["pattern"]
         fps = command.get("fps")

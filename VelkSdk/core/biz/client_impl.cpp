@@ -11,6 +11,7 @@
 
 #include "core/biz/access_info_manager.h"
 #include "core/biz/android_instance_impl.h"
+#include "core/monitoring/global_report_scheduler.h"
 #include "core/network/websocket_client.h"
 #include "core/sdk_context.h"
 #include "core/session/session_impl.h"
@@ -81,6 +82,7 @@ int32_t ClientImpl::init(const ::VelkConfig& config) {
     return VELK_INVALID_PARAMETER;
   }
   initialized_ = true;
+  GlobalReportScheduler::GetInstance().Start();
   if (prepared_ && config.sdkType != VELK_SDK_TYPE_CLOUD_PHONE_PAAS) {
     LogUtils::d(log_tag_, "init() | prepare was called, initializing WebSocket connection");
     initNetworkConnection(test_env_);
@@ -244,6 +246,8 @@ void ClientImpl::cleanup_internal() {
     websocket_client_.reset();
     LogUtils::i(log_tag_, "cleanup_internal: Network client closed");
   }
+  // What the sessions reported last goes out now, on this thread.
+  GlobalReportScheduler::GetInstance().Stop();
   SdkContext::GetInstance().Reset();
   MediaTaskQueuePool::GetInstance().Shutdown();
   initialized_ = false;

@@ -11,6 +11,7 @@
 #include "core/monitoring/data_report_strategy.h"
 #include "core/monitoring/event_report_strategy.h"
 #include "core/monitoring/log_report_strategy.h"
+#include "core/network/access_report_sink.h"
 
 namespace velksdk {
 
@@ -18,14 +19,14 @@ class GlobalReportScheduler;
 
 // The reports of one session: its common fields and the three record kinds,
 // handed to the process-wide scheduler. Any thread may call it.
-class VelkReportManager : public SessionComponentBase {
+class VelkReportManager : public SessionComponentBase, public AccessReportSink {
  public:
   explicit VelkReportManager(const std::string& sessionId);
   // For tests: another scheduler and clock.
   VelkReportManager(const std::string& sessionId, GlobalReportScheduler& scheduler, WallClockMs clock);
   ~VelkReportManager() override;
 
-  void AddCommonParam(const std::string& key, const std::string& value);
+  void AddCommonParam(const std::string& key, const std::string& value) override;
   void AddCommonParam(const std::string& key, const char* value);
   void AddCommonParam(const std::string& key, int value);
   void AddCommonParam(const std::string& key, int64_t value);
@@ -38,7 +39,7 @@ class VelkReportManager : public SessionComponentBase {
   void ReportLog(const std::string& line);
   void ReportCustomEvent(const std::string& eventCode, const std::string& eventResultCode,
                          const std::string& eventResultMsg, int64_t eventTime, double consumeTime,
-                         const std::string& s1, int i1);
+                         const std::string& s1, int i1) override;
   void ReportProbeQuality(const std::string& trigger, const std::string& mainZone, const std::string& zone,
                           int rank, bool isMain, int nodeCount, double qs, double rtt, double jitter,
                           double loss, int64_t ctMs);

@@ -21,6 +21,19 @@ bool MentionsTimeout(const std::string& message) {
 
 bool IsGroupLike(int accessType) { return accessType == GROUP || accessType == MULTI_STREAM; }
 
+const char* ReportEventCode(int accessType) {
+  switch (accessType) {
+    case SINGLE:
+      return "server_api_play";
+    case GROUP:
+      return "server_api_group_play";
+    case MULTI_STREAM:
+      return "server_api_streams_play";
+    default:
+      return "server_api_unknown";
+  }
+}
+
 }  // namespace
 
 AccessRequest::AccessRequest(const std::string& sessionId, rtc::TaskThread* workerThread)
@@ -41,6 +54,17 @@ std::shared_ptr<IAccessTransport> AccessRequest::GetTransport() const { return t
 void AccessRequest::SetLogCallback(LogCallback callback) { log_callback_ = std::move(callback); }
 
 void AccessRequest::SetRequestId(const std::string& requestId) { request_id_ = requestId; }
+
+void AccessRequest::SetReportManager(std::shared_ptr<AccessReportSink> reportManager) {
+  report_manager_ = std::move(reportManager);
+}
+
+void AccessRequest::ReportEvent(const std::string& resultCode, const std::string& resultMsg,
+                                int64_t durationMs) const {
+  if (!report_manager_ || !params_) return;
+  report_manager_->ReportCustomEvent(ReportEventCode(params_->access_type), resultCode, resultMsg, 0,
+                                     static_cast<double>(durationMs), params_->GetInstanceIdsString(), -1);
+}
 
 void AccessRequest::ReportLog(const std::string& line) const {
   if (!log_callback_) return;
@@ -93,8 +117,9 @@ void AccessRequest::Execute(const std::string& clientSession, Callback callback)
     return;
   }
   const AccessParams& params = *params_;
-  const Json::Value body =
-      AccessProtocol::BuildRequestDataJson(params, clientSession, CurrentRequestId());
+  const std::string requestId = CurrentRequestId();
+  if (report_manager_) report_manager_->AddCommonParam("request_id", requestId);
+  const Json::Value body = AccessProtocol::BuildRequestDataJson(params, clientSession, requestId);
   const auto headers = AccessProtocol::BuildRequestHeadersMap(params);
   const std::string url = AccessProtocol::BuildUrl(params);
   const std::string line = AccessProtocol::DescribeRequest(
@@ -169,12 +194,15 @@ void AccessRequest::HandleTransportResponse(const TransportResponse& response,
       LogUtils::e(log_tag_, timeoutLine);
       ReportLog(timeoutLine);
     }
+    ReportEvent(std::to_string(response.code), response.message, response.duration_ms);
   } else if (response.code != 0) {
     result.error = "Server error: " + response.message;
     LogUtils::e(log_tag_, "Server returned error Code: " + std::to_string(response.code) +
                               ", message: " + response.message);
+    ReportEvent(std::to_string(response.code), response.message, response.duration_ms);
   } else {
     ReadReply(response.data, &result);
+    if (result.success) ReportEvent("0", "success", response.duration_ms);
   }
   if (callback) callback(result);
 }

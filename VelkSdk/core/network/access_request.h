@@ -7,6 +7,7 @@
 
 #include "core/connection/session_component_base.h"
 #include "core/network/access_params.h"
+#include "core/network/access_report_sink.h"
 #include "core/network/i_access_transport.h"
 #include "rtc/TaskThread.h"
 
@@ -29,6 +30,8 @@ class AccessRequest : public SessionComponentBase,
   void SetTransport(std::shared_ptr<IAccessTransport> transport);
   std::shared_ptr<IAccessTransport> GetTransport() const;
   void SetLogCallback(LogCallback callback);
+  // Gives the request id as a common field and one event per answer.
+  void SetReportManager(std::shared_ptr<AccessReportSink> reportManager);
   // Empty: every Execute sends a fresh id.
   void SetRequestId(const std::string& requestId);
 
@@ -45,10 +48,12 @@ class AccessRequest : public SessionComponentBase,
   void HandleTransportResponse(const TransportResponse& response, const Callback& callback);
   void ReadReply(const Json::Value& data, AccessResponse* result) const;
   void Fail(const Callback& callback, const std::string& error) const;
+  void ReportEvent(const std::string& resultCode, const std::string& resultMsg, int64_t durationMs) const;
 
   std::optional<AccessParams> params_;
   std::shared_ptr<IAccessTransport> transport_;
   LogCallback log_callback_;
+  std::shared_ptr<AccessReportSink> report_manager_;
   std::string request_id_;
   rtc::TaskThread* worker_thread_;
 };

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "core/monitoring/global_report_scheduler.h"
 #include "core/session/safe_post.h"
 #include "logger/log_utils.h"
 
@@ -13,9 +14,10 @@ const std::map<SessionCore::State, std::string> SessionCore::state_strings = {
 };
 
 SessionCore::SessionCore(const std::string& sessionId, std::optional<VelkSessionConfig> config,
-                         rtc::TaskThread* workerThread)
+                         rtc::TaskThread* workerThread, WallClockMs wallClock)
     : SessionComponentBase("SessionCore", sessionId),
       worker_thread_(workerThread),
+      wall_clock_(std::move(wallClock)),
       config_(std::move(config)),
       switcher_(*this, switch_mutex_, ssrc_mapper_, log_tag_),
       switch_frame_watches_(
@@ -28,17 +30,18 @@ SessionCore::SessionCore(const std::string& sessionId, std::optional<VelkSession
                 if (auto manager = ReportManager()) manager->ReportCustomEvent("msr_switch_no_data", "", text, 0, 0, "", noData);
               },
               [this] { return last_snapshot_; },
-              [] { return WallNowMs(); }},
+              [this] { return WallNowMs(); }},
           log_tag_) {
   if (FpsBoostStrategy::IsEnabled()) fps_boost_ = std::make_unique<FpsBoostStrategy>(session_id_, worker_thread_);
   LogUtils::d(log_tag_, "SessionCore created");
   if (config_ && config_->statsInterval >= 1 && config_->statsInterval <= 60) stats_interval_ = config_->statsInterval;
   perf_collector_ = std::make_shared<PerfValueCollector>(session_id_, worker_thread_);
-  report_manager_ = std::make_shared<VelkReportManager>(session_id_);
+  report_manager_ = std::make_shared<VelkReportManager>(session_id_, GlobalReportScheduler::GetInstance(), wall_clock_);
   SetUpCommonReportFields();
 }
 
-int64_t SessionCore::WallNowMs() {
+int64_t SessionCore::WallNowMs() const {
+  if (wall_clock_) return wall_clock_();
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
@@ -80,8 +83,14 @@ void SessionCore::CreateClientAndChannels() {
                                                    BuildPeerConnectionConfig());
   client_->Initialize();
   std::weak_ptr<SessionCore> weak = weak_self_;
+  // Answers to acknowledged messages arrive on the signalling thread; the
+  // collector takes them under its own lock.
+  std::weak_ptr<PerfValueCollector> collector = perf_collector_;
+  auto inputDelay = [collector](int64_t delayMs) {
+    if (auto perf = collector.lock()) perf->SetInputDelay(delayMs);
+  };
   datachannel_mgr_ = std::make_shared<DataChannelMgr>(
-      session_id_, client_, nullptr, shared_from_this(), worker_thread_,
+      session_id_, client_, inputDelay, shared_from_this(), worker_thread_,
       [weak](const std::string& line) {
         if (auto self = weak.lock()) self->ReportLog(line);
       });

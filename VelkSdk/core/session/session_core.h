@@ -49,8 +49,10 @@ class SessionCore : public SessionComponentBase,
   enum State { INIT = 0, INITED, CONNECTED, PENDING_RECONNECT, RECONNECTION, CLOSED };
   static const std::map<State, std::string> state_strings;
 
+  // wallClock: milliseconds since the epoch for every time the session takes
+  // and reports; empty means the system clock.
   SessionCore(const std::string& sessionId, std::optional<VelkSessionConfig> config,
-              rtc::TaskThread* workerThread);
+              rtc::TaskThread* workerThread, WallClockMs wallClock = {});
   ~SessionCore() override;
 
   void Init();
@@ -147,7 +149,7 @@ class SessionCore : public SessionComponentBase,
   bool ReadyForSends() const;
   // Logs why not.
   bool CheckReadyForSends(const char* operation) const;
-  static int64_t WallNowMs();
+  int64_t WallNowMs() const;
   int AccessType() const;
 
   // Negotiation.
@@ -224,6 +226,7 @@ class SessionCore : public SessionComponentBase,
                                               int delayMs = 0);
 
   rtc::TaskThread* const worker_thread_;
+  const WallClockMs wall_clock_;
   mutable std::mutex observer_mutex_;
   std::shared_ptr<Session::Observer> observer_;
   const std::optional<VelkSessionConfig> config_;

@@ -142,6 +142,7 @@ void SessionCore::DoConnectHttp(const std::string& clientSession) {
   access_request_->SetLogCallback([weak](const std::string& line) {
     if (auto self = weak.lock()) self->ReportLog(line);
   });
+  if (auto manager = ReportManager()) access_request_->SetReportManager(manager);
   {
     std::lock_guard<std::mutex> lock(transport_mutex_);
     if (access_transport_) {

@@ -16,7 +16,9 @@
 #include <json/value.h>
 
 #include "api/c_session_registry.h"
+#include "VelkEmulator.h"
 #include "capturing_logger.h"
+#include "core/monitoring/global_report_scheduler.h"
 #include "core/session/session_core.h"
 #include "core/session/session_impl.h"
 #include "utils/base64_utils.h"
@@ -163,6 +165,46 @@ TEST_F(CApiLifecycleTest, SessionsDestroyedInsideTheirOwnWorker) {
   }
   EXPECT_TRUE(WaitFor([&] { return ThreadCount() <= baseline; }, 10000))
       << ThreadCount() << " threads, " << baseline << " before";
+}
+
+// The client runs the report scheduler from a good initialisation to its
+// release, which uploads what is left before it returns.
+TEST(CApiClientReportsTest, ReleaseUploadsWhatTheSessionsLeft) {
+  test::VelkEmulator& emulator = test::VelkEmulator::Shared();
+  ASSERT_TRUE(emulator.Ready()) << emulator.Problem();
+  emulator.Control("DELETE", "/velk/metrics");
+  char pattern[] = "/tmp/velk-client-reports-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  setenv("VELK_REPORT_CACHE_DIR", pattern, 1);
+  unsetenv("VELK_REPORT_OFFLINE");
+  GlobalReportScheduler& scheduler = GlobalReportScheduler::GetInstance();
+  scheduler.Stop();
+  ReportSchedulerOptions options;
+  options.base_url = emulator.Address("velkMetricsHttp");
+  options.interval_ms = 600000;  // no cycle of its own during the test
+  scheduler.Configure(options);
+
+  VelkClientHandle client = velk_client_get_instance();
+  VelkConfig refused{"1300_token", "not base64 access info", VELK_SDK_TYPE_CLOUD_STREAM, false, false, nullptr};
+  EXPECT_NE(velk_client_init(client, &refused), VELK_SUCCESS);
+  EXPECT_FALSE(scheduler.IsRunning());
+  const std::string info = RefusingAccessInfo();
+  VelkConfig config{"1300_token", info.c_str(), VELK_SDK_TYPE_CLOUD_STREAM, false, false, nullptr};
+  ASSERT_EQ(velk_client_init(client, &config), VELK_SUCCESS);
+  EXPECT_TRUE(scheduler.IsRunning());
+  Json::Value record;
+  record["event_code"] = "client_release_check";
+  record["s1"] = pattern;
+  ASSERT_TRUE(scheduler.AddRecord(GlobalReportScheduler::kMetricEvent, record));
+  velk_client_release(client);
+  EXPECT_FALSE(scheduler.IsRunning());
+  // Already uploaded: release waited for it.
+  bool uploaded = false;
+  const Json::Value documents = emulator.Control("GET", "/velk/metrics")["documents"];
+  for (const Json::Value& document : documents)
+    for (const Json::Value& r : document["document"]["bulk"]) uploaded = uploaded || r["s1"] == pattern;
+  EXPECT_TRUE(uploaded);
+  std::system((std::string("rm -rf '") + pattern + "'").c_str());
 }
 
 TEST_F(CApiLifecycleTest, OperationsBeforeInitGiveDefaults) {

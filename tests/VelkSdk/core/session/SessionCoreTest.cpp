@@ -1,3 +1,5 @@
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -126,6 +128,34 @@ TEST_F(SessionCoreTest, ALostConnectionIsRebuiltOnce) {
   EXPECT_EQ(harness.observer->Count(Session::RECONNECTING), 1);
   EXPECT_EQ(harness.observer->Count(Session::STATE_CLOSED), 0);
   EXPECT_EQ(harness.On([](SessionCore& core) { return core.GetState(); }), SessionCore::CONNECTED);
+}
+
+// The answers of this test carry ICE credentials that nothing holds: every
+// connection attempt fails its checks.
+TEST_F(SessionCoreTest, FourIceFailuresCloseTheSessionAfterThreeAttempts) {
+  Json::Value fail;
+  fail["iceFail"] = true;
+  VelkEmulator::Shared().Control("PUT", "/velk/answerer", fail);
+  CoreHarness harness;
+  const auto start = std::chrono::steady_clock::now();
+  harness.Access(SINGLE, {"core-icefail-1"});
+  const bool closed = harness.observer->WaitCount(Session::STATE_CLOSED, 1, 120000);
+  fail["iceFail"] = false;
+  VelkEmulator::Shared().Control("PUT", "/velk/answerer", fail);
+  ASSERT_TRUE(closed);
+  std::printf("closed after %lld ms\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                    std::chrono::steady_clock::now() - start).count()));
+  EXPECT_EQ(harness.observer->LastData(Session::STATE_CLOSED),
+            "Connection failed after 3 reconnect attempts: OnIceFailed()");
+  EXPECT_EQ(harness.observer->Count(Session::RECONNECTING), 3);
+  EXPECT_EQ(harness.observer->Count(Session::STATE_CONNECTED), 0);
+  EXPECT_EQ(harness.On([](SessionCore& core) { return core.GetState(); }), SessionCore::CLOSED);
+  // Each attempt sent its own offer.
+  int answered = 0;
+  for (const auto& entry : VelkEmulator::Shared().Control("GET", "/journal?kind=velk"))
+    answered += entry["what"].isNull() && entry["instances"].isArray() && entry["instances"].size() == 1 &&
+                entry["instances"][0] == "core-icefail-1";
+  EXPECT_EQ(answered, 4);
 }
 
 // A connected single session and its media session on the emulator.

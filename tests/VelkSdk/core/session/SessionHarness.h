@@ -72,7 +72,7 @@ class RecordingSessionObserver : public Session::Observer {
 // One session core on its own worker thread, as the session interface runs it.
 class CoreHarness {
  public:
-  explicit CoreHarness(std::optional<VelkSessionConfig> config = std::nullopt)
+  explicit CoreHarness(std::optional<VelkSessionConfig> config = std::nullopt, WallClockMs wallClock = {})
       : worker_("VelkWorker_test"), observer(std::make_shared<RecordingSessionObserver>()) {
     // Sessions report; without a test's own metrics host they keep it in a
     // folder of their own and upload nothing.
@@ -82,7 +82,7 @@ class CoreHarness {
     }
     worker_.start();
     worker_.blockingCall([&] {
-      core_ = std::make_shared<SessionCore>("test", config, &worker_);
+      core_ = std::make_shared<SessionCore>("test", config, &worker_, wallClock);
       core_->Init();
       core_->SetObserver(observer);
     });

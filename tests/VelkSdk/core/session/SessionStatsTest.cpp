@@ -16,6 +16,7 @@
 #include "SessionHarness.h"
 #include "support/JsonText.h"
 #include "core/monitoring/global_report_scheduler.h"
+#include "utils/string_util.h"
 
 namespace velksdk::test {
 namespace {
@@ -34,6 +35,7 @@ Json::Value DefaultMedia() {
   settings["videoSize"] = "320x240";
   settings["fps"] = 30;
   settings["pattern"] = "ball";
+  settings["ackDelayMs"] = 0;
   return settings;
 }
 
@@ -131,6 +133,22 @@ class VelkSessionStatsTest : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
+  // The first event record on the metrics host that matches, or null within ms.
+  template <class Match>
+  static Json::Value WaitForEventRecord(Match match, int ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    do {
+      // A copy: the reply is a temporary.
+      const Json::Value documents = emulator().Control("GET", "/velk/metrics")["documents"];
+      for (const Json::Value& document : documents) {
+        if (document["document"]["metric"] != "cg_client_event") continue;
+        for (const Json::Value& record : document["document"]["bulk"])
+          if (match(record)) return record;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    } while (Clock::now() < end);
+    return Json::Value();
+  }
   static void Switch(CoreHarness& harness, std::vector<std::string> ids) {
     harness.On([&](SessionCore& core) { core.SwitchStreamingInstances(ids); });
   }
@@ -188,8 +206,119 @@ TEST_F(VelkSessionStatsTest, ConnectedSessionRaisesStatsSendsHeartbeatsAndUpload
   }
   EXPECT_TRUE(streamRecord);
   EXPECT_TRUE(launchLine);
-  for (const char* code : {"access", "start", "ice_connect", "first_frame_render", "server_streaming_started"})
+  for (const char* code : {"access", "server_api_play", "start", "ice_connect", "first_frame_render",
+                           "server_streaming_started"})
     EXPECT_TRUE(events.count(code)) << code;
+}
+
+// The cloud side answers acknowledged messages late: the delay reaches the
+// heartbeat and the statistics records.
+TEST_F(VelkSessionStatsTest, AcknowledgedMessagesMeasureTheInputDelay) {
+  constexpr int kDelayMs = 300;
+  CoreHarness harness;
+  harness.Access(SINGLE, {"stats-delay-1"});
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 1, 10000));
+  const std::string session = MediaSessionOf("stats-delay-1");
+  Json::Value settings = DefaultMedia();
+  settings["ackDelayMs"] = kDelayMs;
+  ConfigureAnswerer(settings);
+  harness.On([](SessionCore& core) { core.SendAckMessage(R"({"type":"rotate","data":{}})"); });
+  auto beatDelay = [&] {
+    int64_t most = 0;
+    for (const std::string& text : Received(session, "hb"))
+      most = std::max<int64_t>(most, ParseJson(text)["input_delay"].asInt64());
+    return most;
+  };
+  const auto end = Clock::now() + std::chrono::seconds(10);
+  while (beatDelay() < kDelayMs && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const int64_t delay = beatDelay();
+  EXPECT_GE(delay, kDelayMs);
+  EXPECT_LT(delay, kDelayMs + 2000);
+  bool recorded = false;
+  const auto until = Clock::now() + std::chrono::seconds(10);
+  while (!recorded && Clock::now() < until) {
+    const Json::Value documents = emulator().Control("GET", "/velk/metrics")["documents"];
+    for (const Json::Value& document : documents) {
+      if (document["document"]["metric"] != "cg_client_stat") continue;
+      for (const Json::Value& record : document["document"]["bulk"])
+        recorded = recorded || (record["host_name"] == "stats-delay-1" && record["input_delay"].asInt64() >= kDelayMs);
+    }
+    if (!recorded) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_TRUE(recorded);
+}
+
+// A session clock ten days behind the machine's: heartbeats, the round trip
+// of their answers and the report times all follow it.
+TEST_F(VelkSessionStatsTest, TheSessionClockTimesHeartbeatsTheirAnswersAndReports) {
+  constexpr int64_t kBehindMs = 10LL * 24 * 3600 * 1000;
+  auto sessionNow = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+               .count() -
+           kBehindMs;
+  };
+  const int64_t before = sessionNow();
+  CoreHarness harness(std::nullopt, sessionNow);
+  harness.Access(SINGLE, {"stats-clock-1"});
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 1, 10000));
+  const std::string session = MediaSessionOf("stats-clock-1");
+  const auto end = Clock::now() + std::chrono::seconds(10);
+  while (Received(session, "hb").empty() && Clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::vector<std::string> beats = Received(session, "hb");
+  ASSERT_FALSE(beats.empty());
+  const Json::Value beat = ParseJson(beats.front());
+  EXPECT_GE(beat["timestamp"].asInt64(), before);
+  EXPECT_LE(beat["timestamp"].asInt64(), sessionNow());
+  EXPECT_EQ(beat["rtt_detect"]["base"].asInt64(), beat["timestamp"].asInt64() - 300);
+
+  // An answer to a heartbeat sent 250 ms ago by the session's clock.
+  Json::Value answer;
+  answer["timestamp"] = Json::Int64(sessionNow() - 250);
+  Push(session, "hb", StringUtil::ToJsonString(answer));
+  const int seen = harness.observer->Count(Session::CLIENT_STATS);
+  int64_t rtt = 0;
+  for (int n = seen + 1; n <= seen + 5 && rtt == 0; ++n) {
+    ASSERT_TRUE(harness.observer->WaitCount(Session::CLIENT_STATS, n, 5000));
+    rtt = ParseJson(harness.observer->LastData(Session::CLIENT_STATS))["rtt"].asInt64();
+  }
+  EXPECT_GE(rtt, 250);
+  EXPECT_LT(rtt, 250 + 5000);
+
+  const Json::Value record = WaitForEventRecord(
+      [](const Json::Value& r) { return r["event_code"] == "start" && r["host_name"] == "stats-clock-1"; }, 10000);
+  ASSERT_TRUE(record.isObject());
+  EXPECT_GE(record["event_time"].asInt64(), before);
+  EXPECT_LE(record["event_time"].asInt64(), sessionNow());
+}
+
+// The access request's own event, for an answer and for a refusal.
+TEST_F(VelkSessionStatsTest, AccessAnswersReachTheMetricsHostWithTheirResult) {
+  const std::string busy = "stats-busy-1";
+  Json::Value mark;
+  mark["busy"] = true;
+  emulator().Control("PUT", "/velk/instances/" + busy, mark);
+  const struct {
+    std::string instance;
+    const char* resultCode;
+    const char* resultMsg;
+  } cases[] = {{"stats-access-1", "0", "success"}, {busy, "40003", "instance busy"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.instance);
+    CoreHarness harness;
+    harness.Access(SINGLE, {c.instance});
+    const std::string requestId = harness.On([](SessionCore& core) { return core.GetRequestId(); }).value_or("");
+    const Json::Value record = WaitForEventRecord(
+        [&](const Json::Value& r) { return r["event_code"] == "server_api_play" && r["s1"] == c.instance; }, 10000);
+    ASSERT_TRUE(record.isObject());
+    EXPECT_EQ(record["event_result_code"], c.resultCode);
+    EXPECT_EQ(record["event_result_msg"], c.resultMsg);
+    EXPECT_EQ(record["request_id"], requestId);
+    EXPECT_GT(record["consume_time"].asDouble(), 0);
+    EXPECT_FALSE(record.isMember("i1"));
+  }
+  mark["busy"] = false;
+  emulator().Control("PUT", "/velk/instances/" + busy, mark);
 }
 
 TEST_F(VelkSessionStatsTest, A720p30StreamGivesASnapshotEverySecondAtItsFrameRate) {

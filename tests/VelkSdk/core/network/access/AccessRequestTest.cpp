@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -251,6 +253,94 @@ TEST_F(AccessRequestTest, ReplyBodyIsLoggedBySizeOnly) {
   EXPECT_TRUE(logger_->AnyContains("[fake] Response: success=true, code=0, status=200, duration="));
   EXPECT_TRUE(logger_->AnyContains("bodySize=43B"));
   for (const auto& line : Reported()) EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
+}
+
+// The session's report manager as the request sees it.
+class RecordingReportSink : public AccessReportSink {
+ public:
+  struct Event {
+    std::string code, result_code, result_msg, s1;
+    int64_t time;
+    double consume;
+    int i1;
+  };
+  void AddCommonParam(const std::string& key, const std::string& value) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    params[key] = value;
+  }
+  void ReportCustomEvent(const std::string& code, const std::string& resultCode, const std::string& resultMsg,
+                         int64_t time, double consume, const std::string& s1, int i1) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events.push_back({code, resultCode, resultMsg, s1, time, consume, i1});
+  }
+  std::mutex mutex_;
+  std::map<std::string, std::string> params;
+  std::vector<Event> events;
+};
+
+TEST_F(AccessRequestTest, EveryJudgedAnswerReportsOneEventOfItsAccessType) {
+  auto withDuration = [](TransportResponse r, int64_t ms) {
+    r.duration_ms = ms;
+    return r;
+  };
+  TransportResponse refused;
+  refused.transport = "fake";
+  refused.code = -1;
+  refused.message = "Connection refused";
+  refused.duration_ms = 9;
+  const struct {
+    const char* name;
+    int type;
+    TransportResponse response;
+    const char* event;  // nullptr: none
+    const char* resultCode;
+    const char* resultMsg;
+  } cases[] = {
+      {"single", SINGLE, withDuration(Reply(R"({"Code":0,"ServerSession":"S"})"), 120), "server_api_play", "0",
+       "success"},
+      {"group", GROUP, withDuration(Reply(R"({"Code":0,"ServerSessions":["G"]})"), 120), "server_api_group_play",
+       "0", "success"},
+      {"multi-stream", MULTI_STREAM, withDuration(Reply(R"({"Code":0,"ServerSessions":["G"]})"), 120),
+       "server_api_streams_play", "0", "success"},
+      {"service refusal", SINGLE,
+       withDuration(Reply(R"({"Code":40003,"Message":"instance busy"})", 40003, false, "instance busy"), 120),
+       "server_api_play", "40003", "instance busy"},
+      {"service code on an accepted answer", GROUP, withDuration(Reply(R"({"Code":7})", 7, true, "odd"), 120),
+       "server_api_group_play", "7", "odd"},
+      {"transport failure", MULTI_STREAM, refused, "server_api_streams_play", "-1", "Connection refused"},
+      {"answer without its session", SINGLE, withDuration(Reply(R"({"Code":0})"), 120), nullptr, "", ""},
+      {"unknown type", 9, withDuration(Reply(R"({"Code":0,"ServerSession":"S"})"), 120), nullptr, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto reports = std::make_shared<RecordingReportSink>();
+    AnswerSink sink;
+    auto request = MakeRequest(c.type);
+    request->SetReportManager(reports);
+    request->SetRequestId("req-7");
+    transport_->sent.clear();
+    request->Execute("C", sink.Callback());
+    // The id is a common field before anything is sent.
+    EXPECT_EQ(reports->params["request_id"], "req-7");
+    ASSERT_EQ(transport_->sent.size(), 1u);
+    EXPECT_TRUE(reports->events.empty());
+    transport_->sent[0].callback(c.response);
+    ASSERT_TRUE(sink.WaitFor(1));
+    std::lock_guard<std::mutex> lock(reports->mutex_);
+    if (!c.event) {
+      EXPECT_TRUE(reports->events.empty());
+      continue;
+    }
+    ASSERT_EQ(reports->events.size(), 1u);
+    const auto& e = reports->events[0];
+    EXPECT_EQ(e.code, c.event);
+    EXPECT_EQ(e.result_code, c.resultCode);
+    EXPECT_EQ(e.result_msg, c.resultMsg);
+    EXPECT_EQ(e.time, 0);
+    EXPECT_EQ(e.consume, static_cast<double>(c.response.duration_ms));
+    EXPECT_EQ(e.s1, "i1,i2");
+    EXPECT_EQ(e.i1, -1);
+  }
 }
 
 TEST_F(AccessRequestTest, ThrowingLogCallbackIsContained) {
