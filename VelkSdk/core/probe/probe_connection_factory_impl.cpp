@@ -94,7 +94,10 @@ std::shared_ptr<IProbeConnection> ProbeConnectionFactoryImpl::Create(const std::
   const std::string body = BuildPlayBody(offer);
   const std::string url = "https://" + domain + "/probe/play";
   std::shared_ptr<HttpRequestClient> client = make_client_();
+  // One attempt of the whole 10 s: without retries an attempt gets only the
+  // first-attempt time-out, so that one is set as well.
   client->SetTimeout(kPlayTimeoutMs);
+  client->SetRetryConfig(0, kPlayTimeoutMs, 1.0);
   client->SetRetryEnabled(false);
   connection->SetRequestClient(client);
   ProbeLog::d("=== /probe/play 请求 ===");

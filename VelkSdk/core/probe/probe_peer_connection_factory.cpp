@@ -89,4 +89,9 @@ size_t ProbePeerConnectionFactory::PeerConnectionCount() const {
   return peer_connections_.size();
 }
 
+std::vector<std::shared_ptr<rtc::PeerConnection>> ProbePeerConnectionFactory::PeerConnections() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return peer_connections_;
+}
+
 }  // namespace velksdk::probe

@@ -27,6 +27,8 @@ class ProbePeerConnectionFactory {
   // Closes every listed connection and releases the stack.
   void Dispose();
   size_t PeerConnectionCount() const;
+  // The connections not yet disposed (for statistics of the whole stack).
+  std::vector<std::shared_ptr<rtc::PeerConnection>> PeerConnections() const;
 
  private:
   void CreateFactoryInternal();
