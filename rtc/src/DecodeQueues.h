@@ -16,8 +16,9 @@ namespace rtc {
 // keep theirs for life.
 class DecodeQueues {
  public:
-  DecodeQueues(const std::string& name, int count, const LogCallback& log, VideoDecoderMaker decoders = {})
-      : decoders_(std::move(decoders)) {
+  DecodeQueues(const std::string& name, int count, const LogCallback& log, VideoDecoderMaker decoders = {},
+               bool keyFrameRequests = true)
+      : decoders_(std::move(decoders)), keyFrameRequests_(keyFrameRequests) {
     for (int i = 0; i < std::max(1, count); ++i) {
       std::shared_ptr<TaskThread> thread = TaskThread::create(name + "-dec" + std::to_string(i), log);
       thread->start();
@@ -28,6 +29,7 @@ class DecodeQueues {
   size_t size() const { return threads_.size(); }
   // What the streams' decoders are made by; empty for the layer's own.
   const VideoDecoderMaker& decoders() const { return decoders_; }
+  bool keyFrameRequests() const { return keyFrameRequests_; }
 
   // False when a thread had not run its queue within boundMs.
   bool drain(int boundMs) const {
@@ -43,6 +45,7 @@ class DecodeQueues {
 
  private:
   const VideoDecoderMaker decoders_;
+  const bool keyFrameRequests_;
   std::vector<std::shared_ptr<TaskThread>> threads_;
   std::atomic<size_t> next_{0};
 };

@@ -23,7 +23,7 @@ PeerConnectionFactory::PeerConnectionFactory(FactoryOptions options)
       signaling_(TaskThread::create(options_.name + "-signal", options_.log)),
       logger_(std::make_shared<Logger>(options_.log)),
       decodeQueues_(std::make_shared<DecodeQueues>(options_.name, options_.decodeThreads, options_.log,
-                                                    options_.videoDecoders)) {
+                                                    options_.videoDecoders, options_.keyFrameRequests)) {
   iceLocalAddresses_ = options_.iceLocalAddresses;
   if (iceLocalAddresses_.empty()) {
     const char* env = std::getenv("ORVO_ICE_LOCAL_ADDRESSES");

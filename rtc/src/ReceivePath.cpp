@@ -135,10 +135,12 @@ bool ReceivePath::linkVideo(GstBin* pipeline, GstPad* pad, RtpTransceiver& trans
     // event, which the RTP session turns into a PLI.
     GstPad* depaySink = gst_element_get_static_pad(depay, "sink");
     std::shared_ptr<GstPad> target(depaySink, [](GstPad* p) { gst_object_unref(p); });
-    stream->setKeyFrameRequester([target] {
-      // Pushed from the depayloader's sink pad, the event travels upstream.
-      gst_pad_push_event(target.get(), gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0));
-    });
+    if (queues.keyFrameRequests()) {
+      stream->setKeyFrameRequester([target] {
+        // Pushed from the depayloader's sink pad, the event travels upstream.
+        gst_pad_push_event(target.get(), gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0));
+      });
+    }
     // webrtcbin gives every bundled stream the loss of one jitter buffer, so
     // each stream counts its own.
     gst_pad_add_probe(depaySink, GST_PAD_PROBE_TYPE_BUFFER, countSequence, new WeakStream(stream),

@@ -18,8 +18,10 @@ void PendingCoreOps::SwitchStreamingInstances(const std::vector<std::string>& id
   Record("SwitchStreamingInstances(" + joined + ")");
 }
 
-void PendingCoreOps::SetProbeConfig(bool enable, const std::string& domain) {
-  Record(std::string("SetProbeConfig(") + (enable ? "true" : "false") + "," + domain + ")");
+void PendingCoreOps::SetProbeConfig(bool enable, const std::string& domain,
+                                    const std::weak_ptr<probe::GlobalProbeManager>& manager) {
+  Record(std::string("SetProbeConfig(") + (enable ? "true" : "false") + "," + domain +
+         (manager.expired() ? "" : ",manager") + ")");
 }
 
 }  // namespace velksdk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <type_traits>
@@ -9,13 +10,18 @@
 
 namespace velksdk {
 
+namespace probe {
+class GlobalProbeManager;
+}
+
 // The core operations whose stream switching and probe are still to come. The
 // session calls the core's own as soon as SessionCore has them (see
 // CallCoreOr); until then this double records the call.
 class PendingCoreOps {
  public:
   void SwitchStreamingInstances(const std::vector<std::string>& ids);
-  void SetProbeConfig(bool enable, const std::string& domain);
+  void SetProbeConfig(bool enable, const std::string& domain,
+                      const std::weak_ptr<probe::GlobalProbeManager>& manager);
 
   // "Operation(arguments)" of every call so far, oldest first.
   std::vector<std::string> Calls() const;

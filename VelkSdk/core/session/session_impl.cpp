@@ -180,9 +180,10 @@ void SessionImpl::ConfirmProbeSwitch() { LogUtils::i(log_tag_, "ConfirmProbeSwit
 
 void SessionImpl::DismissProbeSwitch() { LogUtils::i(log_tag_, "DismissProbeSwitch() called"); }
 
-void SessionImpl::SetProbeConfig(bool enable, const std::string& domain) {
-  PostToCore("SetProbeConfig", [this, enable, domain](SessionCore& core) {
-    VELK_CORE_OR_PENDING(core, pending_, SetProbeConfig(enable, domain));
+void SessionImpl::SetProbeConfig(bool enable, const std::string& domain,
+                                 std::weak_ptr<probe::GlobalProbeManager> manager) {
+  PostToCore("SetProbeConfig", [this, enable, domain, manager](SessionCore& core) {
+    VELK_CORE_OR_PENDING(core, pending_, SetProbeConfig(enable, domain, manager));
   });
 }
 

@@ -36,7 +36,9 @@ class SessionImpl : public SessionComponentBase,
   void SetWebSocketClient(std::weak_ptr<WebSocketClient> client);
   // Returns once every task queued before the call has run.
   void DrainWorkerThread();
-  void SetProbeConfig(bool enable, const std::string& domain);
+  // Reaches the core's own SetProbeConfig once the core has one.
+  void SetProbeConfig(bool enable, const std::string& domain,
+                      std::weak_ptr<probe::GlobalProbeManager> manager = {});
   // On the "cloud_device" channel, for the phone operations.
   void RequestStream(const char* instanceId, bool open, const char* level) const;
   void SendTransMessage(const char* packageName, const char* message) const;

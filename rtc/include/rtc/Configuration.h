@@ -48,6 +48,8 @@ struct FactoryOptions {
   int decodeThreads = 2;
   // The decoders of every receive stream; empty: VideoDecoderFactory::create.
   std::function<std::unique_ptr<VideoDecoder>(const std::string& codec)> videoDecoders;
+  // False: receive streams never ask the sender for a key frame (no PLI/FIR).
+  bool keyFrameRequests = true;
 };
 
 // Parses "a, b,c" into its non-empty items.

@@ -19,6 +19,7 @@
 #include "VelkEmulator.h"
 #include "capturing_logger.h"
 #include "core/monitoring/global_report_scheduler.h"
+#include "core/probe/global_probe_manager.h"
 #include "core/session/session_core.h"
 #include "core/session/session_impl.h"
 #include "utils/base64_utils.h"
@@ -89,6 +90,14 @@ struct CoreSwitchesStreams : std::false_type {};
 template <class Core>
 struct CoreSwitchesStreams<Core, std::void_t<decltype(std::declval<Core&>().SwitchStreamingInstances(
                                      std::declval<const std::vector<std::string>&>()))>> : std::true_type {};
+
+// Whether the session core takes the probe configuration itself.
+template <class Core, class = void>
+struct CoreTakesProbeConfig : std::false_type {};
+template <class Core>
+struct CoreTakesProbeConfig<Core, std::void_t<decltype(std::declval<Core&>().SetProbeConfig(
+                                      true, std::string(), std::weak_ptr<velksdk::probe::GlobalProbeManager>()))>>
+    : std::true_type {};
 
 TEST_F(CApiLifecycleTest, FiveHundredSessionsFromFourThreads) {
   // A first session brings up what lives for the whole process.
@@ -218,6 +227,23 @@ TEST_F(CApiLifecycleTest, OperationsBeforeInitGiveDefaults) {
   session->Start(nullptr);
   EXPECT_TRUE(log_->AnyContains("Start() serverSession is null"));
   EXPECT_TRUE(session->PendingCoreCalls().empty());
+}
+
+// The probe manager given with the configuration travels with it to the core.
+TEST_F(CApiLifecycleTest, ProbeConfigCarriesTheProbeManager) {
+  if (CoreTakesProbeConfig<SessionCore>::value) GTEST_SKIP() << "the core takes it: covered by its own tests";
+  VelkSessionHandle handle = velk_client_create_session(client_, nullptr);
+  ASSERT_NE(handle, nullptr);
+  auto session = std::dynamic_pointer_cast<SessionImpl>(LockSession(handle));
+  ASSERT_TRUE(session);
+  auto manager = std::make_shared<velksdk::probe::GlobalProbeManager>(velksdk::probe::ProbeConfig{});
+  session->SetProbeConfig(true, "probe.example", manager);
+  session->SetProbeConfig(false, "");
+  session->DrainWorkerThread();
+  EXPECT_EQ(session->PendingCoreCalls(),
+            (std::vector<std::string>{"SetProbeConfig(true,probe.example,manager)", "SetProbeConfig(false,)"}));
+  session.reset();
+  velk_client_destroy_session(client_, handle);
 }
 
 TEST_F(CApiLifecycleTest, CoreOperationsStillToComeAreRecorded) {

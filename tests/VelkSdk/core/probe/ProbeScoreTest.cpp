@@ -1,22 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "ProbeFakes.h"
 #include "core/probe/probe_stats_collector.h"
 
 namespace velksdk::probe {
 namespace {
 
-ProbeConfig Config() {
-  ProbeConfig config;
-  config.rtt_weight = 0.4;
-  config.loss_weight = 0.3;
-  config.connect_weight = 0.1;
-  config.jitter_weight = 0.2;
-  config.rtt_limit_ms = 200;
-  config.jitter_limit_ms = 50;
-  config.loss_limit = 0.1;
-  config.connect_limit_ms = 1000;
-  return config;
-}
+ProbeConfig Config() { return test::ScoringConfig(); }
 
 TEST(VelkProbeSampleTest, BuffersKeepTheLastSixAndTheirOrderStatistics) {
   SampleBuffer buffer(6);
