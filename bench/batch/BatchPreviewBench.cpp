@@ -1,5 +1,6 @@
 // Load of the batch preview: N previews of one route (peer-to-peer, ByteRTC
-// public streams or Vorn legs; 288x512, 5 fps: level codes 9 and 6) against
+// public streams, Vorn legs or the Velk pool's multi-stream sessions of the
+// cloud-rendering library; 288x512, 5 fps: level codes 9 and 6) against
 // the emulator's light phones, in one process, for a while. Prints the share of the given cores this process used, freezes
 // (a gap of more than 600 ms between two frames of one preview, after the
 // warm-up), frames per second per preview, resident memory over time, and the
@@ -11,15 +12,21 @@
 #include "PreviewSink.h"
 #include "batch/bytertc/BatchControlSessionBytertcImpl.h"
 #include "batch/p2p/BatchControlSessionWebrtcImpl.h"
+#include "batch/router/StandaloneBatchRoute.h"
+#include "batch/velk/VelkPoolRoute.h"
 #include "batch/vorn/BatchControlSessionVornImpl.h"
 #include "core/engine/ConfigUtil.h"
 #include "support/Emulator.h"
 #include "support/RecordingBatchObserver.h"
+#include "velk_bridge/VelksdkManager.h"
+#include "VelkAccessInfo.h"
 
 #include <sched.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,7 +49,9 @@ struct Options {
   std::string route = "p2p";
 };
 
-int streamTypeOf(const std::string& route) { return route == "bytertc" ? 1 : route == "vorn" ? 4 : 2; }
+int streamTypeOf(const std::string& route) {
+  return route == "bytertc" ? 1 : route == "velk" ? 3 : route == "vorn" ? 4 : 2;
+}
 
 bool waitFor(const std::function<bool()>& condition, int seconds) {
   const auto end = Clock::now() + std::chrono::seconds(seconds);
@@ -64,7 +73,8 @@ bool parse(int argc, char** argv, Options& options) {
     else if (key == "--route") options.route = value;
     else return false;
   }
-  if (options.route != "p2p" && options.route != "bytertc" && options.route != "vorn") return false;
+  if (options.route != "p2p" && options.route != "bytertc" && options.route != "vorn" && options.route != "velk")
+    return false;
   return options.pads > 0 && options.seconds > options.warmupSeconds && options.warmupSeconds >= 0 && argc % 2 == 1;
 }
 
@@ -92,7 +102,7 @@ double cpuSeconds() {
 int main(int argc, char** argv) {
   Options options;
   if (!parse(argc, argv, options)) {
-    std::fprintf(stderr, "usage: bench_batch_preview [--route p2p|bytertc|vorn] [--pads N] [--seconds S] [--warmup S] "
+    std::fprintf(stderr, "usage: bench_batch_preview [--route p2p|bytertc|vorn|velk] [--pads N] [--seconds S] [--warmup S] "
                  "[--cpus 0,1]\n");
     return 2;
   }
@@ -136,27 +146,44 @@ int main(int argc, char** argv) {
   std::unique_ptr<corvane::BatchControlVideo> batch;
   const auto begin = Clock::now();
   bool started = false;
-  if (options.route == "bytertc") {
-    // The phones' group room, as the router's token request would open it.
-    setenv("ORVO_BYTERTC_ROOM_URL", emulator.addresses()["byteRoom"].asString().c_str(), 1);
-    Json::Value room(Json::objectValue);
-    room["room"] = "bench-group";
-    room["token"] = "bench-group-token";
-    for (const auto& pad : pads) room["agents"].append(pad);
-    emulator.control("POST", "/byteRooms", room);
+  if (options.route == "bytertc" || options.route == "velk") {
+    // Routes the router starts with the token group its request got for them.
     corvane::BatchRtcTokenGroup group;
-    group.streamType = 1;
+    group.streamType = streamTypeOf(options.route);
     group.padCodes = pads;
-    group.roomCode = "bench-group";
-    group.roomToken = "bench-group-token";
-    group.appId = "emu-app";
-    auto byte = std::make_unique<corvane::BatchControlSessionBytertcImpl>(group.appId);
-    byte->setBatchControlObserver(&observer);
-    byte->startWithToken(config, group);
-    started = waitFor([&] { return byte->contains(pads.back()); }, 30);
-    for (size_t i = 0; i < pads.size(); ++i) byte->setVideoSink(pads[i], sinks[i].get());
-    for (const auto& pad : pads) byte->subscribe(pad);
-    batch = std::move(byte);
+    std::unique_ptr<corvane::BatchRoute> route;
+    if (options.route == "bytertc") {
+      // The phones' group room, as the router's token request would open it.
+      setenv("ORVO_BYTERTC_ROOM_URL", emulator.addresses()["byteRoom"].asString().c_str(), 1);
+      Json::Value room(Json::objectValue);
+      room["room"] = "bench-group";
+      room["token"] = "bench-group-token";
+      for (const auto& pad : pads) room["agents"].append(pad);
+      emulator.control("POST", "/byteRooms", room);
+      group.roomCode = "bench-group";
+      group.roomToken = "bench-group-token";
+      group.appId = "emu-app";
+      route = corvane::makeBatchRoute(std::make_unique<corvane::BatchControlSessionBytertcImpl>(group.appId));
+    } else {
+      // The emulator's multi-stream answerer sends every visible phone at the level's size and rate.
+      Json::Value answerer(Json::objectValue);
+      answerer["videoSize"] = "288x512";
+      answerer["fps"] = 5;
+      emulator.control("PUT", "/velk/answerer", answerer);
+      group.roomToken = "1300000001_bench-batch";
+      group.accessInfo = corvane::fakes::velkAccessInfo(emulator.addresses()["velkHttp"].asString(), pads);
+      route = std::make_unique<corvane::VelkPoolRoute>();
+    }
+    route->setBatchControlObserver(&observer);
+    route->startWithToken(config, group);
+    started = waitFor([&] { return route->contains(pads.back()); }, 30);
+    for (size_t i = 0; i < pads.size(); ++i) route->setVideoSink(pads[i], sinks[i].get());
+    // The Velk pool takes the whole visible list at once, as the router hands it over.
+    if (options.route == "velk")
+      route->subscribe(pads);
+    else
+      for (const auto& pad : pads) route->subscribe(pad);
+    batch = std::move(route);
   } else {
     if (options.route == "vorn") {
       corvane::ConfigUtil::instance()->setCaFile(emulator.addresses()["caFile"].asString());
@@ -179,7 +206,7 @@ int main(int argc, char** argv) {
 
   std::printf("route %s, pads %d, %d s (warm-up %d s), %d core(s)%s\n", options.route.c_str(), options.pads,
               options.seconds, options.warmupSeconds, cores, options.cpus.empty() ? "" : (" pinned to " + options.cpus).c_str());
-  std::printf("%6s %10s %8s %10s %10s %8s\n", "t s", "cpu %", "rss MB", "fps/pad", "previews", "freezes");
+  std::printf("%6s %10s %8s %10s %10s %8s %8s\n", "t s", "cpu %", "rss MB", "fps/pad", "previews", "freezes", "threads");
   double lastCpu = cpuSeconds();
   auto lastAt = Clock::now();
   uint64_t lastFrames = 0;
@@ -206,9 +233,9 @@ int main(int argc, char** argv) {
         if (sinks[i]->frames() == framesAtLastTick[i]) batch->setVideoSink(pads[i], sinks[i].get());
     for (size_t i = 0; i < pads.size(); ++i) framesAtLastTick[i] = sinks[i]->frames();
     const long rss = bench::residentKb();
-    std::printf("%6d %10.1f %8.1f %10.2f %7d/%d %8llu\n", elapsed, 100.0 * (cpu - lastCpu) / wall / cores,
+    std::printf("%6d %10.1f %8.1f %10.2f %7d/%d %8llu %8d\n", elapsed, 100.0 * (cpu - lastCpu) / wall / cores,
                 rss / 1024.0, static_cast<double>(frames - lastFrames) / wall / options.pads, live, options.pads,
-                static_cast<unsigned long long>(freezesSoFar));
+                static_cast<unsigned long long>(freezesSoFar), bench::threadCount());
     std::fflush(stdout);
     if (!warm && elapsed >= options.warmupSeconds) {
       warm = true;
@@ -225,17 +252,22 @@ int main(int argc, char** argv) {
     lastFrames = frames;
   }
   const double measured = std::chrono::duration<double>(Clock::now() - begin).count() - warmAt;
-  uint64_t freezes = 0, frames = 0;
+  uint64_t freezes = 0, frames = 0, fewestFrames = UINT64_MAX, mostFrames = 0;
   int64_t longestGapMs = 0;
   for (const auto& sink : sinks) {
     freezes += sink->freezes();
     frames += sink->frames();
+    fewestFrames = std::min(fewestFrames, sink->frames());
+    mostFrames = std::max(mostFrames, sink->frames());
     longestGapMs = std::max(longestGapMs, sink->longestGapMs());
   }
   const auto cost = phones.perPhoneSince(measured);
   std::printf("after warm-up: cpu %.1f %% of %d core(s), freezes %llu, longest gap %lld ms, frames %llu\n",
               100.0 * (cpuSeconds() - warmCpu) / measured / cores, cores, static_cast<unsigned long long>(freezes),
               static_cast<long long>(longestGapMs), static_cast<unsigned long long>(frames));
+  std::printf("frames per preview: fewest %llu, mean %.0f, most %llu; threads %d\n",
+              static_cast<unsigned long long>(fewestFrames), static_cast<double>(frames) / options.pads,
+              static_cast<unsigned long long>(mostFrames), bench::threadCount());
   std::printf("rss MB: at warm-up %.1f, max %.1f, end %.1f\n", warmRss / 1024.0, maxRss / 1024.0, endRss / 1024.0);
   std::printf("emulated phones: %d running, per phone cpu %.1f %% of one core, rss %.1f MB, pss %.1f MB\n",
               cost.phones, cost.cpuPercent, cost.rssKb / 1024.0, cost.pssKb / 1024.0);
@@ -255,5 +287,7 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < pads.size(); ++i) batch->setVideoSink(pads[i], nullptr);
   batch->setBatchControlObserver(nullptr);
   batch.reset();
+  // As the engine's teardown does: the cloud-rendering library's threads end.
+  if (options.route == "velk") corvane::VelksdkManager::getInstance().uninitialize();
   return 0;
 }

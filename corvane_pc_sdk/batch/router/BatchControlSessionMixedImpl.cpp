@@ -1,8 +1,8 @@
 #include "batch/router/BatchControlSessionMixedImpl.h"
 
+#include "client/ClientTime.h"
 #include "core/engine/ConfigUtil.h"
 #include "core/engine/Log.h"
-#include "core/engine/utils.h"
 #include "core/http/AsyncCurlClient.h"
 #include "rtc/TaskThread.h"
 
@@ -33,7 +33,7 @@ BatchControlSessionMixedImpl::BatchControlSessionMixedImpl(Routes routes, int st
       streamTypeFilter_(streamTypeFilter) {
   if (!deps_.http) deps_.http = AsyncCurlClient::instance();
   if (!deps_.sdkHost) deps_.sdkHost = [] { return ConfigUtil::instance()->getSdkHost(); };
-  if (!deps_.wallClockMs) deps_.wallClockMs = [] { return utils::getTimeInMilliseconds(); };
+  if (!deps_.time) deps_.time = SdkClientTime::instance();
   thread_->start();
   lifecycleToken_ = deps_.http->registerLifecycle();
   bytertcSession_->setBatchControlObserver(this);
@@ -46,6 +46,10 @@ BatchControlSessionMixedImpl::~BatchControlSessionMixedImpl() {
   // From here no start, reply, relay or Velk sync acts; the routes stop
   // reporting before they are stopped, and go before the thread that calls them.
   stopping_.exchange(true);
+  {
+    std::lock_guard<std::mutex> lock(timerLifetime_->mutex);
+    timerLifetime_->alive = false;
+  }
   deps_.http->unregisterLifecycle(lifecycleToken_);
   lifecycleToken_ = 0;
   for (auto* route : {bytertcSession_.get(), vornSession_.get(), p2pSession_.get(), velkPool_.get()})
@@ -63,6 +67,8 @@ BatchControlSessionMixedImpl::~BatchControlSessionMixedImpl() {
     velkSubscriptionApplied_ = false;
     velkSyncForce_ = false;
     ++velkSyncGeneration_;
+    deps_.time->removeTask(velkSyncTaskId_);
+    velkSyncTaskId_ = -1;
   });
   bytertcSession_.reset();
   vornSession_.reset();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ class TaskThread;
 namespace corvane {
 
 class AsyncCurlClient;
+class ClientTime;
 
 // The device grid's batch preview over every back-end: one token request for
 // all pads, each pad handed to the route its token group names, the per-pad
@@ -44,7 +46,7 @@ class BatchControlSessionMixedImpl : public BatchControlVideo, public BatchContr
   struct Deps {
     AsyncCurlClient* http = nullptr;          // null: the SDK's client
     std::function<std::string()> sdkHost;     // empty: ConfigUtil's host
-    std::function<int64_t()> wallClockMs;     // empty: utils::getTimeInMilliseconds
+    ClientTime* time = nullptr;               // null: the SDK's clocks and timer
     int velkSyncDelayMs = 1200;               // a burst of visibility changes, one pool call
     int velkFirstSyncDelayMs = 2500;          // the same before the first one since stopAll
   };
@@ -111,6 +113,11 @@ class BatchControlSessionMixedImpl : public BatchControlVideo, public BatchContr
 
   // Posts a task that does nothing once destruction has begun.
   void post(std::function<void()> task);
+  // What timer tasks share with the router: they post only while it lives.
+  struct TimerLifetime {
+    std::mutex mutex;
+    bool alive = true;
+  };
   const Route* routeOf(const std::string& pad) const;
   // The Vorn or peer-to-peer route; null for the others.
   BatchRoute* nativeProviderForRoute(Route route) const;
@@ -138,6 +145,8 @@ class BatchControlSessionMixedImpl : public BatchControlVideo, public BatchContr
   bool velkSubscriptionApplied_ = false;
   bool velkSyncForce_ = false;
   uint64_t velkSyncGeneration_ = 0;
+  int velkSyncTaskId_ = -1;  // the timer task of the latest scheduled sync
+  const std::shared_ptr<TimerLifetime> timerLifetime_ = std::make_shared<TimerLifetime>();
   long long lifecycleToken_ = 0;
   long long requestHandle_ = 0;
   uint64_t requestSequence_ = 0;

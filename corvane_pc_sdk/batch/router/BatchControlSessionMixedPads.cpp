@@ -3,6 +3,7 @@
 // to the route that serves the pad once it can take it.
 #include "batch/router/BatchControlSessionMixedImpl.h"
 
+#include "client/ClientTime.h"
 #include "core/engine/Log.h"
 #include "rtc/TaskThread.h"
 
@@ -48,7 +49,7 @@ void BatchControlSessionMixedImpl::applyPendingState(const std::string& pad, Rou
 }
 
 void BatchControlSessionMixedImpl::setVideoSink(const std::string& pad, VideoRenderSink* sink) {
-  const int64_t nowMs = deps_.wallClockMs();
+  const int64_t nowMs = deps_.time->wallMs();
   // A sink is posted; a null one returns only when no route can reach the old sink.
   if (sink)
     post([this, pad, sink, nowMs] { setVideoSinkOnControllerThread(pad, sink, nowMs); });
@@ -163,15 +164,22 @@ void BatchControlSessionMixedImpl::scheduleVelkSubscriptionSync(bool force) {
   velkSyncForce_ = velkSyncForce_ || force;
   const uint64_t generation = ++velkSyncGeneration_;
   const int delayMs = velkSubscriptionApplied_ ? deps_.velkSyncDelayMs : deps_.velkFirstSyncDelayMs;
-  // Only the last task of a burst finds its generation unchanged.
-  thread_->postDelayed(
-      [this, generation] {
-        if (stopping_ || generation != velkSyncGeneration_) return;
-        const bool forced = velkSyncForce_;
-        velkSyncForce_ = false;
-        syncVelkSubscriptions(forced);
+  // Only the last task of a burst finds its generation unchanged; the earlier
+  // one still waiting is dropped from the timer.
+  deps_.time->removeTask(velkSyncTaskId_);
+  auto sync = [this, generation] {
+    if (generation != velkSyncGeneration_) return;
+    const bool forced = velkSyncForce_;
+    velkSyncForce_ = false;
+    syncVelkSubscriptions(forced);
+  };
+  velkSyncTaskId_ = deps_.time->addTask(
+      delayMs,
+      [this, life = timerLifetime_, sync = std::move(sync)] {
+        std::lock_guard<std::mutex> lock(life->mutex);
+        if (life->alive) post(sync);
       },
-      delayMs);
+      0);
 }
 
 std::vector<std::string> BatchControlSessionMixedImpl::visiblePodsForRoute(Route route) const {

@@ -4,6 +4,7 @@
 #include "batch/router/BatchControlSessionMixedImpl.h"
 #include "support/Emulator.h"
 #include "support/LogCapture.h"
+#include "support/ManualTime.h"
 #include "support/ParseJson.h"
 #include "support/RecordingBatchObserver.h"
 #include "support/ScriptedRoute.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <random>
 #include <thread>
@@ -59,8 +61,9 @@ class BatchMixedTest : public ::testing::Test {
     if (router_) router_->setBatchControlObserver(nullptr);
     router_.reset();
   }
+  // time: null for the SDK's clocks and timer.
   void makeRouter(int filter, std::string host = std::string(), int velkSyncDelayMs = 300,
-                  int velkFirstSyncDelayMs = 600) {
+                  int velkFirstSyncDelayMs = 600, ClientTime* time = nullptr) {
     if (router_) router_->setBatchControlObserver(nullptr);
     router_.reset();
     if (host.empty()) host = emulator_->addresses()["sdkHttp"].asString();
@@ -78,6 +81,7 @@ class BatchMixedTest : public ::testing::Test {
     deps.sdkHost = [host] { return host; };
     deps.velkSyncDelayMs = velkSyncDelayMs;
     deps.velkFirstSyncDelayMs = velkFirstSyncDelayMs;
+    deps.time = time;
     router_ = std::make_unique<BatchControlSessionMixedImpl>(std::move(routes), filter, deps);
     router_->setBatchControlObserver(&observer_);
   }
@@ -146,6 +150,7 @@ class BatchMixedTest : public ::testing::Test {
   ScriptedRoute* vorn_ = nullptr;
   ScriptedRoute* p2p_ = nullptr;
   ScriptedRoute* velk_ = nullptr;
+  fakes::ManualTime time_;  // outlives the router, which may hold it
   std::unique_ptr<BatchControlSessionMixedImpl> router_;
 };
 
@@ -468,6 +473,78 @@ TEST_F(BatchMixedTest, TenVisibilityChangesWithinASecondGiveOnePoolCall1200MsAft
   ASSERT_TRUE(velk_->waitFor("subscribeList V2", std::chrono::seconds(10))) << velk_->text();
   EXPECT_EQ(velk_->calls(), (std::vector<std::string>{"subscribeList V1,V2", "stop V1", "subscribeList V2"}))
       << velk_->text();
+}
+
+// The Velk sync on a clock that moves only when told: the pool gets the visible
+// Velk list 2.5 s after the first schedule since everything stopped, 1.2 s
+// after the last change of a burst otherwise, once per burst, never a list it
+// already has in that order unless a dispatch forces it; stopAll drops a
+// waiting sync.
+TEST_F(BatchMixedTest, VelkSyncRuleOnTheFakeClock) {
+  makeRouter(0, std::string(), 1200, 2500, &time_);
+  // The pool's lists since the last look.
+  auto poolLists = [&] {
+    std::vector<std::string> lists;
+    for (const auto& call : velk_->calls())
+      if (call.rfind("subscribeList", 0) == 0) lists.push_back(call);
+    velk_->clearCalls();
+    return lists;
+  };
+  // A start whose reply has been dispatched, the sync it schedules included.
+  auto startAndDispatch = [&](BatchPhoneConfig start, const std::string& velkStart) {
+    router_->start(start);
+    EXPECT_TRUE(velk_->waitFor(velkStart)) << velk_->text();
+    settle();
+  };
+  // Ten changes 100 ms apart: the sync is scheduled on each one from the second on.
+  auto burst = [&] {
+    for (int i = 0; i < 10; ++i) {
+      if (i > 0) time_.advance(100);
+      if (i % 2)
+        router_->subscribe("V2");
+      else
+        router_->unsubscribe("V2");
+      settle();
+      EXPECT_LE(time_.pendingDelays().size(), 1u) << "a new schedule drops the waiting timer task";
+    }
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    int64_t advanceMs;
+    std::vector<std::string> lists;  // what the pool gets by the end of advanceMs
+  };
+  const Step steps[] = {
+      {"a dispatch with a visible Velk pad: the first sync is not due before 2.5 s",
+       [&] { router_->subscribe("V1"), startAndDispatch(config({"V1", "V2", "P1"}), "startWithToken V1,V2 room= app="); },
+       2499, {}},
+      {"... and is due at 2.5 s", [] {}, 1, {"subscribeList V1"}},
+      {"a burst of ten changes within a second: nothing before 1.2 s after the last", burst, 1199, {}},
+      {"... then one call with the final list", [] {}, 1, {"subscribeList V1,V2"}},
+      {"the same list again", [&] { router_->subscribe(std::vector<std::string>{"V1", "P1", "V2"}); }, 5000, {}},
+      {"the same pads in another order", [&] { router_->subscribe(std::vector<std::string>{"V2", "V1"}); }, 1200,
+       {"subscribeList V2,V1"}},
+      {"a later dispatch sends the unchanged list",
+       [&] {
+         auto levels = config({"V1", "V2", "P1"});
+         levels.resolution = 12;
+         startAndDispatch(levels, "startWithToken V1,V2 room= app=");
+       },
+       1200, {"subscribeList V2,V1"}},
+      {"the stop of a visible Velk pad", [&] { router_->stop("V1"); }, 1200, {"subscribeList V2"}},
+      {"stopAll while a sync waits", [&] { router_->unsubscribe("V2"), settle(), router_->stopAll(); }, 5000, {}},
+      {"after stopAll the first sync waits 2.5 s again",
+       [&] { router_->subscribe("V2"), startAndDispatch(config({"V2"}), "startWithToken V2 room= app="); }, 2499, {}},
+      {"... and comes at 2.5 s", [] {}, 1, {"subscribeList V2"}},
+  };
+  for (const auto& step : steps) {
+    step.act();
+    settle();
+    time_.advance(step.advanceMs);
+    settle();  // the sync the timer posted has run
+    EXPECT_EQ(poolLists(), step.lists) << step.what;
+    EXPECT_LE(time_.pendingDelays().size(), 1u) << step.what << ": one timer task at most";
+  }
 }
 
 TEST_F(BatchMixedTest, FilterThreeRoutesOnlyVelkAndReportsTheRestReady) {

@@ -11,12 +11,13 @@
 
 namespace corvane::fakes {
 
-// The access information of one Velk token group for the emulator's phones
-// (Base64 of its JSON), as the service would hand it out.
-inline std::string velkAccessInfo(const EmulatorRun& emulator, const std::vector<std::string>& pads) {
+// The access information of one Velk token group for the phones of the
+// emulator whose access service is at velkHttp (Base64 of its JSON), as the
+// service would hand it out.
+inline std::string velkAccessInfo(const std::string& velkHttp, const std::vector<std::string>& pads) {
   Json::Value group;
-  group["WebRTCAddress"] = emulator.address("velkHttp");
-  group["OperatorAddress"] = emulator.address("velkHttp");
+  group["WebRTCAddress"] = velkHttp;
+  group["OperatorAddress"] = velkHttp;
   group["Timestamp"] = 1700000000;
   group["SecretId"] = "sid";
   group["AppId"] = 1300000001;
@@ -33,6 +34,10 @@ inline std::string velkAccessInfo(const EmulatorRun& emulator, const std::vector
   Json::StreamWriterBuilder writer;
   writer["indentation"] = "";
   return AESUtil::Base64Encode(Json::writeString(writer, root));
+}
+
+inline std::string velkAccessInfo(const EmulatorRun& emulator, const std::vector<std::string>& pads) {
+  return velkAccessInfo(emulator.address("velkHttp"), pads);
 }
 
 }  // namespace corvane::fakes
