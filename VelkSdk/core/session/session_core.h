@@ -192,6 +192,7 @@ class SessionCore : public SessionComponentBase,
   void SetUpCommonReportFields();
   void ReportServerSessionFields();
   void ReportCustomEvent(const std::string& code, double consumeMs, int i1);
+  void ReportReconnectAttempt(const std::string& reason);
   void ReportConnectionEvent(const std::string& code, const std::string& result, int64_t costMs, bool first);
   std::shared_ptr<VelkReportManager> ReportManager() const;
   // Launch costs.

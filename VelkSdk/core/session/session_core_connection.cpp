@@ -131,6 +131,7 @@ void SessionCore::NotifyConnectedIfReady() {
       [this] {
         no_video_check_task_.reset();
         if (video_seen_) return;
+        ReportCustomEvent("no_video_pkt_recv", 0, 1);
         LogUtils::w(log_tag_, "No video packet received within 10 seconds after STATE_CONNECTED");
       },
       kNoVideoCheckMs);
@@ -199,6 +200,7 @@ void SessionCore::HandleConnectionFailure(const std::string& reason) {
     ++reconnect_attempts_;
     state_ = RECONNECTION;
     TriggerEvent(Session::RECONNECTING, "", true);
+    ReportReconnectAttempt(reason);
     std::random_device seed;
     std::mt19937 engine(seed());
     const int delay = CalculateReconnectDelay(reconnect_attempts_, reconnect_base_delay_ms_, engine());
@@ -220,7 +222,10 @@ void SessionCore::HandleConnectionFailure(const std::string& reason) {
 void SessionCore::CleanupClientForReconnect() {
   LogUtils::i(log_tag_, "CleanupClientForReconnect: cleaning up PeerConnectionClient");
   if (no_video_check_task_) {
-    if (!first_video_packet_) LogUtils::w(log_tag_, "Stop: No video packet received before stop");
+    if (!first_video_packet_) {
+      ReportCustomEvent("no_video_pkt_recv", 0, 1);
+      LogUtils::w(log_tag_, "Stop: No video packet received before stop");
+    }
     CancelTask(no_video_check_task_);
   }
   CancelTask(data_channels_deadline_task_);

@@ -87,6 +87,19 @@ void SessionCore::ReportCustomEvent(const std::string& code, double consumeMs, i
   if (auto manager = ReportManager()) manager->ReportCustomEvent(code, "", "", 0, consumeMs, "", i1);
 }
 
+void SessionCore::ReportReconnectAttempt(const std::string& reason) {
+  auto manager = ReportManager();
+  if (!manager) return;
+  // The attempt has a field of its own; event_time stays the time of the report.
+  Json::Value record(Json::objectValue);
+  record["event_code"] = "auto_reconnect";
+  record["event_result_msg"] = reason;
+  record["event_time"] = Json::Int64(WallNowMs());
+  record["i1"] = 1;
+  record["reconnect_attempt"] = reconnect_attempts_;
+  manager->AddEventRecord(record);
+}
+
 void SessionCore::ReportConnectionEvent(const std::string& code, const std::string& result, int64_t costMs,
                                         bool first) {
   if (auto manager = ReportManager())

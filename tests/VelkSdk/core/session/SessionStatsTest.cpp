@@ -388,6 +388,42 @@ TEST_F(VelkSessionStatsTest, WithoutVideoNoStreamingStartIsClaimed) {
   EXPECT_FALSE(stats.isMember("frame_decode") && stats["frame_decode"].asInt64() > 0);
 }
 
+// A session without video reports it once: ten seconds after it connected,
+// or when its connection is rebuilt before then, with the attempt.
+TEST_F(VelkSessionStatsTest, MissingVideoAndReconnectionsAreReported) {
+  Json::Value settings = DefaultMedia();
+  settings["videoOff"] = true;
+  ConfigureAnswerer(settings);
+  const struct {
+    const char* instance;
+    bool lose;  // the connection is lost right after it came up
+  } cases[] = {{"stats-novideo-1", false}, {"stats-novideo-2", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.instance);
+    CoreHarness harness;
+    const int64_t before = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+    harness.Access(SINGLE, {c.instance});
+    ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 1, 10000));
+    if (c.lose) harness.On([](SessionCore& core) { core.OnIceFailed(); });
+    auto ofThisSession = [&](const char* code) {
+      return [&c, code](const Json::Value& r) { return r["event_code"] == code && r["host_name"] == c.instance; };
+    };
+    const Json::Value noVideo = WaitForEventRecord(ofThisSession("no_video_pkt_recv"), 20000);
+    ASSERT_TRUE(noVideo.isObject());
+    EXPECT_EQ(noVideo["i1"], 1);
+    const Json::Value reconnect = WaitForEventRecord(ofThisSession("auto_reconnect"), c.lose ? 10000 : 0);
+    EXPECT_EQ(reconnect.isObject(), c.lose);
+    if (c.lose) {
+      EXPECT_EQ(reconnect["event_result_msg"], "OnIceFailed()");
+      EXPECT_EQ(reconnect["reconnect_attempt"], 1);
+      EXPECT_EQ(reconnect["i1"], 1);
+      EXPECT_GE(reconnect["event_time"].asInt64(), before);
+    }
+  }
+}
+
 TEST_F(VelkSessionStatsTest, SwitchingOneStreamShowsTheNewInstanceOnly) {
   CoreHarness harness(MultiConfig(4));
   auto frames = std::make_shared<FrameLog>();
