@@ -50,6 +50,14 @@ class VelkProbeManagerTest : public ::testing::Test {
     provider_->Answer(true, true, domains);
     return true;
   }
+  bool WaitLog(const std::string& text, int ms = 10000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!log_->AnyContains(text)) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
   bool WaitState(const std::string& prefix, int ms = 10000) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < until) {
@@ -250,15 +258,16 @@ TEST_F(VelkProbeManagerTest, NoHostOrNoProviderRunsNoCycle) {
   Make();
   auto one = Session("s1", "sh");
   manager_->OnPassiveSessionConnected("s1", "sh", "");
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  ASSERT_TRUE(WaitLog("[Passive] start delay expired"));
   EXPECT_EQ(provider_->Fetches(), 0u);
   EXPECT_EQ(manager_->GetStateString(), "IDLE conns=0 pending=0");
 
+  log_->Clear();
   auto bare = std::make_shared<GlobalProbeManager>(Config());
   auto session = std::make_shared<FakeSession>("s1", "sh");
   bare->RegisterPassiveSession(session);
   bare->OnPassiveSessionConnected("s1", "sh", "accel.example");
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  ASSERT_TRUE(WaitLog("[Passive] start delay expired"));
   EXPECT_EQ(bare->GetStateString(), "IDLE conns=0 pending=0");
   EXPECT_EQ(bare->GetPassiveSessionCount(), 1u);
 }

@@ -266,7 +266,8 @@ TEST_F(VelkProbePeerTest, ConnectsToANodeAndSamples) {
   ASSERT_EQ(factory.PeerConnections().size(), 1u);
   std::shared_ptr<rtc::PeerConnection> raw = factory.PeerConnections()[0];
   double received = 0, decoded = 0, requests = 0;
-  for (int attempt = 0; attempt < 50 && received < 10; ++attempt) {
+  const auto framesUntil = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (received < 10 && std::chrono::steady_clock::now() < framesUntil) {
     auto report = rtc::test::statsReport(*raw);
     ASSERT_TRUE(report);
     received = decoded = requests = 0;
