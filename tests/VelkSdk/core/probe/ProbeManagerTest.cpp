@@ -31,8 +31,15 @@ ProbeConfig Config() {
 class VelkProbeManagerTest : public ::testing::Test {
  protected:
   void SetUp() override { log_ = velksdk::test::CapturingLogger::Install(); }
+  // Stop (joining the timer thread), then release: no task outlives the fixture.
+  void TearDown() override { Release(); }
+  void Release() {
+    if (manager_) manager_->Shutdown();
+    manager_.reset();
+  }
 
   void Make(ProbeConfig config = Config()) {
+    Release();
     provider_ = std::make_shared<FakeListProvider>();
     factory_ = std::make_shared<FakeConnectionFactory>();
     manager_ = std::make_shared<GlobalProbeManager>(config, provider_, factory_, [this] { return now_.load(); });
@@ -270,6 +277,7 @@ TEST_F(VelkProbeManagerTest, NoHostOrNoProviderRunsNoCycle) {
   ASSERT_TRUE(WaitLog("[Passive] start delay expired"));
   EXPECT_EQ(bare->GetStateString(), "IDLE conns=0 pending=0");
   EXPECT_EQ(bare->GetPassiveSessionCount(), 1u);
+  bare->Shutdown();
 }
 
 TEST_F(VelkProbeManagerTest, FactoryFailuresAndRefusedNodes) {
