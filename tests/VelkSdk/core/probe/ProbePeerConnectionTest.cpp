@@ -91,6 +91,13 @@ TEST(VelkProbeStatsSampleTest, SamplesFromStatisticsReports) {
     EXPECT_EQ(stats.connect_time_ms, 321) << c.name;
     EXPECT_EQ(stats.sample_time_ms, 777) << c.name;
   }
+  rtc::StatsReport report;
+  for (const auto& entry : cases[3].entries) report.add(entry);
+  uint32_t received = 0;
+  int32_t lost = 0;
+  ProbePeerConnection::SampleFromReport(report, 0, 0, &received, &lost);
+  EXPECT_EQ(received, 90u);
+  EXPECT_EQ(lost, 10);
 }
 
 TEST(VelkProbeSdpTest, SdpChecksAndMaskedLogLines) {
