@@ -308,10 +308,13 @@ void ProbePeerConnection::CollectStats(StatsHandler handler) {
       auto self = weak.lock();
       // A report for a connection that is gone or closed touches nothing.
       if (!self || !report || self->GetState() == CLOSED) return;
-      const ProbeStats stats = SampleFromReport(*report, self->GetConnectTimeMs(), NowMs());
+      uint32_t received = 0;
+      int32_t lost = 0;
+      const ProbeStats stats = SampleFromReport(*report, self->GetConnectTimeMs(), NowMs(), &received, &lost);
       ProbeLog::d("Stats for " + self->domain_ + ": rtt=" + std::to_string(stats.rtt_ms) +
-                  "ms, jitter=" + std::to_string(stats.jitter_ms) + "ms, loss_rate=" +
-                  std::to_string(stats.loss_rate));
+                  "ms, jitter=" + std::to_string(stats.jitter_ms) + "ms, packets_received=" +
+                  std::to_string(received) + ", packets_lost=" + std::to_string(lost) +
+                  ", loss_rate=" + std::to_string(stats.loss_rate));
       self->StoreStats(stats);
       if (handler) handler(stats);
     });
@@ -321,7 +324,7 @@ void ProbePeerConnection::CollectStats(StatsHandler handler) {
 }
 
 ProbeStats ProbePeerConnection::SampleFromReport(const rtc::StatsReport& report, int64_t connectTimeMs,
-                                                 int64_t nowMs) {
+                                                 int64_t nowMs, uint32_t* receivedOut, int32_t* lostOut) {
   ProbeStats stats;
   stats.connect_time_ms = connectTimeMs;
   stats.sample_time_ms = nowMs;
@@ -343,6 +346,8 @@ ProbeStats ProbePeerConnection::SampleFromReport(const rtc::StatsReport& report,
     stats.loss_rate = static_cast<double>(lost) / (static_cast<double>(received) + static_cast<double>(lost));
     if (stats.loss_rate < 0) stats.loss_rate = 0;
   }
+  if (receivedOut) *receivedOut = received;
+  if (lostOut) *lostOut = lost;
   return stats;
 }
 

@@ -56,7 +56,9 @@ class ProbePeerConnection : public std::enable_shared_from_this<ProbePeerConnect
 
   // One sample from a report: first candidate pair's round trip, worst
   // inbound jitter, loss over all inbound streams.
-  static ProbeStats SampleFromReport(const rtc::StatsReport& report, int64_t connectTimeMs, int64_t nowMs);
+  // received and lost, when given, get the packet sums behind the loss rate.
+  static ProbeStats SampleFromReport(const rtc::StatsReport& report, int64_t connectTimeMs, int64_t nowMs,
+                                     uint32_t* received = nullptr, int32_t* lost = nullptr);
   static int64_t NowMs();
 
  private:

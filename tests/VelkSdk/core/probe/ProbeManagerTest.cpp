@@ -31,8 +31,15 @@ ProbeConfig Config() {
 class VelkProbeManagerTest : public ::testing::Test {
  protected:
   void SetUp() override { log_ = velksdk::test::CapturingLogger::Install(); }
+  // Stop (joining the timer thread), then release: no task outlives the fixture.
+  void TearDown() override { Release(); }
+  void Release() {
+    if (manager_) manager_->Shutdown();
+    manager_.reset();
+  }
 
   void Make(ProbeConfig config = Config()) {
+    Release();
     provider_ = std::make_shared<FakeListProvider>();
     factory_ = std::make_shared<FakeConnectionFactory>();
     manager_ = std::make_shared<GlobalProbeManager>(config, provider_, factory_, [this] { return now_.load(); });
@@ -48,6 +55,14 @@ class VelkProbeManagerTest : public ::testing::Test {
     manager_->OnPassiveSessionConnected("s1", "sh", "accel.example");
     if (!provider_->WaitFetches(fetches + 1)) return false;
     provider_->Answer(true, true, domains);
+    return true;
+  }
+  bool WaitLog(const std::string& text, int ms = 10000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!log_->AnyContains(text)) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     return true;
   }
   bool WaitState(const std::string& prefix, int ms = 10000) {
@@ -250,17 +265,19 @@ TEST_F(VelkProbeManagerTest, NoHostOrNoProviderRunsNoCycle) {
   Make();
   auto one = Session("s1", "sh");
   manager_->OnPassiveSessionConnected("s1", "sh", "");
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  ASSERT_TRUE(WaitLog("[Passive] start delay expired"));
   EXPECT_EQ(provider_->Fetches(), 0u);
   EXPECT_EQ(manager_->GetStateString(), "IDLE conns=0 pending=0");
 
+  log_->Clear();
   auto bare = std::make_shared<GlobalProbeManager>(Config());
   auto session = std::make_shared<FakeSession>("s1", "sh");
   bare->RegisterPassiveSession(session);
   bare->OnPassiveSessionConnected("s1", "sh", "accel.example");
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  ASSERT_TRUE(WaitLog("[Passive] start delay expired"));
   EXPECT_EQ(bare->GetStateString(), "IDLE conns=0 pending=0");
   EXPECT_EQ(bare->GetPassiveSessionCount(), 1u);
+  bare->Shutdown();
 }
 
 TEST_F(VelkProbeManagerTest, FactoryFailuresAndRefusedNodes) {

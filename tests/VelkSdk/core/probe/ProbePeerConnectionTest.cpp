@@ -91,6 +91,13 @@ TEST(VelkProbeStatsSampleTest, SamplesFromStatisticsReports) {
     EXPECT_EQ(stats.connect_time_ms, 321) << c.name;
     EXPECT_EQ(stats.sample_time_ms, 777) << c.name;
   }
+  rtc::StatsReport report;
+  for (const auto& entry : cases[3].entries) report.add(entry);
+  uint32_t received = 0;
+  int32_t lost = 0;
+  ProbePeerConnection::SampleFromReport(report, 0, 0, &received, &lost);
+  EXPECT_EQ(received, 90u);
+  EXPECT_EQ(lost, 10);
 }
 
 TEST(VelkProbeSdpTest, SdpChecksAndMaskedLogLines) {
@@ -266,7 +273,8 @@ TEST_F(VelkProbePeerTest, ConnectsToANodeAndSamples) {
   ASSERT_EQ(factory.PeerConnections().size(), 1u);
   std::shared_ptr<rtc::PeerConnection> raw = factory.PeerConnections()[0];
   double received = 0, decoded = 0, requests = 0;
-  for (int attempt = 0; attempt < 50 && received < 10; ++attempt) {
+  const auto framesUntil = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (received < 10 && std::chrono::steady_clock::now() < framesUntil) {
     auto report = rtc::test::statsReport(*raw);
     ASSERT_TRUE(report);
     received = decoded = requests = 0;
