@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "corvane/BatchControlVideo.h"
 
@@ -61,6 +62,8 @@ class BatchControlVideoWrapper : public QObject {
  private:
   VideoRenderSinkProxy* proxyFor(const std::string& pod);
   void dropWatch(QObject* item);
+  // The SDK's sink for a pod; a clear that follows a clear is not sent again.
+  void setSdkSink(const std::string& pod, corvane::VideoRenderSink* sink);
   void cleanupSinkBinding(QObject* item);
 
   std::unique_ptr<corvane::BatchControlVideo> video_;
@@ -71,4 +74,8 @@ class BatchControlVideoWrapper : public QObject {
   std::unordered_map<std::string, VideoRenderSinkProxy*> overlayProxies_;
   std::unordered_map<QObject*, std::string> sinkBindings_;
   std::unordered_map<QObject*, QMetaObject::Connection> sinkWatches_;
+  // Pods whose last sink sent to the SDK was null. Only this wrapper gives the
+  // SDK sinks, so a pod in here has none there, and a clear of it (a blocking
+  // call into the SDK's thread, made for hundreds of devices a viewport) is skipped.
+  std::unordered_set<std::string> clearedInSdk_;
 };
