@@ -74,15 +74,21 @@ void BatchControlVideoWrapper::start(const QVariantMap& config) {
 }
 
 void BatchControlVideoWrapper::stop(const QString& podId) {
-  if (video_) video_->stop(utf8(podId));
+  if (!video_) return;
+  video_->stop(utf8(podId));
+  trimmer_.noteRelease();
 }
 
 void BatchControlVideoWrapper::stop(const QVariantList& podList) {
-  if (video_) video_->stop(utf8List(podList));
+  if (!video_) return;
+  video_->stop(utf8List(podList));
+  trimmer_.noteRelease();
 }
 
 void BatchControlVideoWrapper::stopAll() {
-  if (video_) video_->stopAll();
+  if (!video_) return;
+  video_->stopAll();
+  trimmer_.noteRelease();
 }
 
 bool BatchControlVideoWrapper::contains(const QString& podId) { return video_ && video_->contains(utf8(podId)); }

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "HeapTrimmer.h"
 #include "corvane/BatchControlVideo.h"
 
 class VideoRenderSinkProxy;
@@ -69,6 +70,8 @@ class BatchControlVideoWrapper : public QObject {
   std::unique_ptr<corvane::BatchControlVideo> video_;
   int fixedStreamType_;
   QPointer<QObject> observer_;
+  // Stopped legs leave their memory free in the heap.
+  HeapTrimmer trimmer_;
   // Proxies are children of the wrapper; the maps only find them.
   std::unordered_map<std::string, VideoRenderSinkProxy*> proxies_;
   std::unordered_map<std::string, VideoRenderSinkProxy*> overlayProxies_;
