@@ -13,9 +13,9 @@
 #include "Logger.h"
 #include "MediaSender.h"
 #include "PeerConnectionSignals.h"
+#include "PipelineShutdown.h"
 #include "PostLink.h"
 #include "RemoteCodecs.h"
-#include "SctpInput.h"
 #include "SdpText.h"
 #include "StatsCollector.h"
 #include "TransceiverList.h"
@@ -587,12 +587,8 @@ void PeerConnection::close() {
     pendingRemote_.clear();
     for (const auto& transceiver : transceivers_->all()) transceiver->stopReceiving();
     // Stopping the pipeline joins its streaming threads; posts made before
-    // that find the connection closed. Data still arriving for the channels
-    // would leave the SCTP decoder a task that never ends.
-    if (pipeline_) {
-      SctpInput::cutOff(GST_BIN(pipeline_));
-      gst_element_set_state(pipeline_, GST_STATE_NULL);
-    }
+    // that find the connection closed.
+    PipelineShutdown::run(pipeline_);
     PeerConnectionObserver* observer = observer_;
     observer_ = nullptr;
     if (!observer) return;
