@@ -74,15 +74,21 @@ void BatchControlVideoWrapper::start(const QVariantMap& config) {
 }
 
 void BatchControlVideoWrapper::stop(const QString& podId) {
-  if (video_) video_->stop(utf8(podId));
+  if (!video_) return;
+  video_->stop(utf8(podId));
+  trimmer_.noteRelease();
 }
 
 void BatchControlVideoWrapper::stop(const QVariantList& podList) {
-  if (video_) video_->stop(utf8List(podList));
+  if (!video_) return;
+  video_->stop(utf8List(podList));
+  trimmer_.noteRelease();
 }
 
 void BatchControlVideoWrapper::stopAll() {
-  if (video_) video_->stopAll();
+  if (!video_) return;
+  video_->stopAll();
+  trimmer_.noteRelease();
 }
 
 bool BatchControlVideoWrapper::contains(const QString& podId) { return video_ && video_->contains(utf8(podId)); }
@@ -152,13 +158,19 @@ void BatchControlVideoWrapper::dropWatch(QObject* item) {
   sinkWatches_.erase(it);
 }
 
+void BatchControlVideoWrapper::setSdkSink(const std::string& pod, corvane::VideoRenderSink* sink) {
+  if (!sink && !clearedInSdk_.insert(pod).second) return;
+  if (sink) clearedInSdk_.erase(pod);
+  video_->setVideoSink(pod, sink);
+}
+
 void BatchControlVideoWrapper::setVideoSink(const QString& podId, QObject* sink) {
   if (!video_) return;
   const std::string pod = utf8(podId);
   if (!sink && proxies_.find(pod) == proxies_.end()) {
     // Nothing bound here: the SDK's sink is cleared without making a proxy (the grid clears
     // every device of a long list this way).
-    video_->setVideoSink(pod, nullptr);
+    setSdkSink(pod, nullptr);
     return;
   }
   VideoRenderSinkProxy* proxy = proxyFor(pod);
@@ -181,7 +193,7 @@ void BatchControlVideoWrapper::setVideoSink(const QString& podId, QObject* sink)
                            << "newPod=" << podId;
       auto old = proxies_.find(oldPod);
       if (old != proxies_.end()) old->second->setTarget(nullptr);
-      video_->setVideoSink(oldPod, nullptr);
+      setSdkSink(oldPod, nullptr);
       sinkBindings_.erase(bound);
     }
   }
@@ -192,14 +204,14 @@ void BatchControlVideoWrapper::setVideoSink(const QString& podId, QObject* sink)
       sinkWatches_.emplace(sink, connect(sink, &QObject::destroyed, this,
                                          [this, sink] { cleanupSinkBinding(sink); }, Qt::DirectConnection));
     }
-    video_->setVideoSink(pod, proxy);
+    setSdkSink(pod, proxy);
     // A last frame the SDK replayed while attaching shows at once.
     proxy->flushReplayFrame();
     return;
   }
   // A null sink reaches the SDK even for a device never bound, so nothing stays attached there.
   proxy->setTarget(nullptr);
-  video_->setVideoSink(pod, nullptr);
+  setSdkSink(pod, nullptr);
   if (sink) qWarning().noquote() << "BatchControlVideoWrapper: invalid render target type, pod=" << podId;
 }
 
@@ -210,7 +222,7 @@ void BatchControlVideoWrapper::cleanupSinkBinding(QObject* item) {
     sinkBindings_.erase(bound);
     auto proxy = proxies_.find(pod);
     if (proxy != proxies_.end()) proxy->second->setTarget(nullptr);
-    if (video_) video_->setVideoSink(pod, nullptr);
+    if (video_) setSdkSink(pod, nullptr);
   }
   sinkWatches_.erase(item);
 }
@@ -260,6 +272,7 @@ void BatchControlVideoWrapper::shutdown() {
   for (auto& watch : sinkWatches_) disconnect(watch.second);
   sinkWatches_.clear();
   sinkBindings_.clear();
+  clearedInSdk_.clear();
   if (video_) {
     video_->setBatchControlObserver(nullptr);
     // Stops every leg and lets go of every sink: no SDK thread calls a proxy after this.

@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
+#include "HeapTrimmer.h"
 #include "corvane/BatchControlVideo.h"
 
 class VideoRenderSinkProxy;
@@ -61,14 +63,22 @@ class BatchControlVideoWrapper : public QObject {
  private:
   VideoRenderSinkProxy* proxyFor(const std::string& pod);
   void dropWatch(QObject* item);
+  // The SDK's sink for a pod; a clear that follows a clear is not sent again.
+  void setSdkSink(const std::string& pod, corvane::VideoRenderSink* sink);
   void cleanupSinkBinding(QObject* item);
 
   std::unique_ptr<corvane::BatchControlVideo> video_;
   int fixedStreamType_;
   QPointer<QObject> observer_;
+  // Stopped legs leave their memory free in the heap.
+  HeapTrimmer trimmer_;
   // Proxies are children of the wrapper; the maps only find them.
   std::unordered_map<std::string, VideoRenderSinkProxy*> proxies_;
   std::unordered_map<std::string, VideoRenderSinkProxy*> overlayProxies_;
   std::unordered_map<QObject*, std::string> sinkBindings_;
   std::unordered_map<QObject*, QMetaObject::Connection> sinkWatches_;
+  // Pods whose last sink sent to the SDK was null. Only this wrapper gives the
+  // SDK sinks, so a pod in here has none there, and a clear of it (a blocking
+  // call into the SDK's thread, made for hundreds of devices a viewport) is skipped.
+  std::unordered_set<std::string> clearedInSdk_;
 };

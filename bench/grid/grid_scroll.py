@@ -6,8 +6,10 @@
 
 Run it under Xvfb and, as root, in a loopback-only network namespace (as scripts/run-tests
 does). Prints one JSON line: resident memory at the start and the end of the scrolling and its
-peak, the longest gap between ticks of a 10 ms timer while scrolling (interface-thread stalls),
-how many phones were started and how many viewports settled.
+peak, the longest gap between ticks of a 10 ms timer while scrolling (interface-thread stalls)
+and how many gaps were over 50 ms, how many phones were started and how many viewports settled.
+Start and end are both taken at the top of the list after the legs settled, with the number of
+phones streaming then, so the growth compares like with like.
 """
 import argparse
 import json
@@ -33,11 +35,18 @@ BODY = r"""
             const m = /VmRSS:\s+(\d+)/.exec(xhr.responseText)
             return m ? Number(m[1]) : -1
         }
-        let lastTick = 0, longestGap = 0, scrolling = false, direction = 1, endAt = 0
+        const legs = function () {
+            const video = main().gridStreams.batchVideo
+            return main().gridStreams.proxy.getAllPadCodeList().filter(r => video.contains(r.padCode)).length
+        }
+        let lastTick = 0, longestGap = 0, gapsOver50 = 0, scrolling = false, direction = 1, endAt = 0
         const probe = Qt.createQmlObject("import QtQuick; Timer { interval: 10; repeat: true }", driver)
         probe.triggered.connect(function () {
             const now = Date.now()
-            if (scrolling && lastTick) longestGap = Math.max(longestGap, now - lastTick)
+            if (scrolling && lastTick) {
+                longestGap = Math.max(longestGap, now - lastTick)
+                if (now - lastTick > 50) gapsOver50++
+            }
             lastTick = now
         })
         // The driver gives a step at most 20 s: the scrolling runs as 10 s pieces.
@@ -67,6 +76,7 @@ BODY = r"""
                 result.settled = 0
                 grid().visibleItemsChanged.connect(() => result.settled++)
                 result.rssStartKb = rssKb()
+                result.legsStart = legs()
                 result.rssPeakKb = result.rssStartKb
                 probe.start()
                 scrolling = true
@@ -77,10 +87,14 @@ BODY = r"""
                 scrolling = false
                 probe.stop()
                 result.longestTickGapMs = longestGap
+                result.gapsOver50 = gapsOver50
+                grid().scrollToOffset(0)
             },
-            pause(5000),
+            // The teardown debounce and the stops of the legs that left.
+            pause(15000),
             function () {
                 result.rssEndKb = rssKb()
+                result.legsEnd = legs()
                 result.rssPeakKb = Math.max(result.rssPeakKb, result.rssEndKb)
             },
         ]))"""
@@ -104,7 +118,8 @@ def main():
                                 extra_env={"ORVO_ICE_LOCAL_ADDRESSES": "127.0.0.1", "QML_XHR_ALLOW_FILE_READ": "1"})
         starts = emulator.journal(service="sdk", path="/rtc/open/room/sdk/batchApplyToken")
     started = [p["padCode"] for s in starts for p in json.loads(s["body"])["pads"]]
-    figures = {k: result.get(k) for k in ("rssStartKb", "rssEndKb", "rssPeakKb", "longestTickGapMs", "settled")}
+    figures = {k: result.get(k) for k in ("rssStartKb", "rssEndKb", "rssPeakKb", "legsStart", "legsEnd",
+                                          "longestTickGapMs", "gapsOver50", "settled")}
     figures.update({"phones": args.phones, "minutes": args.minutes, "started": len(started),
                     "startedTwice": len(started) - len(set(started)), "error": result.get("error")})
     print(json.dumps(figures))

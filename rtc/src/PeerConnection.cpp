@@ -13,6 +13,7 @@
 #include "Logger.h"
 #include "MediaSender.h"
 #include "PeerConnectionSignals.h"
+#include "PipelineShutdown.h"
 #include "PostLink.h"
 #include "RemoteCodecs.h"
 #include "SdpText.h"
@@ -587,7 +588,7 @@ void PeerConnection::close() {
     for (const auto& transceiver : transceivers_->all()) transceiver->stopReceiving();
     // Stopping the pipeline joins its streaming threads; posts made before
     // that find the connection closed.
-    if (pipeline_) gst_element_set_state(pipeline_, GST_STATE_NULL);
+    PipelineShutdown::run(pipeline_);
     PeerConnectionObserver* observer = observer_;
     observer_ = nullptr;
     if (!observer) return;

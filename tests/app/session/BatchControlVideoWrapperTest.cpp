@@ -74,6 +74,22 @@ class BatchControlVideoWrapperTest : public QObject {
     QCOMPARE(taken(), QStringList({"sink C null"}));
   }
 
+  // The grid clears hundreds of devices a viewport: a clear after a clear stays out of the SDK.
+  void aClearAfterAClearIsNotSentAgain() {
+    auto video = make();
+    VideoRenderItem tile;
+    for (int i = 0; i < 3; ++i) video->setVideoSink(QStringLiteral("fresh"), nullptr);
+    QCOMPARE(taken(), QStringList({"sink fresh null"}));
+    video->setVideoSink(QStringLiteral("A"), &tile);
+    video->setVideoSink(QStringLiteral("A"), nullptr);
+    video->setVideoSink(QStringLiteral("A"), nullptr);
+    QCOMPARE(taken(), QStringList({"sink A proxy", "sink A null"}));
+    // Bound again, its clear reaches the SDK again.
+    video->setVideoSink(QStringLiteral("A"), &tile);
+    video->setVideoSink(QStringLiteral("A"), nullptr);
+    QCOMPARE(taken(), QStringList({"sink A proxy", "sink A null"}));
+  }
+
   void aReplayedFrameShowsAtOnce() {
     auto video = make();
     sdk_->onSinkSet = [](const std::string&, corvane::VideoRenderSink* sink) {

@@ -1,0 +1,64 @@
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+
+#include "PipelineShutdown.h"
+
+namespace rtc {
+namespace {
+
+GstElement* make(const char* factory) {
+  GstElement* element = gst_element_factory_make(factory, nullptr);
+  EXPECT_NE(element, nullptr) << factory;
+  return element;
+}
+
+GstState stateOf(GstElement* element) {
+  GstState state = GST_STATE_VOID_PENDING;
+  gst_element_get_state(element, &state, nullptr, 0);
+  return state;
+}
+
+// webrtcbin adds a data-channel transport and starts it itself; when that
+// races the connection's stop, the transport keeps running in a stopped
+// pipeline, and the pipeline's release would join its waiting source task.
+TEST(PipelineShutdown, AnElementABinStartedOnItsOwnStopsWithThePipeline) {
+  gst_init(nullptr, nullptr);
+  GstElement* pipeline = gst_pipeline_new(nullptr);
+  GstElement* bin = gst_bin_new(nullptr);
+  GstElement* source = make("appsrc");
+  GstElement* sink = make("fakesink");
+  ASSERT_TRUE(pipeline && bin && source && sink);
+  gst_bin_add_many(GST_BIN(bin), source, sink, nullptr);
+  ASSERT_TRUE(gst_element_link(source, sink));
+  gst_bin_add(GST_BIN(pipeline), bin);
+  ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+
+  GstElement* lateSource = make("appsrc");
+  GstElement* lateSink = make("fakesink");
+  ASSERT_TRUE(lateSource && lateSink);
+  g_object_set(lateSink, "async", FALSE, nullptr);
+  gst_bin_add_many(GST_BIN(bin), lateSource, lateSink, nullptr);
+  ASSERT_TRUE(gst_element_link(lateSource, lateSink));
+  for (GstElement* element : {lateSource, lateSink}) {
+    gst_element_set_locked_state(element, TRUE);
+    ASSERT_NE(gst_element_set_state(element, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+  }
+  PipelineShutdown::run(pipeline);
+  for (GstElement* element : {pipeline, bin, source, sink, lateSource, lateSink})
+    EXPECT_EQ(stateOf(element), GST_STATE_NULL) << GST_OBJECT_NAME(element);
+
+  auto released = std::async(std::launch::async, [pipeline] { gst_object_unref(pipeline); });
+  if (released.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    std::fprintf(stderr, "releasing the stopped pipeline did not return\n");
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+}
+
+}  // namespace
+}  // namespace rtc
