@@ -269,8 +269,10 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(fewestFrames), static_cast<double>(frames) / options.pads,
               static_cast<unsigned long long>(mostFrames), bench::threadCount());
   std::printf("rss MB: at warm-up %.1f, max %.1f, end %.1f\n", warmRss / 1024.0, maxRss / 1024.0, endRss / 1024.0);
-  std::printf("emulated phones: %d running, per phone cpu %.1f %% of one core, rss %.1f MB, pss %.1f MB\n",
-              cost.phones, cost.cpuPercent, cost.rssKb / 1024.0, cost.pssKb / 1024.0);
+  // The Velk route's phones are one answerer process of the emulator, not phone-media children.
+  if (cost.phones > 0)
+    std::printf("emulated phones: %d running, per phone cpu %.1f %% of one core, rss %.1f MB, pss %.1f MB\n",
+                cost.phones, cost.cpuPercent, cost.rssKb / 1024.0, cost.pssKb / 1024.0);
 
   int silent = 0;
   for (size_t i = 0; i < pads.size(); ++i) {
