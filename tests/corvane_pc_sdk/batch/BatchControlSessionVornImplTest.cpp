@@ -324,6 +324,8 @@ TEST_F(VornBatchTest, TheWindowGrowsByFastConnectsToSixtyFourAndHalvesOnASlowOne
 
   // A fresh session: one slow answer halves the window, never below 16.
   batch_.reset();
+  // The old session's legs close on their own threads.
+  ASSERT_TRUE(TestRoomServer::waitFor([&] { return building().empty(); }));
   batch_ = makeBatch();
   legs_.watch(batch_.get());
   batch_->start(batchConfig(padRange(101, 140)));
