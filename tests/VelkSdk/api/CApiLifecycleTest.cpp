@@ -212,6 +212,27 @@ TEST_F(CApiLifecycleTest, OperationsBeforeInitGiveDefaults) {
   EXPECT_TRUE(log_->AnyContains("Start() serverSession is null"));
 }
 
+// The probe configuration given to the session reaches its core: a core given
+// a live manager with the probe on unregisters from it when it stops.
+TEST_F(CApiLifecycleTest, ProbeConfigReachesTheCore) {
+  for (const bool enable : {true, false}) {
+    SCOPED_TRACE(enable ? "enabled" : "disabled");
+    probe::ProbeConfig config;
+    config.enable_probe_log = true;
+    auto manager = std::make_shared<probe::GlobalProbeManager>(config);
+    VelkSessionHandle handle = velk_client_create_session(client_, nullptr);
+    ASSERT_NE(handle, nullptr);
+    auto session = std::dynamic_pointer_cast<SessionImpl>(LockSession(handle));
+    ASSERT_TRUE(session);
+    const std::string line = "[Passive] session unregistered: id=" + session->SessionId() + " ";
+    session->SetProbeConfig(enable, "probe.example", manager);
+    session.reset();
+    velk_client_destroy_session(client_, handle);
+    EXPECT_EQ(log_->AnyContains(line), enable);
+    manager->Shutdown();
+  }
+}
+
 TEST_F(CApiLifecycleTest, CoreOperationsOfAnUnconnectedSessionAreHarmless) {
   VelkSessionHandle handle = velk_client_create_session(client_, nullptr);
   ASSERT_NE(handle, nullptr);

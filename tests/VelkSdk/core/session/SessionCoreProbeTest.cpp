@@ -113,6 +113,18 @@ TEST_F(VelkSessionCoreProbeTest, ConnectedSessionRegistersGetsTheRankingAndUnreg
   }
   EXPECT_GT(records[0]["qs"].asDouble(), records[1]["qs"].asDouble());
 
+  // A rebuilt connection registers again under the same id and, within the
+  // cooldown, gets the ranking again from the manager's cache.
+  harness.On([](SessionCore& core) {
+    core.OnIceFailed();
+    core.OnPeerFailed();
+  });
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 2, 30000));
+  EXPECT_EQ(rig.manager->GetPassiveSessionCount(), 1u);
+  EXPECT_TRUE(log_->AnyContains("[Passive] using cached probe result for session=test"));
+  EXPECT_EQ(WaitProbeRecords("probe-core-1", 4, 20000).size(), 4u);
+  EXPECT_EQ(rig.provider->Fetches(), 1u);
+
   harness.On([](SessionCore& core) { core.Stop("done"); });
   EXPECT_EQ(rig.manager->GetPassiveSessionCount(), 0u);
   EXPECT_TRUE(log_->AnyContains("[Passive] session unregistered: id=test remaining=0"));
