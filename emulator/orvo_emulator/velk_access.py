@@ -53,7 +53,7 @@ async def _answer_sdp(media, client_session, instance_ids):
 
 
 def _server_session(request_id, instance_ids, sdp=_PLACEHOLDER_SDP):
-    record = {"sdp": sdp, "request_id": request_id, "server_ip": "127.0.0.1",
+    record = {"sdp": sdp, "request_id": request_id, "server_ip": "127.0.0.1", "zone": "emu",
               "game_id": ",".join(instance_ids), "app_id": APP_ID,
               "metric_key": "mk" + secrets.token_hex(8)}
     return base64.b64encode(json.dumps(record, separators=(",", ":")).encode()).decode()

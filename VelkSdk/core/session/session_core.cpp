@@ -170,6 +170,7 @@ void SessionCore::Stop(const std::string& reason) {
     ssrc_mapper_.Clear();
   }
   LogUtils::d(log_tag_, "Stop: cleared ssrc mapping");
+  UnregisterFromProbe();
   TriggerEvent(Session::STATE_CLOSED, reason, true);
   state_ = CLOSED;
 }

@@ -24,6 +24,7 @@
 #include "core/network/websocket_client.h"
 #include "core/peer/peer_connection_client.h"
 #include "core/peer/peer_connection_observer.h"
+#include "core/probe/probe_session_delegate.h"
 #include "core/session/cursor_image_cache.h"
 #include "core/session/fps_boost_strategy.h"
 #include "core/session/multi_stream_switcher.h"
@@ -36,6 +37,10 @@
 
 namespace velksdk {
 
+namespace probe {
+class GlobalProbeManager;
+}
+
 // One cloud-rendering session from access to close. Every operation runs on
 // the session's worker thread; WebRTC callbacks only record and post there.
 // Must be owned by a shared pointer before Init.
@@ -43,6 +48,7 @@ class SessionCore : public SessionComponentBase,
                     public PeerConnectionObserver,
                     public IDataChannelMgrObserver,
                     public PerfValueCollector::Observer,
+                    public probe::IProbeSessionDelegate,
                     public ISwitchHost,
                     public std::enable_shared_from_this<SessionCore> {
  public:
@@ -91,6 +97,14 @@ class SessionCore : public SessionComponentBase,
 
   // Multi-stream: shows these instances on the receive streams.
   void SwitchStreamingInstances(const std::vector<std::string>& instanceIds);
+
+  // The passive probe: a session given a manager registers with it once connected.
+  void SetProbeConfig(bool enable, const std::string& domain,
+                      std::weak_ptr<probe::GlobalProbeManager> manager);
+  // probe::IProbeSessionDelegate (any thread).
+  std::string GetSessionId() const override { return session_id_; }
+  std::string GetCurrentZone() const override;
+  void ReportProbeQuality(const ProbeQualityReport& report) override;
 
   void TriggerEvent(Session::Event event, const std::string& data, bool report);
   void ReportLog(const std::string& line);
@@ -173,6 +187,8 @@ class SessionCore : public SessionComponentBase,
   void ClearConnectionEventFlags();
   void ArmDataChannelsDeadline();
   void StreamingStarted();
+  void RegisterWithProbe();
+  void UnregisterFromProbe();
   // Push messages.
   void HandlePushMessage(const std::string& label, const Json::Value& message,
                          const std::string& instanceId);
@@ -292,6 +308,12 @@ class SessionCore : public SessionComponentBase,
   std::unique_ptr<FpsBoostStrategy> fps_boost_;
   MultiStreamSwitcher switcher_;
   SwitchFrameWatches switch_frame_watches_;
+
+  bool probe_enabled_ = false;
+  std::string probe_domain_;
+  std::weak_ptr<probe::GlobalProbeManager> probe_manager_;
+  mutable std::mutex probe_mutex_;
+  std::string probe_zone_;  // read by the probe manager's threads
 
   std::string first_instance_id_;
   CursorImageCache cursor_image_cache_;

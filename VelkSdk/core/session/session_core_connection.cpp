@@ -106,6 +106,7 @@ void SessionCore::HandleIceConnected(int64_t costMs) {
   state_ = CONNECTED;
   if (perf_collector_) perf_collector_->SetICEConnectionCost(costMs);
   StartStatistics();
+  RegisterWithProbe();
   ScheduleFpsRestore();
   NotifyConnectedIfReady();
 }

@@ -182,8 +182,8 @@ void SessionImpl::DismissProbeSwitch() { LogUtils::i(log_tag_, "DismissProbeSwit
 
 void SessionImpl::SetProbeConfig(bool enable, const std::string& domain,
                                  std::weak_ptr<probe::GlobalProbeManager> manager) {
-  PostToCore("SetProbeConfig", [this, enable, domain, manager](SessionCore& core) {
-    VELK_CORE_OR_PENDING(core, pending_, SetProbeConfig(enable, domain, manager));
+  PostToCore("SetProbeConfig", [enable, domain, manager](SessionCore& core) {
+    core.SetProbeConfig(enable, domain, manager);
   });
 }
 

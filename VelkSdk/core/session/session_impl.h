@@ -7,7 +7,6 @@
 
 #include "core/connection/session_component_base.h"
 #include "core/network/websocket_client.h"
-#include "core/session/pending_core_ops.h"
 #include "core/session/session_event.h"
 #include "core/session/velk_session_config.h"
 #include "rtc/TaskThread.h"
@@ -16,6 +15,9 @@ namespace velksdk {
 
 class AccessInfoManager;
 class SessionCore;
+namespace probe {
+class GlobalProbeManager;
+}
 
 // The public session object. Every operation checks and logs on the caller's
 // thread and hands the rest to the session core on the session's worker thread
@@ -36,14 +38,12 @@ class SessionImpl : public SessionComponentBase,
   void SetWebSocketClient(std::weak_ptr<WebSocketClient> client);
   // Returns once every task queued before the call has run.
   void DrainWorkerThread();
-  // Reaches the core's own SetProbeConfig once the core has one.
+  // Hands the probe configuration to the core.
   void SetProbeConfig(bool enable, const std::string& domain,
                       std::weak_ptr<probe::GlobalProbeManager> manager = {});
   // On the "cloud_device" channel, for the phone operations.
   void RequestStream(const char* instanceId, bool open, const char* level) const;
   void SendTransMessage(const char* packageName, const char* message) const;
-  // What went to the core operations that are still to come, oldest first.
-  std::vector<std::string> PendingCoreCalls() const { return pending_.Calls(); }
   const std::string& SessionId() const { return session_id_; }
 
   // Session
@@ -144,8 +144,6 @@ class SessionImpl : public SessionComponentBase,
   std::weak_ptr<VideoFrameObserver> frame_observer_;
   std::weak_ptr<SessionImpl> weak_self_;
   std::unique_ptr<rtc::TaskThread> worker_thread_;
-  // Touched on the worker thread only, like the core.
-  mutable PendingCoreOps pending_;
 };
 
 // The ids with the default streaming ids moved to the front in their order;

@@ -154,8 +154,8 @@ void SessionImpl::SetSyncList(const char** instanceIds, int length) {
 }
 
 void SessionImpl::SwitchStreamingInstances(const std::vector<std::string>& streamingInstanceIds) {
-  PostToCore("SwitchStreamingInstances", [this, ids = streamingInstanceIds](SessionCore& core) {
-    VELK_CORE_OR_PENDING(core, pending_, SwitchStreamingInstances(ids));
+  PostToCore("SwitchStreamingInstances", [ids = streamingInstanceIds](SessionCore& core) {
+    core.SwitchStreamingInstances(ids);
   });
 }
 

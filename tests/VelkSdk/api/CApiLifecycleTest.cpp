@@ -8,7 +8,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -83,21 +82,6 @@ class CApiLifecycleTest : public ::testing::Test {
 };
 
 void IgnoreEvent(void*, VelkSessionEvent, const char*) {}
-
-// Whether the session core switches streams itself (then nothing is recorded for it).
-template <class Core, class = void>
-struct CoreSwitchesStreams : std::false_type {};
-template <class Core>
-struct CoreSwitchesStreams<Core, std::void_t<decltype(std::declval<Core&>().SwitchStreamingInstances(
-                                     std::declval<const std::vector<std::string>&>()))>> : std::true_type {};
-
-// Whether the session core takes the probe configuration itself.
-template <class Core, class = void>
-struct CoreTakesProbeConfig : std::false_type {};
-template <class Core>
-struct CoreTakesProbeConfig<Core, std::void_t<decltype(std::declval<Core&>().SetProbeConfig(
-                                      true, std::string(), std::weak_ptr<velksdk::probe::GlobalProbeManager>()))>>
-    : std::true_type {};
 
 TEST_F(CApiLifecycleTest, FiveHundredSessionsFromFourThreads) {
   // A first session brings up what lives for the whole process.
@@ -226,27 +210,30 @@ TEST_F(CApiLifecycleTest, OperationsBeforeInitGiveDefaults) {
   EXPECT_EQ(session->CreateCustomDataChannel(23332, nullptr, nullptr), nullptr);
   session->Start(nullptr);
   EXPECT_TRUE(log_->AnyContains("Start() serverSession is null"));
-  EXPECT_TRUE(session->PendingCoreCalls().empty());
 }
 
-// The probe manager given with the configuration travels with it to the core.
-TEST_F(CApiLifecycleTest, ProbeConfigCarriesTheProbeManager) {
-  if (CoreTakesProbeConfig<SessionCore>::value) GTEST_SKIP() << "the core takes it: covered by its own tests";
-  VelkSessionHandle handle = velk_client_create_session(client_, nullptr);
-  ASSERT_NE(handle, nullptr);
-  auto session = std::dynamic_pointer_cast<SessionImpl>(LockSession(handle));
-  ASSERT_TRUE(session);
-  auto manager = std::make_shared<velksdk::probe::GlobalProbeManager>(velksdk::probe::ProbeConfig{});
-  session->SetProbeConfig(true, "probe.example", manager);
-  session->SetProbeConfig(false, "");
-  session->DrainWorkerThread();
-  EXPECT_EQ(session->PendingCoreCalls(),
-            (std::vector<std::string>{"SetProbeConfig(true,probe.example,manager)", "SetProbeConfig(false,)"}));
-  session.reset();
-  velk_client_destroy_session(client_, handle);
+// The probe configuration given to the session reaches its core: a core given
+// a live manager with the probe on unregisters from it when it stops.
+TEST_F(CApiLifecycleTest, ProbeConfigReachesTheCore) {
+  for (const bool enable : {true, false}) {
+    SCOPED_TRACE(enable ? "enabled" : "disabled");
+    probe::ProbeConfig config;
+    config.enable_probe_log = true;
+    auto manager = std::make_shared<probe::GlobalProbeManager>(config);
+    VelkSessionHandle handle = velk_client_create_session(client_, nullptr);
+    ASSERT_NE(handle, nullptr);
+    auto session = std::dynamic_pointer_cast<SessionImpl>(LockSession(handle));
+    ASSERT_TRUE(session);
+    const std::string line = "[Passive] session unregistered: id=" + session->SessionId() + " ";
+    session->SetProbeConfig(enable, "probe.example", manager);
+    session.reset();
+    velk_client_destroy_session(client_, handle);
+    EXPECT_EQ(log_->AnyContains(line), enable);
+    manager->Shutdown();
+  }
 }
 
-TEST_F(CApiLifecycleTest, CoreOperationsStillToComeAreRecorded) {
+TEST_F(CApiLifecycleTest, CoreOperationsOfAnUnconnectedSessionAreHarmless) {
   VelkSessionHandle handle = velk_client_create_session(client_, nullptr);
   ASSERT_NE(handle, nullptr);
   auto session = std::dynamic_pointer_cast<SessionImpl>(LockSession(handle));
@@ -259,10 +246,7 @@ TEST_F(CApiLifecycleTest, CoreOperationsStillToComeAreRecorded) {
   const int cameras = velk_session_get_camera_device_count(handle);
   EXPECT_FALSE(velk_session_get_camera_device(handle, 99, &info));
   EXPECT_TRUE(log_->AnyContains("invalid device index: 99 total:" + std::to_string(cameras)));
-  const std::vector<std::string> calls = session->PendingCoreCalls();
-  std::vector<std::string> expected = {"SetProbeConfig(true,probe.example)"};
-  if (!CoreSwitchesStreams<SessionCore>::value) expected.insert(expected.begin(), "SwitchStreamingInstances(a,b)");
-  EXPECT_EQ(calls, expected);
+  session->DrainWorkerThread();
   session.reset();
   velk_client_destroy_session(client_, handle);
 }

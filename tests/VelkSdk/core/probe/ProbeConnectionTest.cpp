@@ -207,13 +207,11 @@ TEST_F(VelkProbeConnectionTest, ManagerProbesLiveNodesEndToEnd) {
   Json::Value list(Json::objectValue);
   for (const char* zone : {"sh", "bj", "gz"}) list["ProbeAcceleratorServerList"].append(ProbeListFetcher::ZoneToDomain(zone));
   host_->listReply = ProbeHostTransport::Reply(200, list.toStyledString());
-  ProbeConfig config = test::ScoringConfig();
-  config.start_delay_ms = 10;
+  // Live connections: a longer cycle.
+  ProbeConfig config = test::FastCycleConfig();
   config.max_probe_nodes = 4;
   config.probe_duration_ms = 1500;
   config.stats_interval_ms = 200;
-  config.cooldown_ms = 60000;
-  config.enable_probe_log = true;
   auto manager = std::make_shared<GlobalProbeManager>(
       config, std::make_shared<ProbeListProviderImpl>(host_->Clients()),
       std::make_shared<ProbeConnectionFactoryImpl>(host_->Clients()));

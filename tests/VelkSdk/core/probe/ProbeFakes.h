@@ -32,6 +32,19 @@ inline ProbeConfig ScoringConfig() {
   return config;
 }
 
+// The scoring above with a short cycle: 10 ms start delay, up to 5 nodes,
+// sampled every 20 ms for 250 ms, 60 s cooldown, probe log on.
+inline ProbeConfig FastCycleConfig() {
+  ProbeConfig config = ScoringConfig();
+  config.start_delay_ms = 10;
+  config.max_probe_nodes = 5;
+  config.probe_duration_ms = 250;
+  config.stats_interval_ms = 20;
+  config.cooldown_ms = 60000;
+  config.enable_probe_log = true;
+  return config;
+}
+
 using rtc::test::Waiter;
 
 // Holds each Fetch until the test answers it (as the HTTP thread would).

@@ -17,16 +17,7 @@ using test::FakeSession;
 
 std::string Node(const std::string& zone) { return ProbeListFetcher::ZoneToDomain(zone); }
 
-ProbeConfig Config() {
-  ProbeConfig config = test::ScoringConfig();
-  config.start_delay_ms = 10;
-  config.max_probe_nodes = 5;
-  config.probe_duration_ms = 250;
-  config.stats_interval_ms = 20;
-  config.cooldown_ms = 60000;
-  config.enable_probe_log = true;
-  return config;
-}
+ProbeConfig Config() { return test::FastCycleConfig(); }
 
 class VelkProbeManagerTest : public ::testing::Test {
  protected:

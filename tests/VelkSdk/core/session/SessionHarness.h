@@ -1,5 +1,6 @@
 #pragma once
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 
 #include "TestPeer.h"
 #include "VelkEmulator.h"
+#include "core/monitoring/global_report_scheduler.h"
 #include "core/session/session_core.h"
 #include "rtc/TaskThread.h"
 
@@ -115,6 +117,38 @@ class CoreHarness {
  public:
   std::shared_ptr<RecordingSessionObserver> observer;
 };
+
+// The sessions of this process upload their reports to the emulator's metrics
+// host every second, cached in a folder of their own; returns that folder
+// (empty when none could be made).
+inline std::string StartReportUpload() {
+  char pattern[] = "/tmp/velk-session-reports-XXXXXX";
+  if (!mkdtemp(pattern)) return {};
+  setenv("VELK_REPORT_CACHE_DIR", pattern, 1);
+  unsetenv("VELK_REPORT_OFFLINE");
+  ReportSchedulerOptions options;
+  options.base_url = VelkEmulator::Shared().Address("velkMetricsHttp");
+  options.interval_ms = 1000;
+  GlobalReportScheduler::GetInstance().Configure(options);
+  return pattern;
+}
+
+inline void StopReportUpload(const std::string& cacheDir) {
+  GlobalReportScheduler::GetInstance().Stop();
+  if (!cacheDir.empty()) std::system(("rm -rf '" + cacheDir + "'").c_str());
+}
+
+// Every event record the metrics host got so far, oldest first.
+inline std::vector<Json::Value> UploadedEventRecords() {
+  std::vector<Json::Value> records;
+  // A copy: the reply is a temporary.
+  const Json::Value documents = VelkEmulator::Shared().Control("GET", "/velk/metrics")["documents"];
+  for (const Json::Value& document : documents) {
+    if (document["document"]["metric"] != "cg_client_event") continue;
+    for (const Json::Value& record : document["document"]["bulk"]) records.push_back(record);
+  }
+  return records;
+}
 
 inline std::string MediaSessionOf(const std::string& instance) {
   std::string session;

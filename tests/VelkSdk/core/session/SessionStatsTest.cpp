@@ -98,20 +98,10 @@ class VelkSessionStatsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_TRUE(emulator().Ready()) << emulator().Problem();
-    char pattern[] = "/tmp/velk-session-reports-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    cache_dir_ = pattern;
-    setenv("VELK_REPORT_CACHE_DIR", cache_dir_.c_str(), 1);
-    unsetenv("VELK_REPORT_OFFLINE");
-    ReportSchedulerOptions options;
-    options.base_url = emulator().Address("velkMetricsHttp");
-    options.interval_ms = 1000;
-    GlobalReportScheduler::GetInstance().Configure(options);
+    cache_dir_ = StartReportUpload();
+    ASSERT_FALSE(cache_dir_.empty());
   }
-  static void TearDownTestSuite() {
-    GlobalReportScheduler::GetInstance().Stop();
-    std::system(("rm -rf '" + cache_dir_ + "'").c_str());
-  }
+  static void TearDownTestSuite() { StopReportUpload(cache_dir_); }
   void SetUp() override { ConfigureAnswerer(DefaultMedia()); }
   void TearDown() override { ConfigureAnswerer(DefaultMedia()); }
 
@@ -138,13 +128,8 @@ class VelkSessionStatsTest : public ::testing::Test {
   static Json::Value WaitForEventRecord(Match match, int ms) {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
     do {
-      // A copy: the reply is a temporary.
-      const Json::Value documents = emulator().Control("GET", "/velk/metrics")["documents"];
-      for (const Json::Value& document : documents) {
-        if (document["document"]["metric"] != "cg_client_event") continue;
-        for (const Json::Value& record : document["document"]["bulk"])
-          if (match(record)) return record;
-      }
+      for (const Json::Value& record : UploadedEventRecords())
+        if (match(record)) return record;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     } while (Clock::now() < end);
     return Json::Value();
