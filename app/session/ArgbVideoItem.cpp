@@ -132,8 +132,7 @@ std::shared_ptr<corvane::FirstVideoPaint> ArgbVideoItem::takeFirstPaint(const QS
 // Runs on the render thread while the interface thread waits: the frame only
 // becomes a texture here (a shared image, no copy); its upload comes later, in
 // the render pass.
-QSGNode* ArgbVideoItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) {
-  if (!showsAsTexture()) return QQuickPaintedItem::updatePaintNode(oldNode, data);
+QSGNode* ArgbVideoItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) {
   QQuickWindow* win = window();
   QImage image;
   bool changed = false;

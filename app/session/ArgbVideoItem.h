@@ -11,9 +11,9 @@
 // What the two painted video items share: one ARGB copy of the newest frame,
 // one outstanding repaint request at a time (frames are dropped meanwhile),
 // and the first-paint marker fired once after the painted frame was swapped in.
-// An item that shows its frame as a texture has the render thread upload it
-// (painting happens in the scene graph's sync, which holds the interface
-// thread); paint() draws the same picture with a painter.
+// On screen the frame is a texture the render thread uploads (painting it in
+// the scene graph's sync would hold the interface thread); paint() draws the
+// same picture with a painter.
 class ArgbVideoItem : public QQuickPaintedItem, public corvane::VideoRenderSink {
   Q_OBJECT
   Q_PROPERTY(bool hasVideo READ hasVideo WRITE setHasVideo NOTIFY hasVideoChanged)
@@ -43,8 +43,6 @@ class ArgbVideoItem : public QQuickPaintedItem, public corvane::VideoRenderSink 
   // On the item's thread after a copy: shows the frame now.
   void showCopiedFrame();
   virtual void afterPaint() {}
-  // True: the frame is a texture node; false: the painted item's own node.
-  virtual bool showsAsTexture() const { return false; }
 
   std::atomic<bool> busy_{false};
 

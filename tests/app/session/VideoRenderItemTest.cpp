@@ -1,5 +1,4 @@
 #include <QPainter>
-#include <QQuickItemGrabResult>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -115,36 +114,31 @@ class VideoRenderItemTest : public QObject {
     QVERIFY(!isRed(tileImage.pixel(15, 35)));
   }
 
-  // A tile's picture on screen is the scene graph's texture: the same pixels as the painter draws.
-  void aTileShowsItsPictureAsATexture() {
+  // On screen the picture is the scene graph's texture: the same pixels as the painter draws.
+  void theWindowShowsThePictureAtTheAngle() {
     QQuickWindow window;
     window.setColor(Qt::black);
-    window.resize(60, 60);
-    VideoRenderItem tile;
-    tile.setParentItem(window.contentItem());
-    tile.setSize(QSizeF(20, 40));
+    window.resize(100, 60);
+    VideoRenderItemEx item;
+    item.setParentItem(window.contentItem());
+    item.setSize(QSizeF(80, 40));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto frame = argb(20, 40);
-    tile.onFrame(frame);
-    QTRY_VERIFY(tile.hasVideo());
+    item.onFrame(frame);
+    QTRY_VERIFY(item.hasVideo());
+    QTRY_COMPARE(item.paintedFrameCount(), quint64(1));
     QImage shown;
-    QTRY_VERIFY((shown = window.grabWindow(), !shown.isNull() && isRed(shown.pixel(4, 4))));
-    QVERIFY(!isRed(shown.pixel(15, 35)));
-    QCOMPARE(qGray(shown.pixel(40, 50)), 0);  // outside the tile
+    QTRY_VERIFY((shown = window.grabWindow(), !shown.isNull() && isRed(shown.pixel(25, 33))));
+    QVERIFY(!isRed(shown.pixel(25, 6)));
+    QVERIFY(!isRed(shown.pixel(54, 33)));
+    QCOMPARE(qGray(shown.pixel(90, 50)), 0);  // outside the item
     // A new frame replaces the texture.
     auto blue = argb(20, 40);
     std::fill_n(reinterpret_cast<uint32_t*>(blue->data[0]), 20 * 40, 0xff0000ffu);
-    QTRY_VERIFY(!tile.preferDropFrame());
-    tile.onFrame(blue);
-    QTRY_VERIFY((shown = window.grabWindow(), !isRed(shown.pixel(4, 4))));
-    // The tile alone, as a snapshot of an item takes it.
-    QSharedPointer<QQuickItemGrabResult> grab = tile.grabToImage();
-    QVERIFY(grab);
-    QSignalSpy ready(grab.data(), &QQuickItemGrabResult::ready);
-    QTRY_COMPARE(ready.count(), 1);
-    QCOMPARE(grab->image().size(), QSize(20, 40));
-    QVERIFY(!isRed(grab->image().pixel(4, 4)));
+    item.onFrame(blue);
+    QTRY_COMPARE(item.paintedFrameCount(), quint64(2));
+    QTRY_VERIFY((shown = window.grabWindow(), !isRed(shown.pixel(25, 33))));
   }
 
   void unacceptableFramesLeaveThePictureAndClearBusy_data() {
