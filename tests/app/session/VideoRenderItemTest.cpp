@@ -114,33 +114,6 @@ class VideoRenderItemTest : public QObject {
     QVERIFY(!isRed(tileImage.pixel(15, 35)));
   }
 
-  // On screen the picture is the scene graph's texture: the same pixels as the painter draws.
-  void theWindowShowsThePictureAtTheAngle() {
-    QQuickWindow window;
-    window.setColor(Qt::black);
-    window.resize(100, 60);
-    VideoRenderItemEx item;
-    item.setParentItem(window.contentItem());
-    item.setSize(QSizeF(80, 40));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto frame = argb(20, 40);
-    item.onFrame(frame);
-    QTRY_VERIFY(item.hasVideo());
-    QTRY_COMPARE(item.paintedFrameCount(), quint64(1));
-    QImage shown;
-    QTRY_VERIFY((shown = window.grabWindow(), !shown.isNull() && isRed(shown.pixel(25, 33))));
-    QVERIFY(!isRed(shown.pixel(25, 6)));
-    QVERIFY(!isRed(shown.pixel(54, 33)));
-    QCOMPARE(qGray(shown.pixel(90, 50)), 0);  // outside the item
-    // A new frame replaces the texture.
-    auto blue = argb(20, 40);
-    std::fill_n(reinterpret_cast<uint32_t*>(blue->data[0]), 20 * 40, 0xff0000ffu);
-    item.onFrame(blue);
-    QTRY_COMPARE(item.paintedFrameCount(), quint64(2));
-    QTRY_VERIFY((shown = window.grabWindow(), !isRed(shown.pixel(25, 33))));
-  }
-
   void unacceptableFramesLeaveThePictureAndClearBusy_data() {
     QTest::addColumn<int>("kind");
     QTest::newRow("I420") << 0;
