@@ -243,3 +243,23 @@ def gestures(texts):
         if isinstance(message, dict) and message.get("touchType") == "gesture":
             out.append(message)
     return out
+
+
+# Driver steps that open the phone window of tile %(pad)s (needs `tc`, `main`, `pad`, `openedAt`).
+# The service's notice and activities may come up first and take the clicks: a double-click that
+# opened nothing within two seconds is given again once they are answered.
+OPEN_PAD_WINDOW = r"""
+            function () { return Driver.find(main.contentItem, "tileMouse_%(pad)s") ? true : 100 },
+            function () {
+                if (FluRouter.getWindowCount("/pad") === 1) {
+                    pad = FluRouter.getWindows("/pad")[0]
+                    result.windowKey = pad.windowKey
+                    return true
+                }
+                if (Driver.answerServicePopups(main) || Date.now() - openedAt < 2000) return 50
+                const tile = Driver.find(main.contentItem, "tileMouse_%(pad)s")
+                openedAt = Date.now()
+                tc.mouseDoubleClickSequence(tile, tile.width / 2, tile.height / 2)
+                return 50
+            },
+"""

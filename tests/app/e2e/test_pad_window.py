@@ -67,21 +67,7 @@ BODY = r"""
             xhr.send()
         }
         run([""" + SIGN_IN + r"""
-            function () { return Driver.find(main.contentItem, "tileMouse_%(pad)s") ? true : 100 },
-            // The service's notice and activities may come up first and take the clicks: a double-click
-            // that opened nothing within two seconds is given again once they are answered.
-            function () {
-                if (FluRouter.getWindowCount("/pad") === 1) {
-                    pad = FluRouter.getWindows("/pad")[0]
-                    result.windowKey = pad.windowKey
-                    return true
-                }
-                if (Driver.answerServicePopups(main) || Date.now() - openedAt < 2000) return 50
-                const tile = Driver.find(main.contentItem, "tileMouse_%(pad)s")
-                openedAt = Date.now()
-                tc.mouseDoubleClickSequence(tile, tile.width / 2, tile.height / 2)
-                return 50
-            },
+""" + program.OPEN_PAD_WINDOW + r"""
             function () {
                 const video = inPad("padVideo")
                 if (inPad("windowLoading").visible || !video.hasVideo) return 50

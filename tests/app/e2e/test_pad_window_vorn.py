@@ -32,17 +32,7 @@ BODY = r"""
             xhr.send(JSON.stringify({ cmd: "send", text: JSON.stringify(frame) }))
         }
         run([""" + SIGN_IN + r"""
-            function () { return Driver.find(main.contentItem, "tileMouse_%(pad)s") ? true : 100 },
-            function () {
-                const tile = Driver.find(main.contentItem, "tileMouse_%(pad)s")
-                openedAt = Date.now()
-                tc.mouseDoubleClickSequence(tile, tile.width / 2, tile.height / 2)
-            },
-            function () {
-                if (FluRouter.getWindowCount("/pad") !== 1) return 50
-                pad = FluRouter.getWindows("/pad")[0]
-                result.windowKey = pad.windowKey
-            },
+""" + program.OPEN_PAD_WINDOW + r"""
             function () {
                 const video = inPad("padVideo")
                 if (inPad("windowLoading").visible || !video.hasVideo) return 50
