@@ -16,6 +16,7 @@
 #include "PipelineShutdown.h"
 #include "PostLink.h"
 #include "RemoteCodecs.h"
+#include "SctpInput.h"
 #include "SdpText.h"
 #include "StatsCollector.h"
 #include "TransceiverList.h"
@@ -53,6 +54,7 @@ std::shared_ptr<T> madeOrNotRun(std::optional<std::shared_ptr<T>> made, RtcError
 void onElementAdded(GstBin*, GstBin*, GstElement* element, gpointer) {
   GstElementFactory* factory = gst_element_get_factory(element);
   if (factory && g_str_equal(GST_OBJECT_NAME(factory), "clocksync")) g_object_set(element, "sync", FALSE, nullptr);
+  SctpInput::guard(element);
 }
 
 SendContinuity continuityOf(const RtpTransceiver& transceiver) {
@@ -87,6 +89,8 @@ PeerConnection::~PeerConnection() {
   // Senders leave the (stopped) pipeline before it goes.
   for (const auto& transceiver : transceivers_->all()) transceiver->setSender(nullptr);
   transceivers_->clear();
+  // One more look: webrtcbin may have brought an element up since the close.
+  if (pipeline_) SctpInput::releaseTasks(GST_BIN(pipeline_));
   if (webrtc_) gst_object_unref(webrtc_);
   if (pipeline_) gst_object_unref(pipeline_);
 }

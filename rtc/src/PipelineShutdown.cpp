@@ -44,6 +44,7 @@ void PipelineShutdown::run(GstElement* pipeline) {
     if (state != GST_STATE_NULL || pending != GST_STATE_VOID_PENDING) gst_element_set_state(element, GST_STATE_NULL);
     gst_object_unref(element);
   }
+  SctpInput::releaseTasks(GST_BIN(pipeline));
 }
 
 }  // namespace rtc

@@ -35,9 +35,6 @@ struct FloodedPair {
 // Closing a connection while the far side keeps sending on its data channels
 // (a phone's control channels never fall quiet) returns, again and again.
 TEST(CloseWhileFlowing, ClosingWhileTheFarSideSendsOnItsChannelsReturns) {
-  // Known to hang still now and then: a decoder pad task of the SCTP decoder
-  // restarts during the stop and waits for data. Run with ORVO_RUN_KNOWN_HANGS=1.
-  if (!std::getenv("ORVO_RUN_KNOWN_HANGS")) GTEST_SKIP() << "closing while data flows can still hang";
   auto factory = makeTestFactory("flood");
   ASSERT_TRUE(factory);
   constexpr int kRounds = 8, kPairs = 5, kChannels = 3;

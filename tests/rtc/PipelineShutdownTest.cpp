@@ -7,6 +7,7 @@
 #include <future>
 
 #include "PipelineShutdown.h"
+#include "SctpInput.h"
 
 namespace rtc {
 namespace {
@@ -55,6 +56,40 @@ TEST(PipelineShutdown, AnElementABinStartedOnItsOwnStopsWithThePipeline) {
   auto released = std::async(std::launch::async, [pipeline] { gst_object_unref(pipeline); });
   if (released.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
     std::fprintf(stderr, "releasing the stopped pipeline did not return\n");
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+}
+
+// A reconfigure event that reaches the SCTP encoder while it stops starts its
+// output task again on a queue that no longer flushes: the element ends up
+// stopped with the task waiting for data, and the pipeline's release would
+// join that task.
+TEST(PipelineShutdown, AnSctpEncoderTaskStartedAgainDuringTheStopIsReleased) {
+  gst_init(nullptr, nullptr);
+  GstElement* pipeline = gst_pipeline_new(nullptr);
+  GstElement* encoder = make("sctpenc");
+  ASSERT_TRUE(pipeline && encoder);
+  gst_bin_add(GST_BIN(pipeline), encoder);
+  PipelineShutdown::run(pipeline);
+  GstPad* output = gst_element_get_static_pad(encoder, "src");
+  ASSERT_TRUE(output);
+  ASSERT_TRUE(gst_pad_set_active(output, TRUE));
+  gst_pad_send_event(output, gst_event_new_reconfigure());
+  auto taskState = [output] {
+    GST_OBJECT_LOCK(output);
+    const GstTaskState state = GST_PAD_TASK(output) ? gst_task_get_state(GST_PAD_TASK(output)) : GST_TASK_STOPPED;
+    GST_OBJECT_UNLOCK(output);
+    return state;
+  };
+  ASSERT_EQ(taskState(), GST_TASK_STARTED);
+
+  SctpInput::releaseTasks(GST_BIN(pipeline));
+  EXPECT_EQ(taskState(), GST_TASK_STOPPED);
+  gst_object_unref(output);
+  auto released = std::async(std::launch::async, [pipeline] { gst_object_unref(pipeline); });
+  if (released.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    std::fprintf(stderr, "releasing the pipeline with the encoder's waiting task did not return\n");
     std::fflush(stderr);
     std::_Exit(1);
   }
