@@ -4,6 +4,9 @@
 #include <QPainter>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGTexture>
+#include <QSGTransformNode>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -14,6 +17,27 @@
 namespace {
 
 constexpr int kMaxSide = 4096;
+
+// The picture turned about the item's centre; owns the frame's texture.
+class VideoPictureNode : public QSGTransformNode {
+ public:
+  explicit VideoPictureNode(QSGImageNode* image) : image_(image) {
+    image_->setFiltering(QSGTexture::Linear);
+    appendChildNode(image_);
+  }
+  ~VideoPictureNode() override { delete texture_; }
+  QSGImageNode* image() const { return image_; }
+  void setTexture(QSGTexture* texture) {
+    image_->setTexture(texture);
+    delete texture_;
+    texture_ = texture;
+  }
+  bool hasTexture() const { return texture_ != nullptr; }
+
+ private:
+  QSGImageNode* image_;
+  QSGTexture* texture_ = nullptr;
+};
 
 }  // namespace
 
@@ -44,6 +68,8 @@ bool ArgbVideoItem::copyFrame(const corvane::VideoFrame& frame) {
       return false;
     }
     try {
+      // The texture of the last frame may still share the pixels.
+      if (!image_.isNull() && !image_.isDetached()) image_ = QImage();
       if (image_.width() != width || image_.height() != height || image_.format() != QImage::Format_ARGB32) {
         image_ = QImage(width, height, QImage::Format_ARGB32);
         if (image_.isNull()) return false;
@@ -61,6 +87,7 @@ bool ArgbVideoItem::copyFrame(const corvane::VideoFrame& frame) {
       }
     }
     firstPaint_ = frame.firstPaint;
+    imageChanged_ = true;
   }
   frameCount_.fetch_add(1);
   lastFrameTimeMs_.store(QDateTime::currentMSecsSinceEpoch());
@@ -91,10 +118,53 @@ void ArgbVideoItem::paint(QPainter* painter) {
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF box = boundingRect();
     const QSizeF drawn = drawFitted(painter, box, image_, drawingAngle(box.size(), image_.size()));
-    if (firstPaint_ && drawn.width() > 0 && drawn.height() > 0) marker = std::move(firstPaint_);
+    marker = takeFirstPaint(drawn);
   }
   if (marker) handOnFirstPaint(std::move(marker));
   afterPaint();
+}
+
+std::shared_ptr<corvane::FirstVideoPaint> ArgbVideoItem::takeFirstPaint(const QSizeF& drawn) {
+  if (!firstPaint_ || drawn.width() <= 0 || drawn.height() <= 0) return nullptr;
+  return std::move(firstPaint_);
+}
+
+// Runs on the render thread while the interface thread waits: the frame only
+// becomes a texture here (a shared image, no copy); its upload comes later, in
+// the render pass.
+QSGNode* ArgbVideoItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) {
+  if (!showsAsTexture()) return QQuickPaintedItem::updatePaintNode(oldNode, data);
+  QQuickWindow* win = window();
+  QImage image;
+  bool changed = false;
+  std::shared_ptr<corvane::FirstVideoPaint> marker;
+  const QRectF box = boundingRect();
+  double angle = 0;
+  QSizeF drawn;
+  {
+    QMutexLocker lock(&mutex_);
+    if (!image_.isNull()) {
+      angle = drawingAngle(box.size(), image_.size());
+      drawn = fittedSize(box.size(), QSizeF(image_.size()), angle);
+    }
+    if (!win || image_.isNull() || drawn.isEmpty()) {
+      delete oldNode;
+      return nullptr;
+    }
+    image = image_;
+    changed = imageChanged_;
+    imageChanged_ = false;
+    marker = takeFirstPaint(drawn);
+  }
+  auto* node = static_cast<VideoPictureNode*>(oldNode);
+  if (!node) node = new VideoPictureNode(win->createImageNode());
+  if (changed || !node->hasTexture()) node->setTexture(win->createTextureFromImage(image));
+  node->image()->setSourceRect(QRectF(QPointF(0, 0), QSizeF(image.size())));
+  node->image()->setRect(centredRect(box, drawn));
+  node->setMatrix(turnAboutCentre(box, angle));
+  if (marker) handOnFirstPaint(std::move(marker));
+  afterPaint();
+  return node;
 }
 
 void ArgbVideoItem::handOnFirstPaint(std::shared_ptr<corvane::FirstVideoPaint> marker) {

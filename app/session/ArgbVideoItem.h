@@ -11,6 +11,9 @@
 // What the two painted video items share: one ARGB copy of the newest frame,
 // one outstanding repaint request at a time (frames are dropped meanwhile),
 // and the first-paint marker fired once after the painted frame was swapped in.
+// An item that shows its frame as a texture has the render thread upload it
+// (painting happens in the scene graph's sync, which holds the interface
+// thread); paint() draws the same picture with a painter.
 class ArgbVideoItem : public QQuickPaintedItem, public corvane::VideoRenderSink {
   Q_OBJECT
   Q_PROPERTY(bool hasVideo READ hasVideo WRITE setHasVideo NOTIFY hasVideoChanged)
@@ -19,6 +22,7 @@ class ArgbVideoItem : public QQuickPaintedItem, public corvane::VideoRenderSink 
   explicit ArgbVideoItem(QQuickItem* parent = nullptr);
 
   void paint(QPainter* painter) override;
+  QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
   void onFrame(std::shared_ptr<corvane::VideoFrame>& frame) override;
   bool preferDropFrame() const override { return busy_.load(std::memory_order_acquire); }
 
@@ -39,13 +43,18 @@ class ArgbVideoItem : public QQuickPaintedItem, public corvane::VideoRenderSink 
   // On the item's thread after a copy: shows the frame now.
   void showCopiedFrame();
   virtual void afterPaint() {}
+  // True: the frame is a texture node; false: the painted item's own node.
+  virtual bool showsAsTexture() const { return false; }
 
   std::atomic<bool> busy_{false};
 
  private:
   void handOnFirstPaint(std::shared_ptr<corvane::FirstVideoPaint> marker);
+  // Takes the first-paint marker once the picture was drawn at a size.
+  std::shared_ptr<corvane::FirstVideoPaint> takeFirstPaint(const QSizeF& drawn);
 
   QImage image_;
+  bool imageChanged_ = false;  // since the last texture was made
   std::shared_ptr<corvane::FirstVideoPaint> firstPaint_;
   mutable QMutex mutex_;
   bool hasVideo_ = false;

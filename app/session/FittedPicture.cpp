@@ -27,3 +27,18 @@ QSizeF drawFitted(QPainter* painter, const QRectF& box, const QImage& image, dou
   painter->restore();
   return drawn;
 }
+
+QRectF centredRect(const QRectF& box, const QSizeF& drawn) {
+  const QPointF centre = box.center();
+  return QRectF(centre.x() - drawn.width() / 2, centre.y() - drawn.height() / 2, drawn.width(), drawn.height());
+}
+
+QMatrix4x4 turnAboutCentre(const QRectF& box, double angle) {
+  QMatrix4x4 matrix;
+  if (qFuzzyIsNull(angle)) return matrix;
+  const QPointF centre = box.center();
+  matrix.translate(float(centre.x()), float(centre.y()));
+  matrix.rotate(float(angle), 0, 0, 1);
+  matrix.translate(float(-centre.x()), float(-centre.y()));
+  return matrix;
+}

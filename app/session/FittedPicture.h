@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QMatrix4x4>
 #include <QPainter>
 #include <QRectF>
 #include <QSizeF>
@@ -14,3 +15,8 @@ double tileDrawingAngle(double rotation, const QSizeF& picture);
 
 // Draws image fitted into box, centred and turned by angle; returns the drawn size.
 QSizeF drawFitted(QPainter* painter, const QRectF& box, const QImage& image, double angle);
+
+// For the scene graph: the unturned rectangle of a drawn size centred in box,
+// and the turn by angle degrees about the box's centre that draws it.
+QRectF centredRect(const QRectF& box, const QSizeF& drawn);
+QMatrix4x4 turnAboutCentre(const QRectF& box, double angle);

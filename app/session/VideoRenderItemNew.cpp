@@ -129,16 +129,9 @@ QSGNode* VideoRenderItemNew::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeDa
   const double h = images[0].height();
   const double angle = tileDrawingAngle(rotation_, QSizeF(w, h));
   const QSizeF drawn = fittedSize(QSizeF(width(), height()), QSizeF(w, h), angle);
-  const QPointF centre(width() / 2, height() / 2);
-  const QRectF rect(centre.x() - drawn.width() / 2, centre.y() - drawn.height() / 2, drawn.width(), drawn.height());
-  QSGGeometry::updateTexturedRectGeometry(geometryNode->geometry(), rect, QRectF(0, 0, 1, 1));
-  QMatrix4x4 matrix;
-  if (!qFuzzyIsNull(angle)) {
-    matrix.translate(float(centre.x()), float(centre.y()));
-    matrix.rotate(float(angle), 0, 0, 1);
-    matrix.translate(float(-centre.x()), float(-centre.y()));
-  }
-  transform->setMatrix(matrix);
+  const QRectF box(0, 0, width(), height());
+  QSGGeometry::updateTexturedRectGeometry(geometryNode->geometry(), centredRect(box, drawn), QRectF(0, 0, 1, 1));
+  transform->setMatrix(turnAboutCentre(box, angle));
   geometryNode->markDirty(QSGNode::DirtyGeometry);
   return transform;
 }

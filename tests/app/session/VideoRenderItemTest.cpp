@@ -1,4 +1,5 @@
 #include <QPainter>
+#include <QQuickItemGrabResult>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -112,6 +113,38 @@ class VideoRenderItemTest : public QObject {
     const QImage tileImage = paintOf(tile);
     QVERIFY(isRed(tileImage.pixel(4, 4)));
     QVERIFY(!isRed(tileImage.pixel(15, 35)));
+  }
+
+  // A tile's picture on screen is the scene graph's texture: the same pixels as the painter draws.
+  void aTileShowsItsPictureAsATexture() {
+    QQuickWindow window;
+    window.setColor(Qt::black);
+    window.resize(60, 60);
+    VideoRenderItem tile;
+    tile.setParentItem(window.contentItem());
+    tile.setSize(QSizeF(20, 40));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto frame = argb(20, 40);
+    tile.onFrame(frame);
+    QTRY_VERIFY(tile.hasVideo());
+    QImage shown;
+    QTRY_VERIFY((shown = window.grabWindow(), !shown.isNull() && isRed(shown.pixel(4, 4))));
+    QVERIFY(!isRed(shown.pixel(15, 35)));
+    QCOMPARE(qGray(shown.pixel(40, 50)), 0);  // outside the tile
+    // A new frame replaces the texture.
+    auto blue = argb(20, 40);
+    std::fill_n(reinterpret_cast<uint32_t*>(blue->data[0]), 20 * 40, 0xff0000ffu);
+    QTRY_VERIFY(!tile.preferDropFrame());
+    tile.onFrame(blue);
+    QTRY_VERIFY((shown = window.grabWindow(), !isRed(shown.pixel(4, 4))));
+    // The tile alone, as a snapshot of an item takes it.
+    QSharedPointer<QQuickItemGrabResult> grab = tile.grabToImage();
+    QVERIFY(grab);
+    QSignalSpy ready(grab.data(), &QQuickItemGrabResult::ready);
+    QTRY_COMPARE(ready.count(), 1);
+    QCOMPARE(grab->image().size(), QSize(20, 40));
+    QVERIFY(!isRed(grab->image().pixel(4, 4)));
   }
 
   void unacceptableFramesLeaveThePictureAndClearBusy_data() {
