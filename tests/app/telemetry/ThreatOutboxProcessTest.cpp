@@ -92,13 +92,16 @@ private slots:
             QVERIFY(queue.enqueue(event, i % 3, QString(), "route-A"));
             queued.insert(event.value("id").toString());
         }
+        // The first answers wait until both runs are sending: a run that starts
+        // late on a busy machine would otherwise find the queue already empty.
+        server.setFault(LoopbackReportServer::Fault::Hold);
+        QVERIFY(startPeer(0));
+        QVERIFY(startPeer(0));
+        QTRY_COMPARE_WITH_TIMEOUT(server.maxConcurrent(), 2, 20000);
         server.setFault(LoopbackReportServer::Fault::Ack);
         server.setDelayMs(250);
-        QVERIFY(startPeer(0));
-        QVERIFY(startPeer(0));
+        server.releaseHeld();
         QTRY_VERIFY_WITH_TIMEOUT(OutboxFixture::recordNames(folder).isEmpty(), 20000);
-
-        QCOMPARE(server.maxConcurrent(), 2); // both runs were sending
         QCOMPARE(server.maxConcurrentSameBody(), 1);
         // Delivery is at least once: on a busy machine an acknowledged record whose
         // completion misses the queue lock is sent again, but never while it is in flight.
