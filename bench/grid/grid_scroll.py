@@ -5,7 +5,8 @@
         bench/grid/grid_scroll.py --phones 300 --minutes 10
 
 Run it under Xvfb and, as root, in a loopback-only network namespace (as scripts/run-tests
-does). Prints one JSON line: resident memory at the start and the end of the scrolling and its
+does). `--program-cpus 8-14` keeps the program on CPUs of its own, apart from the emulator's
+hundreds of phones (which, for real, run elsewhere). Prints one JSON line: resident memory at the start and the end of the scrolling and its
 peak, the longest gap between ticks of a 10 ms timer while scrolling (interface-thread stalls)
 and how many gaps were over 50 ms, how many phones were started and how many viewports settled.
 Start and end are both taken at the top of the list after the legs settled, with the number of
@@ -104,7 +105,12 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--phones", type=int, default=300)
     parser.add_argument("--minutes", type=float, default=10)
+    parser.add_argument("--program-cpus", default="", help="CPUs for the program alone, as 8-14 or 8,9")
     args = parser.parse_args()
+    cpus = set()
+    for part in filter(None, args.program_cpus.split(",")):
+        first, _, last = part.partition("-")
+        cpus.update(range(int(first), int(last or first) + 1))
     with open(os.path.join(ROOT, "emulator", "fixtures", "default.json"), encoding="utf-8") as f:
         base = json.load(f)
     fixture = generate_fixtures.generate(base, args.phones, 1, 10001, all_running=True, stream_type=2,
@@ -115,7 +121,8 @@ def main():
     ms = int(args.minutes * 60000)
     with EmulatorProcess(fixture=path) as emulator:
         result, _ = program.run(emulator, BODY % {"phones": args.phones, "ms": ms}, timeout=ms / 1000 + 240,
-                                extra_env={"ORVO_ICE_LOCAL_ADDRESSES": "127.0.0.1", "QML_XHR_ALLOW_FILE_READ": "1"})
+                                extra_env={"ORVO_ICE_LOCAL_ADDRESSES": "127.0.0.1", "QML_XHR_ALLOW_FILE_READ": "1"},
+                                cpus=cpus or None)
         starts = emulator.journal(service="sdk", path="/rtc/open/room/sdk/batchApplyToken")
     started = [p["padCode"] for s in starts for p in json.loads(s["body"])["pads"]]
     figures = {k: result.get(k) for k in ("rssStartKb", "rssEndKb", "rssPeakKb", "legsStart", "legsEnd",

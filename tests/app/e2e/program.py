@@ -26,12 +26,13 @@ def last_home():
     return _last_home
 
 
-def run(emulator, driver_body, timeout=120, extra_env=None, home=None, during=None, exit_codes=(0,)):
+def run(emulator, driver_body, timeout=120, extra_env=None, home=None, during=None, exit_codes=(0,), cpus=None):
     """Writes a driver from driver_body (QML JavaScript run when the program is up),
     starts the program and returns (result object, program output). `home` reuses
     the home folder of an earlier run; `during(emulator)` runs beside the program;
     `exit_codes` are the codes the program may end with (a restart ends with its own,
-    and the output then also holds the restarted program's)."""
+    and the output then also holds the restarted program's); `cpus` (a set of CPU
+    numbers) keeps the program on those CPUs."""
     work = tempfile.mkdtemp(prefix="orvo-e2e-")
     # Addresses the program hands to the desktop are recorded, never opened.
     bin_dir = os.path.join(work, "bin")
@@ -77,7 +78,8 @@ def run(emulator, driver_body, timeout=120, extra_env=None, home=None, during=No
     os.makedirs(home, mode=0o700, exist_ok=True)
     os.makedirs(os.path.join(work, "run"), mode=0o700, exist_ok=True)
     proc = subprocess.Popen([os.environ["ORVO_PROGRAM"]], env=env, stdout=subprocess.PIPE,
-                            stderr=subprocess.STDOUT, text=True)
+                            stderr=subprocess.STDOUT, text=True,
+                            preexec_fn=(lambda: os.sched_setaffinity(0, cpus)) if cpus else None)
     helper = None
     if during is not None:
         helper = threading.Thread(target=during, args=(emulator,), daemon=True)
