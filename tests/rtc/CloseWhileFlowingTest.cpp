@@ -2,14 +2,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <future>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "HangReport.h"
 #include "ProcessCounters.h"
 #include "TestPeer.h"
 
@@ -21,9 +20,7 @@ template <class F>
 void boundedOrDie(const std::string& what, F step, int seconds = 30) {
   auto done = std::async(std::launch::async, std::move(step));
   if (done.wait_for(std::chrono::seconds(seconds)) == std::future_status::ready) return done.get();
-  std::fprintf(stderr, "%s did not return within %d s\n", what.c_str(), seconds);
-  std::fflush(stderr);
-  std::_Exit(1);
+  orvo::test::dieHung(what + " did not return within " + std::to_string(seconds) + " s");
 }
 
 // A connected pair whose answerer sends on every channel without a pause.

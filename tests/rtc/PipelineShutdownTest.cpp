@@ -2,10 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <future>
 
+#include "HangReport.h"
 #include "PipelineShutdown.h"
 #include "SctpInput.h"
 
@@ -55,9 +54,7 @@ TEST(PipelineShutdown, AnElementABinStartedOnItsOwnStopsWithThePipeline) {
 
   auto released = std::async(std::launch::async, [pipeline] { gst_object_unref(pipeline); });
   if (released.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-    std::fprintf(stderr, "releasing the stopped pipeline did not return\n");
-    std::fflush(stderr);
-    std::_Exit(1);
+    orvo::test::dieHung("releasing the stopped pipeline did not return");
   }
 }
 
@@ -89,9 +86,7 @@ TEST(PipelineShutdown, AnSctpEncoderTaskStartedAgainDuringTheStopIsReleased) {
   gst_object_unref(output);
   auto released = std::async(std::launch::async, [pipeline] { gst_object_unref(pipeline); });
   if (released.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-    std::fprintf(stderr, "releasing the pipeline with the encoder's waiting task did not return\n");
-    std::fflush(stderr);
-    std::_Exit(1);
+    orvo::test::dieHung("releasing the pipeline with the encoder's waiting task did not return");
   }
 }
 
