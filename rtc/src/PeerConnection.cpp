@@ -16,6 +16,7 @@
 #include "PipelineShutdown.h"
 #include "PostLink.h"
 #include "RemoteCodecs.h"
+#include "SctpAssociationIds.h"
 #include "SctpInput.h"
 #include "SdpText.h"
 #include "StatsCollector.h"
@@ -48,12 +49,14 @@ std::shared_ptr<T> madeOrNotRun(std::optional<std::shared_ptr<T>> made, RtcError
   return nullptr;
 }
 
-// webrtcbin puts a clock sync in front of each sender's FEC encoder; in a
-// live pipeline it holds every packet until its capture time plus the
-// pipeline's latency (up to a frame and more). Packets leave as they are made.
-void onElementAdded(GstBin*, GstBin*, GstElement* element, gpointer) {
+// Elements webrtcbin makes, set up before they start.
+void onElementAdded(GstBin*, GstBin* parent, GstElement* element, gpointer) {
+  // webrtcbin puts a clock sync in front of each sender's FEC encoder; in a
+  // live pipeline it holds every packet until its capture time plus the
+  // pipeline's latency (up to a frame and more). Packets leave as they are made.
   GstElementFactory* factory = gst_element_get_factory(element);
   if (factory && g_str_equal(GST_OBJECT_NAME(factory), "clocksync")) g_object_set(element, "sync", FALSE, nullptr);
+  SctpAssociationIds::assign(element, GST_ELEMENT(parent));
   SctpInput::guard(element);
 }
 
