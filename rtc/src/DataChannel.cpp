@@ -195,6 +195,9 @@ bool DataChannel::send(const DataBuffer& buffer) {
   return sent;
 }
 
-void DataChannel::close() { gst_webrtc_data_channel_close(channel_); }
+void DataChannel::close() {
+  wire_->closings().add(channel_);
+  gst_webrtc_data_channel_close(channel_);
+}
 
 }  // namespace rtc

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "ClosingChannels.h"
 #include "SctpMessageLengths.h"
 #include "rtc/DataChannel.h"
 
@@ -65,6 +66,8 @@ class DataChannelWire {
   std::optional<std::vector<DataBuffer>> takeArrived(int stream);
   // The stream's channel closed: nothing queued for it is still due.
   void forget(int stream);
+  // The channels whose closing is under way.
+  ClosingChannels& closings() { return closings_; }
 
  private:
   DataChannelWire();
@@ -103,6 +106,7 @@ class DataChannelWire {
   std::map<int, Inbox> arrived_;
   SctpMessageLengths lengths_;
   std::map<int, GstBuffer*> held_;  // the pieces so far of an incomplete message
+  ClosingChannels closings_;
 };
 
 }  // namespace rtc

@@ -5,6 +5,8 @@
 #define GST_USE_UNSTABLE_API
 #include <gst/webrtc/webrtc.h>
 
+#include <chrono>
+
 #include "DataChannelWire.h"
 #include "GstDescriptions.h"
 #include "GstStates.h"
@@ -38,6 +40,9 @@ int payloadTypeOf(const RtpTransceiver& transceiver, GstElement* webrtc) {
   int negotiated = local ? SdpText::payloadTypeFor(local->sdp, *mid, transceiver.sendCodec()) : -1;
   return negotiated >= 0 ? negotiated : transceiver.sendPayloadType();
 }
+
+// How long a close waits for the closings of its channels to finish.
+constexpr std::chrono::milliseconds kClosingBound{500};
 
 // What a call reports when the signalling thread did not run it.
 RtcError notRun() { return RtcError::make(RtcError::Type::kInvalidState, "signalling thread stopped"); }
@@ -593,6 +598,8 @@ void PeerConnection::close() {
       if (done) done(RtcError::make(RtcError::Type::kInvalidState, "connection closed"));
     pendingRemote_.clear();
     for (const auto& transceiver : transceivers_->all()) transceiver->stopReceiving();
+    // The peer hears of the channels closed just before, while the transport is still there.
+    if (wire_ && connectionState_ == PeerConnectionState::kConnected) wire_->closings().awaitClosed(kClosingBound);
     // Stopping the pipeline joins its streaming threads; posts made before
     // that find the connection closed.
     PipelineShutdown::run(pipeline_);

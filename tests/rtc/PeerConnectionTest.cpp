@@ -136,6 +136,27 @@ TEST_F(PeerConnectionTest, NegotiatedUnorderedAndLateChannels) {
   ASSERT_TRUE(announcedRecorder.waitMessages(1)) << "held until an observer registers";
 }
 
+// Closing a channel and then at once its connection: the peer still hears
+// that the channel closed (the transport outlives the channel's closing).
+TEST_F(PeerConnectionTest, AChannelClosedRightBeforeItsConnectionIsClosedAtThePeerToo) {
+  for (int round = 0; round < 5; ++round) {
+    TestPeer a(*factory), b(*factory);
+    auto local = a.pc->createDataChannel("last", {});
+    ASSERT_TRUE(local);
+    ChannelRecorder sender(local);
+    ASSERT_TRUE(TestPeer::negotiate(a, b));
+    ASSERT_TRUE(a.waitConnected(20000));
+    auto remote = b.waitRemoteChannel(20000);
+    ASSERT_TRUE(remote);
+    ChannelRecorder peer(remote);
+    ASSERT_TRUE(sender.waitState(DataChannelState::kOpen, 20000));
+    ASSERT_TRUE(peer.waitState(DataChannelState::kOpen, 20000));
+    local->close();
+    a.pc->close();
+    EXPECT_TRUE(peer.waitState(DataChannelState::kClosed, 10000)) << "round " << round;
+  }
+}
+
 TEST_F(PeerConnectionTest, ConnectsWithoutTrickleFromTheFullDescription) {
   TestPeer a(*factory), b(*factory);
   auto channel = a.pc->createDataChannel("full", {});
