@@ -42,7 +42,7 @@ int payloadTypeOf(const RtpTransceiver& transceiver, GstElement* webrtc) {
 }
 
 // How long a close waits for the closings of its channels to finish.
-constexpr std::chrono::milliseconds kClosingBound{500};
+constexpr std::chrono::milliseconds kClosingBound{100};
 
 // What a call reports when the signalling thread did not run it.
 RtcError notRun() { return RtcError::make(RtcError::Type::kInvalidState, "signalling thread stopped"); }

@@ -218,8 +218,9 @@ TEST_F(PeerConnectionClientTest, FiftyConnectCloseCyclesGiveBackThreadsDescripto
   const bool settled = orvo::test::waitUntil([&] {
     malloc_trim(0);
     after = ProcessCounters::now();
-    return std::abs(after.threads - baseline.threads) <= 2 &&
-           std::abs(after.fileDescriptors - baseline.fileDescriptors) <= 2;
+    // Fewer than before is no leak: the baseline may still count threads of
+    // the warm-up's last connection that end a little later.
+    return after.threads - baseline.threads <= 2 && after.fileDescriptors - baseline.fileDescriptors <= 2;
   }, std::chrono::seconds(60));
   EXPECT_TRUE(settled) << "before " << baseline.describe() << ", after " << after.describe()
                        << ", threads " << orvo::test::threadNames();
