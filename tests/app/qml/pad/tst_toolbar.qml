@@ -227,13 +227,19 @@ Item {
                 mouseMove(picker, from.x + offset.x + (to.x - from.x) * i / 20, from.y + offset.y + (to.y - from.y) * i / 20)
                 wait(10)
             }
-            // A slow machine may still be sliding tiles; once they rest, the pointer's last nudge decides.
+            // A slow machine may still be sliding tiles, and a tile sliding under the face moves it
+            // too; once they rest, a nudge of the pointer puts it where its centre is.
             const grid = findChild(picker, "pickerGrid")
-            tryVerify(() => !grid.move.running, 5000)
-            mouseMove(picker, to.x + offset.x + 1, to.y + offset.y)
             const wanted = ["upload", "app", "volume_up", "volume_down", "rotation", "live", "operation_script", "keymap",
                             "change_machine"]
-            tryVerify(() => JSON.stringify(order()) === JSON.stringify(wanted), 5000, JSON.stringify(order()))
+            let nudge = 0
+            tryVerify(() => {
+                if (grid.move.running) return false
+                if (JSON.stringify(order()) === JSON.stringify(wanted)) return true
+                nudge = 1 - nudge
+                mouseMove(picker, to.x + offset.x + 1 + nudge, to.y + offset.y)
+                return false
+            }, 5000, JSON.stringify(order()))
             mouseRelease(picker, to.x + offset.x + 1, to.y + offset.y)
             compare(finished, 1)
             // The face is back in its tile.
