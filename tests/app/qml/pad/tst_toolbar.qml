@@ -209,15 +209,18 @@ Item {
             compare(Rules.pickerIndex(10, 70, 10, 3, 56, 6), 1)
         }
 
-        function test_dragging_a_tile_moves_it() {
+        // One drag of the first tile onto the third tile of the second row, grid point
+        // (2 × 62 + 28, 62 + 28), in small steps as a hand moves; the face follows the pointer from
+        // where the drag starts. False when the drag was taken away before its end (a window of
+        // another program on the test display can take the pointer).
+        function dragFirstTileOnce(wanted) {
+            init()
             const picker = createTemporaryObject(pickerComponent, root)
             tryCompare(picker, "implicitHeight", 3 * 56 + 2 * 6 + 16)
             let finished = 0
             picker.dragFinished.connect(() => finished++)
             const tile = findChild(picker, "pickerTile_" + pickerModel.get(0).name)
             const start = tile.mapToItem(picker, 28, 28)
-            // Onto the third tile of the second row, grid point (2 × 62 + 28, 62 + 28), in small steps
-            // as a hand moves; the face follows the pointer from where the drag starts.
             mousePress(picker, start.x, start.y)
             mouseMove(picker, start.x + 1, start.y)
             const from = tile.mapToItem(picker, 28, 28)
@@ -230,16 +233,17 @@ Item {
             // A slow machine may still be sliding tiles, and a tile sliding under the face moves it
             // too; once they rest, a nudge of the pointer puts it where its centre is.
             const grid = findChild(picker, "pickerGrid")
-            const wanted = ["upload", "app", "volume_up", "volume_down", "rotation", "live", "operation_script", "keymap",
-                            "change_machine"]
             let nudge = 0
             tryVerify(() => {
+                if (finished > 0) return true
                 if (grid.move.running) return false
                 if (JSON.stringify(order()) === JSON.stringify(wanted)) return true
                 nudge = 1 - nudge
                 mouseMove(picker, to.x + offset.x + 1 + nudge, to.y + offset.y)
                 return false
-            }, 5000, JSON.stringify(order()))
+            }, 5000)
+            if (finished > 0) return false
+            compare(order(), wanted)
             mouseRelease(picker, to.x + offset.x + 1, to.y + offset.y)
             compare(finished, 1)
             // The face is back in its tile.
@@ -248,6 +252,14 @@ Item {
                 const p = moved.mapToItem(picker, 0, 0)
                 return Math.abs(p.x - (8 + 2 * 62)) < 1 && Math.abs(p.y - (8 + 62)) < 1
             })
+            return true
+        }
+
+        function test_dragging_a_tile_moves_it() {
+            const wanted = ["upload", "app", "volume_up", "volume_down", "rotation", "live", "operation_script", "keymap",
+                            "change_machine"]
+            let attempts = 0
+            while (!dragFirstTileOnce(wanted)) verify(++attempts < 5, "every drag was taken away")
         }
     }
 }
