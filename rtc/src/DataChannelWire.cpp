@@ -8,6 +8,8 @@
 
 #include <cstdio>
 
+#include "ElementFactory.h"
+
 namespace rtc {
 namespace {
 
@@ -28,11 +30,6 @@ int streamOf(GstPad* pad, const char* format) {
   bool parsed = name && std::sscanf(name, format, &stream) == 1;
   g_free(name);
   return parsed ? static_cast<int>(stream) : -1;
-}
-
-std::string factoryOf(GstElement* element) {
-  GstElementFactory* factory = gst_element_get_factory(element);
-  return factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : "";
 }
 
 }  // namespace
@@ -145,9 +142,8 @@ std::shared_ptr<DataChannelWire> DataChannelWire::watch(GstElement* webrtc) {
 }
 
 void DataChannelWire::elementAdded(GstElement* element) {
-  const std::string factory = factoryOf(element);
-  const bool encoder = factory == "sctpenc";
-  if (!encoder && factory != "sctpdec") return;
+  const bool encoder = madeBy(element, "sctpenc");
+  if (!encoder && !madeBy(element, "sctpdec")) return;
   auto self = self_.lock();
   if (!self) return;
   g_signal_connect_data(element, "pad-added",

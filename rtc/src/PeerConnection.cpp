@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "DataChannelWire.h"
+#include "ElementFactory.h"
 #include "GstDescriptions.h"
 #include "GstStates.h"
 #include "HeaderExtensions.h"
@@ -59,8 +60,7 @@ void onElementAdded(GstBin*, GstBin* parent, GstElement* element, gpointer) {
   // webrtcbin puts a clock sync in front of each sender's FEC encoder; in a
   // live pipeline it holds every packet until its capture time plus the
   // pipeline's latency (up to a frame and more). Packets leave as they are made.
-  GstElementFactory* factory = gst_element_get_factory(element);
-  if (factory && g_str_equal(GST_OBJECT_NAME(factory), "clocksync")) g_object_set(element, "sync", FALSE, nullptr);
+  if (madeBy(element, "clocksync")) g_object_set(element, "sync", FALSE, nullptr);
   SctpAssociationIds::assign(element, GST_ELEMENT(parent));
   SctpInput::guard(element);
 }

@@ -3,6 +3,8 @@
 #include <memory>
 #include <optional>
 
+#include "ElementFactory.h"
+
 namespace rtc {
 namespace {
 
@@ -15,7 +17,6 @@ constexpr unsigned kIds = 65536;  // the decoder's range, 0 … 65535
 struct IdTable {
   GMutex mutex;
   unsigned next;
-  unsigned count;
   guint8 used[kIds / 8];
 };
 
@@ -48,12 +49,7 @@ IdTable* table() {
 bool isUsed(const IdTable& table, unsigned id) { return table.used[id / 8] & (1u << (id % 8)); }
 
 void mark(IdTable& table, unsigned id, bool used) {
-  if (isUsed(table, id) == used) return;
-  table.used[id / 8] ^= static_cast<guint8>(1u << (id % 8));
-  if (used)
-    ++table.count;
-  else
-    --table.count;
+  if (isUsed(table, id) != used) table.used[id / 8] ^= static_cast<guint8>(1u << (id % 8));
 }
 
 std::optional<unsigned> take(IdTable& table) {
@@ -96,12 +92,7 @@ void hold(GstElement* holder, const LeaseShare& lease) {
                           [](gpointer share) { delete static_cast<LeaseShare*>(share); });
 }
 
-bool isSctpElement(GstElement* element) {
-  GstElementFactory* factory = gst_element_get_factory(element);
-  if (!factory) return false;
-  const char* name = GST_OBJECT_NAME(factory);
-  return g_str_equal(name, "sctpdec") || g_str_equal(name, "sctpenc");
-}
+bool isSctpElement(GstElement* element) { return madeBy(element, "sctpdec") || madeBy(element, "sctpenc"); }
 
 }  // namespace
 
@@ -124,8 +115,9 @@ void SctpAssociationIds::assign(GstElement* element, GstElement* parent) {
 int SctpAssociationIds::inUse() {
   IdTable* ids = table();
   if (!ids) return 0;
+  int count = 0;
   g_mutex_lock(&ids->mutex);
-  const int count = static_cast<int>(ids->count);
+  for (unsigned id = 0; id < kIds; ++id) count += isUsed(*ids, id);
   g_mutex_unlock(&ids->mutex);
   return count;
 }

@@ -6,6 +6,8 @@
 #include <memory>
 #include <thread>
 
+#include "ElementFactory.h"
+
 namespace rtc {
 namespace {
 
@@ -31,13 +33,8 @@ Guard* guardOf(GstElement* element) {
   return share ? &guardIn(share) : nullptr;
 }
 
-bool isMadeBy(GstElement* element, const char* name) {
-  GstElementFactory* factory = gst_element_get_factory(element);
-  return factory && g_str_equal(GST_OBJECT_NAME(factory), name);
-}
-
-bool isDecoder(GstElement* element) { return isMadeBy(element, "sctpdec"); }
-bool isEncoder(GstElement* element) { return isMadeBy(element, "sctpenc"); }
+bool isDecoder(GstElement* element) { return madeBy(element, "sctpdec"); }
+bool isEncoder(GstElement* element) { return madeBy(element, "sctpenc"); }
 
 GstPadProbeReturn holdReconfigure(GstPad*, GstPadProbeInfo* info, gpointer share) {
   GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
