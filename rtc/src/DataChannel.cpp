@@ -4,6 +4,8 @@
 #define GST_USE_UNSTABLE_API
 #include <gst/webrtc/webrtc.h>
 
+#include <utility>
+
 #include "DataChannelWire.h"
 #include "GstStates.h"
 #include "PostLink.h"
@@ -185,14 +187,30 @@ uint64_t DataChannel::bufferedAmount() const {
 bool DataChannel::send(const DataBuffer& buffer) {
   if (state() != DataChannelState::kOpen) return false;
   const bool sent = wire_->send(channel_, buffer);
-  if (sent) {
-    uint64_t size = buffer.data.size();
-    signaling_->post([weak = weak_from_this(), size] {
-      auto self = weak.lock();
-      if (self && self->observer_) self->observer_->onBufferedAmountChange(size);
-    });
+  if (!sent) return false;
+  bool queue = false;
+  {
+    std::lock_guard<std::mutex> lock(sentMutex_);
+    unreportedSent_ += buffer.data.size();
+    queue = !std::exchange(sentNoticeQueued_, true);
   }
-  return sent;
+  if (queue && !signaling_->post([weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->reportSent();
+      })) {
+    std::lock_guard<std::mutex> lock(sentMutex_);
+    sentNoticeQueued_ = false;
+  }
+  return true;
+}
+
+void DataChannel::reportSent() {
+  uint64_t size = 0;
+  {
+    std::lock_guard<std::mutex> lock(sentMutex_);
+    size = std::exchange(unreportedSent_, 0);
+    sentNoticeQueued_ = false;
+  }
+  if (observer_) observer_->onBufferedAmountChange(size);
 }
 
 void DataChannel::close() {

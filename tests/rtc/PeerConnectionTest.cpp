@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <future>
+#include <mutex>
 
+#include "ProcessCounters.h"
 #include "TestPeer.h"
 #include "rtc/TaskThread.h"
 
@@ -88,6 +91,71 @@ TEST_F(PeerConnectionTest, DataChannelsCarryTextAndBinaryInOrderBothWays) {
   EXPECT_TRUE(b.callbacksOnSignalingThread());
   EXPECT_TRUE(sender.callbacksOnSignalingThread());
   EXPECT_TRUE(receiver.callbacksOnSignalingThread());
+}
+
+// Holds the signalling thread in its first buffered-amount notice.
+class HeldSentRecorder : public DataChannelObserver {
+ public:
+  void onStateChange() override {}
+  void onMessage(const DataBuffer&) override {}
+  void onBufferedAmountChange(uint64_t sent) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++calls_;
+    bytes_ += sent;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return released_; });
+  }
+  bool waitCalls(int calls) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return calls_ >= calls; });
+  }
+  bool waitBytes(uint64_t bytes) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return bytes_ >= bytes; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  int calls() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return calls_;
+  }
+  uint64_t bytes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return bytes_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int calls_ = 0;
+  uint64_t bytes_ = 0;
+  bool released_ = false;
+};
+
+// A sender faster than the signalling thread queues one notice, not one per
+// message: otherwise the queue grows without end and nothing else runs.
+TEST_F(PeerConnectionTest, SendsWhileTheSignallingThreadIsBusyShareOneNotice) {
+  TestPeer a(*factory), b(*factory);
+  ASSERT_TRUE(a.pc && b.pc);
+  auto local = a.pc->createDataChannel("burst", {});
+  ASSERT_TRUE(local);
+  HeldSentRecorder recorder;
+  local->registerObserver(&recorder);
+  ASSERT_TRUE(TestPeer::negotiate(a, b));
+  ASSERT_TRUE(orvo::test::waitUntil([&] { return local->state() == DataChannelState::kOpen; }));
+
+  ASSERT_TRUE(local->send({"first", false}));
+  ASSERT_TRUE(recorder.waitCalls(1));
+  constexpr int kBurst = 1000;
+  for (int i = 0; i < kBurst; ++i) ASSERT_TRUE(local->send({std::string(10, 'x'), true}));
+  recorder.release();
+  ASSERT_TRUE(recorder.waitBytes(5 + 10 * kBurst));
+  EXPECT_EQ(recorder.bytes(), 5u + 10u * kBurst);
+  EXPECT_LE(recorder.calls(), 2);
+  local->unregisterObserver();
 }
 
 TEST_F(PeerConnectionTest, NegotiatedUnorderedAndLateChannels) {

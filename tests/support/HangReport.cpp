@@ -18,8 +18,10 @@ void dieHung(const std::string& what) {
   const pid_t child = fork();
   if (child == 0) {
     dup2(STDERR_FILENO, STDOUT_FILENO);
+    // Short frames: a CI log keeps only the start and the end of a test's output.
     execlp("gdb", "gdb", "-nx", "-batch", "-p", pid.c_str(), "-ex", "set pagination off", "-ex",
-           "thread apply all bt", static_cast<char*>(nullptr));
+           "set print thread-events off", "-ex", "set print frame-arguments none", "-ex",
+           "set print address off", "-ex", "thread apply all bt", static_cast<char*>(nullptr));
     std::_Exit(127);
   }
   if (child > 0) {

@@ -35,6 +35,7 @@ class DataChannelObserver {
   virtual ~DataChannelObserver() = default;
   virtual void onStateChange() = 0;
   virtual void onMessage(const DataBuffer& buffer) = 0;
+  // The bytes sent since the last call: sends close together share one call.
   virtual void onBufferedAmountChange(uint64_t /*sentDataSize*/) {}
 };
 
@@ -82,8 +83,14 @@ class DataChannel : public std::enable_shared_from_this<DataChannel> {
   GstWebRTCDataChannel* channel_;
   std::shared_ptr<TaskThread> signaling_;
   std::shared_ptr<DataChannelWire> wire_;
-  mutable std::mutex observerMutex_;
+  void reportSent();
+
   DataChannelObserver* observer_ = nullptr;
+  // Bytes sent since the last buffered-amount notice; one notice at a time
+  // is queued, so a sender faster than the signalling thread cannot flood it.
+  std::mutex sentMutex_;
+  uint64_t unreportedSent_ = 0;
+  bool sentNoticeQueued_ = false;
   std::vector<DataBuffer> held_;  // arrived before an observer registered
   std::vector<void*> links_;  // handler data, freed when disconnected
   DataChannelState lastState_ = DataChannelState::kConnecting;
