@@ -79,12 +79,11 @@ class DataChannel : public std::enable_shared_from_this<DataChannel> {
   // On the signalling thread.
   void stateChanged();
   void messageArrived(const DataBuffer& buffer);
+  void reportSent();
 
   GstWebRTCDataChannel* channel_;
   std::shared_ptr<TaskThread> signaling_;
   std::shared_ptr<DataChannelWire> wire_;
-  void reportSent();
-
   DataChannelObserver* observer_ = nullptr;
   // Bytes sent since the last buffered-amount notice; one notice at a time
   // is queued, so a sender faster than the signalling thread cannot flood it.
