@@ -144,6 +144,15 @@ TEST_F(PeerConnectionTest, SendsWhileTheSignallingThreadIsBusyShareOneNotice) {
   ASSERT_TRUE(local);
   HeldSentRecorder recorder;
   local->registerObserver(&recorder);
+  // Should an assertion end the test early, the held thread still goes before the peers close.
+  struct LetGo {
+    HeldSentRecorder& recorder;
+    DataChannel& channel;
+    ~LetGo() {
+      recorder.release();
+      channel.unregisterObserver();
+    }
+  } letGo{recorder, *local};
   ASSERT_TRUE(TestPeer::negotiate(a, b));
   ASSERT_TRUE(orvo::test::waitUntil([&] { return local->state() == DataChannelState::kOpen; }));
 
@@ -155,7 +164,6 @@ TEST_F(PeerConnectionTest, SendsWhileTheSignallingThreadIsBusyShareOneNotice) {
   ASSERT_TRUE(recorder.waitBytes(5 + 10 * kBurst));
   EXPECT_EQ(recorder.bytes(), 5u + 10u * kBurst);
   EXPECT_LE(recorder.calls(), 2);
-  local->unregisterObserver();
 }
 
 TEST_F(PeerConnectionTest, NegotiatedUnorderedAndLateChannels) {
