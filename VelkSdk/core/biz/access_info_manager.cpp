@@ -1,13 +1,11 @@
 #include "core/biz/access_info_manager.h"
 
 #include <iostream>
-#include <sstream>
-
-#include <json/reader.h>
 
 #include "core/sdk_context.h"
 #include "logger/log_utils.h"
 #include "utils/base64_utils.h"
+#include "utils/json_reader.h"
 #include "utils/string_util.h"
 
 namespace velksdk {
@@ -53,16 +51,20 @@ void AccessInfoManager::ReadGroups(const Json::Value& groups, const std::string&
       throw Json::LogicError("InstanceIds is not a list");
     if (!instances.isNull() && !instances.isArray() && !instances.isObject())
       throw Json::LogicError("Instances is not a list");
+    // Indexed once: a group lists thousands of phones. The first entry of an id counts.
+    std::unordered_map<std::string, const Json::Value*> byId;
+    for (const Json::Value& instance : instances) {
+      if (!instance.isObject()) throw Json::LogicError("Instances entry is not an object");
+      byId.emplace(Text(instance, "Id"), &instance);
+    }
     for (const Json::Value& idValue : ids) {
       const std::string id = idValue.asString();
       InstanceAccessInfo record = shared;
-      for (const Json::Value& instance : instances) {
-        if (!instance.isObject()) throw Json::LogicError("Instances entry is not an object");
-        if (Text(instance, "Id") != id) continue;
-        record.instanceId = Text(instance, "Id");
-        record.IP = Text(instance, "IP");
-        record.Sign = Text(instance, "Sign");
-        break;
+      auto found = byId.find(id);
+      if (found != byId.end()) {
+        record.instanceId = id;
+        record.IP = Text(*found->second, "IP");
+        record.Sign = Text(*found->second, "Sign");
       }
       filing->instances[id] = std::move(record);
     }
@@ -88,11 +90,9 @@ bool AccessInfoManager::setInstanceAccessInfo(const std::string& accessInfo,
     LogUtils::e(kTag, "parse accessInfo failed: error:not Base64 text");
     return false;
   }
-  Json::CharReaderBuilder builder;
   Json::Value root;
   std::string errors;
-  std::istringstream stream(decoded);
-  if (!Json::parseFromStream(builder, stream, &root, &errors) || !root.isObject() ||
+  if (!JsonReader::Parse(decoded, &root, &errors) || !root.isObject() ||
       !root.isMember("AccessInfo")) {
     LogUtils::e(kTag, "parse accessInfo failed: error:" + errors);
     return false;

@@ -127,6 +127,10 @@ TEST_F(AccessInfoManagerTest, RefusalsChangeNothing) {
       {Base64Utils::Base64Encode("{not json"), "1_t", "parse accessInfo failed: error:"},
       {Encode(Json::Value(Json::objectValue)), "1_t", "parse accessInfo failed: error:"},
       {Document({bad}), "1_t", "parse accessInfo failed: error:"},
+      // Deeper than jsoncpp's own limit: it throws unless the reader catches.
+      {Base64Utils::Base64Encode(std::string(1001, '[')), "1_t", "parse accessInfo failed: error:"},
+      {Base64Utils::Base64Encode(R"({"AccessInfo":)" + std::string(1001, '[')), "1_t",
+       "parse accessInfo failed: error:"},
   };
   for (const auto& c : cases) {
     log_->Clear();
@@ -135,6 +139,32 @@ TEST_F(AccessInfoManagerTest, RefusalsChangeNothing) {
   }
   // The refused document that had a bad shape changed no record.
   EXPECT_EQ(manager_.getInstanceAccessInfo("a").operatorAddress, "https://op-a");
+}
+
+TEST_F(AccessInfoManagerTest, TwentyThousandPhonesInOneGroup) {
+  constexpr int kCount = 20000;
+  Json::Value group = Group("https://op-a", {});
+  for (int i = 0; i < kCount; ++i) {
+    const std::string id = "p" + std::to_string(i);
+    group["InstanceIds"].append(id);
+    Json::Value instance;  // listed in the reverse order of the ids
+    instance["Id"] = "p" + std::to_string(kCount - 1 - i);
+    instance["IP"] = "ip-" + instance["Id"].asString();
+    group["Instances"].append(instance);
+  }
+  // A second entry of an id does not replace the first.
+  Json::Value again;
+  again["Id"] = "p7";
+  again["IP"] = "second";
+  group["Instances"].append(again);
+  ASSERT_TRUE(manager_.setInstanceAccessInfo(Document({group}), "1_t"));
+  for (int i : {0, 7, kCount / 2, kCount - 1}) {
+    const std::string id = "p" + std::to_string(i);
+    const InstanceAccessInfo record = manager_.getInstanceAccessInfo(id);
+    EXPECT_EQ(record.instanceId, id);
+    EXPECT_EQ(record.IP, "ip-" + id) << "the record of " << id;
+  }
+  EXPECT_EQ(manager_.getOperatorInstanceMap({"p0", "p19999"})["https://op-a"].size(), 2u);
 }
 
 TEST_F(AccessInfoManagerTest, TokenWithoutUnderscoreKeepsAppId) {
