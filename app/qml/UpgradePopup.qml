@@ -76,7 +76,8 @@ FluPopup {
     function startDownload(isRetry) {
         if (busy) return
         const url = upgradeInfo ? String(upgradeInfo.downloadUrl || "") : ""
-        if (!url) {
+        const name = url ? Rules.fileName(url, AppConfig.projectName) : ""
+        if (!name) {
             attemptStartedAt = ms()
             return downloadFailed(-1, qsTr("未获取到有效的更新地址"))
         }
@@ -89,7 +90,7 @@ FluPopup {
             report("start_update", 0, forced ? 1 : 0)
         }
         downloadPath = Platform.StandardPaths.writableLocation(Platform.StandardPaths.DownloadLocation).toString()
-                       .replace(/^file:\/\//, "") + "/" + Rules.fileName(url, AppConfig.projectName)
+                       .replace(/^file:\/\//, "") + "/" + name
         state = 1
         progressPercent = 0
         receivedBytes = 0

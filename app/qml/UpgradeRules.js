@@ -9,10 +9,19 @@ function stateName(state) {
 }
 
 // The last path segment without the query, else the product name and "-update".
+// The name is joined to the download folder, so one that decodes to anything but a
+// plain name (a separator, "..", a broken escape) gives "": the update then fails.
 function fileName(url, product) {
     const path = String(url).split("?")[0].split("#")[0]
     const last = path.substring(path.lastIndexOf("/") + 1)
-    return last !== "" ? decodeURIComponent(last) : product + "-update"
+    if (last === "") return product + "-update"
+    let name
+    try {
+        name = decodeURIComponent(last)
+    } catch (e) {
+        return ""
+    }
+    return /^[^\/\\\0]+$/.test(name) && name !== "." && name.indexOf("..") < 0 ? name : ""
 }
 
 function bytes(n) {

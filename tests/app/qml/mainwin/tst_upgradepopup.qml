@@ -45,6 +45,38 @@ Item {
             compare(Rules.bytes(150 * 1024 * 1024), "150 MB")
         }
 
+        // The name is joined to the download folder: only a plain file name may come of it.
+        function test_download_names_data() {
+            return [
+                { tag: "a plain name", url: "http://h/dl/Orvo-9.9.9.dmg?sig=1", name: "Orvo-9.9.9.dmg" },
+                { tag: "an escaped space", url: "http://h/dl/Orvo%209.dmg", name: "Orvo 9.dmg" },
+                { tag: "no last segment", url: "http://h/dl/", name: "orvocloud-update" },
+                { tag: "an escaped parent step", url: "http://h/dl/..%2Fvictim.txt", name: "" },
+                { tag: "an escaped slash", url: "http://h/dl/a%2Fb.dmg", name: "" },
+                { tag: "an escaped backslash", url: "http://h/dl/..%5Cvictim.txt", name: "" },
+                { tag: "escaped dots alone", url: "http://h/dl/%2E%2E", name: "" },
+                { tag: "one escaped dot", url: "http://h/dl/%2E", name: "" },
+                { tag: "an escaped absolute path", url: "http://h/dl/%2Fetc%2Fpasswd", name: "" },
+                { tag: "an escaped NUL", url: "http://h/dl/a%00.dmg", name: "" },
+                { tag: "a broken escape", url: "http://h/dl/a%E0%A4%A.dmg", name: "" }
+            ]
+        }
+        function test_download_names(row) {
+            compare(Rules.fileName(row.url, "orvocloud"), row.name)
+            const p = make(info({ downloadUrl: row.url }), true)
+            p.startDownload(false)
+            if (row.name !== "") {
+                compare(transfers.length, 1, "a download of " + row.url + " starts")
+                verify(transfers[0].path.endsWith("/" + row.name), transfers[0].path + " ends in " + row.name)
+                return
+            }
+            compare(transfers.length, 0, "nothing is fetched for " + row.url)
+            compare(p.state, 3)
+            compare(p.failureMessage, "未获取到有效的更新地址")
+            compare(p.downloadPath, "", "no download path is made of " + row.url)
+            compare(events, [])
+        }
+
         function test_download_verify_and_launch() {
             const p = make(info(), true)
             compare(p.state, 0)
