@@ -141,8 +141,9 @@ TEST_F(AccessInfoManagerTest, RefusalsChangeNothing) {
   EXPECT_EQ(manager_.getInstanceAccessInfo("a").operatorAddress, "https://op-a");
 }
 
-TEST_F(AccessInfoManagerTest, TwentyThousandPhonesInOneGroup) {
-  constexpr int kCount = 20000;
+// Scanned per id, this many took minutes, past the test's time-out.
+TEST_F(AccessInfoManagerTest, SixtyThousandPhonesInOneGroup) {
+  constexpr int kCount = 60000;
   Json::Value group = Group("https://op-a", {});
   for (int i = 0; i < kCount; ++i) {
     const std::string id = "p" + std::to_string(i);
@@ -164,7 +165,7 @@ TEST_F(AccessInfoManagerTest, TwentyThousandPhonesInOneGroup) {
     EXPECT_EQ(record.instanceId, id);
     EXPECT_EQ(record.IP, "ip-" + id) << "the record of " << id;
   }
-  EXPECT_EQ(manager_.getOperatorInstanceMap({"p0", "p19999"})["https://op-a"].size(), 2u);
+  EXPECT_EQ(manager_.getOperatorInstanceMap({"p0", "p59999"})["https://op-a"].size(), 2u);
 }
 
 TEST_F(AccessInfoManagerTest, TokenWithoutUnderscoreKeepsAppId) {
