@@ -75,7 +75,7 @@ QtObject {
     function sendJoystick(label, action, x, y) {
         const px = Math.round(x * frameWidth)
         const py = Math.round(y * frameHeight)
-        log(label, px, py)
+        log(label)  // the position would tell which keys are held: typed text stays out of the log
         client.sendMultiEvent(joystickPointer, action, px, py, Math.round(frameWidth), Math.round(frameHeight))
     }
 
@@ -102,7 +102,6 @@ QtObject {
     }
 
     function handleKeyPress(key, isPressed) {
-        log("handleKeyPress", key, isPressed)
         if (!client || !model) return
         const joystick = findJoystickModel()
         if (joystick && String(joystick.row.key).split("|").indexOf(key) >= 0) {

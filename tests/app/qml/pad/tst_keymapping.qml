@@ -129,6 +129,34 @@ Item {
             tryCompare(root, "sent", row.sent)
         }
 
+        // A password typed into the phone would otherwise reach the log key by key,
+        // or through the joystick's positions, which tell its keys apart.
+        function test_mapped_typing_leaves_nothing_of_the_keys_in_the_log_data() {
+            return [
+                { tag: "a button key", key: Qt.Key_J, text: "j" },
+                { tag: "a joystick key", key: Qt.Key_D, text: "d" },
+                { tag: "an unmapped letter", key: Qt.Key_Q, text: "q" },
+                { tag: "a digit", key: Qt.Key_7, text: "7" }
+            ]
+        }
+        function test_mapped_typing_leaves_nothing_of_the_keys_in_the_log(row) {
+            root.settingsStore = { keymap: 1 }
+            setRows([{ type: 2, key: "J", px: 0.25, py: 0.75 }, { type: 1, key: "W|S|A|D" }])
+            const before = Logger.lines.length
+            mapping.keyEvent(event(row.key, row.text), true)
+            wait(0) // the joystick's first move leaves on the next pass of the event loop
+            mapping.keyEvent(event(row.key, row.text), false)
+            const key = row.text.toUpperCase()
+            const positions = []
+            for (const sent of root.sent) positions.push(...sent.split(" ").slice(2, 4))
+            for (const line of Logger.lines.slice(before)) {
+                const words = String(line).toUpperCase().split(/[^A-Z0-9]+/)
+                verify(words.indexOf(key) < 0, "the log line \"" + line + "\" names the typed key " + key)
+                verify(!words.some(w => positions.indexOf(w) >= 0),
+                       "the log line \"" + line + "\" holds a position sent for the typed key " + key + ": " + positions)
+            }
+        }
+
         function test_joystick_keys_follow_the_row() {
             root.settingsStore = { keymap: 1 }
             setRows([{ type: 1, key: "I|K|J|L" }])
