@@ -5,14 +5,12 @@ streamVersion, uuid, expire, pushPublicStream, pads: [{padCode, videoStream}]}.
 Reply data: token groups {padCodes, token: {streamType, roomToken, roomCode, appId, accessInfo, requestId}},
 one a stream type in the order of its first pad, together naming every requested pad once. Stream types 2
 and 4 carry only the type (their batches ask for their own rooms); type 1 names the account's shared ByteRTC
-room, type 3 a session token with its access information; a pad the account does not own is in a group of
-stream type 0. Nothing is opened here.
+room, type 3 a cloud-rendering token with the access information of all its phones; a pad the account does
+not own is in a group of stream type 0. Nothing is opened here.
 """
-import base64
-import json
 import secrets
 
-from . import envelope, sdk_batch
+from . import envelope, sdk_batch, sdk_host
 
 
 def _token(request, stream_type, user_id, pads):
@@ -23,10 +21,9 @@ def _token(request, stream_type, user_id, pads):
         token.update(roomToken="rt" + secrets.token_hex(16), roomCode="batch-room-%s" % user_id,
                      appId=state.setting("rtcAppId", "emu-app"))
     elif stream_type == 3:
-        room_token = "vs" + secrets.token_hex(16)
-        access = {"roomToken": room_token, "padCodes": pads, "endpoint": request.app["addresses"]["sdk"]}
-        token.update(roomToken=room_token,
-                     accessInfo=base64.b64encode(json.dumps(access, separators=(",", ":")).encode()).decode())
+        # The same credential form as a single phone's, naming every phone of the group.
+        credentials = sdk_host.velk_credentials(request, pads)
+        token.update(roomToken=credentials["roomToken"], accessInfo=credentials["accessInfo"])
     return token
 
 

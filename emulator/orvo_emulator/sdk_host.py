@@ -46,21 +46,21 @@ def room_credentials(request, device, phone_media, user_id=0):
                   "uid": "u%d-%s" % (user_id, secrets.token_hex(4))}
         data["accessInfo"] = base64.b64encode(_compact(access).encode()).decode()
     elif stream_type == 3:
-        data.update(velk_credentials(request, pad))
+        data.update(velk_credentials(request, [pad]))
     return data
 
 
-def velk_credentials(request, pad):
-    """The cloud-rendering token and access information of one phone: the token starts with the
+def velk_credentials(request, pads):
+    """The cloud-rendering token and access information of phones: the token starts with the
     application id and "_"; the access information (Base64 JSON) names this emulator's access service
-    for the phone and its operator."""
+    for the phones and their operator."""
     addresses = request.app["addresses"]
     plain = request.scheme == "http"
     group = {"WebRTCAddress": addresses["velkHttp" if plain else "velk"],
              "OperatorAddress": addresses["velkOperatorHttp" if plain else "velkOperator"],
              "Zone": "emu", "Timestamp": int(time.time()), "SecretId": "sid-" + secrets.token_hex(4),
-             "AppId": VELK_APP_ID, "InstanceIds": [pad],
-             "Instances": [{"Id": pad, "IP": "127.0.0.1", "Sign": secrets.token_hex(8)}]}
+             "AppId": VELK_APP_ID, "InstanceIds": list(pads),
+             "Instances": [{"Id": pad, "IP": "127.0.0.1", "Sign": secrets.token_hex(8)} for pad in pads]}
     return {"roomToken": "%d_%s" % (VELK_APP_ID, secrets.token_hex(16)),
             "accessInfo": base64.b64encode(_compact({"AccessInfo": [group]}).encode()).decode()}
 

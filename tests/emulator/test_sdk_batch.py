@@ -1,4 +1,5 @@
 """The SDK host's batch token request of the batch preview."""
+import base64
 import json
 
 from orvo_emulator import aes_text
@@ -66,3 +67,30 @@ def test_the_vorn_batch_request_answers_every_pad_in_order(emulator):
     assert [(i["ok"], i["errorCode"]) for i in items[1:]] == [(False, 2031), (False, 2030), (False, 2030)]
     assert all(i["data"] is None and i["errorMsg"] for i in items[1:])
     assert emulator.request("sdk", "POST", VORN_PATH, body, {"token": "nobody"}).json()["code"] == 2017
+
+
+SHARE_PATH = "/rtc/open/room/sdk/share/batchApplyToken"
+
+
+def test_the_shared_request_gives_a_cloud_rendering_group_the_credential_of_a_single_phone(emulator):
+    emulator.control("PATCH", "/state/devices/EMU0001", {"streamType": 3})
+    try:
+        body = {"userId": "10001", "terminal": "pc", "uuid": "u-1", "expire": 86400, "pushPublicStream": False,
+                "pads": [{"padCode": p} for p in ["EMU0003", "EMU0002", "EMU0001"]]}
+        reply = emulator.request("sdk", "POST", SHARE_PATH, body, {"token": session_token(emulator)}).json()
+    finally:
+        emulator.control("PATCH", "/state/devices/EMU0001", {"streamType": 2})
+    assert reply["code"] == 200, reply
+    groups = {g["token"]["streamType"]: g for g in reply["data"]}
+    velk = groups[3]
+    assert velk["padCodes"] == ["EMU0003", "EMU0001"]
+    # The token starts with the application id the access information carries.
+    app_id, _, rest = velk["token"]["roomToken"].partition("_")
+    assert rest, "the token %r has no application id before an underscore" % velk["token"]["roomToken"]
+    access = json.loads(base64.b64decode(velk["token"]["accessInfo"], validate=True))
+    [group] = access["AccessInfo"]
+    assert str(group["AppId"]) == app_id
+    assert group["InstanceIds"] == ["EMU0003", "EMU0001"]
+    assert [i["Id"] for i in group["Instances"]] == ["EMU0003", "EMU0001"]
+    assert all(i["Sign"] and i["IP"] for i in group["Instances"])
+    assert group["WebRTCAddress"] == emulator.addresses["velk"] and group["OperatorAddress"]
