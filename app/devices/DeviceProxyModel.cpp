@@ -66,7 +66,8 @@ void DeviceProxyModel::setSupplierTypeFilter(const QString& supplierType) {
 }
 
 void DeviceProxyModel::setFilterString(const QString& filter) {
-  qDebug() << "DeviceProxyModel filter" << filter;
+  // The search box takes whatever is pasted into it: its length only.
+  qDebug() << "DeviceProxyModel filter length" << filter.size();
   if (!assign(filterString_, filter)) return;
   emit filterStringChanged();
   filterChanged();

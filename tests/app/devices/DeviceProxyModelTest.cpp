@@ -43,6 +43,10 @@ QStringList checkedInSource(const DeviceListModel &list) {
   return codes;
 }
 
+// Debug output of the model, for the checks of what it logs.
+QStringList captured;
+void captureMessages(QtMsgType, const QMessageLogContext &, const QString &message) { captured << message; }
+
 }  // namespace
 
 class DeviceProxyModelTest : public QObject {
@@ -54,6 +58,7 @@ private slots:
   void filters_data();
   void filters();
   void batchSearch();
+  void filterLogShowsOnlyItsLength();
   void sortOrders_data();
   void sortOrders();
   void manyNamesSortByNumber();
@@ -150,6 +155,19 @@ void DeviceProxyModelTest::filters() {
     QVERIFY(counted.size() >= 1);
   }
   QCOMPARE(visible(*m_proxy), expected);
+}
+
+// The search box takes up to 10,000 characters of whatever the user pastes there.
+void DeviceProxyModelTest::filterLogShowsOnlyItsLength() {
+  const QString filter = QStringLiteral("secret-") + QString(9993, QLatin1Char('x'));
+  captured.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(captureMessages);
+  m_proxy->setFilterString(filter);
+  qInstallMessageHandler(previous);
+  const QString log = captured.join('\n');
+  QVERIFY2(!log.contains(QStringLiteral("secret-")), qPrintable("the log holds the filter text: " + log.left(200)));
+  QVERIFY2(log.contains(QStringLiteral("DeviceProxyModel filter length 10000")),
+           qPrintable("the log does not give the filter's length: " + log.left(200)));
 }
 
 void DeviceProxyModelTest::batchSearch() {
