@@ -22,6 +22,7 @@
 #include "SctpAssociationIds.h"
 #include "SctpInput.h"
 #include "SdpText.h"
+#include "SdpValidation.h"
 #include "StatsCollector.h"
 #include "TransceiverList.h"
 #include "rtc/TaskThread.h"
@@ -293,13 +294,11 @@ void PeerConnection::setRemoteDescription(const SessionDescription& given, Resul
   SessionDescription description = given;
   description.sdp = SdpText::withBundledTransport(given.sdp);
   postTask([this, description, done] {
-    GstSDPMessage* probe = nullptr;
-    bool parsed = gst_sdp_message_new_from_text(description.sdp.c_str(), &probe) == GST_SDP_OK &&
-                  gst_sdp_message_medias_len(probe) > 0;
-    if (probe) gst_sdp_message_free(probe);
-    if (closed_ || !parsed) {
+    // webrtcbin aborts the process on some descriptions: it never sees those.
+    const std::string problem = closed_ ? "connection closed" : SdpValidation::problemOf(description.sdp);
+    if (!problem.empty()) {
       if (done) done(RtcError::make(closed_ ? RtcError::Type::kInvalidState : RtcError::Type::kInvalidParameter,
-                                    closed_ ? "connection closed" : "SDP does not parse"));
+                                    problem));
       return;
     }
     runPromise("set-remote-description", &description, [this, done](GstPromise* promise) {
