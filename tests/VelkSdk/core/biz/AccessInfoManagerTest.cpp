@@ -78,6 +78,22 @@ TEST_F(AccessInfoManagerTest, FilesEveryInitWithItsOwnToken) {
   }
 }
 
+// A batch preview's token group: one token, the application id before its first "_",
+// for every phone the one access group names.
+TEST_F(AccessInfoManagerTest, OneTokenServesEveryPhoneOfABatchGroup) {
+  const std::vector<std::string> phones = {"BP0001", "BP0002", "BP0003"};
+  ASSERT_TRUE(manager_.setInstanceAccessInfo(Document({Group("https://op-a", phones)}), "1300000001_9f2c41d0e7"));
+  EXPECT_EQ(SdkContext::GetInstance().GetAppId(), "1300000001");
+  const auto tokens = manager_.getTokenInfos(phones);
+  ASSERT_EQ(tokens.size(), phones.size());
+  for (size_t i = 0; i < phones.size(); ++i) {
+    EXPECT_EQ(tokens[i].android_instance_id, phones[i]);
+    EXPECT_EQ(tokens[i].token, "1300000001_9f2c41d0e7") << "the token of " << phones[i];
+    EXPECT_EQ(manager_.getInstanceAccessInfo(phones[i]).Sign, "sign-" + phones[i]);
+  }
+  EXPECT_FALSE(log_->AnyContains("No underscore found in token"));
+}
+
 TEST_F(AccessInfoManagerTest, IdsWithoutInstanceEntryAndTwoGroups) {
   Json::Value first = Group("https://op-a", {"a"}, "https://edge-1");
   first["InstanceIds"].append("lonely");
