@@ -365,8 +365,10 @@ Item {
         processManualVisibleStreamRefresh(null, null)
     }
 
+    // Batch errors come from the tiles' sessions working on their own, not from what the user did:
+    // they are logged, never put in front of the user as a dialog.
     function onErrorOccurred(error, msg) {
-        if (error !== 0) startErrorShown(String(msg))
+        if (error !== 0) log("[small-stream] batch error:", error, msg)
     }
 
     // The SDK refused the stored token: forget it and start a new token cycle.

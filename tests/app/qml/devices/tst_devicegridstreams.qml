@@ -222,6 +222,15 @@ Item {
             fakeVideo.legOnStart = true
         }
 
+        function test_batchErrorsAreLoggedWithoutADialog() {
+            const p = make(1)
+            show(p, ["P1"])
+            legless(p)
+            p.streams.onErrorOccurred(100011, "VelkClient init failed")
+            compare(errorSpy.count, 0, "a background batch error opened a dialog")
+            compare(p.loader.batchStartPendingPods.size, 1, "a batch error settles no start")
+        }
+
         function test_restartTearsDownNativeLegsAndReissuesOne() {
             const p = make(3)
             fakeVideo.legs.add("P1")
