@@ -309,8 +309,13 @@ FluWindow {
         else if (visibility === Window.Windowed) Logger.log("窗口从最大化状态还原了")
     }
 
+    // The account whose clipboard history this window shows and adds to.
+    property string clipboardAccount: ""
+
     Component.onCompleted: {
         syncAccountReporting()
+        clipboardAccount = String(SettingsHelper.get("userId", ""))
+        clipboardModel.setAccount(clipboardAccount)
         ReportHelper.trackRuntimeWindow(window, "MainWindow")
         startupStartedAt = Date.now()
         Utils.logStartupTiming("main_completed", 0)
@@ -335,6 +340,7 @@ FluWindow {
     Component.onDestruction: {
         prepareForShutdown()
         clipboardModel.saveConfig()
+        clipboardModel.closeAccount(clipboardAccount)
     }
 
     BatchControlObserver { id: batchControlObserver }

@@ -1,25 +1,41 @@
 #include "ClipboardModel.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <algorithm>
 
 #include "JsonArrayFile.h"
 
-ClipboardModel::ClipboardModel(const QString& path, QObject* parent)
+ClipboardModel::ClipboardModel(const QString& folder, QObject* parent)
     : QAbstractListModel(parent),
-      path_(path.isEmpty()
-                ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/record.json")
-                : path) {
-  load();
+      folder_(folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : folder) {
+  // The one history all accounts used to share: whose copies it holds is unknown.
+  QFile::remove(folder_ + QStringLiteral("/record.json"));
 }
 
 ClipboardModel::~ClipboardModel() { saveConfig(); }
 
+void ClipboardModel::setAccount(const QString& userId) {
+  saveConfig();
+  static const QRegularExpression plainId(QStringLiteral("^[0-9A-Za-z_-]{1,64}$"));
+  account_ = plainId.match(userId).hasMatch() ? userId : QString();
+  path_ = account_.isEmpty() ? QString() : folder_ + QStringLiteral("/record-") + account_ + QStringLiteral(".json");
+  beginResetModel();
+  rows_.clear();
+  endResetModel();
+  load();
+}
+
+void ClipboardModel::closeAccount(const QString& userId) {
+  if (userId == account_) setAccount(QString());
+}
+
 void ClipboardModel::load() {
   QJsonArray array;
-  if (!JsonArrayFile::load(path_, &array)) return;
+  if (path_.isEmpty() || !JsonArrayFile::load(path_, &array)) return;
   beginResetModel();
   rows_.clear();
   for (const QJsonValue& value : array) {
@@ -31,11 +47,12 @@ void ClipboardModel::load() {
 }
 
 void ClipboardModel::saveConfig() {
+  if (path_.isEmpty()) return;
   QJsonArray array;
   for (const Entry& row : rows_) {
     array.append(QJsonObject{{QStringLiteral("content"), row.content}, {QStringLiteral("isLock"), row.isLock}});
   }
-  JsonArrayFile::save(path_, array);
+  JsonArrayFile::save(path_, array, JsonArrayFile::OwnerOnly);
 }
 
 void ClipboardModel::addItem(const QString& content, bool isLock) {

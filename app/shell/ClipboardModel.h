@@ -4,8 +4,9 @@
 #include <QList>
 #include <QString>
 
-// A short history of copied texts, newest first, in "record.json". Pinned rows are
-// never evicted to make room.
+// A short history of copied texts, newest first, one owner-only file per account
+// ("record-" + the account id + ".json"): an account never sees another's copies.
+// Pinned rows are never evicted to make room.
 class ClipboardModel : public QAbstractListModel {
   Q_OBJECT
 
@@ -18,9 +19,17 @@ class ClipboardModel : public QAbstractListModel {
     bool isLock = false;
   };
 
-  // An empty path means "record.json" in the per-user data folder.
-  explicit ClipboardModel(const QString& path = QString(), QObject* parent = nullptr);
+  // The folder of the history files; empty means the per-user data folder. No
+  // history is loaded until an account is chosen.
+  explicit ClipboardModel(const QString& folder = QString(), QObject* parent = nullptr);
   ~ClipboardModel() override;
+
+  // Saves the current account's history and loads the one of userId. An empty id, or
+  // one that is no plain name, leaves the model empty and writes nothing.
+  Q_INVOKABLE void setAccount(const QString& userId);
+  // Saves and empties the model when userId is the current account (a newer sign-in
+  // may already have taken the model over).
+  Q_INVOKABLE void closeAccount(const QString& userId);
 
   Q_INVOKABLE void addItem(const QString& content, bool isLock);
   Q_INVOKABLE void removeItem(int index);
@@ -35,6 +44,8 @@ class ClipboardModel : public QAbstractListModel {
  private:
   void load();
 
+  QString folder_;
+  QString account_;
   QString path_;
   QList<Entry> rows_;
 };

@@ -16,10 +16,15 @@ bool JsonArrayFile::load(const QString& path, QJsonArray* out) {
   return true;
 }
 
-bool JsonArrayFile::save(const QString& path, const QJsonArray& array) {
+bool JsonArrayFile::save(const QString& path, const QJsonArray& array, Access access) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return false;
+  // Set on the temporary file before any content is written; the rename keeps it.
+  if (access == OwnerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    file.cancelWriting();
+    return false;
+  }
   file.write(QJsonDocument(array).toJson(QJsonDocument::Indented));
   return file.commit();
 }

@@ -1,4 +1,5 @@
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -22,7 +23,10 @@ class StoresTest : public QObject {
   QString service_;
 
   QString accountPath() const { return dir_->filePath(QStringLiteral("account.json")); }
-  QString recordPath() const { return dir_->filePath(QStringLiteral("record.json")); }
+  static inline const QString kAccount = QStringLiteral("42");
+  QString recordPath(const QString& account = kAccount) const {
+    return dir_->filePath(QStringLiteral("record-") + account + QStringLiteral(".json"));
+  }
   void writeFile(const QString& path, const QByteArray& text) const {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -57,7 +61,8 @@ private slots:
     writeFile(recordPath(), text);
     {
       AccountModel accounts(accountPath(), service_);
-      ClipboardModel clipboard(recordPath());
+      ClipboardModel clipboard(dir_->path());
+      clipboard.setAccount(kAccount);
       QCOMPARE(accounts.rowCount(), 0);
       QCOMPARE(clipboard.rowCount(), 0);
     }
@@ -65,7 +70,8 @@ private slots:
 
   void elementsTakeMissingMembersAsDefaults() {
     writeFile(recordPath(), "[{\"content\":\"a\",\"isLock\":true},{},7]");
-    ClipboardModel clipboard(recordPath());
+    ClipboardModel clipboard(dir_->path());
+    clipboard.setAccount(kAccount);
     QCOMPARE(contents(clipboard, ClipboardModel::ContentRole), (QStringList{"a", "", ""}));
     QCOMPARE(clipboard.index(0, 0).data(ClipboardModel::IsLockRole).toBool(), true);
     QCOMPARE(clipboard.index(1, 0).data(ClipboardModel::IsLockRole).toBool(), false);
@@ -155,7 +161,8 @@ private slots:
     QFETCH(int, unpinned);
     QFETCH(int, rows);
     QFETCH(bool, newestKept);
-    ClipboardModel clipboard(recordPath());
+    ClipboardModel clipboard(dir_->path());
+    clipboard.setAccount(kAccount);
     for (int i = 0; i < pinned; ++i) clipboard.addItem(QStringLiteral("pin%1").arg(i), true);
     for (int i = 0; i < unpinned; ++i) clipboard.addItem(QStringLiteral("copy%1").arg(i), false);
     QCOMPARE(clipboard.rowCount(), rows);
@@ -168,7 +175,8 @@ private slots:
 
   void pinningIsSaved() {
     {
-      ClipboardModel clipboard(recordPath());
+      ClipboardModel clipboard(dir_->path());
+      clipboard.setAccount(kAccount);
       clipboard.addItem(QStringLiteral("first"), false);
       clipboard.addItem(QStringLiteral("second"), false);
       QVERIFY(clipboard.setData(clipboard.index(1, 0), true, ClipboardModel::IsLockRole));
@@ -180,6 +188,61 @@ private slots:
     QCOMPARE(array.at(1).toObject().value(QStringLiteral("content")).toString(), QStringLiteral("first"));
     QCOMPARE(array.at(1).toObject().value(QStringLiteral("isLock")).toBool(), true);
     QCOMPARE(array.at(0).toObject().value(QStringLiteral("isLock")).toBool(), false);
+  }
+
+  // Copies are the user's own: one history per account, readable by the user alone.
+  void eachAccountKeepsItsOwnHistory() {
+    writeFile(dir_->filePath(QStringLiteral("record.json")), "[{\"content\":\"shared by all\",\"isLock\":true}]");
+    {
+      ClipboardModel clipboard(dir_->path());
+      QVERIFY2(!QFile::exists(dir_->filePath(QStringLiteral("record.json"))),
+               "the history all accounts shared is still on disk");
+      clipboard.setAccount(QStringLiteral("42"));
+      QCOMPARE(clipboard.rowCount(), 0);
+      clipboard.addItem(QStringLiteral("copied by 42"), false);
+      clipboard.setAccount(QStringLiteral("43"));
+      QCOMPARE(clipboard.rowCount(), 0);
+      clipboard.addItem(QStringLiteral("copied by 43"), false);
+      clipboard.setAccount(QStringLiteral("42"));
+      QCOMPARE(contents(clipboard, ClipboardModel::ContentRole), QStringList{"copied by 42"});
+      // A window of an earlier sign-in that closes late leaves the current account alone.
+      clipboard.closeAccount(QStringLiteral("43"));
+      QCOMPARE(clipboard.rowCount(), 1);
+      clipboard.closeAccount(QStringLiteral("42"));
+      QCOMPARE(clipboard.rowCount(), 0);
+      clipboard.addItem(QStringLiteral("copied signed out"), false);
+    }
+    for (const QString& account : {QStringLiteral("42"), QStringLiteral("43")}) {
+      const QByteArray text = readFile(recordPath(account));
+      QVERIFY2(text.contains("copied by " + account.toUtf8()), qPrintable(account + " lost its history: " + text));
+      QVERIFY2(!text.contains("copied signed out") && !text.contains(account == "42" ? "by 43" : "by 42"),
+               qPrintable(account + "'s history holds another's copies: " + text));
+      const QFile::Permissions mode = QFile(recordPath(account)).permissions();
+      QVERIFY2(!(mode & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)),
+               qPrintable(QStringLiteral("the history of %1 is open to others: %2").arg(account).arg(int(mode), 0, 16)));
+    }
+  }
+
+  // An id that is no plain name never becomes a path; nothing is written for it.
+  void accountIdsThatAreNoPlainNameKeepNoFile_data() {
+    QTest::addColumn<QString>("account");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("parent step") << QStringLiteral("../42");
+    QTest::newRow("separator") << QStringLiteral("a/b");
+    QTest::newRow("dots") << QStringLiteral("..");
+  }
+  void accountIdsThatAreNoPlainNameKeepNoFile() {
+    {
+      ClipboardModel clipboard(dir_->path());
+      clipboard.setAccount(QStringLiteral("42"));
+      clipboard.addItem(QStringLiteral("copied by 42"), false);
+      QFETCH(QString, account);
+      clipboard.setAccount(account);
+      QCOMPARE(clipboard.rowCount(), 0);
+      clipboard.addItem(QStringLiteral("copied"), false);
+    }
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"record-42.json"});
+    QVERIFY(!readFile(recordPath()).contains("\"copied\""));
   }
 
   void clipboardBurstGivesOneNotice() {
