@@ -1,0 +1,47 @@
+// Feeds each input to webrtcbin through rtc::PeerConnection, as a remote
+// offer that is then answered and as the remote answer to our offer. webrtcbin
+// fails by aborting (g_assert, g_error, criticals made fatal here), so a
+// crash is a description the validator must refuse. Run it where only
+// loopback exists (unshare -n): a description may name any candidate.
+#include <glib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "RemoteDescriptionTrial.h"
+
+namespace {
+
+rtc::PeerConnectionFactory& factory() {
+  static const std::unique_ptr<rtc::PeerConnectionFactory> made = [] {
+    rtc::FactoryOptions options;
+    options.name = "fuzz";
+    options.iceLocalAddresses = {"127.0.0.1"};
+    return rtc::PeerConnectionFactory::create(options);
+  }();
+  return *made;
+}
+
+void expectReported(const rtc::fuzz::RemoteDescriptionTrial::Outcome& outcome, const char* as) {
+  if (outcome.reported) return;
+  std::fprintf(stderr, "a description given as remote %s never reported back\n", as);
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  g_log_set_always_fatal(static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_ERROR));
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string sdp(reinterpret_cast<const char*>(data), size);
+  rtc::fuzz::RemoteDescriptionTrial trial(factory());
+  expectReported(trial.asOffer(sdp), "offer");
+  expectReported(trial.asAnswer(sdp), "answer");
+  return 0;
+}
