@@ -3,6 +3,7 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include <exception>
 #include <memory>
 
 namespace bytertc {
@@ -15,9 +16,14 @@ std::string compactJson(const Json::Value& value) {
 
 bool parseJson(const std::string& text, Json::Value& value) {
   Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  builder["stackLimit"] = kMaxJsonDepth;
   Json::Value parsed;
-  if (!reader->parse(text.data(), text.data() + text.size(), &parsed, nullptr)) return false;
+  try {
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    if (!reader->parse(text.data(), text.data() + text.size(), &parsed, nullptr)) return false;
+  } catch (const std::exception&) {
+    return false;  // JsonCpp throws for nesting deeper than its limit
+  }
   value = std::move(parsed);
   return true;
 }
