@@ -4,6 +4,8 @@
 #include <gst/video/video.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 
 namespace CaptureStamp {
 namespace {
@@ -35,6 +37,28 @@ bool fits(int width, int height)
     return width >= kBits * kBlock && height >= 2 * kBlock;
 }
 
+// Three levels in turn, one a macroblock row, so no row reads as its neighbour.
+uint8_t referenceLevel(int blockRow)
+{
+    static constexpr uint8_t kLevels[] = {kLight, kDark, 128};
+    return kLevels[blockRow % 3];
+}
+
+int referenceLeft(int width)
+{
+    return (width / kBlock - 1) * kBlock;
+}
+
+// The mean of a block's middle, away from the edges the encoder blurs.
+int blockMean(const uint8_t* luma, int stride, int left, int top)
+{
+    int sum = 0;
+    for (int y = top + 4; y < top + 12; ++y)
+        for (int x = left + 4; x < left + 12; ++x)
+            sum += luma[static_cast<ptrdiff_t>(y) * stride + x];
+    return sum / 64;
+}
+
 GstPadProbeReturn stamp(GstPad* pad, GstPadProbeInfo* info, gpointer)
 {
     GstCaps* caps = gst_pad_get_current_caps(pad);
@@ -48,8 +72,11 @@ GstPadProbeReturn stamp(GstPad* pad, GstPadProbeInfo* info, gpointer)
     GST_PAD_PROBE_INFO_DATA(info) = buffer;
     GstVideoFrame frame;
     if (gst_video_frame_map(&frame, &video, buffer, GST_MAP_WRITE)) {
-        draw(static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)), GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0),
-             GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame), now());
+        auto* luma = static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
+        const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
+        const int width = GST_VIDEO_FRAME_WIDTH(&frame), height = GST_VIDEO_FRAME_HEIGHT(&frame);
+        drawReference(luma, stride, width, height);
+        draw(luma, stride, width, height, now());
         gst_video_frame_unmap(&frame);
     }
     return GST_PAD_PROBE_OK;
@@ -87,18 +114,36 @@ std::optional<uint32_t> read(const uint8_t* luma, int stride, int width, int hei
         return std::nullopt;
     const int top = topRow(height);
     uint64_t bits = 0;
-    for (int bit = 0; bit < kBits; ++bit) {
-        // The middle of the block: edges are where the encoder blurs.
-        int sum = 0;
-        for (int y = top + 4; y < top + 12; ++y)
-            for (int x = bit * kBlock + 4; x < bit * kBlock + 12; ++x)
-                sum += luma[static_cast<ptrdiff_t>(y) * stride + x];
-        bits = (bits << 1) | (sum / 64 > (kDark + kLight) / 2 ? 1 : 0);
-    }
+    for (int bit = 0; bit < kBits; ++bit)
+        bits = (bits << 1) | (blockMean(luma, stride, bit * kBlock, top) > (kDark + kLight) / 2 ? 1 : 0);
     const auto value = static_cast<uint32_t>(bits >> 8);
     if (static_cast<uint8_t>(bits & 0xff) != check(value))
         return std::nullopt;
     return value;
+}
+
+void drawReference(uint8_t* luma, int stride, int width, int height)
+{
+    if (!fits(width, height))
+        return;
+    const int left = referenceLeft(width);
+    for (int blockRow = 0; blockRow * kBlock < topRow(height); ++blockRow) {
+        const uint8_t value = referenceLevel(blockRow);
+        for (int y = blockRow * kBlock; y < (blockRow + 1) * kBlock; ++y)
+            std::memset(luma + static_cast<ptrdiff_t>(y) * stride + left, value, kBlock);
+    }
+}
+
+bool referenceIntact(const uint8_t* luma, int stride, int width, int height)
+{
+    if (!fits(width, height))
+        return false;
+    constexpr int kTolerance = 40;
+    const int left = referenceLeft(width);
+    for (int blockRow = 0; blockRow * kBlock < topRow(height); ++blockRow)
+        if (std::abs(blockMean(luma, stride, left, blockRow * kBlock) - referenceLevel(blockRow)) > kTolerance)
+            return false;
+    return true;
 }
 
 void stampBuffersOn(GstPad* pad)

@@ -17,7 +17,13 @@ uint32_t now();
 bool draw(uint8_t* luma, int stride, int width, int height, uint32_t micros);
 // The stamp read back, or nothing when the blocks do not check out.
 std::optional<uint32_t> read(const uint8_t* luma, int stride, int width, int height);
-// Stamps every raw video buffer that passes the pad with the time it passed.
+// Draws a fixed column of blocks down the right edge, above the stamp, so
+// that a receiver can tell a whole picture from one with parts missing.
+void drawReference(uint8_t* luma, int stride, int width, int height);
+// Whether every block of that column reads back as drawn.
+bool referenceIntact(const uint8_t* luma, int stride, int width, int height);
+// Stamps every raw video buffer that passes the pad with the time it passed
+// and the reference column.
 void stampBuffersOn(GstPad* pad);
 
 }  // namespace CaptureStamp

@@ -52,7 +52,7 @@ std::string MediaPipeline::description() const
           << " ! valve name=valve" << tier << " drop-mode=forward-sticky-events drop="
           << (options_.videoOff ? "true" : "false")
           << " ! " << phoneVideoSendChain("encoder" + std::to_string(tier), 2000 >> tier, 96 + tier,
-                                          options_.encoderThreads)
+                                          options_.encoderThreads, options_.configEverySlice)
           << " ! application/x-rtp,media=video,encoding-name=H264,payload=" << (96 + tier) << " ! webrtc. ";
         width = (width / 2) & ~1;
         height = (height / 2) & ~1;

@@ -17,6 +17,7 @@ struct MediaOptions {
     int encoderThreads = 4;     // 1 for the many small phones of a batch preview
     bool videoOff = false;      // no pictures until the peer asks for them (setVideo)
     bool receiveOnly = false;   // sends nothing: answers a peer's offer and reports what it receives
+    bool configEverySlice = false;  // SPS and PPS before every slice of a key frame (see PhoneEncoder.h)
 };
 
 // The phone's sending side: moving test pictures with the device code and a frame counter

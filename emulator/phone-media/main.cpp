@@ -1,5 +1,6 @@
 // phone-media --pad-code CODE [--width W --height H] [--tiers N] [--no-audio] [--capture-stamp]
 //             [--no-data-channel] [--fps N] [--encoder-threads N] [--video-off] [--receive-only]
+//             [--config-every-slice]
 // Driven over JSON lines: commands on stdin, events on stdout (see the emulator's phones.py).
 #include "CommandChannel.h"
 #include "PhoneMedia.h"
@@ -39,6 +40,8 @@ bool parseArguments(int argc, char** argv, MediaOptions& options)
             options.videoOff = true;
         else if (arg == "--receive-only")
             options.receiveOnly = true;
+        else if (arg == "--config-every-slice")
+            options.configEverySlice = true;
         else
             return false;
     }
@@ -55,6 +58,7 @@ int main(int argc, char** argv)
     if (!parseArguments(argc, argv, options)) {
         std::fputs("usage: phone-media --pad-code CODE [--width W --height H] [--tiers 1-4] [--no-audio]\n"
                    "       [--capture-stamp] [--no-data-channel] [--fps N] [--encoder-threads N] [--video-off]\n"
+                   "       [--config-every-slice]\n"
                    "       [--receive-only]\n", stderr);
         return 2;
     }

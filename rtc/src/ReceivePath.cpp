@@ -6,8 +6,10 @@
 #include <gst/video/video.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
+#include "AccessUnitAssembler.h"
 #include "CodecTable.h"
 #include "DecodeQueues.h"
 #include "rtc/AudioReceiveStream.h"
@@ -19,39 +21,73 @@ namespace {
 
 using WeakStream = std::weak_ptr<VideoReceiveStream>;
 
+// What a video branch's probe and appsink share: the stream, the RTP
+// timestamps of the packets the depayloader took last, and for H.264/H.265
+// the joining of a picture's pieces. The depayloader pushes from inside its
+// chain, so both run on the one streaming thread.
+struct SampleTarget {
+  WeakStream stream;
+  std::optional<AccessUnitAssembler> assembler;
+  bool timed = false;
+  uint32_t currentTimestamp = 0;
+  uint32_t previousTimestamp = 0;
+
+  // The jitter buffer's PTS is a clock of its own that can stand still over
+  // several pictures; the picture's RTP timestamp is that of the packet that
+  // completed it (its marker), or of the one before a packet that began the
+  // next picture.
+  uint32_t timestampOf(bool marker) const { return marker ? currentTimestamp : previousTimestamp; }
+};
+using SharedTarget = std::shared_ptr<SampleTarget>;
+
 GstFlowReturn onSample(GstAppSink* sink, gpointer data) {
   GstSample* sample = gst_app_sink_pull_sample(sink);
   if (!sample) return GST_FLOW_EOS;
-  auto stream = static_cast<WeakStream*>(data)->lock();
+  SampleTarget& target = **static_cast<SharedTarget*>(data);
+  auto stream = target.stream.lock();
   GstBuffer* buffer = gst_sample_get_buffer(sample);
   GstMapInfo map;
   if (stream && buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
     EncodedFrame frame;
     frame.data.assign(map.data, map.data + map.size);
     frame.keyFrame = !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
-    if (GST_BUFFER_PTS_IS_VALID(buffer))
-      frame.rtpTimestamp = static_cast<uint32_t>(gst_util_uint64_scale(GST_BUFFER_PTS(buffer), 90000, GST_SECOND));
+    const bool marker = GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_MARKER);
+    frame.rtpTimestamp = target.timestampOf(marker);
     frame.receiveTimeUs = std::chrono::duration_cast<std::chrono::microseconds>(
                               std::chrono::steady_clock::now().time_since_epoch())
                               .count();
     frame.codec = stream->codec();
     gst_buffer_unmap(buffer, &map);
-    stream->onAccessUnit(std::move(frame));
+    if (target.assembler && target.timed) {
+      for (EncodedFrame& picture : target.assembler->add(std::move(frame), marker))
+        stream->onAccessUnit(std::move(picture));
+    } else {
+      stream->onAccessUnit(std::move(frame));
+    }
   }
   gst_sample_unref(sample);
   return GST_FLOW_OK;
 }
 
-GstPadProbeReturn countSequence(GstPad*, GstPadProbeInfo* info, gpointer data) {
+GstPadProbeReturn onRtpPacket(GstPad*, GstPadProbeInfo* info, gpointer data) {
+  SampleTarget& target = **static_cast<SharedTarget*>(data);
   GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
   GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
   if (buffer && gst_rtp_buffer_map(buffer, GST_MAP_READ, &rtp)) {
     const uint16_t sequence = gst_rtp_buffer_get_seq(&rtp);
+    const uint32_t timestamp = gst_rtp_buffer_get_timestamp(&rtp);
     gst_rtp_buffer_unmap(&rtp);
-    if (auto stream = static_cast<WeakStream*>(data)->lock()) stream->onRtpSequence(sequence);
+    target.previousTimestamp = target.timed ? target.currentTimestamp : timestamp;
+    target.currentTimestamp = timestamp;
+    target.timed = true;
+    // webrtcbin gives every bundled stream the loss of one jitter buffer, so
+    // each stream counts its own.
+    if (auto stream = target.stream.lock()) stream->onRtpSequence(sequence);
   }
   return GST_PAD_PROBE_OK;
 }
+
+void deleteTarget(gpointer data) { delete static_cast<SharedTarget*>(data); }
 
 bool addAndLink(GstBin* pipeline, GstPad* pad, std::initializer_list<GstElement*> chain) {
   for (GstElement* element : chain) {
@@ -116,19 +152,22 @@ bool ReceivePath::linkVideo(GstBin* pipeline, GstPad* pad, RtpTransceiver& trans
   GstElement* depay = gst_element_factory_make(codec->depayloader, nullptr);
   GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
   GstElement* sink = gst_element_factory_make("appsink", nullptr);
-  if (filter && (codec->name == std::string("H264") || codec->name == std::string("H265"))) {
+  const bool h26x = codec->name == std::string("H264") || codec->name == std::string("H265");
+  if (filter && h26x) {
     GstCaps* au = gst_caps_new_simple(codec->name == std::string("H264") ? "video/x-h264" : "video/x-h265",
                                       "stream-format", G_TYPE_STRING, "byte-stream", "alignment",
                                       G_TYPE_STRING, "au", nullptr);
     g_object_set(filter, "caps", au, nullptr);
     gst_caps_unref(au);
   }
+  auto samples = std::make_shared<SampleTarget>();
+  samples->stream = stream;
+  if (h26x) samples->assembler.emplace();
   if (sink) {
     g_object_set(sink, "sync", FALSE, "async", FALSE, "max-buffers", 0u, "emit-signals", FALSE, nullptr);
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = onSample;
-    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, new WeakStream(stream),
-                               [](gpointer data) { delete static_cast<WeakStream*>(data); });
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, new SharedTarget(samples), deleteTarget);
   }
   if (depay) {
     // A key frame is asked of the sender with an upstream force-key-unit
@@ -141,10 +180,7 @@ bool ReceivePath::linkVideo(GstBin* pipeline, GstPad* pad, RtpTransceiver& trans
         gst_pad_push_event(target.get(), gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0));
       });
     }
-    // webrtcbin gives every bundled stream the loss of one jitter buffer, so
-    // each stream counts its own.
-    gst_pad_add_probe(depaySink, GST_PAD_PROBE_TYPE_BUFFER, countSequence, new WeakStream(stream),
-                      [](gpointer data) { delete static_cast<WeakStream*>(data); });
+    gst_pad_add_probe(depaySink, GST_PAD_PROBE_TYPE_BUFFER, onRtpPacket, new SharedTarget(samples), deleteTarget);
   }
   if (!addAndLink(pipeline, pad, {depay, filter, sink})) return false;
   transceiver.setReceiveStreams(stream, nullptr);
