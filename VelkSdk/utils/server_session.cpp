@@ -1,11 +1,8 @@
 #include "utils/server_session.h"
 
-#include <memory>
-
-#include <json/reader.h>
-
 #include "logger/log_utils.h"
 #include "utils/base64_utils.h"
+#include "utils/json_reader.h"
 #include "utils/string_util.h"
 
 namespace velksdk {
@@ -47,12 +44,9 @@ ServerSession::Result ServerSession::ParseFromJson(const std::string& json) {
     LogUtils::e(kTag, "ParseFromJson: json_string is empty");
     return Failure();
   }
-  Json::CharReaderBuilder builder;
-  builder["allowComments"] = true;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;
   std::string errors;
-  if (!reader->parse(json.data(), json.data() + json.size(), &root, &errors)) {
+  if (!JsonReader::Parse(json, &root, &errors)) {
     LogUtils::e(kTag, "ParseFromJson: JSON parse failed: " + errors);
     return Failure();
   }

@@ -1,7 +1,8 @@
 """Cloud-rendering metrics host: POST /report_metric_bulk and /report_log_bulk with {"bulk": [...], "metric"}.
 
 Each upload is answered by the next queued answer (control `PUT /velk/metrics` with
-{"answers": ["ok" | "500" | "code1001" | "notjson" | "nocode", ...]}), then "ok" ({"code": 0}).
+{"answers": ["ok" | "500" | "code1001" | "notjson" | "nocode" | "deep", ...]}), then "ok" ({"code": 0}).
+"deep" is JSON nested 1001 levels, past the nesting limit of the usual JSON readers.
 `GET /velk/metrics` lists the documents received (with their signature headers); `DELETE` forgets them.
 """
 import json
@@ -39,6 +40,8 @@ async def bulk(request):
         return web.Response(status=200, text="accepted")
     if answer == "nocode":
         return web.json_response({"message": "fine"})
+    if answer == "deep":
+        return web.Response(status=200, text="[" * 1001, content_type="application/json")
     return web.json_response({"code": 0, "message": "success"})
 
 

@@ -1,4 +1,3 @@
-#include <json/reader.h>
 #include <json/writer.h>
 
 #include "core/biz/access_info_manager.h"
@@ -8,6 +7,7 @@
 #include "core/network/i_json_parser.h"
 #include "logger/log_utils.h"
 #include "utils/crypto_utils.h"
+#include "utils/json_reader.h"
 #include "utils/string_util.h"
 
 namespace velksdk {
@@ -19,8 +19,7 @@ const char* const kTag = "AndroidInstanceImpl";
 class ReaderJsonParser : public IJsonParser {
  public:
   bool parse(const std::string& text, Json::Value& out) override {
-    Json::Reader reader;
-    return reader.parse(text, out, true);
+    return JsonReader::Parse(text, &out);
   }
 };
 

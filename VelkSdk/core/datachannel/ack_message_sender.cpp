@@ -1,10 +1,7 @@
 #include "core/datachannel/ack_message_sender.h"
 
-#include <exception>
-
-#include <json/reader.h>
-
 #include "logger/log_utils.h"
+#include "utils/json_reader.h"
 #include "utils/string_util.h"
 
 namespace velksdk {
@@ -33,16 +30,7 @@ bool AckMessageSender::SendAckMessageWithCallback(const std::string& msg,
                                                   int expectedCount,
                                                   const std::vector<std::string>& userList) {
   Json::Value data;
-  bool parsed = false;
-  try {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    parsed = reader->parse(msg.data(), msg.data() + msg.size(), &data, &errors);
-  } catch (const std::exception&) {
-    parsed = false;
-  }
-  if (!parsed) {
+  if (!JsonReader::Parse(msg, &data)) {
     // The text may be a paste or a token-bearing message: size only.
     LogUtils::e(log_tag_, "SendAckMessageWithCallback - failed to parse JSON: " +
                               std::to_string(msg.size()) + " bytes");

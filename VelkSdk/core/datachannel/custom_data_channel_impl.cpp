@@ -1,13 +1,9 @@
 #include "core/datachannel/custom_data_channel_impl.h"
 
-#include <exception>
-#include <memory>
-
-#include <json/reader.h>
-
 #include "core/datachannel/data_channel_mgr.h"
 #include "core/datachannel/message_builder.h"
 #include "logger/log_utils.h"
+#include "utils/json_reader.h"
 #include "utils/string_util.h"
 
 namespace velksdk {
@@ -27,16 +23,7 @@ const char* StateName(rtc::DataChannelState state) {
 // or its code is no integer (the cloud side sends an integer).
 bool ReadCode(const std::string& response, int64_t* code) {
   Json::Value value;
-  try {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    if (!reader->parse(response.data(), response.data() + response.size(), &value, &errors))
-      return false;
-  } catch (const std::exception&) {
-    return false;
-  }
-  if (!value.isObject()) return false;
+  if (!JsonReader::Parse(response, &value) || !value.isObject()) return false;
   if (!value.isMember("code")) {
     *code = 0;
     return true;

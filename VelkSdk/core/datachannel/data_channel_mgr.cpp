@@ -1,14 +1,11 @@
 #include "core/datachannel/data_channel_mgr.h"
 
-#include <exception>
-
-#include <json/reader.h>
-
 #include "core/datachannel/custom_data_channel_impl.h"
 #include "core/datachannel/data_channel_config.h"
 #include "core/datachannel/default_data_channel_observer.h"
 #include "core/datachannel/inbound_message_reader.h"
 #include "logger/log_utils.h"
+#include "utils/json_reader.h"
 
 namespace velksdk {
 
@@ -16,14 +13,7 @@ namespace {
 
 Json::Value ParseOrNull(const std::string& text) {
   Json::Value value;
-  try {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) return {};
-  } catch (const std::exception&) {
-    return {};
-  }
+  JsonReader::Parse(text, &value);  // null when it is no JSON
   return value;
 }
 

@@ -1,27 +1,11 @@
 #include "core/datachannel/inbound_message_reader.h"
 
-#include <exception>
-#include <memory>
-
-#include <json/reader.h>
-
 #include "logger/log_utils.h"
+#include "utils/json_reader.h"
 
 namespace velksdk {
 
 namespace {
-
-bool ParseJson(const std::string& text, Json::Value* out) {
-  try {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    return reader->parse(text.data(), text.data() + text.size(), out, &errors);
-  } catch (const std::exception&) {
-    // The reader throws past its nesting limit.
-    return false;
-  }
-}
 
 std::string Size(const std::string& text) { return std::to_string(text.size()) + " bytes"; }
 
@@ -67,7 +51,7 @@ InboundMessage InboundMessageReader::Read(const std::string& label, const std::s
                                           const std::string& logTag) {
   InboundMessage result;
   Json::Value json;
-  if (!ParseJson(text, &json)) {
+  if (!JsonReader::Parse(text, &json)) {
     // The raw text may be a cut-off message that carries a token: size only.
     LogUtils::e(logTag, "Failed to parse message as JSON on channel " + label + ": " + Size(text));
     return result;
@@ -130,7 +114,7 @@ InboundMessage InboundMessageReader::ReadAck(const Json::Value& json,
   if (data.isString()) {
     const std::string inner = data.asString();
     Json::Value parsed;
-    if (!ParseJson(inner, &parsed)) {
+    if (!JsonReader::Parse(inner, &parsed)) {
       LogUtils::e(logTag, "Failed to parse data string as JSON: " + Size(inner));
       return result;
     }

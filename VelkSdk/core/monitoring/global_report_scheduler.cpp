@@ -3,25 +3,17 @@
 #include <chrono>
 #include <cstdlib>
 
-#include <json/reader.h>
-
 #include "core/monitoring/report_persistence.h"
 #include "logger/log_utils.h"
 #include "utils/crypto_utils.h"
 #include "utils/file_utils.h"
+#include "utils/json_reader.h"
 #include "utils/string_util.h"
 
 namespace velksdk {
 namespace {
 
 const char* const kTag = "GlobalReportScheduler";
-
-bool ParseJson(const std::string& text, Json::Value& out) {
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  return reader->parse(text.data(), text.data() + text.size(), &out, &errors);
-}
 
 std::string BulkDocument(const std::vector<Json::Value>& records, const std::string& metric) {
   Json::Value document(Json::objectValue);
@@ -254,7 +246,7 @@ bool GlobalReportScheduler::SendMetricReport(const std::string& metric, const st
     return false;
   }
   Json::Value answer;
-  if (!ParseJson(reply.body, answer) || !answer.isObject() || !answer["code"].isIntegral()) {
+  if (!JsonReader::Parse(reply.body, &answer) || !answer.isObject() || !answer["code"].isIntegral()) {
     LogUtils::w(kTag, "Response without a code for metric " + metric + ", batch kept");
     return false;
   }

@@ -8,10 +8,9 @@
 #include <cstring>
 #include <fstream>
 
-#include <json/reader.h>
-
 #include "logger/log_utils.h"
 #include "utils/file_utils.h"
+#include "utils/json_reader.h"
 #include "utils/string_util.h"
 
 namespace velksdk {
@@ -42,13 +41,6 @@ bool WriteAll(const std::string& path, const std::string& text, bool append) {
     done += static_cast<size_t>(n);
   }
   return ::close(fd) == 0 && ok;
-}
-
-bool ParseLine(const std::string& line, Json::Value& out) {
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  return reader->parse(line.data(), line.data() + line.size(), &out, &errors);
 }
 
 }  // namespace
@@ -230,7 +222,7 @@ PendingBatch ReportPersistence::LoadPendingBatch(const std::string& metric, size
     batch.lines = number - sent;
     if (line.empty()) continue;
     Json::Value record;
-    if (ParseLine(line, record)) {
+    if (JsonReader::Parse(line, &record)) {
       batch.records.push_back(std::move(record));
     } else {
       LogUtils::w(kTag, "Failed to parse line " + std::to_string(number) + " in file: " + path);

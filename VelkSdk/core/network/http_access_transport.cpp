@@ -4,9 +4,8 @@
 #include <exception>
 #include <limits>
 
-#include <json/reader.h>
-
 #include "logger/log_utils.h"
+#include "utils/json_reader.h"
 #include "utils/string_util.h"
 
 namespace velksdk {
@@ -20,18 +19,6 @@ int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-bool ParseBody(const std::string& body, Json::Value* out) {
-  try {
-    Json::CharReaderBuilder builder;
-    builder["allowComments"] = true;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    return reader->parse(body.data(), body.data() + body.size(), out, &errors);
-  } catch (const std::exception&) {
-    return false;
-  }
 }
 
 bool FitsInt(const Json::Value& value) {
@@ -84,7 +71,7 @@ TransportResponse HttpAccessTransport::ToTransportResponse(const HttpResp& reply
   }
   Json::Value parsed;
   // Only an object can carry the reply's members.
-  if (!ParseBody(reply.body, &parsed) || !parsed.isObject()) {
+  if (!JsonReader::Parse(reply.body, &parsed) || !parsed.isObject()) {
     response.code = -2;
     response.message = "Failed to parse JSON response";
     return response;

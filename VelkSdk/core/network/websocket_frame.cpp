@@ -1,9 +1,6 @@
 #include "core/network/websocket_frame.h"
 
-#include <memory>
-
-#include <json/reader.h>
-
+#include "utils/json_reader.h"
 #include "utils/string_util.h"
 
 namespace velksdk {
@@ -35,8 +32,7 @@ std::string WebSocketFrame::Build(const std::string& action, const Json::Value& 
 bool WebSocketFrame::Parse(const std::string& text, WebSocketFrame* frame, std::string* error) {
   Json::Value root;
   std::string errors;
-  std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-  if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) {
+  if (!JsonReader::Parse(text, &root, &errors)) {
     *error = "JSON parse error: " + errors;
     return false;
   }

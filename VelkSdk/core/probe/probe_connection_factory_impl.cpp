@@ -1,25 +1,18 @@
 #include "core/probe/probe_connection_factory_impl.h"
 
 #include <exception>
-#include <sstream>
 
-#include <json/reader.h>
 #include <json/value.h>
 
 #include "core/probe/probe_connection_impl.h"
 #include "core/probe/probe_log.h"
 #include "utils/base64_utils.h"
 #include "utils/crypto_utils.h"
+#include "utils/json_reader.h"
 #include "utils/string_util.h"
 
 namespace velksdk::probe {
 namespace {
-
-bool ParseJson(const std::string& text, Json::Value* root, std::string* errors) {
-  Json::CharReaderBuilder builder;
-  std::istringstream in(text);
-  return Json::parseFromStream(builder, in, root, errors);
-}
 
 const Json::Value* Member(const Json::Value& object, const char* key) {
   return object.isObject() ? object.find(key, key + std::char_traits<char>::length(key)) : nullptr;
@@ -113,7 +106,7 @@ std::shared_ptr<IProbeConnection> ProbeConnectionFactoryImpl::Create(const std::
 std::string ProbeConnectionFactoryImpl::ExtractAnswer(const std::string& body) {
   Json::Value root;
   std::string errors;
-  if (!ParseJson(body, &root, &errors) || !root.isObject()) {
+  if (!JsonReader::Parse(body, &root, &errors) || !root.isObject()) {
     ProbeLog::e("Failed to parse /probe/play response JSON: " + errors);
     return {};
   }
@@ -139,7 +132,7 @@ std::string ProbeConnectionFactoryImpl::ExtractAnswer(const std::string& body) {
     return {};
   }
   Json::Value record;
-  if (!ParseJson(decoded, &record, &errors) || !record.isObject()) {
+  if (!JsonReader::Parse(decoded, &record, &errors) || !record.isObject()) {
     ProbeLog::e("Failed to parse ServerSession JSON: " + errors);
     return {};
   }

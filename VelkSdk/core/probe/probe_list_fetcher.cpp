@@ -2,12 +2,11 @@
 
 #include <exception>
 #include <memory>
-#include <sstream>
 
-#include <json/reader.h>
 #include <json/value.h>
 
 #include "core/probe/probe_log.h"
+#include "utils/json_reader.h"
 
 namespace velksdk::probe {
 
@@ -52,11 +51,9 @@ void ProbeListFetcher::HandleReply(const HttpResp& response, const ProbeListCall
       callback(false, false, {}, message);
       return;
     }
-    Json::CharReaderBuilder builder;
     Json::Value root;
     std::string errors;
-    std::istringstream in(response.body);
-    if (!Json::parseFromStream(builder, in, &root, &errors)) {
+    if (!JsonReader::Parse(response.body, &root, &errors)) {
       const std::string message = "Failed to parse JSON response: " + errors;
       ProbeLog::w(message);
       callback(false, false, {}, message);

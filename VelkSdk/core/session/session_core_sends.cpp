@@ -1,10 +1,10 @@
-#include <json/reader.h>
 #include <json/value.h>
 
 #include "core/datachannel/message_builder.h"
 #include "core/datachannel/send_callback.h"
 #include "core/session/session_core.h"
 #include "logger/log_utils.h"
+#include "utils/json_reader.h"
 #include "utils/string_util.h"
 
 namespace velksdk {
@@ -14,11 +14,8 @@ namespace {
 // Acknowledged messages carry typed and pasted text: their type and size only.
 std::string Describe(const std::string& msg) {
   Json::Value parsed;
-  Json::CharReaderBuilder builder;
-  std::string errors;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   std::string type = "?";
-  if (reader->parse(msg.data(), msg.data() + msg.size(), &parsed, &errors) && parsed.isObject() &&
+  if (JsonReader::Parse(msg, &parsed) && parsed.isObject() &&
       parsed["type"].isString()) {
     type = parsed["type"].asString();
   }

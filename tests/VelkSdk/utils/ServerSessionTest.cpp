@@ -88,6 +88,10 @@ TEST_F(ServerSessionTest, FailuresTable) {
   ExpectFailure(ServerSession::ParseFromJson(""), "ParseFromJson: json_string is empty");
   log_->Clear();
   ExpectFailure(ServerSession::Parse(Base64Utils::Base64Encode("{not json")), "ParseFromJson: JSON parse failed: ");
+  log_->Clear();
+  // Past jsoncpp's nesting limit, where it throws.
+  ExpectFailure(ServerSession::ParseFromJson(R"({"sdp":"v=0","proxy":)" + std::string(1001, '[')),
+                "ParseFromJson: JSON parse failed: ");
   for (const char* json : {R"({"sdp":""})", R"({"server_ip":"1.2.3.4"})", R"({"sdp":5})", "[1,2]", "7"}) {
     log_->Clear();
     ExpectFailure(ServerSession::ParseFromJson(json), "ParseFromJsonValue: sdp field is missing or empty");

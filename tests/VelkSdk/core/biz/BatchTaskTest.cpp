@@ -162,11 +162,12 @@ TEST_F(BatchTaskTest, OneRequestPerOperatorWithItsOwnIds) {
 TEST_F(BatchTaskTest, RefusedInputsAndFailedOperators) {
   Json::Value result;
   struct Case {
-    const char* input;
+    std::string input;
     const char* logged;
   } refused[] = {
       {"[1]", "missing or invalid TaskType, input JSON: "},
       {"{bad", "parse input JSON failed:"},
+      {R"({"TaskType":"Reboot","Params":)" + std::string(1001, '['), "parse input JSON failed:"},
       {R"({"TaskType":"reboot","Params":{}})", "unknown task type, input JSON: "},
       {R"({"TaskType":"Reboot"})", "missing or invalid Params, input JSON: "},
       {R"({"TaskType":"Reboot","Params":{"a":{"x":1}}})", "incorrect parameter format, input JSON: "},

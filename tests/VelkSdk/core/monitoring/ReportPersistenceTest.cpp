@@ -105,16 +105,17 @@ TEST_F(VelkReportPersistenceTest, MarkingDropsTheHeadLines) {
 
 TEST_F(VelkReportPersistenceTest, BatchFromTheHeadSpansItsLines) {
   ReportPersistence persistence;
-  Write("m.jsonl", "{\"n\":1}\nnot json\n\n{\"n\":4}\n{\"n\":5}\n");
+  // Unreadable lines are skipped, one nested past jsoncpp's limit (where it throws) too.
+  Write("m.jsonl", "{\"n\":1}\nnot json\n" + std::string(1001, '[') + "\n\n{\"n\":5}\n{\"n\":6}\n");
   ASSERT_TRUE(persistence.Initialize(dir_));
   PendingBatch batch = persistence.LoadPendingBatch("m", 2);
   ASSERT_EQ(batch.records.size(), 2u);
-  EXPECT_EQ(batch.records[1]["n"].asInt(), 4);
-  EXPECT_EQ(batch.lines, 4u);
+  EXPECT_EQ(batch.records[1]["n"].asInt(), 5);
+  EXPECT_EQ(batch.lines, 5u);
   // Appended during the upload: stays after the marking.
-  persistence.PersistRecord("m", Record(6));
+  persistence.PersistRecord("m", Record(7));
   persistence.MarkBatchAsSent("m", batch);
-  EXPECT_EQ(Read("m.jsonl"), Lines(5, 6));
+  EXPECT_EQ(Read("m.jsonl"), Lines(6, 7));
 }
 
 TEST_F(VelkReportPersistenceTest, TruncationDuringAnUploadVoidsItsMarking) {

@@ -135,7 +135,7 @@ TEST_F(VelkReportUploadTest, RefusedBatchesArriveAfterARestart) {
 }
 
 TEST_F(VelkReportUploadTest, OnlyCodeZeroIsAnAcceptance) {
-  for (const char* answer : {"code1001", "notjson", "nocode"}) {
+  for (const char* answer : {"code1001", "notjson", "nocode", "deep"}) {
     emulator().Control("DELETE", "/velk/metrics");
     Json::Value body;
     body["answers"].append(answer);

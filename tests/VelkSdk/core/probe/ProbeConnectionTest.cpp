@@ -117,6 +117,12 @@ TEST_F(VelkProbeConnectionTest, UnusableRepliesCloseTheConnection) {
       {"transport error", ProbeHostTransport::Reply(0, "", "CURL error: Timeout was reached"), "", true},
       {"not JSON", ProbeHostTransport::Reply(200, "{oops"), "Failed to parse /probe/play response JSON: ", false},
       {"array body", ProbeHostTransport::Reply(200, "[1]"), "Failed to parse /probe/play response JSON: ", false},
+      // Past jsoncpp's nesting limit, where it throws.
+      {"nested too deep", ProbeHostTransport::Reply(200, std::string(1001, '[')),
+       "Failed to parse /probe/play response JSON: ", false},
+      {"session nested too deep",
+       ProbeHostTransport::Reply(200, "{\"ServerSession\":\"" + B64(R"({"sdp":)" + std::string(1001, '[')) + "\"}"),
+       "Failed to parse ServerSession JSON: ", false},
       {"refused without message", ProbeHostTransport::Reply(200, R"({"Code":1001})"),
        "/probe/play 返回错误: Code=1001 Message=unknown", false},
       {"refused with message", ProbeHostTransport::Reply(200, R"({"Code":7,"Message":"busy"})"),

@@ -112,7 +112,10 @@ TEST_F(VelkProbeListTest, RepliesReadIntoTheFourValues) {
 }
 
 TEST_F(VelkProbeListTest, MalformedBodiesFailWithoutCrashing) {
-  for (const char* body : {"", "{", "{\"ProbeAcceleratorServerList\":[", "\xff\xfe", "nul", "{\"a\":}"}) {
+  const std::string deep(1001, '[');  // past jsoncpp's nesting limit, where it throws
+  for (const std::string& body : {std::string(), std::string("{"), std::string("{\"ProbeAcceleratorServerList\":["),
+                                  std::string("\xff\xfe"), std::string("nul"), std::string("{\"a\":}"), deep,
+                                  "{\"ProbeAcceleratorServerList\":" + deep}) {
     ListResult result = FetchWith(ScriptedTransport::Reply(200, body));
     EXPECT_EQ(result.calls, 1) << body;
     EXPECT_FALSE(result.success || result.enabled) << body;

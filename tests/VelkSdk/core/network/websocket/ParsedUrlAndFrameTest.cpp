@@ -52,11 +52,12 @@ TEST(WebSocketFrameTest, FramesAreCompactWithMembersInNameOrder) {
 
 TEST(WebSocketFrameTest, ReceivedTextIsReadMemberByMember) {
   struct Case {
-    const char* text;
+    std::string text;
     bool ok;
     const char* action;
     const char* id;
   };
+  const std::string deep(1001, '[');  // past jsoncpp's nesting limit, where it throws
   const Case cases[] = {
       {R"({"Action":"PlayResponse","Data":{"Code":0},"RequestId":"r"})", true, "PlayResponse", "r"},
       {R"({"Data":{}})", true, "", ""},
@@ -68,6 +69,8 @@ TEST(WebSocketFrameTest, ReceivedTextIsReadMemberByMember) {
       {"42", false, "", ""},
       {"not json", false, "", ""},
       {"", false, "", ""},
+      {deep, false, "", ""},
+      {R"({"Action":"A","Data":)" + deep, false, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

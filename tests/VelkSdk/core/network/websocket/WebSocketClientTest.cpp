@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <regex>
 
 #include <gtest/gtest.h>
 
 #include "AcceleratorTestSupport.h"
 #include "core/network/websocket_client.h"
+#include "support/ScriptedAccelerator.h"
 
 namespace velksdk {
 namespace {
@@ -208,6 +210,37 @@ TEST_F(WebSocketClientTest, RepliesGoToTheirCallbackOnceAndOthersToOnMessage) {
   EXPECT_NE(std::find(messages.begin(), messages.end(), "Push"), messages.end());
   EXPECT_EQ(logger_->Matching("JSON parse error: ").size(), 3u);
   EXPECT_TRUE(client->IsAuthenticated());
+}
+
+TEST_F(WebSocketClientTest, FramesNestedPastJsoncppsLimitAreBadFramesAndTheClientReadsOn) {
+  const std::string deep(1001, '[');
+  const std::string caFile = emulator_->CaFile();
+  // Sent right after the upgrade, before the client has authenticated.
+  test::ScriptedAccelerator server(caFile.substr(0, caFile.rfind('/')),
+                                   {deep, R"({"Action":"Push","RequestId":"","Data":)" + deep,
+                                    R"({"Action":"After","Data":{},"RequestId":""})"});
+  ASSERT_TRUE(server.Ready()) << server.Problem();
+  WebSocketConfig config = Config();
+  config.uri = server.Address();
+  auto client = Client(config);
+  events_.Attach(*client);
+  client->Connect();
+  ASSERT_TRUE(WaitUntil([&] {
+    const auto messages = events_.Messages();
+    return std::find(messages.begin(), messages.end(), "After") != messages.end();
+  })) << "the frame after the deep ones did not arrive; client status " << client->GetStatus();
+  EXPECT_EQ(logger_->Matching("JSON parse error: ").size(), 2u)
+      << "each deep frame is one bad frame";
+  EXPECT_TRUE(client->IsConnected());
+  EXPECT_TRUE(events_.Errors().empty()) << events_.Errors()[0];
+  // And it still talks: the token goes out on the same connection.
+  client->ConnectAndAuthenticate(kToken);
+  EXPECT_TRUE(WaitUntil([&] {
+    for (const auto& frame : server.Received()) {
+      if (frame.find("\"VerifyToken\"") != std::string::npos) return true;
+    }
+    return false;
+  })) << server.Received().size() << " frames received, none a VerifyToken";
 }
 
 TEST_F(WebSocketClientTest, AFrameOverSixteenMebibytesEndsTheConnection) {
