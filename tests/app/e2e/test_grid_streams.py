@@ -1,6 +1,7 @@
 """The device grid streams live pictures of many running peer-to-peer phones: every
 visible tile shows video, only the visible phones are started, none twice, and after a
-scroll the newly visible tiles come alive too."""
+scroll the newly visible tiles come alive too. A cloud-rendering phone's tile goes live
+through the batch token's group without a dialog."""
 import json
 import os
 import sys
@@ -119,3 +120,43 @@ def test_visible_tiles_stream_live_pictures():
     print("grid figures:", json.dumps({k: result[k] for k in ("firstLiveMs", "afterScrollLiveMs", "longestTickGapMs")}),
           "visible:", len(first), len(second), "settled viewports:", len(result["settled"]), "started:", len(started),
           "not in a settled viewport:", len(set(started) - settled))
+
+
+VELK_PAD = "EMU0003"  # the default fixture's running cloud-rendering (stream type 3) phone
+
+VELK_BODY = r"""
+        const main = () => FluRouter.getWindows("/main")[0]
+        const grid = () => main().gridStreams.grid
+        // Every text the main window's dialog showed (the service's announcement opens it too).
+        result.dialogs = []
+        const noteDialog = function () {
+            const d = Driver.find(main().contentItem, "mainDialog")
+            const text = d && d.visible ? d.title + ": " + d.message : ""
+            if (text && result.dialogs.indexOf(text) < 0) result.dialogs.push(text)
+        }
+        run([""" + program.password_sign_in("tester@orvo.test", "Passw0rd!") + r"""
+            function () { return FluRouter.getWindowCount("/main") === 1 ? true : 100 },
+            function () {
+                noteDialog()
+                const item = grid().getItemByPadCode("%(pad)s")
+                result.waitingFor = { visible: grid().getVisibleItems(), tile: !!item, live: !!item && item.hasVideo }
+                if (!item || !item.hasVideo) return 200
+                main().contentItem.grabToImage(r => r.saveToFile(artifacts + "/grid-velk-live.png"))
+            },
+        ])"""
+
+
+def test_a_cloud_rendering_tile_streams_without_a_dialog():
+    with EmulatorProcess() as emulator:
+        home = tempfile.mkdtemp(prefix="orvo-grid-velk-home-")
+        result, output = program.run(emulator, VELK_BODY % {"pad": VELK_PAD}, timeout=150, home=home,
+                                     extra_env={"ORVO_ICE_LOCAL_ADDRESSES": "127.0.0.1"})
+        plays = emulator.journal(service="velk", path="/streams/play")
+    artifacts = os.environ.get("ORVO_ARTIFACTS", tempfile.gettempdir())
+    with open(os.path.join(artifacts, "grid-velk-program.log"), "w", encoding="utf-8") as f:
+        f.write(output)
+    assert "error" not in result, "the tile of %s did not go live: %s %s; %d stream accesses, logs in %s" % (
+        VELK_PAD, json.dumps(result.get("waitingFor")), result.get("error", ""), len(plays), home)
+    # The grid's own dialog is the one titled "系统提示"; the service's announcement is another.
+    grid_dialogs = [d for d in result["dialogs"] if d.startswith("系统提示")]
+    assert not grid_dialogs, "the grid opened the dialog %r while it streamed" % grid_dialogs
