@@ -132,7 +132,7 @@ void BM_RtcSender(benchmark::State& state) {
     source.width = 1280;
     source.height = 720;
     source.bitrateBps = 2'500'000;
-    if (!video || !sender.pc->attachVideoSource(video, source).ok() || !onSenderPictures(*sender.pc, &CaptureStamp::stampBuffersOn)) {
+    if (!video || !sender.pc->attachVideoSource(video, source).ok() || !onSenderPictures(*sender.pc, [](GstPad* pad) { CaptureStamp::stampBuffersOn(pad); })) {
       state.SkipWithError("sender did not start");
       break;
     }

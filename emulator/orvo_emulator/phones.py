@@ -8,7 +8,8 @@ Events from phone-media:  {"event": "sdp", "type", "sdp"} | {"event": "candidate
   | {"event": "channel", "label", "state"} | {"event": "error", "text"} | {"event": "log", "text"}
   | {"event": "track", "kind", "encoding", "msid", "frames"} (media the peer sends: at 1, 30 and 300 frames)
 A room's phone-media ends when the last client leaves the room.
-Options (a device's "phoneMedia"): tiers, width, height, captureStamp, fps, light (no sound, one encoder
+Options (a device's "phoneMedia"): tiers, width, height, captureStamp (on unless false: the checkable marks of
+phone-media/CaptureStamp.h), fps, light (no sound, one encoder
 thread), videoOnDemand (no pictures until an eventSdk "openVideo" with isOpen true arrives on a channel).
 """
 import asyncio
@@ -124,7 +125,7 @@ class PhoneMedia:
             args += ["--tiers", str(self.options["tiers"])]
         if self.options.get("width"):
             args += ["--width", str(self.options["width"]), "--height", str(self.options.get("height", 1280))]
-        if self.options.get("captureStamp"):
+        if self.options.get("captureStamp", True) is not False:
             args += ["--capture-stamp"]
         if self.options.get("audio") is False:
             args += ["--no-audio"]

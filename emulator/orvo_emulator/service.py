@@ -4,7 +4,7 @@ import os
 
 from aiohttp import web
 
-from . import (byte_public_streams, byte_rooms, control, group_rooms, object_storage, report, rest_devices,
+from . import (byte_public_streams, byte_rooms, control, group_rooms, object_storage, picture_stamp, report, rest_devices,
                rest_misc, rest_pad_tools, rest_uploads, rest_user, sdk_batch, sdk_batch_share, sdk_host, signalling,
                velk_accelerator, velk_access, velk_metrics, velk_operator, vorn, vorn_edge, vorn_data_room, vorn_group,
                vorn_stun, web_pages)
@@ -40,6 +40,8 @@ _HTTP_SERVICES = {
 class Emulator:
     def __init__(self, state_dir, fixture_path, phone_media):
         os.makedirs(state_dir, exist_ok=True)
+        if phone_media:
+            picture_stamp.share_plugin(phone_media)
         self.state_dir = state_dir
         self.state = ServiceState.from_file(fixture_path)
         self.journal = Journal(os.path.join(state_dir, "journal.jsonl"))

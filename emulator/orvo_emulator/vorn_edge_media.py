@@ -30,6 +30,7 @@ gi.require_version("GstSdp", "1.0")
 gi.require_version("Nice", "0.1")
 from gi.repository import GLib, Gst, GstSdp, GstWebRTC, Nice  # noqa: E402
 
+from . import picture_stamp  # noqa: E402
 from .vorn_edge_weak import TYPE as WEAK_TYPE, WeakEdge  # noqa: E402
 
 TIER_ORDER = ("big", "small", "weak")
@@ -147,7 +148,8 @@ class EdgeSession:
         text = (
             f"videotestsrc is-live=true pattern=ball ! video/x-raw,format=I420,width={width},height={height},"
             f"framerate={int(self.options.get('fps', 30))}/1 ! valve name=valve drop=false ! videoconvert"
-            f" ! x264enc name=enc tune=zerolatency speed-preset=ultrafast key-int-max=30 sliced-threads=true threads=2"
+            f" ! video/x-raw,format=I420 ! {picture_stamp.element(self.pad_code)}"
+            f"x264enc name=enc tune=zerolatency speed-preset=ultrafast key-int-max=30 sliced-threads=true threads=2"
             f" rc-lookahead=0 sync-lookahead=0 bframes=0 b-adapt=false bitrate={TIER_KBPS[tier]}"
             f" ! video/x-h264,profile=constrained-baseline,stream-format=byte-stream,alignment=au"
             f" ! rtph264pay name=pay config-interval=-1 pt={pt} ssrc={ssrc} ! identity name=net"

@@ -2,28 +2,41 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 typedef struct _GstPad GstPad;
 
-// A capture time drawn into a picture's luma as a row of black and white
-// blocks, so that a receiver can tell how long the picture took from the
-// source to its decoder. The time is the steady clock in microseconds (the
-// same clock in every process of the machine), kept to 32 bits.
+// Marks drawn into a picture's luma so that a receiver can check what it
+// shows: a row of black and white blocks with the capture time (the steady
+// clock in microseconds, the same clock in every process of the machine,
+// kept to 32 bits), a row with the picture's number and the phone's
+// identity, each with check bits, and a fixed column of blocks down the
+// right edge that shows whether the picture came through whole. Blocks are a
+// macroblock wide where the picture allows, smaller in small pictures.
 namespace CaptureStamp {
+
+struct FrameMark {
+    uint32_t number;   // 24 bits
+    uint8_t identity;  // see identityOf
+};
 
 // Microseconds of the steady clock, modulo 2^32.
 uint32_t now();
-// Draws the stamp near the bottom of a luma plane; false when the picture is too small.
+// The 8 bits a phone's code is known by in its pictures.
+uint8_t identityOf(const std::string& padCode);
+// Draws the time row near the bottom of a luma plane; false when the picture is too small.
 bool draw(uint8_t* luma, int stride, int width, int height, uint32_t micros);
-// The stamp read back, or nothing when the blocks do not check out.
+// Draws all three marks with the time of now.
+bool stampPicture(uint8_t* luma, int stride, int width, int height, uint32_t number, uint8_t identity);
+// The time read back, or nothing when the blocks do not check out.
 std::optional<uint32_t> read(const uint8_t* luma, int stride, int width, int height);
-// Draws a fixed column of blocks down the right edge, above the stamp, so
-// that a receiver can tell a whole picture from one with parts missing.
+// The number and identity read back, or nothing when the blocks do not check out.
+std::optional<FrameMark> readFrame(const uint8_t* luma, int stride, int width, int height);
+// Draws the reference column above the rows.
 void drawReference(uint8_t* luma, int stride, int width, int height);
 // Whether every block of that column reads back as drawn.
 bool referenceIntact(const uint8_t* luma, int stride, int width, int height);
-// Stamps every raw video buffer that passes the pad with the time it passed
-// and the reference column.
-void stampBuffersOn(GstPad* pad);
+// Stamps every raw video buffer that passes the pad, counting them.
+void stampBuffersOn(GstPad* pad, uint8_t identity = 0);
 
 }  // namespace CaptureStamp

@@ -99,7 +99,7 @@ void MediaPipeline::attachProbes()
             : nullptr;
         if (encoder != nullptr) {
             GstPad* sink = gst_element_get_static_pad(encoder, "sink");
-            CaptureStamp::stampBuffersOn(sink);
+            CaptureStamp::stampBuffersOn(sink, CaptureStamp::identityOf(options_.padCode));
             gst_object_unref(sink);
             gst_object_unref(encoder);
         }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <string>
 
 #include "CaptureStamp.h"
 #include "TestPeer.h"
@@ -9,39 +12,47 @@
 
 namespace rtc::test {
 
-// Reads every decoded picture of a stamped phone: whether its capture stamp
-// and reference column came through, and whether a picture was shown twice
-// for one RTP timestamp (a picture cut into pieces).
+// Reads every decoded picture of a stamped phone: whether its marks came
+// through, whether it is the expected phone's, how far its number jumped,
+// and whether a picture was shown twice for one RTP timestamp (a picture
+// cut into pieces).
 class PictureCheck : public VideoSink {
  public:
+  explicit PictureCheck(const std::string& padCode) : identity_(CaptureStamp::identityOf(padCode)) {}
+
   void onFrame(const VideoFrame& frame) override {
-    const bool whole = frame.buffer && frame.buffer->dataY();
-    const bool stamped = whole && CaptureStamp::read(frame.buffer->dataY(), frame.buffer->strideY(), frame.width(),
-                                                     frame.height())
-                                      .has_value();
-    const bool intact = whole && CaptureStamp::referenceIntact(frame.buffer->dataY(), frame.buffer->strideY(),
-                                                               frame.width(), frame.height());
+    const uint8_t* luma = frame.buffer ? frame.buffer->dataY() : nullptr;
+    const int stride = frame.buffer ? frame.buffer->strideY() : 0;
+    const bool stamped = luma && CaptureStamp::read(luma, stride, frame.width(), frame.height()).has_value();
+    const bool intact = luma && CaptureStamp::referenceIntact(luma, stride, frame.width(), frame.height());
+    const auto mark = luma ? CaptureStamp::readFrame(luma, stride, frame.width(), frame.height()) : std::nullopt;
     waiter_.update([&] {
-      ++pictures_;
-      if (!stamped) ++badStamps_;
-      if (!intact) ++badReferences_;
-      if (!timestamps_.insert(frame.rtpTimestamp).second) ++repeatedTimestamps_;
+      ++counts_.pictures;
+      if (!stamped || !mark) ++counts_.badStamps;
+      if (!intact) ++counts_.badReferences;
+      if (mark && mark->identity != identity_) ++counts_.otherPhones;
+      if (mark && lastNumber_) counts_.largestStep = std::max<int64_t>(counts_.largestStep, int64_t(mark->number) - *lastNumber_);
+      if (mark) lastNumber_ = mark->number;
+      if (!timestamps_.insert(frame.rtpTimestamp).second) ++counts_.repeatedTimestamps;
     });
   }
   bool waitPictures(int count, int ms = 20000) {
-    return waiter_.waitFor([&] { return pictures_ >= count; }, ms);
+    return waiter_.waitFor([&] { return counts_.pictures >= count; }, ms);
   }
   struct Counts {
-    int pictures, badStamps, badReferences, repeatedTimestamps;
+    int pictures = 0, badStamps = 0, badReferences = 0, otherPhones = 0, repeatedTimestamps = 0;
+    int64_t largestStep = 0;  // between the numbers of two pictures in a row
   };
   Counts counts() {
     std::lock_guard<std::mutex> lock(waiter_.mutex());
-    return {pictures_, badStamps_, badReferences_, repeatedTimestamps_};
+    return counts_;
   }
 
  private:
+  const uint8_t identity_;
   Waiter waiter_;
-  int pictures_ = 0, badStamps_ = 0, badReferences_ = 0, repeatedTimestamps_ = 0;
+  Counts counts_;
+  std::optional<uint32_t> lastNumber_;
   std::set<uint32_t> timestamps_;
 };
 

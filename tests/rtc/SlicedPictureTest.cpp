@@ -40,7 +40,7 @@ TEST_P(SlicedPictureTest, EveryPictureArrivesWhole) {
   ASSERT_TRUE(stream);
 
   // Three key-frame intervals of 30 pictures.
-  PictureCheck check;
+  PictureCheck check("SLICED");
   stream->addOrUpdateSink(&check);
   constexpr int kPictures = 100;
   ASSERT_TRUE(check.waitPictures(kPictures)) << "only " << check.counts().pictures << " pictures arrived";
@@ -52,6 +52,10 @@ TEST_P(SlicedPictureTest, EveryPictureArrivesWhole) {
       << counts.badStamps << " of " << counts.pictures << " pictures had an unreadable stamp";
   EXPECT_LE(counts.badReferences * 100, counts.pictures)
       << counts.badReferences << " of " << counts.pictures << " pictures had a damaged reference column";
+  EXPECT_EQ(counts.otherPhones, 0) << counts.otherPhones << " pictures carried another phone's identity";
+  EXPECT_GE(counts.largestStep, 1) << "the picture number never advanced";
+  EXPECT_LE(counts.largestStep, 30) << "the picture number jumped by " << counts.largestStep
+                                    << ", more than a key-frame interval";
   phone.stop();
   peer.reset();
 }
