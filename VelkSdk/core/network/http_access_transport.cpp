@@ -4,6 +4,7 @@
 #include <exception>
 #include <limits>
 
+#include "core/network/plain_http_guard.h"
 #include "logger/log_utils.h"
 #include "utils/json_reader.h"
 #include "utils/string_util.h"
@@ -102,6 +103,15 @@ void HttpAccessTransport::SendRequest(const std::string& url, const std::string&
   if (!client_) {
     TransportResponse response;
     response.message = "HttpRequestClient not initialized";
+    response.transport = kType;
+    callback(response);
+    return;
+  }
+  if (PlainHttpGuard::Refuses(url)) {
+    LogUtils::e(kTag, "Refused " + action + " request to " + url + ": plain http only to this machine");
+    TransportResponse response;
+    response.code = -1;
+    response.message = "HTTP request failed: plain http only to this machine";
     response.transport = kType;
     callback(response);
     return;

@@ -1,3 +1,7 @@
+#include <chrono>
+#include <mutex>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "../../../support/capturing_logger.h"
@@ -5,6 +9,8 @@
 #include "VelkEmulator.h"
 #include "core/network/access_request.h"
 #include "core/network/http_access_transport.h"
+#include "core/network/http_request_client.h"
+#include "support/Fakes.h"
 #include "utils/server_session.h"
 
 namespace velksdk {
@@ -70,6 +76,60 @@ TEST(HttpAccessTransportTest, WithoutAClientItIsUnavailableAndAnswersAtOnce) {
                          });
   EXPECT_EQ(calls, 1);
   transport->Cancel();
+}
+
+TEST(HttpAccessTransportTest, PlainHttpCarriesTheTokenOnlyToThisMachine) {
+  const struct Case {
+    const char* url;
+    bool sent;
+  } cases[] = {
+      {"https://access.example/play", true},
+      {"http://127.0.0.1:8080/play", true},
+      {"http://127.9.8.7/group/play", true},
+      {"http://LOCALHOST:1/play", true},
+      {"http://[::1]:1/streams/play", true},
+      {"http://access.example/play", false},
+      {"HTTP://access.example/play", false},
+      {"access.example/play", false},  // curl sends it as http
+      {"http://10.0.0.1/play", false},
+      {"http://127.0.0.1.access.example/play", false},
+      {"http://localhost.access.example/play", false},
+      {"http://[::2]/play", false},
+  };
+  auto logger = test::CapturingLogger::Install(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    auto wire = std::make_shared<test::ScriptedTransport>();
+    wire->script.push_back(test::ScriptedTransport::Reply(200, R"({"Code":0})"));
+    auto transport = CreateHttpAccessTransport(CreateHttpClient(wire, nullptr, nullptr));
+    std::mutex mutex;
+    std::vector<TransportResponse> answers;
+    Json::Value body;
+    body["Token"] = "SECRET-TOKEN";
+    transport->SendRequest(c.url, "Play", body, {{"Authorization", "Bearer SECRET-TOKEN"}},
+                           [&](const TransportResponse& r) {
+                             std::lock_guard<std::mutex> lock(mutex);
+                             answers.push_back(r);
+                           });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto answered = [&] {
+      std::lock_guard<std::mutex> lock(mutex);
+      return !answers.empty();
+    };
+    while (!answered() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(answered()) << "no answer";
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(wire->calls.size(), c.sent ? 1u : 0u) << "requests that left the library";
+    EXPECT_EQ(answers[0].success, c.sent) << answers[0].message;
+    if (!c.sent) {
+      EXPECT_EQ(answers[0].code, -1);
+      EXPECT_EQ(answers[0].message, "HTTP request failed: plain http only to this machine");
+    }
+  }
+  EXPECT_EQ(logger->Matching("plain http only to this machine").size(), 7u);
+  for (const auto& line : logger->Matching("SECRET")) ADD_FAILURE() << "logged: " << line.message;
+  LogUtils::SetLogger(nullptr);
 }
 
 // Against the emulator's access service over HTTPS with its test CA.
