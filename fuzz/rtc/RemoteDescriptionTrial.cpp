@@ -51,23 +51,36 @@ std::optional<Made> create(PeerConnection& pc, bool offer, std::chrono::millisec
 RemoteDescriptionTrial::RemoteDescriptionTrial(PeerConnectionFactory& factory, std::chrono::milliseconds bound)
     : factory_(factory), bound_(bound) {}
 
-RemoteDescriptionTrial::Outcome RemoteDescriptionTrial::asOffer(const std::string& sdp) {
+RemoteDescriptionTrial::Outcome RemoteDescriptionTrial::answer(PeerConnection& pc, const std::string& offer) {
   Outcome outcome;
-  auto pc = factory_.createPeerConnection({}, &observer_);
-  if (!pc) return {true, RtcError::make(RtcError::Type::kInternal, "no connection"), {}};
-  auto remote = setDescription(*pc, false, {SdpType::kOffer, sdp}, bound_);
+  auto remote = setDescription(pc, false, {SdpType::kOffer, offer}, bound_);
   outcome.reported = remote.has_value();
   if (remote) outcome.remote = *remote;
-  if (remote && remote->ok()) {
-    auto answer = create(*pc, false, bound_);
-    outcome.reported = answer.has_value();
-    if (answer) outcome.followUp = answer->first;
-    if (answer && answer->first.ok()) {
-      auto local = setDescription(*pc, true, answer->second, bound_);
-      outcome.reported = local.has_value();
-      if (local) outcome.followUp = *local;
-    }
-  }
+  if (!remote || !remote->ok()) return outcome;
+  auto answer = create(pc, false, bound_);
+  outcome.reported = answer.has_value();
+  if (answer) outcome.followUp = answer->first;
+  if (!answer || !answer->first.ok()) return outcome;
+  auto local = setDescription(pc, true, answer->second, bound_);
+  outcome.reported = local.has_value();
+  if (local) outcome.followUp = *local;
+  return outcome;
+}
+
+RemoteDescriptionTrial::Outcome RemoteDescriptionTrial::asOffer(const std::string& sdp) {
+  auto pc = factory_.createPeerConnection({}, &observer_);
+  if (!pc) return {true, RtcError::make(RtcError::Type::kInternal, "no connection"), {}};
+  Outcome outcome = answer(*pc, sdp);
+  pc->close();
+  return outcome;
+}
+
+RemoteDescriptionTrial::Outcome RemoteDescriptionTrial::asReoffer(const std::string& sdp) {
+  if (!firstOffer_) firstOffer_ = ourOffer();
+  auto pc = firstOffer_ ? factory_.createPeerConnection({}, &observer_) : nullptr;
+  if (!pc) return {true, RtcError::make(RtcError::Type::kInternal, "no first offer"), {}};
+  Outcome first = answer(*pc, firstOffer_->sdp);
+  Outcome outcome = first.reported && first.remote.ok() && first.followUp.ok() ? answer(*pc, sdp) : first;
   pc->close();
   return outcome;
 }

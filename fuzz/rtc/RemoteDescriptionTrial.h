@@ -30,16 +30,21 @@ class RemoteDescriptionTrial {
 
   // set-remote(offer), then create-answer and set-local(answer).
   Outcome asOffer(const std::string& sdp);
+  // A first offer (webrtcbin's, as ourOffer) answered, then this one as the re-offer, answered too.
+  Outcome asReoffer(const std::string& sdp);
   // Our offer (audio and video to receive, a data channel) set locally, then set-remote(answer).
   Outcome asAnswer(const std::string& sdp);
 
  private:
   // A connection with our offer set locally (closed and null when a step fails).
   std::shared_ptr<PeerConnection> offerer(SessionDescription* offer);
+  // Gives the offer to the connection and answers it; false when one step fails.
+  Outcome answer(PeerConnection& pc, const std::string& offer);
 
   PeerConnectionFactory& factory_;
   PeerConnectionObserver observer_;  // hears nothing; outlives every connection made here
   std::chrono::milliseconds bound_;
+  std::optional<SessionDescription> firstOffer_;  // for asReoffer, made once
 };
 
 }  // namespace rtc::fuzz

@@ -46,6 +46,13 @@ int payloadTypeOf(const RtpTransceiver& transceiver, GstElement* webrtc) {
 // How long a close waits for the closings of its channels to finish.
 constexpr std::chrono::milliseconds kClosingBound{100};
 
+// The local description a remote one follows: the current one, else the pending one.
+std::string latestLocal(GstElement* webrtc) {
+  auto local = GstDescriptions::read(webrtc, "current-local-description");
+  if (!local) local = GstDescriptions::read(webrtc, "pending-local-description");
+  return local ? local->sdp : std::string();
+}
+
 // What a call reports when the signalling thread did not run it.
 RtcError notRun() { return RtcError::make(RtcError::Type::kInvalidState, "signalling thread stopped"); }
 
@@ -295,7 +302,8 @@ void PeerConnection::setRemoteDescription(const SessionDescription& given, Resul
   description.sdp = SdpText::withBundledTransport(given.sdp);
   postTask([this, description, done] {
     // webrtcbin aborts the process on some descriptions: it never sees those.
-    const std::string problem = closed_ ? "connection closed" : SdpValidation::problemOf(description.sdp);
+    const std::string problem =
+        closed_ ? "connection closed" : SdpValidation::problemOf(description.sdp, description.type, latestLocal(webrtc_));
     if (!problem.empty()) {
       if (done) done(RtcError::make(closed_ ? RtcError::Type::kInvalidState : RtcError::Type::kInvalidParameter,
                                     problem));

@@ -2,6 +2,7 @@
 
 #include <gst/sdp/sdp.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -46,19 +47,45 @@ std::string (*const kMessageChecks[])(const GstSDPMessage*) = {
     sessionCredentialsProblem,
 };
 
+const char* midOf(const GstSDPMessage* sdp, guint index) {
+  return gst_sdp_media_get_attribute_val(gst_sdp_message_get_media(sdp, index), "mid");
+}
+
+// Answering a re-offer, webrtcbin asserts that each m-section it answered
+// before keeps its mid.
+std::string reofferProblem(const GstSDPMessage* offer, const GstSDPMessage* local) {
+  const guint both = std::min(gst_sdp_message_medias_len(offer), gst_sdp_message_medias_len(local));
+  for (guint i = 0; i < both; ++i) {
+    const char* before = midOf(local, i);
+    const char* now = midOf(offer, i);
+    if (g_strcmp0(before, now) != 0)
+      return "m-section " + std::to_string(i) + " changes its mid from \"" + (before ? before : "") + "\" to \"" +
+             (now ? now : "") + "\"";
+  }
+  return {};
+}
+
+Message parse(const std::string& sdp) {
+  GstSDPMessage* parsed = nullptr;
+  if (gst_sdp_message_new_from_text(sdp.c_str(), &parsed) != GST_SDP_OK && parsed) {
+    gst_sdp_message_free(parsed);
+    parsed = nullptr;
+  }
+  return Message(parsed, &gst_sdp_message_free);
+}
+
 }  // namespace
 
-std::string SdpValidation::problemOf(const std::string& sdp) {
+std::string SdpValidation::problemOf(const std::string& sdp, SdpType type, const std::string& local) {
   if (std::string problem = lineProblem(sdp); !problem.empty()) return problem;
-  GstSDPMessage* parsed = nullptr;
-  if (gst_sdp_message_new_from_text(sdp.c_str(), &parsed) != GST_SDP_OK || !parsed) {
-    if (parsed) gst_sdp_message_free(parsed);
-    return "SDP does not parse";
-  }
-  Message message(parsed, &gst_sdp_message_free);
-  if (gst_sdp_message_medias_len(parsed) == 0) return "the description has no m-section";
+  Message message = parse(sdp);
+  if (!message) return "SDP does not parse";
+  if (gst_sdp_message_medias_len(message.get()) == 0) return "the description has no m-section";
   for (auto check : kMessageChecks)
-    if (std::string problem = check(parsed); !problem.empty()) return problem;
+    if (std::string problem = check(message.get()); !problem.empty()) return problem;
+  if (type == SdpType::kOffer && !local.empty())
+    if (Message previous = parse(local))
+      if (std::string problem = reofferProblem(message.get(), previous.get()); !problem.empty()) return problem;
   return {};
 }
 

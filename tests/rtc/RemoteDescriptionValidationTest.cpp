@@ -62,13 +62,35 @@ const char kReproducer[] =
     "a=fingerprint:sha-256 D7:6B:6F:8B:D1:C1:A3:19:14:E1:91:9B:2B:29:7B:5F:79:7E:EC:04:C2:A1:2C:BA:87:EB:2A:66:BA:"
     "E3:D6:3A\r\n";
 
+enum class Role { kOffer, kReoffer, kAnswer };
+const char* nameOf(Role role) {
+  switch (role) {
+    case Role::kOffer: return "AsOffer";
+    case Role::kReoffer: return "AsReoffer";
+    case Role::kAnswer: return "AsAnswer";
+  }
+  return "";
+}
+const std::vector<Role> kEveryRole = {Role::kOffer, Role::kReoffer, Role::kAnswer};
+
 struct HostileShape {
   const char* name;
   // Made from a real description of the role (our offer, or the answer to it).
   std::function<std::string(const std::string& real)> make;
+  std::vector<Role> roles = kEveryRole;
 };
 
 const std::vector<std::string> kIceCredentials = {"a=ice-ufrag:", "a=ice-pwd:"};
+
+// The description with the mids of its first two m-sections swapped.
+std::string midsSwapped(const std::string& sdp) {
+  std::vector<std::string> lines = linesOf(sdp);
+  std::vector<size_t> mids;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].rfind("a=mid:", 0) == 0) mids.push_back(i);
+  if (mids.size() >= 2) std::swap(lines[mids[0]], lines[mids[1]]);
+  return textOf(lines);
+}
 
 const HostileShape kShapes[] = {
     {"Reproducer", [](const std::string&) { return std::string(kReproducer); }},
@@ -81,11 +103,13 @@ const HostileShape kShapes[] = {
      [](const std::string& real) {
        return reshaped(real, kIceCredentials, {"a=ice-ufrag:u", "a=ice-pwd:p", "a=ice-pwd:q"});
      }},
-    // A section with only its ufrag reads the session's too.
+    // A section with only its password reads the session's ufrag too.
     {"SessionIceUfragTwiceSectionsWithOnlyAPassword",
      [](const std::string& real) {
        return reshaped(real, {"a=ice-ufrag:"}, {"a=ice-ufrag:a", "a=ice-ufrag:b"});
      }},
+    // A re-offer whose sections trade mids with each other (the bundle group kept).
+    {"MidsOfAnsweredSectionsSwapped", midsSwapped, {Role::kReoffer}},
     // Not a description at all.
     {"NotSdp", [](const std::string&) { return std::string("not sdp"); }},
     {"Empty", [](const std::string&) { return std::string(); }},
@@ -95,8 +119,17 @@ const HostileShape kShapes[] = {
     {"DoesNotBeginWithVersion", [](const std::string& real) { return real.substr(real.find('\n') + 1); }},
 };
 
-enum class Role { kOffer, kAnswer };
-const char* nameOf(Role role) { return role == Role::kOffer ? "AsOffer" : "AsAnswer"; }
+struct HostileCase {
+  const HostileShape* shape;
+  Role role;
+};
+
+std::vector<HostileCase> hostileCases() {
+  std::vector<HostileCase> cases;
+  for (const HostileShape& shape : kShapes)
+    for (Role role : shape.roles) cases.push_back({&shape, role});
+  return cases;
+}
 
 // One factory and the real descriptions the shapes start from, for the whole suite.
 struct Shared {
@@ -114,32 +147,39 @@ struct Shared {
   }
 };
 
-class HostileDescriptionTest : public ::testing::TestWithParam<std::tuple<HostileShape, Role>> {};
+RemoteDescriptionTrial::Outcome give(RemoteDescriptionTrial& trial, Role role, const std::string& sdp) {
+  switch (role) {
+    case Role::kOffer: return trial.asOffer(sdp);
+    case Role::kReoffer: return trial.asReoffer(sdp);
+    case Role::kAnswer: return trial.asAnswer(sdp);
+  }
+  return {};
+}
+
+class HostileDescriptionTest : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileDescriptionTest, IsRefusedWithAnErrorAndTheProcessGoesOn) {
-  const auto& [shape, role] = GetParam();
+  const HostileShape& shape = *GetParam().shape;
+  const Role role = GetParam().role;
   Shared& shared = Shared::get();
   ASSERT_TRUE(shared.factory && shared.offer && shared.answer) << "no real offer and answer to start from";
-  const std::string sdp = shape.make(role == Role::kOffer ? shared.offer->sdp : shared.answer->sdp);
+  const SessionDescription& real = role == Role::kAnswer ? *shared.answer : *shared.offer;
+  const std::string sdp = shape.make(real.sdp);
   RemoteDescriptionTrial trial(*shared.factory);
-  const auto outcome = role == Role::kOffer ? trial.asOffer(sdp) : trial.asAnswer(sdp);
+  const auto outcome = give(trial, role, sdp);
   ASSERT_TRUE(outcome.reported) << "setting the remote description never reported back";
   EXPECT_FALSE(outcome.remote.ok()) << "the hostile description was taken:\n" << sdp;
   EXPECT_EQ(outcome.remote.type, RtcError::Type::kInvalidParameter)
       << "the refusal said \"" << outcome.remote.message << "\"";
-  // Still alive: a real description is taken right after.
-  const auto after = role == Role::kOffer ? trial.asOffer(shared.offer->sdp) : trial.asAnswer(shared.answer->sdp);
+  // Still alive: the real description is taken right after.
+  const auto after = give(trial, role, real.sdp);
   EXPECT_TRUE(after.reported && after.remote.ok() && after.followUp.ok())
-      << "a real description after the hostile one gave \"" << after.remote.message << "\" / \""
+      << "the real description after the hostile one gave \"" << after.remote.message << "\" / \""
       << after.followUp.message << "\"";
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, HostileDescriptionTest,
-                         ::testing::Combine(::testing::ValuesIn(kShapes),
-                                            ::testing::Values(Role::kOffer, Role::kAnswer)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + nameOf(std::get<1>(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Shapes, HostileDescriptionTest, ::testing::ValuesIn(hostileCases()),
+                         [](const auto& info) { return std::string(info.param.shape->name) + nameOf(info.param.role); });
 
 // --- Real peers' descriptions ---
 
@@ -153,7 +193,7 @@ void expectTaken(const std::string& name, Role role, const std::string& sdp) {
   ASSERT_FALSE(sdp.empty()) << name << " gave no description";
   keepAsSeed(name, sdp);
   RemoteDescriptionTrial trial(*Shared::get().factory);
-  const auto outcome = role == Role::kOffer ? trial.asOffer(sdp) : trial.asAnswer(sdp);
+  const auto outcome = give(trial, role, sdp);
   EXPECT_TRUE(outcome.reported) << name << ": a step never reported back";
   EXPECT_TRUE(outcome.remote.ok()) << name << " was refused: \"" << outcome.remote.message << "\"\n" << sdp;
   EXPECT_TRUE(outcome.followUp.ok()) << name << " could not be answered: \"" << outcome.followUp.message << "\"";
