@@ -80,10 +80,31 @@ bool VideoTrackManager::SetupTransceivers(int count) {
 
 void VideoTrackManager::SetSsrcMap(const SsrcMap& map) {
   {
+    std::lock_guard<std::mutex> lock(table_mutex_);
+    pending_bindings_.clear();
+  }
+  {
     std::lock_guard<std::mutex> lock(ssrc_map_mutex_);
     ssrc_map_ = map;
+    mapped_from_answer_.clear();
   }
   LogUtils::d(log_tag_, "SSRC map set with " + std::to_string(map.size()) + " entries");
+}
+
+void VideoTrackManager::MapAnsweredSsrcs() {
+  std::lock_guard<std::mutex> calls(ssrc_mapped_mutex_);
+  if (!ssrc_mapped_observer_) return;
+  std::map<uint32_t, std::string> answered;
+  {
+    std::lock_guard<std::mutex> lock(ssrc_map_mutex_);
+    answered.insert(ssrc_map_.begin(), ssrc_map_.end());
+    for (const auto& entry : answered) mapped_from_answer_.insert(entry.first);
+  }
+  for (const auto& [ssrc, instance] : answered) {
+    LogUtils::d(log_tag_, "Triggering OnSsrcMapped for instance_id: " + instance + " (ssrc: " +
+                              std::to_string(ssrc) + ") from the answer");
+    ssrc_mapped_observer_->OnSsrcMapped(instance, ssrc);
+  }
 }
 
 void VideoTrackManager::WatchFirstPacket(const std::string& instanceId,
@@ -145,11 +166,18 @@ void VideoTrackManager::HandleAddTrack(const std::shared_ptr<rtc::RtpTransceiver
     firstPacket = first_packet_observer_;
     mapped = ssrc_mapped_observer_;
   }
-  if (stream) stream->addOrUpdateSink(sink.get());
   RemoteVideoTrackInfo replaced;
   bool dump = false;
   {
     std::lock_guard<std::mutex> lock(table_mutex_);
+    // A switch that came before the media: the stream shows what the switch made of it.
+    auto pending = pending_bindings_.find(ssrc);
+    if (pending != pending_bindings_.end()) {
+      instance = pending->second.instance_id;
+      sink->SetInstanceId(instance);
+      sink->SetValid(pending->second.valid);
+      pending_bindings_.erase(pending);
+    }
     auto existing = remote_tracks_.find(ssrc);
     if (existing != remote_tracks_.end()) replaced = existing->second;
     remote_tracks_[ssrc] = RemoteVideoTrackInfo{sink, instance, stream};
@@ -162,12 +190,18 @@ void VideoTrackManager::HandleAddTrack(const std::shared_ptr<rtc::RtpTransceiver
                                 std::to_string(dump_limit_) + ")");
     }
   }
+  if (stream) stream->addOrUpdateSink(sink.get());
   if (replaced.stream && replaced.sink) replaced.stream->removeSink(replaced.sink.get());
   if (stream) {
     if (dump) InstallDump(ssrc, instance, stream);
     if (firstPacket) WatchFirstPacket(instance, stream, firstPacket);
   }
   LogUtils::d(log_tag_, "Handled add track for instance_id: " + instance + " (ssrc: " + std::to_string(ssrc) + ")");
+  {
+    // Known to the session since the answer; switches may have moved it on since.
+    std::lock_guard<std::mutex> lock(ssrc_map_mutex_);
+    if (mapped_from_answer_.count(ssrc)) return;
+  }
   // Under its own lock: once SetSsrcMappedObserver(nullptr) returns, no call runs into the old one.
   std::lock_guard<std::mutex> lock(ssrc_mapped_mutex_);
   if (mapped && mapped == ssrc_mapped_observer_) {
@@ -219,8 +253,13 @@ bool VideoTrackManager::UpdateInstanceIdBySsrc(uint32_t ssrc, const std::string&
     std::lock_guard<std::mutex> lock(table_mutex_);
     auto found = remote_tracks_.find(ssrc);
     if (found == remote_tracks_.end()) {
-      LogUtils::w(log_tag_, "Failed to update instance_id: ssrc " + std::to_string(ssrc) + " not found");
-      return false;
+      if (!Answered(ssrc)) {
+        LogUtils::w(log_tag_, "Failed to update instance_id: ssrc " + std::to_string(ssrc) + " not found");
+        return false;
+      }
+      pending_bindings_[ssrc] = PendingBinding{instanceId, true};
+      LogUtils::d(log_tag_, "ssrc " + std::to_string(ssrc) + " shows " + instanceId + " once its media flows");
+      return true;
     }
     old = found->second.instance_id;
     found->second.instance_id = instanceId;
@@ -235,6 +274,13 @@ bool VideoTrackManager::UpdateInstanceIdBySsrc(uint32_t ssrc, const std::string&
   return true;
 }
 
+std::optional<std::string> VideoTrackManager::Answered(uint32_t ssrc) const {
+  std::lock_guard<std::mutex> lock(ssrc_map_mutex_);
+  auto found = ssrc_map_.find(ssrc);
+  if (found == ssrc_map_.end()) return std::nullopt;
+  return found->second;
+}
+
 void VideoTrackManager::ArmSwitchFrameWatch(uint32_t ssrc) {
   std::lock_guard<std::mutex> lock(table_mutex_);
   auto found = remote_tracks_.find(ssrc);
@@ -244,11 +290,17 @@ void VideoTrackManager::ArmSwitchFrameWatch(uint32_t ssrc) {
 void VideoTrackManager::MarkSsrcInvalid(uint32_t ssrc) {
   std::lock_guard<std::mutex> lock(table_mutex_);
   auto found = remote_tracks_.find(ssrc);
-  if (found == remote_tracks_.end()) {
+  if (found != remote_tracks_.end()) {
+    found->second.sink->SetValid(false);
+    return;
+  }
+  const std::optional<std::string> label = Answered(ssrc);
+  if (!label) {
     LogUtils::w(log_tag_, "Failed to mark ssrc invalid: ssrc " + std::to_string(ssrc) + " not found");
     return;
   }
-  found->second.sink->SetValid(false);
+  auto pending = pending_bindings_.try_emplace(ssrc, PendingBinding{*label, true}).first;
+  pending->second.valid = false;
 }
 
 size_t VideoTrackManager::TransceiverCount() const {
@@ -372,6 +424,7 @@ void VideoTrackManager::Cleanup() {
   {
     std::lock_guard<std::mutex> lock(table_mutex_);
     tracks.swap(remote_tracks_);
+    pending_bindings_.clear();
   }
   // removeSink waits until the decode thread no longer calls the sink.
   for (auto& [ssrc, track] : tracks) {

@@ -241,6 +241,8 @@ bool PeerConnectionClient::SetRemoteDescription(const std::string& answer) {
         }
         LogUtils::d(self->log_tag_, "[Timing T1] SetRemoteDescription complete (success), elapsed=" +
                                         std::to_string(self->ElapsedSinceT0Ms()) + "ms since T0");
+        // Before the connection can come up: a switch must find every stream bound.
+        if (self->video_manager_) self->video_manager_->MapAnsweredSsrcs();
         if (auto observer = self->observer_.lock()) observer->OnRemoteDescription();
       });
   return true;

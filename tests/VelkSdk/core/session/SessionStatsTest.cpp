@@ -134,6 +134,29 @@ class VelkSessionStatsTest : public ::testing::Test {
     } while (Clock::now() < end);
     return Json::Value();
   }
+  static bool WaitReady(CoreHarness& harness) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!harness.On([](SessionCore& core) { return core.IsConnectedAndReady("test"); }).value_or(false)) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+  // The session's map read back: the SSRC of each instance shown.
+  static std::map<std::string, uint32_t> SsrcsByInstance(CoreHarness& harness) {
+    const std::string mapping = harness.On([](SessionCore& core) { return core.GetSsrcMappingString(); }).value_or("");
+    std::map<std::string, uint32_t> byInstance;
+    size_t at = 0;
+    while (at < mapping.size()) {
+      const size_t end = std::min(mapping.find(", ", at), mapping.size());
+      const std::string entry = mapping.substr(at, end - at);
+      const size_t arrow = entry.find("->");
+      if (arrow != std::string::npos)
+        byInstance[entry.substr(arrow + 2)] = static_cast<uint32_t>(std::stoul(entry.substr(0, arrow)));
+      at = end + 2;
+    }
+    return byInstance;
+  }
   static void Switch(CoreHarness& harness, std::vector<std::string> ids) {
     harness.On([&](SessionCore& core) { core.SwitchStreamingInstances(ids); });
   }
@@ -430,6 +453,39 @@ TEST_F(VelkSessionStatsTest, SwitchingOneStreamShowsTheNewInstanceOnly) {
   EXPECT_EQ(frames->SinceMark(ssrc, "i2"), 0);
   // The other streams went on.
   for (const char* id : {"i1", "i3", "i4"}) EXPECT_TRUE(frames->WaitSinceMark(frames->SsrcOf(id), id, 5, 5000)) << id;
+}
+
+// The layer binds a stream when its media first flows, which can be after the session connected
+// and its caller switched. The answerer holds every picture back here, so each switch comes before
+// any stream's media: it must still know every stream of the answer, keep the wanted phones where
+// they are and re-point only the stream of the phone that left.
+TEST_F(VelkSessionStatsTest, ASwitchBeforeAnyMediaKnowsEveryStreamOfTheAnswer) {
+  Json::Value settings = DefaultMedia();
+  settings["videoOff"] = true;
+  ConfigureAnswerer(settings);
+  CoreHarness harness(MultiConfig(3));
+  harness.Access(MULTI_STREAM, {"BP0001", "BP0002", "BP0003"});
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 1, 10000));
+  ASSERT_TRUE(WaitReady(harness));
+  const std::map<std::string, uint32_t> answered = SsrcsByInstance(harness);
+  ASSERT_EQ(answered.size(), 3u) << "the session connected knowing the streams ["
+                                 << harness.On([](SessionCore& core) { return core.GetSsrcMappingString(); }).value_or("")
+                                 << "] of the three its answer named";
+  Switch(harness, {"BP0001", "BP0002", "BP0003"});
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STREAMING_SWITCH_COMPLETED, 1, 5000));
+  Json::Value done = ParseJson(harness.observer->LastData(Session::STREAMING_SWITCH_COMPLETED));
+  EXPECT_EQ(done["seq"], 0) << "the phones that stream already were switched: " << done.toStyledString();
+  Switch(harness, {"BP0003", "BP0004", "BP0002"});
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STREAMING_SWITCH_COMPLETED, 2, 15000));
+  done = ParseJson(harness.observer->LastData(Session::STREAMING_SWITCH_COMPLETED));
+  EXPECT_EQ(done["status"], "success");
+  ASSERT_EQ(done["succeeded"].size(), 1u) << done.toStyledString();
+  EXPECT_EQ(done["succeeded"][0], "BP0004");
+  const std::map<std::string, uint32_t> after = SsrcsByInstance(harness);
+  EXPECT_EQ(after.count("BP0001"), 0u) << "BP0001 still streams after it left the wanted list";
+  EXPECT_EQ(after.at("BP0004"), answered.at("BP0001")) << "BP0004 did not take the stream BP0001 left";
+  for (const char* kept : {"BP0002", "BP0003"})
+    EXPECT_EQ(after.at(kept), answered.at(kept)) << kept << " was moved to another stream";
 }
 
 TEST_F(VelkSessionStatsTest, EveryAnswerModeCompletesOnceAndTheStreamShowsAgain) {
