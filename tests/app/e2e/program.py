@@ -250,6 +250,32 @@ def gestures(texts):
 # Driver steps that open the phone window of tile %(pad)s (needs `tc`, `main`, `pad`, `openedAt`).
 # The service's notice and activities may come up first and take the clicks: a double-click that
 # opened nothing within two seconds is given again once they are answered.
+def sample_pictures(item_expression, name, count=10):
+    """Driver steps that save `count` screenshots of a picture item as `<artifacts>/<name>-N.ppm`, a little apart,
+    for picture_check; the item must be showing video first."""
+    return r"""
+            function () {
+                const item = %(item)s
+                if (!item || !item.hasVideo) return 50
+                const taken = result["%(name)s"] || 0
+                if (taken >= %(count)d) return true
+                if (result["%(name)s-busy"]) return 20
+                result["%(name)s-busy"] = true
+                item.grabToImage(r => {
+                    r.saveToFile(artifacts + "/%(name)s-" + taken + ".ppm")
+                    result["%(name)s"] = taken + 1
+                    result["%(name)s-busy"] = false
+                })
+                return 120
+            },
+            function () { return (result["%(name)s"] || 0) >= %(count)d && !result["%(name)s-busy"] ? true : 20 },
+""" % {"item": item_expression, "name": name, "count": count}
+
+
+def sampled_pictures(name, count=10):
+    return [os.path.join(os.environ["ORVO_ARTIFACTS"], "%s-%d.ppm" % (name, i)) for i in range(count)]
+
+
 OPEN_PAD_WINDOW = r"""
             function () { return Driver.find(main.contentItem, "tileMouse_%(pad)s") ? true : 100 },
             function () {

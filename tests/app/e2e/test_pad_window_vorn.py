@@ -3,6 +3,7 @@ import json
 import os
 import tempfile
 
+import picture_check
 import program
 from orvo_emulator.harness import EmulatorProcess
 from test_pad_window import SIGN_IN
@@ -32,12 +33,15 @@ BODY = r"""
             xhr.send(JSON.stringify({ cmd: "send", text: JSON.stringify(frame) }))
         }
         run([""" + SIGN_IN + r"""
+            function () { return Driver.find(main.contentItem, "tileVideo_%(pad)s") ? true : 100 },
+""" + program.sample_pictures('Driver.find(main.contentItem, "tileVideo_%(pad)s")', "grid-tile-vorn", 6) + r"""
 """ + program.OPEN_PAD_WINDOW + r"""
             function () {
                 const video = inPad("padVideo")
                 if (inPad("windowLoading").visible || !video.hasVideo) return 50
                 result.loadingHiddenMs = Date.now() - openedAt
             },
+""" + program.sample_pictures('inPad("padVideo")', "pad-window-vorn-sample") + r"""
             function () {
                 const video = inPad("padVideo")
                 video.grabToImage(r => { result.first = true; r.saveToFile(artifacts + "/pad-window-vorn-1.png") })
@@ -133,6 +137,12 @@ def test_open_a_vorn_phone_and_use_it():
         deletes = [e for e in emulator.journal(kind="http", service="vorn") if e["method"] == "DELETE"]
         assert deletes and len({d["path"] for d in deletes}) == len(deletes), deletes
         assert all("__rtc_connect_stats" in d["body"] for d in deletes), deletes
+
+        # What the window and the tile showed is the phone's own picture, whole and moving on.
+        problems = picture_check.check_pictures(program.sampled_pictures("pad-window-vorn-sample"), PAD)
+        assert not problems, "the phone window's picture: " + "; ".join(problems)
+        problems = picture_check.check_pictures(program.sampled_pictures("grid-tile-vorn", 6), PAD)
+        assert not problems, "the grid tile's picture: " + "; ".join(problems)
 
         frames = [os.path.join(os.environ["ORVO_ARTIFACTS"], "pad-window-vorn-%d.png" % i) for i in (1, 2)]
         with open(frames[0], "rb") as a, open(frames[1], "rb") as b:
