@@ -2,15 +2,20 @@
 // offer that is then answered, as a re-offer after a first offer was
 // answered, and as the remote answer to our offer. webrtcbin
 // fails by aborting (g_assert, g_error, criticals made fatal here), so a
-// crash is a description the validator must refuse. Run it where only
-// loopback exists (unshare -n): a description may name any candidate.
+// crash is a description the validator must refuse. A description may name
+// any candidate, so as root it runs where only loopback exists: started
+// elsewhere, it starts itself again in a network namespace of its own.
 #include <glib.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "RemoteDescriptionTrial.h"
 
@@ -42,9 +47,37 @@ void expectReported(const rtc::fuzz::RemoteDescriptionTrial::Outcome& outcome, c
   std::abort();
 }
 
+bool onlyLoopback() {
+  ifaddrs* all = nullptr;
+  if (getifaddrs(&all) != 0) return false;
+  bool only = true;
+  for (ifaddrs* one = all; one; one = one->ifa_next)
+    if (one->ifa_addr && (one->ifa_flags & IFF_UP) && !(one->ifa_flags & IFF_LOOPBACK)) only = false;
+  freeifaddrs(all);
+  return only;
+}
+
+// Runs the same command again inside "unshare -n" with loopback up; returns only when that fails.
+void restartWithOnlyLoopback(int argc, char** argv) {
+  std::vector<char*> command = {const_cast<char*>("unshare"), const_cast<char*>("-n"), const_cast<char*>("sh"),
+                                const_cast<char*>("-c"),
+                                const_cast<char*>("ip link set lo up && exec \"$0\" \"$@\"")};
+  command.insert(command.end(), argv, argv + argc);
+  command.push_back(nullptr);
+  setenv("ORVO_FUZZ_LOOPBACK_ONLY", "1", 1);
+  execvp(command[0], command.data());
+}
+
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  // Without root there is no namespace to have: the agent's sockets are
+  // bound to 127.0.0.1 all the same, as in the other WebRTC tests.
+  if (!onlyLoopback() && geteuid() == 0) {
+    if (!std::getenv("ORVO_FUZZ_LOOPBACK_ONLY")) restartWithOnlyLoopback(*argc, *argv);
+    std::fprintf(stderr, "this target sends to the candidates its inputs name: run it inside unshare -n\n");
+    std::exit(1);
+  }
   g_log_set_always_fatal(static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_ERROR));
   return 0;
 }
