@@ -1,17 +1,13 @@
 #include "bytertc/MessageLogText.h"
 
-#include <json/json.h>
-
-#include <memory>
+#include "core/engine/JsonRead.h"
 
 namespace corvane {
 
 std::string messageLogText(const std::string& message) {
   std::string kind = "-";
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value value;
-  if (reader->parse(message.data(), message.data() + message.size(), &value, nullptr) && value.isObject() &&
+  if (parseJson(message, value) && value.isObject() &&
       value["kind"].isString())
     kind = value["kind"].asString().substr(0, 32);
   return "kind=" + kind + " length=" + std::to_string(message.size());

@@ -1,25 +1,16 @@
 #include "client/ApplyToken.h"
 
 #include "core/engine/AESUtil.h"
+#include "core/engine/JsonRead.h"
 #include "core/engine/Log.h"
 #include "core/engine/utils.h"
 
-#include <json/reader.h>
-
 #include <cctype>
-#include <memory>
 
 namespace corvane::applytoken {
 namespace {
 
 constexpr size_t kMaxHostAndPort = 261;  // a 255-byte name, a colon, five digits
-
-bool parseJson(const std::string& text, Json::Value& out) {
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  return reader->parse(text.data(), text.data() + text.size(), &out, &errors);
-}
 
 std::string stringMember(const Json::Value& object, const char* name) {
   const Json::Value& member = object[name];

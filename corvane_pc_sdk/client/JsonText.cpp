@@ -1,20 +1,16 @@
 #include "client/JsonText.h"
 
-#include <json/reader.h>
+#include "core/engine/JsonRead.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 
 namespace corvane {
 
 bool parseObject(const std::string& text, Json::Value& out) {
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;
-  std::string errors;
-  if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isObject()) return false;
+  if (!parseJson(text, root) || !root.isObject()) return false;
   out = std::move(root);
   return true;
 }

@@ -1,21 +1,15 @@
 #include "client/RtcMonitorReport.h"
 
-#include <json/reader.h>
+#include "core/engine/JsonRead.h"
+
 #include <json/writer.h>
 
-#include <memory>
 #include <sstream>
 
 namespace corvane::rtcmonitor {
 namespace {
 
-bool parseStrict(const std::string& text, Json::Value& out) {
-  Json::CharReaderBuilder builder;
-  Json::CharReaderBuilder::strictMode(&builder.settings_);
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  return reader->parse(text.data(), text.data() + text.size(), &out, &errors);
-}
+constexpr JsonReadRules kStrict{kJsonMaxDepth, true};
 
 std::string compactWithoutLineFeed(const Json::Value& value) {
   Json::StreamWriterBuilder builder;
@@ -41,7 +35,7 @@ Json::Value makeReport(const std::string& padCode, int streamType, int64_t joinR
 bool attachRtcMonitorData(Json::Value& report, const std::string& detail) {
   if (detail.empty()) return false;
   Json::Value parsed;
-  if (!parseStrict(detail, parsed) || !parsed.isObject()) return false;
+  if (!parseJson(detail, parsed, kStrict) || !parsed.isObject()) return false;
   report["embeddedJson"] = detail;
   return true;
 }
@@ -68,7 +62,7 @@ void attachVornRtcMonitorFailure(Json::Value& report, bool timedOut, int code, c
 
 std::string rtcMonitorClosedMessage(const std::string& text) {
   Json::Value parsed;
-  if (!parseStrict(text, parsed) || !parsed.isObject()) return text;
+  if (!parseJson(text, parsed, kStrict) || !parsed.isObject()) return text;
   if (!parsed["request_id"].isString() || !parsed["message"].isString()) return text;
   return parsed["message"].asString();
 }

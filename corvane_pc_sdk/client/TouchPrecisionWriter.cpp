@@ -1,6 +1,6 @@
 #include "client/TouchPrecisionWriter.h"
 
-#include <json/reader.h>
+#include "core/engine/JsonRead.h"
 
 #include <cmath>
 #include <cstdio>
@@ -39,8 +39,7 @@ void writeString(std::ostream& out, const std::string& text) {
 
 std::string formatJsonFloatFields(const std::string& json) {
   Json::Value root;
-  Json::Reader reader;
-  if (!reader.parse(json, root, true)) return json;
+  if (!parseJson(json, root)) return json;
   if (root.isObject() && root.isMember("coords") && root["coords"].isArray()) {
     for (auto& coord : root["coords"]) {
       if (!coord.isObject()) continue;

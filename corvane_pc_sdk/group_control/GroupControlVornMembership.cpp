@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/engine/ConfigUtil.h"
+#include "core/engine/JsonRead.h"
 #include "core/engine/Log.h"
 #include "core/engine/utils.h"
 #include "core/http/AsyncCurlClient.h"
@@ -22,10 +23,7 @@ const char* verb(bool join) { return join ? "join" : "leave"; }
 int replyCode(bool ok, const std::string& body) {
   if (!ok) return -1;
   Json::Value reply;
-  Json::CharReaderBuilder builder;
-  std::string errors;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  if (!reader->parse(body.data(), body.data() + body.size(), &reply, &errors)) return -1;
+  if (!parseJson(body, reply)) return -1;
   if (!reply.isObject()) return -1;
   const Json::Value& code = reply["code"];
   return code.isInt() ? code.asInt() : 0;

@@ -1,10 +1,7 @@
 #include "group_control/GroupMessages.h"
 
+#include "core/engine/JsonRead.h"
 #include "core/engine/utils.h"
-
-#include <json/reader.h>
-
-#include <memory>
 
 namespace corvane::group_messages {
 namespace {
@@ -51,10 +48,7 @@ std::string memberAnnouncement(const std::vector<std::string>& pads) {
 }
 
 bool parseObject(const std::string& text, Json::Value& out) {
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  return reader->parse(text.data(), text.data() + text.size(), &out, &errors) && out.isObject();
+  return corvane::parseJson(text, out) && out.isObject();
 }
 
 bool parseNotice(const std::string& text, Notice& out) {

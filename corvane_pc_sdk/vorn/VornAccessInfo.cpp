@@ -10,6 +10,7 @@
 
 #include "VornJson.h"
 #include "core/engine/AESUtil.h"
+#include "core/engine/JsonRead.h"
 #include "core/engine/Log.h"
 #include "core/engine/utils.h"
 
@@ -37,7 +38,7 @@ bool decodeAccessJson(const std::string& text, Json::Value& out, const char* who
     return false;
   }
   std::string errors;
-  if (!vornParseJson(bytes, out, errors)) {
+  if (!parseJson(bytes, out, {}, &errors)) {
     error("{}: json parse failed: {}", who, errors);
     return false;
   }
@@ -110,7 +111,7 @@ std::string VornBuildRefreshBody(const std::string& refreshToken) {
 bool VornParseRefreshResponse(const std::string& body, VornAccessInfo& info) {
   Json::Value root;
   std::string errors;
-  if (!vornParseJson(body, root, errors)) {
+  if (!parseJson(body, root, {}, &errors)) {
     error("VornParseRefreshResponse: json parse failed: {}", errors);
     return false;
   }

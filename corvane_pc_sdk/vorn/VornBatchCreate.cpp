@@ -4,6 +4,7 @@
 #include "VornGzip.h"
 #include "VornJson.h"
 #include "VornSignaling.h"
+#include "core/engine/JsonRead.h"
 #include "core/engine/Log.h"
 #include "core/engine/Timer.h"
 #include "core/http/AsyncCurlClient.h"
@@ -47,7 +48,7 @@ void onBatchReply(const std::shared_ptr<BatchOp>& op, int status, const std::str
   }
   Json::Value root;
   std::string errors;
-  if (!vornParseJson(json, root, errors) || !root.isObject() || !root.isMember("results")) {
+  if (!parseJson(json, root, {}, &errors) || !root.isObject() || !root.isMember("results")) {
     error("VornSignaling::sessionCreateBatch json parse fail: {}", errors);
     return failBatch(op, status);
   }

@@ -7,6 +7,7 @@
 
 #include "VornAccessInfo.h"
 #include "VornJson.h"
+#include "core/engine/JsonRead.h"
 #include "core/engine/Log.h"
 
 namespace corvane {
@@ -15,7 +16,7 @@ namespace {
 Json::Value parseAppJson(const std::string& payload) {
   Json::Value parsed;
   std::string errors;
-  if (vornParseJson(payload, parsed, errors)) return parsed;
+  if (parseJson(payload, parsed, {}, &errors)) return parsed;
   return Json::Value(payload);
 }
 
@@ -104,7 +105,7 @@ std::string VornBuildHeartbeat() {
 bool VornParseInbound(const std::string& text, std::string& kind, std::string& payload, std::string& from) {
   Json::Value frame;
   std::string errors;
-  if (!vornParseJson(text, frame, errors)) {
+  if (!parseJson(text, frame, {}, &errors)) {
     warn("VornParseInbound: json parse failed: {}", errors);
     return false;
   }

@@ -1,7 +1,6 @@
 #include "VornSignaling.h"
 
 #include <curl/curl.h>
-#include <json/reader.h>
 
 #include <algorithm>
 #include <chrono>
@@ -9,6 +8,7 @@
 #include <memory>
 
 #include "VornJson.h"
+#include "core/engine/JsonRead.h"
 #include "core/engine/Log.h"
 #include "core/engine/Timer.h"
 #include "core/engine/utils.h"
@@ -254,15 +254,8 @@ void VornSignaling::sessionCreate(const SessionRequest& request, rtc::TaskThread
 bool VornSignaling::retryableCreateRejection(int status, const std::string& body, bool allowPlainReason) {
   if (status == 429 || status == 503) {
     if (allowPlainReason && isAdmissionReason(body)) return true;
-    Json::CharReaderBuilder builder;
-    builder["stackLimit"] = 16;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    try {
-      if (!reader->parse(body.data(), body.data() + body.size(), &root, nullptr)) return false;
-    } catch (const std::exception&) {
-      return false;
-    }
+    if (!parseJson(body, root, JsonReadRules{16})) return false;
     if (!root.isObject() || !root["error"].isString() || !isAdmissionReason(root["error"].asString())) return false;
     const Json::Value& retryable = root["retryable"];
     return !retryable.isBool() || retryable.asBool();
@@ -284,7 +277,7 @@ void VornSignaling::discardSession(const SessionRequest& request, const SessionR
   if (!body.empty()) {
     Json::Value report;
     std::string errors;
-    if (vornParseJson(body, report, errors) && report.isObject() && report["__rtc_connect_stats"].isObject()) {
+    if (parseJson(body, report, {}, &errors) && report.isObject() && report["__rtc_connect_stats"].isObject()) {
       writeConnectDiagnostics(report["__rtc_connect_stats"], result.eoLogUuid, result.timings);
       body = vornWriteCompact(report);
     }

@@ -1,23 +1,18 @@
 #include "batch/p2p/P2pBatchReply.h"
 
 #include "core/engine/AESUtil.h"
+#include "core/engine/JsonRead.h"
 #include "core/http/HttpClient.h"
 #include "core/http/WebsocketUrl.h"
 
 #include <boost/asio/ip/address.hpp>
-#include <json/reader.h>
-
-#include <memory>
 
 namespace corvane::p2p_batch {
 
 namespace {
 
 bool parseObject(const std::string& text, Json::Value& out) {
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  return reader->parse(text.data(), text.data() + text.size(), &out, &errors) && out.isObject();
+  return parseJson(text, out) && out.isObject();
 }
 
 bool readText(const Json::Value& item, const char* key, std::string& out) {

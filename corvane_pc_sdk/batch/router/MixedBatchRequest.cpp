@@ -1,13 +1,12 @@
 #include "batch/router/MixedBatchRequest.h"
 
 #include "batch/BatchRequestPads.h"
+#include "core/engine/JsonRead.h"
 #include "core/engine/utils.h"
 #include "core/http/HttpClient.h"
 
-#include <json/reader.h>
 #include <json/value.h>
 
-#include <memory>
 #include <set>
 
 namespace corvane::mixed_batch {
@@ -15,13 +14,6 @@ namespace corvane::mixed_batch {
 namespace {
 
 constexpr const char* kTokenTexts[] = {"roomToken", "roomCode", "appId", "accessInfo", "requestId"};
-
-bool parse(const std::string& text, Json::Value& out) {
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  return reader->parse(text.data(), text.data() + text.size(), &out, &errors);
-}
 
 // Absent and null are an empty text; anything but a string fails the reply.
 bool readText(const Json::Value& token, const char* key, std::string& out) {
@@ -79,7 +71,7 @@ TokenReply readTokenReply(bool ok, unsigned transferCode, const std::string& bod
                           const std::vector<std::string>& requested) {
   TokenReply reply;
   Json::Value root;
-  reply.jsonValid = parse(body, root);
+  reply.jsonValid = parseJson(body, root);
   if (!ok) {
     // A failed transfer is never reported as a success, whatever its code.
     reply.code = transferCode == 0 ? -1 : static_cast<int>(transferCode);

@@ -3,11 +3,10 @@
 // library bind them anew.
 #include "batch/velk/BatchControlSessionVelksdkImpl.h"
 
+#include "core/engine/JsonRead.h"
 #include "core/engine/Log.h"
 
-#include <json/reader.h>
-
-#include <memory>
+#include <json/value.h>
 
 namespace corvane {
 
@@ -33,9 +32,7 @@ void BatchControlSessionVelksdkImpl::recoverStuckTracks(const std::string& repor
   onApiThread([&] {
     if (!info_.handle || !info_.connected || report.empty()) return;
     Json::Value root;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-    if (!reader->parse(report.data(), report.data() + report.size(), &root, &errors) || !root.isObject()) {
+    if (!parseJson(report, root) || !root.isObject()) {
       warn("[autoRecoverStuckTracks] TRACK_STUCK 数据解析失败: {}", report);
       return;
     }

@@ -5,13 +5,10 @@
 #include "batch/vorn/VornBatchTokens.h"
 #include "client/ClientTime.h"
 #include "core/engine/ConfigUtil.h"
+#include "core/engine/JsonRead.h"
 #include "core/engine/Log.h"
 #include "core/http/AsyncCurlClient.h"
 #include "rtc/TaskThread.h"
-
-#include <json/reader.h>
-
-#include <memory>
 
 namespace corvane {
 
@@ -78,10 +75,7 @@ void BatchControlSessionVornImpl::reqPublisherKick(const std::vector<std::string
       return;
     }
     Json::Value reply;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    if (!reader->parse(body.data(), body.data() + body.size(), &reply, &errors)) {
+    if (!parseJson(body, reply)) {
       error("BatchControlSessionVornImpl publish re-sign reply is not JSON ({} bytes)", body.size());
       return;
     }

@@ -4,12 +4,11 @@
 #include "batch/vorn/BatchControlSessionVornImpl.h"
 #include "batch/vorn/VornBatchTokens.h"
 #include "client/ClientTime.h"
+#include "core/engine/JsonRead.h"
 #include "core/engine/Log.h"
 #include "core/http/AsyncCurlClient.h"
 #include "group_control/VornGroupControl.h"
 #include "rtc/TaskThread.h"
-
-#include <json/reader.h>
 
 #include <memory>
 #include <unordered_map>
@@ -19,13 +18,6 @@ namespace corvane {
 namespace {
 
 constexpr int kPrefetchOrder = 1'000'000;
-
-bool parse(const std::string& text, Json::Value& value) {
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  return reader->parse(text.data(), text.data() + text.size(), &value, &errors);
-}
 
 std::string joined(const std::vector<std::string>& pads) {
   std::string out;
@@ -103,7 +95,7 @@ void BatchControlSessionVornImpl::onBatchReply(const BatchPhoneConfig& config, c
     return;
   }
   Json::Value reply;
-  if (!parse(body, reply)) {
+  if (!parseJson(body, reply)) {
     error("BatchControlSessionVornImpl batch applyToken invalid JSON bytes={}", body.size());
     settleBatchFailure(pads, "resp-parse", round);
     return;

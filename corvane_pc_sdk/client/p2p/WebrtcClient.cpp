@@ -4,6 +4,7 @@
 #include "client/JsonText.h"
 #include "client/p2p/SignallingMessages.h"
 #include "client/p2p/TouchMapping.h"
+#include "core/engine/JsonRead.h"
 #include "core/engine/Log.h"
 #include "core/engine/utils.h"
 #include "core/media/CameraDevices.h"
@@ -11,8 +12,6 @@
 #include "corvane/Diagnostics.h"
 #include "rtc/TaskThread.h"
 #include "rtc/VideoReceiveStream.h"
-
-#include <json/reader.h>
 
 namespace corvane {
 
@@ -22,11 +21,8 @@ using diagnostics::RtcResource;
 
 std::vector<rtc::IceServer> parseServers(const std::string& text, bool withCredentials) {
   std::vector<rtc::IceServer> servers;
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value list;
-  std::string errors;
-  if (text.empty() || !reader->parse(text.data(), text.data() + text.size(), &list, &errors) || !list.isArray())
+  if (text.empty() || !parseJson(text, list) || !list.isArray())
     return servers;
   for (const auto& entry : list) {
     if (!entry.isObject()) continue;

@@ -6,6 +6,7 @@
 #include "client/vorn/VornOfferText.h"
 #include "client/vorn/VornRtcClient.h"
 #include "corvane/GroupControl.h"
+#include "core/engine/JsonRead.h"
 #include "core/engine/Log.h"
 #include "core/engine/Timer.h"
 #include "vorn/VornMessages.h"
@@ -20,12 +21,9 @@ constexpr int64_t kPendingOutMaxAgeMs = 3000;
 // What a log may show of an outbound frame: its kind and length, never the
 // typed text or clipboard it may carry.
 std::string frameSummary(const std::string& text) {
-  Json::CharReaderBuilder builder;
   Json::Value frame;
-  std::string errors;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   std::string kind = "?";
-  if (reader->parse(text.data(), text.data() + text.size(), &frame, &errors) && frame.isObject() &&
+  if (parseJson(text, frame) && frame.isObject() &&
       frame["kind"].isString())
     kind = frame["kind"].asString();
   std::string out = "kind=" + kind;

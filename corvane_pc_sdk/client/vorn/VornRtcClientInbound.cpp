@@ -2,13 +2,12 @@
 // payloads dispatched by key.
 #include <json/json.h>
 
-#include <memory>
-
 #include "client/vorn/VornClock.h"
 #include "client/vorn/VornRtcClient.h"
 #include "corvane/GroupControl.h"
 #include "vorn/stats/VornConnectReporter.h"
 #include "core/engine/ConfigUtil.h"
+#include "core/engine/JsonRead.h"
 #include "core/engine/Log.h"
 #include "vorn/VornMessages.h"
 #include "vorn/weaknet/Runtime.h"
@@ -16,13 +15,8 @@
 namespace corvane {
 namespace {
 
-bool parseJson(const std::string& text, Json::Value& out) {
-  Json::CharReaderBuilder builder;
-  builder["stackLimit"] = 32;
-  std::string errors;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  return reader->parse(text.data(), text.data() + text.size(), &out, &errors);
-}
+// A leg's frames and payloads nest a few levels at most.
+bool parseFrame(const std::string& text, Json::Value& out) { return parseJson(text, out, JsonReadRules{32}); }
 
 std::string stringOf(const Json::Value& object, const char* key) {
   const Json::Value& value = object[key];
@@ -55,7 +49,7 @@ void VornRtcClient::handleInbound(const std::string& raw) {
   }
   if (kind == "rtcReportAck") {
     Json::Value ack;
-    if (parseJson(payload, ack) && ack.isObject() && ack["seq"].isUInt()) {
+    if (parseFrame(payload, ack) && ack.isObject() && ack["seq"].isUInt()) {
       const uint32_t seq = ack["seq"].asUInt();
       const int64_t round = roundStartWallMs_;
       post([seq, round](VornRtcClient& self) { self.reporter()->onReportAck(seq, round); });
@@ -63,7 +57,7 @@ void VornRtcClient::handleInbound(const std::string& raw) {
     return;
   }
   Json::Value frame;
-  const bool whole = parseJson(raw, frame) && frame.isObject();
+  const bool whole = parseFrame(raw, frame) && frame.isObject();
   if (dataOnly_) {
     if (!whole) return;
     if (kind == "groupRoster") {
@@ -95,7 +89,7 @@ void VornRtcClient::handleInbound(const std::string& raw) {
   }
   if (kind == "user" && payload.find("__rtc_weak_v1") != std::string::npos) {
     Json::Value weak;
-    if (parseJson(payload, weak) && weak.isObject() && stringOf(weak, "type") == "__rtc_weak_v1") {
+    if (parseFrame(payload, weak) && weak.isObject() && stringOf(weak, "type") == "__rtc_weak_v1") {
       const int64_t round = roundStartWallMs_;
       post([from, weak, round](VornRtcClient& self) {
         if (self.stopped_ || self.roundStartWallMs_ != round || !self.weakRuntime_) return;
@@ -167,7 +161,7 @@ void VornRtcClient::dispatchVornPayloadImpl(const std::string& payload, const st
   if (key.empty()) return;
   const std::string dataText = message.get("data", "").asString();
   Json::Value data;
-  if (key != "callBack" && !parseJson(dataText, data)) return;
+  if (key != "callBack" && !parseFrame(dataText, data)) return;
   SessionObserver* observer = sessionObserver_;
   // Only the phone itself (its member id in its own room is the pad code) speaks for the phone.
   const bool fromPhone = from == pad();
@@ -231,11 +225,11 @@ void VornRtcClient::dispatchVornPayloadImpl(const std::string& payload, const st
     }
   } else if (key == "callBack") {
     Json::Value callBack;
-    if (!parseJson(dataText, callBack) || !callBack.isObject()) return;
+    if (!parseFrame(dataText, callBack) || !callBack.isObject()) return;
     const std::string type = callBack.get("type", "").asString();
     const std::string inner = callBack.get("data", "").asString();
     Json::Value result;
-    const bool parsed = parseJson(inner, result) && result.isObject();
+    const bool parsed = parseFrame(inner, result) && result.isObject();
     if (!observer) return;
     if ((type == "startVideoInjection" || type == "stopVideoInjection") && parsed) {
       const int code = std::stoi(result.get("code", "").asString());

@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include "client/vorn/VornRtcClient.h"
+#include "core/engine/JsonRead.h"
 #include "vorn/VornMessages.h"
 
 namespace corvane {
@@ -13,13 +14,8 @@ void WeakEvidenceObserver::onMessage(const rtc::DataBuffer& buffer) {
   if (!leg || !leg->isWeakEvidenceChannel(channel_)) return;
   std::string kind, payload, from;
   if (!VornParseInbound(buffer.data, kind, payload, from) || kind != "user" || from != "sfu") return;
-  Json::CharReaderBuilder builder;
-  builder["stackLimit"] = 32;
   Json::Value parsed;
-  std::string errors;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  if (!reader->parse(payload.data(), payload.data() + payload.size(), &parsed, &errors) || !parsed.isObject())
-    return;
+  if (!parseJson(payload, parsed, JsonReadRules{32}) || !parsed.isObject()) return;
   if (parsed.get("type", "") != "__rtc_weak_v1" || parsed.get("op", "") != "evidence") return;
   leg->onMessage(buffer);
 }

@@ -6,6 +6,7 @@
 #include "rtc/TaskThread.h"
 
 #include <chrono>
+#include <exception>
 
 namespace corvane {
 namespace {
@@ -330,8 +331,11 @@ void AsyncCurlClient::invoke(RequestInfo& request, bool ok, unsigned int code) {
       request.fullCallback(ok, request.status, request.response.body(), request.response.headers(), request.timings);
     else if (request.simpleCallback)
       request.simpleCallback(ok, code, request.response.body());
-  } catch (...) {
+  } catch (const std::exception& e) {
     // The caller's failure must not end the event loop or the target thread.
+    error("AsyncCurlClient: callback of request {} threw: {}", request.id, e.what());
+  } catch (...) {
+    error("AsyncCurlClient: callback of request {} threw", request.id);
   }
 }
 

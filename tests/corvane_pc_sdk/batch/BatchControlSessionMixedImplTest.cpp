@@ -367,6 +367,18 @@ TEST_F(BatchMixedTest, FailedStartsAndRefusedGroupsReportTheirCodes) {
   EXPECT_EQ(router_->resolveRtcPodGroups({"P1", "P2"}).pendingPods, (std::vector<std::string>{"P1", "P2"}));
   EXPECT_TRUE(p2p_->calls().empty());
 
+  // A reply nested deeper than the reader takes is an invalid reply, not a lost one.
+  makeRouter(0);
+  marked = observer_.results().size();
+  replyWith(std::string(1001, '['));
+  router_->start(config({"P1", "P2"}));
+  ASSERT_TRUE(observer_.waitResults(marked + 1));
+  const auto* deep = resultWith("invalid batchApplyToken response");
+  ASSERT_NE(deep, nullptr) << "the last result reads: " << observer_.results().back().message;
+  EXPECT_EQ(deep->code, -1);
+  EXPECT_EQ(deep->pads, (std::vector<std::string>{"P1", "P2"}));
+  EXPECT_TRUE(p2p_->calls().empty());
+
   // The service's own code, and a request that cannot start.
   makeRouter(0);
   Json::Value code(Json::objectValue);

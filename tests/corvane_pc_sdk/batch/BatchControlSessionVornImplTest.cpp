@@ -450,6 +450,22 @@ TEST_F(VornBatchTest, FailedPadsAreStoppedAndReportedTogetherWithTheRoundsCode) 
   EXPECT_EQ(observer_.results()[2].pads, std::vector<std::string>{"V003"});
   EXPECT_FALSE(batch_->contains("V003"));
 
+  // A reply nested deeper than the reader takes fails its pads like any reply that is not JSON.
+  Json::Value deep(Json::objectValue);
+  deep["service"] = "sdk";
+  deep["path"] = vorn_batch::kTokenPath;
+  deep["action"] = "body";
+  deep["body"] = std::string(1001, '[');
+  deep["times"] = 1;
+  emulator_->control("DELETE", "/faults");
+  emulator_->control("POST", "/faults", deep);
+  batch_->start(batchConfig({"V004"}));
+  ASSERT_TRUE(TestRoomServer::waitFor([&] { return observer_.results().size() == 4; }))
+      << "the deep reply gave no result; results: " << observer_.results().size();
+  EXPECT_EQ(observer_.results()[3].message, vorn_batch::kPadsFailedMessage);
+  EXPECT_EQ(observer_.results()[3].pads, std::vector<std::string>{"V004"});
+  EXPECT_FALSE(batch_->contains("V004"));
+
   // Without an observer the failed pad is stopped all the same.
   batch_->setBatchControlObserver(nullptr);
   batch_->start(batchConfig({"NOPE"}));

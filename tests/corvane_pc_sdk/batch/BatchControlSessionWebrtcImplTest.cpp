@@ -198,6 +198,7 @@ TEST_F(BatchP2pTest, EveryFaultOfTheReplyGivesItsCodeAndStartsNoClient) {
   drop["action"] = "drop";
   const std::vector<Case> cases = {
       {"an HTML error page", html, -1, p2p_batch::kInvalidResponse},
+      {"nesting deeper than the reader takes", body(std::string(1001, '[')), -1, p2p_batch::kInvalidResponse},
       {"the service's code 500", busy, 500, "server busy"},
       {"two items for three pads", body(reply(list({sealed("P1"), sealed("P2")}))), -1,
        p2p_batch::kInvalidCredentials},

@@ -34,7 +34,7 @@ Round ordinaryRound() {
 Json::Value parse(const std::string& text) {
   Json::Value value;
   std::string errors;
-  EXPECT_TRUE(vornParseJson(text, value, errors)) << errors;
+  EXPECT_TRUE(parseJson(text, value, {}, &errors)) << errors;
   return value;
 }
 

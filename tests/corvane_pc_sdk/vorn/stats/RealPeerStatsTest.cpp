@@ -33,7 +33,7 @@ class PhoneControl : public rtc::DataChannelObserver {
     if (!VornParseInbound(buffer.data, kind, payload, from) || kind != "broadcast") return;
     Json::Value report;
     std::string errors;
-    if (!vornParseJson(payload, report, errors) || !report.isMember("__rtc_report_seq")) return;
+    if (!parseJson(payload, report, {}, &errors) || !report.isMember("__rtc_report_seq")) return;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       reports_.push_back({steady_clock::now(), report});
@@ -77,7 +77,7 @@ class LegControl : public rtc::DataChannelObserver {
     if (!VornParseInbound(buffer.data, kind, payload, from) || kind != "rtcReportAck") return;
     Json::Value ack;
     std::string errors;
-    if (!vornParseJson(payload, ack, errors) || !ack["seq"].isUInt64()) return;
+    if (!parseJson(payload, ack, {}, &errors) || !ack["seq"].isUInt64()) return;
     const uint64_t seq = ack["seq"].asUInt64();
     std::weak_ptr<VornConnectReporter> weak = reporter;
     const int64_t round = roundStart;

@@ -115,7 +115,7 @@ class ReporterHarness {
     EXPECT_EQ(kind, "broadcast");
     Json::Value report;
     std::string errors;
-    EXPECT_TRUE(vornParseJson(payload, report, errors));
+    EXPECT_TRUE(parseJson(payload, report, {}, &errors));
     {
       std::lock_guard<std::mutex> lock(mutex_);
       sent_.push_back({std::chrono::steady_clock::now(), report});

@@ -208,7 +208,7 @@ TEST(VornSessionStatsTest, ReportTravelsAsABroadcastFrame) {
   const std::string frame = VornSessionStats::reportFrame(VornSessionStats::build(sample, 0, false));
   Json::Value parsed;
   std::string errors;
-  ASSERT_TRUE(vornParseJson(frame, parsed, errors));
+  ASSERT_TRUE(parseJson(frame, parsed, {}, &errors));
   EXPECT_EQ(parsed["kind"], "broadcast");
   EXPECT_EQ(parsed["payload"]["__rtc_session_stats"]["sub"]["packetsLost"], 0);
 }
