@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 #include "VornJson.h"
@@ -31,20 +32,6 @@ bool isAdmissionReason(const std::string& text) {
 std::string cappedLogUuid(const HttpHeaders& headers) {
   std::string value = headers.get("eo-log-uuid");
   return value.size() > 128 ? std::string() : value;
-}
-
-// Milliseconds the service asks us to wait; 1000 when it says nothing readable.
-int64_t serverDelayMs(const HttpHeaders& headers, int64_t wallMs) {
-  const std::string text = headers.get("retry-after");
-  if (text.empty()) return 1000;
-  char* end = nullptr;
-  const double seconds = std::strtod(text.c_str(), &end);
-  if (end && *end == '\0' && end != text.c_str() && seconds >= 0) {
-    return static_cast<int64_t>(std::min(seconds, 86400.0) * 1000);
-  }
-  const time_t date = curl_getdate(text.c_str(), nullptr);
-  if (date < 0) return 1000;
-  return std::max<int64_t>(0, static_cast<int64_t>(date) * 1000 - wallMs) / 1000 * 1000;
 }
 
 struct CreateOp {
@@ -99,7 +86,7 @@ void onCreateReply(const std::shared_ptr<CreateOp>& op, bool ok, int status, con
     return;
   }
   if (ok && VornSignaling::retryableCreateRejection(status, body, false)) {
-    const int64_t server = serverDelayMs(headers, op->services.wallMs());
+    const int64_t server = VornSignaling::retryAfterMs(headers.get("retry-after"), op->services.wallMs());
     const int shift = std::min(2 - (op->request.smallTier ? 1 : 0), op->retries);
     const int64_t backoff = int64_t(1000) << shift;
     const int64_t jitter =
@@ -249,6 +236,22 @@ void VornSignaling::sessionCreate(const SessionRequest& request, rtc::TaskThread
   debug("VornSignaling::sessionCreate url={}", op->url);
   op->startMs = services.steadyMs();
   runAttempt(op);
+}
+
+int64_t VornSignaling::retryAfterMs(const std::string& text, int64_t wallMs) {
+  constexpr int64_t kMaxSeconds = 86400;
+  if (text.empty()) return 1000;
+  char* end = nullptr;
+  const double seconds = std::strtod(text.c_str(), &end);
+  if (end && *end == '\0' && end != text.c_str() && seconds >= 0) {
+    return static_cast<int64_t>(std::min(seconds, double(kMaxSeconds)) * 1000);
+  }
+  const time_t date = curl_getdate(text.c_str(), nullptr);
+  if (date < 0) return 1000;
+  // Clamped in seconds first: a date past year 292,278,994 has no int64 milliseconds.
+  const int64_t dateSeconds = std::min<int64_t>(date, std::numeric_limits<int64_t>::max() / 1000);
+  if (dateSeconds - wallMs / 1000 > kMaxSeconds) return kMaxSeconds * 1000;
+  return std::max<int64_t>(0, dateSeconds * 1000 - wallMs) / 1000 * 1000;
 }
 
 bool VornSignaling::retryableCreateRejection(int status, const std::string& body, bool allowPlainReason) {

@@ -109,6 +109,9 @@ class CORVANE_API VornSignaling {
                                  rtc::TaskThread* thread, long long ownerToken, BatchCallback done,
                                  const Services& services = defaultServices());
   static bool retryableCreateRejection(int status, const std::string& body, bool allowPlainReason);
+  // Milliseconds a Retry-After value (seconds or an HTTP date) asks for, at most a day;
+  // 1000 when it says nothing readable.
+  static int64_t retryAfterMs(const std::string& retryAfter, int64_t wallMs);
   static void discardSession(const SessionRequest& request, const SessionResult& result,
                              const Services& services = defaultServices());
   static void teardown(const std::string& url, const std::string& token, const std::string& body,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace corvane {
 namespace vornmath {
@@ -42,7 +43,16 @@ int64_t silenceLimitMs(int64_t rttMs, int strikes, const std::string& tier) {
 }
 
 int64_t tokenRefreshDelayMs(int64_t expiresAtMs, int64_t nowMs) {
-  return std::max<int64_t>(expiresAtMs - nowMs, 301000) - 300000;
+  // The expiry is the service's figure, any int64: the time left saturates instead of overflowing.
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min(), kMax = std::numeric_limits<int64_t>::max();
+  int64_t left = 0;
+  if (nowMs > 0 && expiresAtMs < kMin + nowMs)
+    left = kMin;
+  else if (nowMs < 0 && expiresAtMs > kMax + nowMs)
+    left = kMax;
+  else
+    left = expiresAtMs - nowMs;
+  return std::max<int64_t>(left, 301000) - 300000;
 }
 
 }  // namespace vornmath

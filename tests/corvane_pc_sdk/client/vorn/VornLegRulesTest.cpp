@@ -2,6 +2,8 @@
 // schedule arithmetic and the touch mapping, on worked values.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "client/vorn/VornLegMath.h"
 #include "client/vorn/VornLegShared.h"
 #include "client/vorn/VornOfferText.h"
@@ -157,6 +159,28 @@ TEST(VornLegMathTest, ShardsSchedulesAndLimits) {
   EXPECT_EQ(vornmath::tokenRefreshDelayMs(600000, 0), 300000);
   EXPECT_EQ(vornmath::tokenRefreshDelayMs(240000, 0), 1000);
   EXPECT_EQ(vornmath::tokenRefreshDelayMs(0, 5000), 1000);
+}
+
+TEST(VornLegMathTest, TokenRefreshDelayOfExtremeExpiriesSaturates) {
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min(), kMax = std::numeric_limits<int64_t>::max();
+  struct Case {
+    int64_t expiresAt, now, delay;
+  };
+  const Case cases[] = {
+      {kMin, 1'800'000'000'000, 1000},  // {"expires_at":-1e19} reads as the smallest int64
+      {kMin, 1, 1000},
+      {kMin + 1'000, 1'000, 1000},  // exactly representable: no saturation needed
+      {kMin, kMax, 1000},
+      {kMax, -1, kMax - 300'000},
+      {kMax, kMin, kMax - 300'000},
+      {kMax, 0, kMax - 300'000},
+      {kMax, 1'800'000'000'000, kMax - 1'800'000'000'000 - 300'000},
+      {0, kMin, kMax - 300'000},
+      {-1, kMax, 1000},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(vornmath::tokenRefreshDelayMs(c.expiresAt, c.now), c.delay)
+        << "expiry " << c.expiresAt << " at " << c.now;
 }
 
 TEST(VornTouchTest, WorkedValuesOfTheMapping) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "VornSignaling.h"
@@ -72,6 +73,36 @@ TEST(VornSignalingRejection, Classification) {
     EXPECT_EQ(VornSignaling::retryableCreateRejection(c.status, c.body, c.plain), c.expected)
         << c.status << " " << c.body << " plain=" << c.plain;
   }
+}
+
+TEST(VornSignalingRetryAfter, SecondsAndDatesUpToADay) {
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min(), kMax = std::numeric_limits<int64_t>::max();
+  const int64_t wall = 784111777000;  // Sun, 06 Nov 1994 08:49:37 GMT
+  struct Case {
+    std::string retryAfter;
+    int64_t wallMs;
+    int64_t delayMs;
+  };
+  const Case cases[] = {
+      {"", wall, 1000},
+      {"not a date", wall, 1000},
+      {"2.5", wall, 2500},
+      {"1e300", wall, 86'400'000},
+      {"Sun, 06 Nov 1994 08:49:47 GMT", wall, 10'000},
+      {"Sun, 06 Nov 1994 08:49:47 GMT", wall + 500, 9'000},
+      {"Sun, 06 Nov 1994 08:49:27 GMT", wall, 0},
+      {"Fri, 31 Dec 9999 23:59:59 GMT", wall, 86'400'000},
+      // Past year 292,278,994 a date has no int64 milliseconds.
+      {"Sun, 06 Nov 292278995 08:49:37 GMT", wall, 86'400'000},
+      {"Tue, 01 Jan 2147483647 00:00:00 GMT", wall, 86'400'000},
+      {"Tue, 01 Jan 2147483647 00:00:00 GMT", kMin, 86'400'000},
+      {"Tue, 01 Jan 2147483647 00:00:00 GMT", kMax, 0},
+      {"Sun, 06 Nov 1994 08:49:47 GMT", kMin, 86'400'000},
+      {"Sun, 06 Nov 1994 08:49:47 GMT", kMax, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(VornSignaling::retryAfterMs(c.retryAfter, c.wallMs), c.delayMs)
+        << "Retry-After \"" << c.retryAfter << "\" at " << c.wallMs;
 }
 
 TEST(VornSignalingDiagnostics, WritesOnlyWhatWasMeasured) {
