@@ -258,7 +258,11 @@ void VelksdkClient::handleEvent(int event, const std::string& data, bool traced)
     handleStats(data, traced);
     return;
   }
-  info("[SessionEventCallback] {} {}", event, data);
+  // The clipboard is the user's text: the log gets its length only.
+  if (event == VELK_EVENT_CLIPBOARD_EVENT)
+    info("[SessionEventCallback] {} clipboard data length={}", event, data.size());
+  else
+    info("[SessionEventCallback] {} {}", event, data);
   SessionObserver* observer = observer_;
   if (event == VELK_EVENT_STATE_CONNECTED) {
     handleConnected();

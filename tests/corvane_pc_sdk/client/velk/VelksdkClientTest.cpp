@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "../p2p/support/LogCapture.h"
 #include "EmulatorRun.h"
 #include "RecordingObserver.h"
 #include "VelkAccessInfo.h"
@@ -186,6 +187,20 @@ TEST_F(VelksdkClientSessionTest, StreamsTouchesAndKeysReachThePhone) {
   EXPECT_TRUE(observer_.waitFor("onCameraChanged 01"));
   EXPECT_TRUE(observer_.waitFor("onMicrophoneChanged 1"));
   EXPECT_TRUE(observer_.waitFor("onInjectVideoStreamResult start 1 7 ok"));
+  {
+    // The library's clipboard event: the text reaches the observer and never the log.
+    test::LogCapture log;
+    Json::Value clipboard;
+    clipboard["type"] = "clipboard_event";
+    clipboard["data"]["text"] = "clip-s3cr3t-text";
+    Json::Value push;
+    push["label"] = "cloud_device";
+    push["text"] = Compact(clipboard);
+    emulator_->control("POST", "/velk/sessions/" + mediaSession(pad) + "/send", push);
+    ASSERT_TRUE(observer_.waitFor("onClipboardMessage clip-s3cr3t-text"));
+    EXPECT_FALSE(log.contains("clip-s3cr3t-text")) << "the clipboard text was logged";
+    EXPECT_TRUE(log.contains("clipboard data length=")) << "the clipboard event was not logged at all";
+  }
   // The emulator's picture is landscape (320x240): a landscape window shows it as it is.
   client->sendMultiTouchEvent("finger-a", 0, 480, 270, 960, 540);
   client->sendMultiTouchEvent("finger-a", 1, 480, 270, 960, 540);
