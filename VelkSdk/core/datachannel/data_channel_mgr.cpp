@@ -22,9 +22,9 @@ std::string TypeOf(const Json::Value& message) {
   return message["type"].asString();
 }
 
-// Texts a user typed or pasted, and access data, are logged by size only.
+// Texts a user typed or pasted, app messages and access data are logged by size only.
 bool IsPrivate(const Json::Value& message) {
-  static const char* const kPrivateTypes[] = {"join", "paste", "input_text"};
+  static const char* const kPrivateTypes[] = {"join", "paste", "input_text", "trans_message"};
   if (InboundMessageReader::HoldsSecret(message)) return true;
   for (const Json::Value* part : {&message, message.isObject() ? &message["data"] : &message}) {
     const std::string type = TypeOf(*part);

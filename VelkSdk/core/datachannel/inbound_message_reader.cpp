@@ -68,15 +68,17 @@ InboundMessage InboundMessageReader::Read(const std::string& label, const std::s
   }
   if (ShouldFilterMessage(label, json, logTag)) return result;
 
-  const std::string loggable = Loggable(json, text);
+  const std::string type = json.get("type", "").asString();
+  const bool cloudDevice = label == "cloud_device";
+  const bool groupControl = cloudDevice && (type == "set_master" || type == "set_sync_list" ||
+                                            type == "multi_streaming_request");
+  // The rest of cloud_device is app messages and what the cloud adds: type and size only.
+  const std::string loggable = cloudDevice && !groupControl
+                                   ? "<type " + (type.empty() ? "?" : type) + ", " + Size(text) + ">"
+                                   : Loggable(json, text);
   const std::string traceLine = "Received text message on channel " + label + ": " + loggable;
   LogUtils::t(logTag, traceLine);
-  if (label == "cloud_device") {
-    const std::string type = json.get("type", "").asString();
-    if (type == "set_master" || type == "set_sync_list" || type == "multi_streaming_request") {
-      result.reportLine = traceLine;
-    }
-  }
+  if (groupControl) result.reportLine = traceLine;
 
   const std::string instanceId = json.isMember("user") ? json["user"].asString() : std::string();
   if (label != "ack") {

@@ -5,8 +5,20 @@
 #include "core/monitoring/global_report_scheduler.h"
 #include "core/session/safe_post.h"
 #include "logger/log_utils.h"
+#include "utils/json_reader.h"
 
 namespace velksdk {
+
+namespace {
+
+// The type of a cloud message given as text, "?" when it names none.
+std::string MessageType(const std::string& text) {
+  Json::Value message;
+  if (!JsonReader::Parse(text, &message) || !message.isObject() || !message["type"].isString()) return "?";
+  return message["type"].asString();
+}
+
+}  // namespace
 
 const std::map<SessionCore::State, std::string> SessionCore::state_strings = {
     {INIT, "INIT"},           {INITED, "INITED"},         {CONNECTED, "CONNECTED"},
@@ -196,13 +208,18 @@ void SessionCore::TriggerEvent(Session::Event event, const std::string& data, bo
     }
     return;
   }
-  // User content (clipboard, notifications, cursor bitmaps) shows only its size.
+  // User and app content (clipboard, notifications, cursor bitmaps, app
+  // messages, cloud messages we do not know) shows only its size, in logs and
+  // in reports alike.
   const bool private_data = event == Session::CURSOR_IMAGE_INFO ||
                             event == Session::CLIPBOARD_EVENT ||
                             event == Session::NOTIFICATION_EVENT ||
-                            event == Session::SERVER_STREAMING_STARTED;
-  const std::string shown = private_data ? "data size: " + std::to_string(data.size())
-                                         : "data: " + data;
+                            event == Session::SERVER_STREAMING_STARTED ||
+                            event == Session::TRANSMISSION_MESSAGE ||
+                            event == Session::SERVER_MESSAGE;
+  const std::string type = event == Session::SERVER_MESSAGE ? MessageType(data) : std::string();
+  std::string shown = private_data ? "data size: " + std::to_string(data.size()) : "data: " + data;
+  if (!type.empty()) shown = "type: " + type + ", " + shown;
   const std::string line = "TriggerEvent: " + name + ", " + shown;
   switch (event) {
     case Session::CLIENT_STATS:
@@ -213,7 +230,7 @@ void SessionCore::TriggerEvent(Session::Event event, const std::string& data, bo
       LogUtils::d(log_tag_, line);
       break;
     case Session::SERVER_MESSAGE:
-      if (data.find("\"type\":\"system_status\"") != std::string::npos) {
+      if (type == "system_status") {
         LogUtils::d(log_tag_, line);
       } else {
         LogUtils::i(log_tag_, line);

@@ -160,6 +160,25 @@ TEST_F(InboundMessageReaderTest, GroupControlMessagesOnCloudDeviceGoToTheReportL
   }
 }
 
+TEST_F(InboundMessageReaderTest, CloudDeviceTextsBesideGroupControlAreTracedByTypeAndSize) {
+  const struct {
+    std::string text;
+    std::string traced;
+  } cases[] = {
+      {R"({"type":"set_master","user":"i1","data":{"status":"on"}})",
+       R"({"type":"set_master","user":"i1","data":{"status":"on"}})"},
+      {R"({"type":"trans_message","data":{"msg":"APP-PAYLOAD"}})", "<type trans_message, 53 bytes>"},
+      {R"({"type":"vendor_news","note":"CLOUD-PAYLOAD"})", "<type vendor_news, 45 bytes>"},
+      {R"({"note":"CLOUD-PAYLOAD"})", "<type ?, 24 bytes>"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Read("cloud_device", c.text).action, Action::Push) << c.text;
+    EXPECT_TRUE(logger_->AnyContains("Received text message on channel cloud_device: " + c.traced))
+        << "no trace line showing " << c.traced;
+  }
+  for (const auto& line : logger_->Matching("PAYLOAD")) ADD_FAILURE() << "logged: " << line.message;
+}
+
 TEST(InboundMessageDataTest, EmptyDataIsNullOrAnEmptyContainer) {
   EXPECT_TRUE(InboundMessageReader::IsEmptyData(Json::Value()));
   EXPECT_TRUE(InboundMessageReader::IsEmptyData(Json::Value(Json::objectValue)));

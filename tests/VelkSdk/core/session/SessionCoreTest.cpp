@@ -1,10 +1,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "TestPeer.h"
 #include "VelkEmulator.h"
 #include "../network/websocket/AcceleratorTestSupport.h"
+#include "core/datachannel/message_builder.h"
 #include "core/session/session_core.h"
 #include "rtc/TaskThread.h"
 
@@ -210,6 +213,46 @@ TEST_F(PushTest, MessagesBecomeSessionEvents) {
   Push(session_, "ack", R"({"type":"capslock_state","state":"off"})");
   ASSERT_TRUE(harness_->observer->WaitCount(Session::KEYBOARD_CAPSLOCK, 2, 10000));
   EXPECT_EQ(harness_->observer->Count(Session::SERVER_MESSAGE), 1);
+}
+
+TEST_F(PushTest, AppAndUnknownCloudMessagesAreLoggedAndReportedByTypeAndSizeOnly) {
+  auto logger = CapturingLogger::Install(0);
+  ASSERT_NO_FATAL_FAILURE(Connect("core-private-1"));
+  const struct {
+    const char* text;
+    Session::Event event;
+    const char* logged;
+  } cases[] = {
+      {R"({"type":"trans_message","data":{"package_name":"p","msg":"APP-PAYLOAD"}})",
+       Session::TRANSMISSION_MESSAGE, "TriggerEvent: TRANSMISSION_MESSAGE, data size: "},
+      {R"({"type":"vendor_news","note":"CLOUD-PAYLOAD"})", Session::SERVER_MESSAGE,
+       "TriggerEvent: SERVER_MESSAGE, type: vendor_news, data size: "},
+  };
+  std::vector<std::string> lines;
+  for (const auto& c : cases) {
+    Push(session_, "cloud_device", c.text);
+    ASSERT_TRUE(harness_->observer->WaitCount(c.event, 1, 10000)) << c.text;
+    // The application gets it whole.
+    const std::string data = harness_->observer->LastData(c.event);
+    EXPECT_NE(data.find("-PAYLOAD"), std::string::npos) << data;
+    lines.push_back(c.logged + std::to_string(data.size()));
+    EXPECT_TRUE(logger->AnyContains(lines.back())) << "no log line " << lines.back();
+  }
+  harness_->On([](SessionCore& core) {
+    core.SendCloudDeviceMessage(MessageBuilder::BuildTransMessage("p", "OUT-PAYLOAD"));
+  });
+  ASSERT_TRUE(WaitUntil([&] {
+    for (const auto& text : Received(session_, "cloud_device"))
+      if (text.find("OUT-PAYLOAD") != std::string::npos) return true;
+    return false;
+  })) << "the app message did not reach the cloud";
+  for (const auto& line : logger->Matching("PAYLOAD")) ADD_FAILURE() << "logged: " << line.message;
+  // The report log carries the same lines, written to the cache as they come.
+  std::stringstream reported;
+  reported << std::ifstream(std::string(std::getenv("VELK_REPORT_CACHE_DIR")) + "/cg_client_log.jsonl").rdbuf();
+  for (const auto& line : lines) EXPECT_NE(reported.str().find(line), std::string::npos) << "not reported: " << line;
+  EXPECT_EQ(reported.str().find("PAYLOAD"), std::string::npos) << "a payload was reported";
+  LogUtils::SetLogger(nullptr);
 }
 
 TEST_F(PushTest, CursorImagesAreCachedByKeyAndAMissIsAnswered) {
