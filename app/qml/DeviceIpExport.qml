@@ -20,7 +20,8 @@ Item {
     property Component callableComponent: Component { NetworkCallable {} }
     // Replaced in tests: asks for the file (the dialog's accept or reject leads on).
     property var askFile: function (suggested) {
-        dialog.currentFile = suggested
+        // the chooser proposes the name in the download folder, or in the home folder without one
+        dialog.fileName = String(suggested).split("/").pop()
         dialog.open()
     }
     property var writeWorkbook: function (url, rows, headers) { return Utils.saveDeviceIpWorkbook(url, rows, headers) }
@@ -130,13 +131,18 @@ Item {
         completed(qsTr("Export successful"))
     }
 
-    Platform.FileDialog {
+    FileChooser {
         id: dialog
+        objectName: "deviceIpExportChooser"
         title: qsTr("Export IP information")
-        fileMode: Platform.FileDialog.SaveFile
+        saving: true
         nameFilters: ["Excel (*.xlsx)"]
         defaultSuffix: "xlsx"
-        onAccepted: exporter.accept(file)
+        onAccepted: files => exporter.accept(files[0])
         onRejected: exporter.cancel()
+        onFailed: message => {
+            exporter.cancel()
+            exporter.failed(message)
+        }
     }
 }

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
-import QtQuick.Dialogs
 import Qt.labs.platform as Platform
 import FluentUI
 import Utils 1.0
@@ -604,8 +603,7 @@ FluWindow {
     function openUploadDialog(title, filters, folder) {
         uploadDialog.title = title
         uploadDialog.nameFilters = filters
-        uploadDialog.currentFolder = Platform.StandardPaths.writableLocation(folder === "home" ? Platform.StandardPaths.HomeLocation
-                                                                                           : Platform.StandardPaths.DownloadLocation)
+        uploadDialog.startIn = folder
         uploadDialog.open()
     }
 
@@ -679,10 +677,11 @@ FluWindow {
         session.report("phone_play_action", { label: "screenshot_remote" })
     }
 
-    FileDialog {
+    FileChooser {
         id: uploadDialog
-        fileMode: FileDialog.OpenFiles
-        onAccepted: window.addUploads(selectedFiles.map(u => String(u)))
+        objectName: "padFileChooser"
+        onAccepted: files => window.addUploads(files.map(u => String(u)))
+        onFailed: message => window.showError(message)
     }
 
     ReplaceConfirmDialog {

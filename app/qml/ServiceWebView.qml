@@ -1,8 +1,6 @@
 import QtQuick
 import QtWebEngine
 import QtWebChannel
-import QtQuick.Dialogs
-import Qt.labs.platform as Platform
 
 // A web view of the service's pages on the program's shared profile, with
 // its page bridge. logTag names it in the new-window log line; plain views
@@ -47,13 +45,19 @@ WebEngineView {
         }
     }
 
-    FileDialog {
+    FileChooser {
         id: chooser
+        objectName: "webFileChooser"
         property var request: null
         title: qsTr("选择上传文件")
-        fileMode: FileDialog.OpenFiles
-        currentFolder: Platform.StandardPaths.writableLocation(Platform.StandardPaths.HomeLocation)
-        onAccepted: { if (request) request.dialogAccept(selectedFiles); request = null }
+        startIn: "home"
+        onAccepted: files => { if (request) request.dialogAccept(files); request = null }
         onRejected: { if (request) request.dialogReject(); request = null }
+        onFailed: message => {
+            if (request) request.dialogReject()
+            request = null
+            const shown = view.Window.window
+            if (shown && typeof shown.showError === "function") shown.showError(message)
+        }
     }
 }

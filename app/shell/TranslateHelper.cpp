@@ -4,6 +4,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QQmlEngine>
 #include <QTranslator>
 
@@ -32,6 +34,11 @@ void TranslateHelper::init(QQmlEngine* engine) {
   engine_ = engine;
   translator_ = new QTranslator(this);
   QCoreApplication::installTranslator(translator_);
+  // Qt's own texts (the file dialog's labels and buttons) in the same language, where Qt has them.
+  qtTranslator_ = new QTranslator(this);
+  if (qtTranslator_->load(QLocale(current_), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(qtTranslator_);
   const QString file = QStringLiteral("language_%1.qm").arg(current_);
   const QStringList folders = catalogueFolders();
   for (const QString& folder : folders) {

@@ -34,4 +34,5 @@ class TranslateHelper : public QObject {
   QStringList languages_;
   QQmlEngine* engine_ = nullptr;
   QTranslator* translator_ = nullptr;
+  QTranslator* qtTranslator_ = nullptr;
 };

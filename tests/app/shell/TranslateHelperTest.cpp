@@ -63,6 +63,26 @@ class TranslateHelperTest : public QObject {
     QCOMPARE(refresh(), QStringLiteral("刷新"));  // the translator went with its helper
   }
 
+  // Qt's own texts, as the file dialog shows them, follow the program's language.
+  void initLoadsQtsCatalogueOfTheLanguage_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("open");
+    QTest::newRow("Chinese") << "zh" << "打开";
+    QTest::newRow("Japanese") << "ja" << "開く";
+    QTest::newRow("English") << "en" << "Open";
+    QTest::newRow("no catalogue of Qt") << "km" << "Open";
+  }
+  void initLoadsQtsCatalogueOfTheLanguage() {
+    QFETCH(QString, language);
+    QFETCH(QString, open);
+    settings()->saveLanguage(language);
+    TranslateHelper helper;
+    helper.init(nullptr);
+    const QString shown = QCoreApplication::translate("QFileDialog", "Open");
+    QVERIFY2(shown == open, qPrintable(QStringLiteral("In %1 the file dialog's Open button reads \"%2\", not \"%3\"")
+                                           .arg(language, shown, open)));
+  }
+
   void aMissingCatalogueKeepsTheChineseTexts() {
     settings()->saveLanguage(QStringLiteral("xx"));
     TranslateHelper helper;
