@@ -72,7 +72,7 @@ async def _access(request, ws, accelerator, frame, token, fault):
     elif action == "Play":
         result = await play_result(state, request.app["velkMedia"], body, token)
     else:
-        result = await group_play_result(state, request.app["velkMedia"], body, token)
+        result = await group_play_result(state, request.app["velkMedia"], body, token, group=action == "GroupPlay")
     await accelerator.answer(ws, _frame(action + "Response", result, request_id))
 
 

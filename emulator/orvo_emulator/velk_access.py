@@ -4,7 +4,8 @@ Instances are served unless marked busy (control `PUT /velk/instances/{id}` with
 The reply is flat: {"Code", "Message", "AppId", "ServerSession" | "ServerSessions", "GroupControlId",
 "FailedInstances"}; each server session is Base64 of a JSON record holding the answer SDP.
 A client session that carries an offer is answered by the media answerer (velk_media.py), which then
-streams every served instance; without one the record holds a placeholder SDP.
+streams every served instance (a group access: as many as the offer has video sections, the master first,
+and the master's input reaches the instances of its sync list); without one the record holds a placeholder SDP.
 """
 import base64
 import json
@@ -43,12 +44,19 @@ def _offer_of(client_session):
     return sdp if isinstance(sdp, str) and sdp.startswith("v=0") else None
 
 
-async def _answer_sdp(media, client_session, instance_ids):
-    """The answer for the request's offer; the placeholder when there is no offer; None on failure."""
+def _video_sections(offer):
+    return sum(1 for line in offer.replace("\r\n", "\n").split("\n") if line.startswith("m=video"))
+
+
+async def _answer_sdp(media, client_session, instance_ids, group=None):
+    """The answer for the request's offer; the placeholder when there is no offer; None on failure.
+    The answer streams as many instances as the offer has video sections, in request order; a group's
+    other instances are reached through the master's input (`group`: every instance of the group)."""
     offer = _offer_of(client_session)
     if offer is None:
         return _PLACEHOLDER_SDP
-    _, sdp = await media.answer(offer, instance_ids)
+    streamed = instance_ids[:_video_sections(offer)] if group else instance_ids
+    _, sdp = await media.answer(offer, streamed or instance_ids[:1], group)
     return sdp
 
 
@@ -88,7 +96,9 @@ async def play_result(state, media, body, bearer):
                     ServerSession=_server_session(str(body.get("RequestID", "")), [instance], sdp))
 
 
-async def group_play_result(state, media, body, bearer):
+async def group_play_result(state, media, body, bearer, group=False):
+    """The reply members of a group access (group control: the first instance is the master whose input
+    the group follows) or of a multi-stream access."""
     infos = body.get("TokenInfos") if body else None
     if not isinstance(infos, list) or not all(isinstance(i, dict) for i in infos):
         return _members(CODE_BAD_REQUEST, "bad request")
@@ -101,7 +111,7 @@ async def group_play_result(state, media, body, bearer):
         return _members(CODE_INSTANCE_BUSY, "instance busy", FailedInstances=failed)
     sessions = body.get("ClientSessions")
     client_session = sessions[0] if isinstance(sessions, list) and sessions else None
-    sdp = await _answer_sdp(media, client_session, served)
+    sdp = await _answer_sdp(media, client_session, served, served if group else None)
     if sdp is None:
         return _members(CODE_MEDIA_FAILED, "media server failed")
     return _members(CODE_OK, "success", AppId=APP_ID, FailedInstances=failed,
@@ -116,7 +126,8 @@ async def play(request):
 
 async def group_play(request):
     return web.json_response(await group_play_result(request.app["state"], request.app["velkMedia"],
-                                                     await _body(request), _bearer(request)))
+                                                     await _body(request), _bearer(request),
+                                                     group=request.path == "/group/play"))
 
 
 async def set_instance(request):

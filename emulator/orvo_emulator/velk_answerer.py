@@ -1,7 +1,8 @@
 """The cloud-rendering server's media side: answers a client's offer on webrtcbin.
 
 Run as `python3 -m orvo_emulator.velk_answerer`; JSON lines on stdin and stdout.
-  in:  {"cmd": "answer", "session", "offer", "instances": [...]}   -> {"event": "answer", "session", "sdp"}
+  in:  {"cmd": "answer", "session", "offer", "instances": [...], "group": [...]}
+                                                                    -> {"event": "answer", "session", "sdp"}
        {"cmd": "send", "session", "label", "text"}                  pushes a text on an open channel
        {"cmd": "configure", "udpTransCode": int | null}             null: port requests stay unanswered
        {"cmd": "configure", "videoCodec": "H264" | "H265"}          the codec of later sessions' video
@@ -11,7 +12,7 @@ Run as `python3 -m orvo_emulator.velk_answerer`; JSON lines on stdin and stdout.
        {"cmd": "configure", "ackDelayMs": int}                       "ack" envelopes are answered that much later
        {"cmd": "script", "session", "steps": [{"label", "text", "delayMs"}]} pushes texts in order
        {"cmd": "closeChannel", "session", "label"}, {"cmd": "close", "session"}, {"cmd": "stop"}
-  out: {"event": "answer" | "error" | "state" | "channel" | "message" | "closed", "session", ...}
+  out: {"event": "answer" | "error" | "state" | "channel" | "message" | "follower" | "closed", "session", ...}
 Each instance gets one H.264 (or, when configured and offered, H.265) stream (a test picture on the
 instance's own background colour with its id drawn in) under an SSRC that the answer labels with the
 instance id; an offered Opus m-line gets a tone. A "multi_streaming_request" on "cloud_device" redraws each
@@ -19,6 +20,10 @@ opened SSRC with its new instance from the next key frame and is answered by the
 comes after 11 s). What the client sends (camera, microphone) is counted: "media" events with medium and
 packets. The client opens the channels; every message is reported, "ack"
 envelopes are answered per instance and custom channels echo what they get.
+A group session (its "group" names the instances of a group access) follows "set_master" and
+"set_sync_list" on "cloud_device": what the master sends on "km" and on the broadcast channel is copied to
+every other instance of the sync list that belongs to the group, reported as one "follower" event each
+(padCode, label, text).
 """
 import json
 import random
@@ -35,6 +40,7 @@ gi.require_version("GstSdp", "1.0")
 gi.require_version("GstVideo", "1.0")
 from gi.repository import GLib, Gst, GstSdp, GstVideo, GstWebRTC  # noqa: E402
 
+from . import picture_stamp  # noqa: E402
 from .loopback_webrtcbin import make_loopback_webrtcbin  # noqa: E402
 
 _OUT_LOCK = threading.Lock()
@@ -151,10 +157,13 @@ LATE_ANSWER_MS = 11000
 
 
 class Session:
-    def __init__(self, session_id, offer, instances):
+    def __init__(self, session_id, offer, instances, group=()):
         self.id = session_id
         self.offer = offer
         self.instances = instances
+        self.group = list(group)
+        self.master = self.group[0] if self.group else None
+        self.sync_list = []
         self.candidates = []
         self.channels = {}
         self.answer = None
@@ -215,7 +224,7 @@ class Session:
             f"background-color={background_of(instance)} ! "
             f"video/x-raw,width={width},height={height},framerate={fps}/1 ! "
             f"textoverlay name=text wait-text=false text=\"{text}\" font-desc=\"Sans 20\" valignment=center halignment=center ! "
-            f"videoconvert ! {encoded}"
+            f"videoconvert ! video/x-raw,format=I420 ! {picture_stamp.element(instance)}{encoded}"
             f"identity drop-probability={Settings.rtp_drop} ! valve drop={'true' if Settings.video_off else 'false'} ! "
             f"{named}"
             f"capsfilter name=out caps=\"application/x-rtp,media=video,encoding-name={self.codec},payload={pt},"
@@ -379,12 +388,32 @@ class Session:
             message.get("type") in _PRIVATE_TYPES or
             (isinstance(message.get("data"), dict) and message["data"].get("type") in _PRIVATE_TYPES))
         emit("message", session=self.id, label=label, size=len(data), **({} if private else {"text": text}))
+        if self.group and (label == "km" or label.startswith("cs_android_broadcast")):
+            self._copy_to_followers(label, None if private else text)
         if label.startswith("cs_"):
             self.send(label, data, binary)
         elif label == "cloud_device" and isinstance(message, dict) and message.get("type") == "multi_streaming_request":
             self._switch(message)
+        elif label == "cloud_device" and isinstance(message, dict) and self.group:
+            self._steer_group(message)
         elif label == "ack" and isinstance(message, dict) and isinstance(message.get("seq"), int):
             self._answer_ack(message)
+
+    def _steer_group(self, message):
+        data = message.get("data") if isinstance(message.get("data"), dict) else {}
+        if message.get("type") == "set_master" and message.get("user") in self.group and data.get("status") == "on":
+            self.master = message["user"]
+        elif message.get("type") == "set_sync_list" and isinstance(data.get("user_list"), list):
+            self.sync_list = [u for u in data["user_list"] if u in self.group]
+        else:
+            return
+        emit("group", session=self.id, master=self.master, syncList=self.sync_list)
+
+    def _copy_to_followers(self, label, text):
+        for instance in self.sync_list:
+            if instance != self.master:
+                emit("follower", session=self.id, padCode=instance, label=label,
+                     **({} if text is None else {"text": text}))
 
     def _answer_ack(self, envelope):
         data = envelope.get("data") if isinstance(envelope.get("data"), dict) else {}
@@ -490,8 +519,9 @@ def handle(command, loop):
     if cmd == "answer":
         close_session(session_id)
         try:
+            group = command.get("group") if isinstance(command.get("group"), list) else []
             session = Session(session_id, str(command.get("offer", "")),
-                              [str(i) for i in command.get("instances", [])] or ["instance"])
+                              [str(i) for i in command.get("instances", [])] or ["instance"], [str(i) for i in group])
         except (GLib.Error, TypeError) as error:
             emit("error", session=session_id, message=str(error))
             return False

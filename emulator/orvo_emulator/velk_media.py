@@ -1,7 +1,9 @@
 """Drives the cloud-rendering answerer process (velk_answerer.py) from the service's event loop.
 
 One process serves every session; it starts with the first offer. Its events are journalled as kind
-"velk" (service "media"): states, channels, and every channel message (text only when not private).
+"velk" (service "media"): states, channels, and every channel message (text only when not private). What
+a group's master sends for its sync list is journalled per instance as kind "follower" (service "velk",
+padCode, session, label, data).
 """
 import asyncio
 import itertools
@@ -47,13 +49,14 @@ class VelkMedia:
         self.process.stdin.write((json.dumps(command) + "\n").encode())
         return True
 
-    async def answer(self, offer, instances):
-        """The answer SDP for an offer, or None."""
+    async def answer(self, offer, instances, group=None):
+        """The answer SDP for an offer, or None; `group`: the instances of a group access."""
         await self._ensure()
         session = "s%d" % next(self.counter)
         waiter = asyncio.get_running_loop().create_future()
         self.pending[session] = waiter
-        self._command({"cmd": "answer", "session": session, "offer": offer, "instances": instances})
+        self._command({"cmd": "answer", "session": session, "offer": offer, "instances": instances,
+                       "group": group or []})
         try:
             event = await asyncio.wait_for(waiter, ANSWER_TIMEOUT_S)
         except asyncio.TimeoutError:
@@ -105,6 +108,9 @@ class VelkMedia:
                 waiter = self.pending[event["session"]]
                 if not waiter.done():
                     waiter.set_result(event)
+            elif kind == "follower":
+                self.journal.record("follower", "velk", padCode=event.get("padCode"), session=event.get("session"),
+                                    label=event.get("label"), data=event.get("text"))
             else:
                 fields = {k: v for k, v in event.items() if k != "event"}
                 self.journal.record("velk", "media", what=kind, **fields)

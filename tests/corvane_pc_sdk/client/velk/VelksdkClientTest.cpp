@@ -19,7 +19,9 @@
 #include "RecordingObserver.h"
 #include "VelkAccessInfo.h"
 #include "client/velk/VelksdkClient.h"
+#include "corvane/GroupControl.h"
 #include "corvane/VideoRenderSink.h"
+#include "velk_bridge/VelksdkManager.h"
 
 namespace corvane {
 namespace {
@@ -259,6 +261,96 @@ TEST_F(VelksdkClientSessionTest, StreamsTouchesAndKeysReachThePhone) {
   client.reset();
   for (const auto& event : observer_.events())
     EXPECT_EQ(event.rfind("onErrorForAttempt", 0), std::string::npos) << event;
+}
+
+// What the emulator's instances of a group got from their master, per instance: touches and keys.
+std::pair<int, int> followerInput(EmulatorRun& emulator, const std::string& pad) {
+  std::pair<int, int> seen{0, 0};
+  for (const auto& entry : emulator.journal("kind=follower&service=velk&padCode=" + pad)) {
+    const std::string data = entry["data"].asString();
+    if (data.find("\"event_touch\"") != std::string::npos) ++seen.first;
+    if (data.find("\"keyboard\"") != std::string::npos) ++seen.second;
+  }
+  return seen;
+}
+
+// The master of a type-3 event sync accesses its group: the service streams the master alone, as its
+// offer asks, and repeats its touches and keys on the followers of its sync list; paused, the list
+// holds only the master.
+TEST_F(VelksdkClientSessionTest, AGroupMasterStreamsItselfAndItsInputReachesItsFollowers) {
+  const std::vector<std::string> pads = {"velk-master", "velk-follower-1", "velk-follower-2"};
+  VelksdkManager::getInstance().cacheBatchCredentials("1300000001_group-token", velkAccessInfo(*emulator_, pads),
+                                                      pads);
+  GroupControl* group = GroupControl::instance();
+  BatchPhoneConfig sync;
+  sync.streamType = 3;
+  sync.podIdList = pads;
+  group->startEventSync(sync);
+  group->setEventSyncMaster(pads[0]);
+  ASSERT_TRUE(group->isEventSyncMasterForStreamType(pads[0], 3));
+
+  auto client = startClient(pads[0]);
+  ASSERT_TRUE(observer_.waitFor("onConnected"));
+  ASSERT_TRUE(sink_.waitFrames(10, std::chrono::seconds(20)));
+
+  auto tapAndKey = [&] {
+    client->sendMessage(R"({"touchType":"gesture","action":0,"fingerID":0,"widthPixels":720,"heightPixels":1280,)"
+                        R"("coords":[{"x":100,"y":200}]})", false);
+    client->sendMessage(R"({"touchType":"gesture","action":1,"fingerID":0,"widthPixels":720,"heightPixels":1280,)"
+                        R"("coords":[{"x":100,"y":200}]})", false);
+    client->sendMessage(R"({"touchType":"keystroke","keyCode":3})", false);
+  };
+  auto waitFollowers = [&](int touches, int keys) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+      if (followerInput(*emulator_, pads[1]) == std::make_pair(touches, keys) &&
+          followerInput(*emulator_, pads[2]) == std::make_pair(touches, keys))
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  };
+  // The sync list follows the connect; input before it stays with the master.
+  const auto listed = [&] {
+    for (const auto& entry : emulator_->journal("kind=velk&what=group"))
+      if (entry["syncList"].size() == pads.size()) return true;
+    return false;
+  };
+  for (int i = 0; i < 400 && !listed(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(listed()) << "the master never sent its sync list";
+  tapAndKey();
+  EXPECT_TRUE(waitFollowers(2, 2)) << "each follower got (touches, keys) (" << followerInput(*emulator_, pads[1]).first
+                                   << ", " << followerInput(*emulator_, pads[1]).second << ") and ("
+                                   << followerInput(*emulator_, pads[2]).first << ", "
+                                   << followerInput(*emulator_, pads[2]).second << "), not (2, 2)";
+  EXPECT_EQ(followerInput(*emulator_, pads[0]), std::make_pair(0, 0)) << "the master is no follower of itself";
+
+  // One media session streamed the master only.
+  int sessions = 0;
+  for (const auto& entry : emulator_->journal("kind=velk")) {
+    if (!entry["what"].isNull() || !entry["instances"].isArray()) continue;
+    ++sessions;
+    EXPECT_EQ(entry["instances"].size(), 1u) << "the answer streamed " << entry["instances"].size() << " instances";
+    EXPECT_EQ(entry["instances"][0].asString(), pads[0]);
+  }
+  EXPECT_GE(sessions, 1);
+
+  client->pauseEventSync();
+  ASSERT_TRUE(group->isEventSyncPaused());
+  for (int i = 0; i < 400; ++i) {
+    bool masterOnly = false;
+    for (const auto& entry : emulator_->journal("kind=velk&what=group")) masterOnly = entry["syncList"].size() == 1;
+    if (masterOnly) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  tapAndKey();
+  client->resumeEventSync();
+  tapAndKey();
+  EXPECT_TRUE(waitFollowers(4, 4)) << "after pause and resume each follower got ("
+                                   << followerInput(*emulator_, pads[1]).first << ", "
+                                   << followerInput(*emulator_, pads[1]).second << "), not (4, 4)";
+  client->stop();
+  group->stopEventSync();
 }
 
 #endif
