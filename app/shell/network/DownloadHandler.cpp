@@ -15,7 +15,10 @@ DownloadHandler::DownloadHandler(QObject* parent) : QObject(parent) {
 }
 
 QString DownloadHandler::proposedPath(const QString& name) const {
-  return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) + QLatin1Char('/') + name;
+  // A missing folder would start the dialog in the program's working directory.
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+  if (!QFileInfo(folder).isDir()) folder = QDir::homePath();
+  return folder + QLatin1Char('/') + name;
 }
 
 void DownloadHandler::handleDownload(QWebEngineDownloadRequest* request) {

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -28,6 +29,31 @@ class DownloadHandlerTest : public QObject {
     handler.setPathChooser([&](const QString& p) { seen = p; return QString(); });
     handler.downloadUrl("http://127.0.0.1:9" + path, suggested);
     QCOMPARE(QFileInfo(seen).fileName(), proposed);
+  }
+
+  // The save dialog starts in the download folder, or in the home folder when there is none.
+  void proposesAnExistingFolder_data() {
+    QTest::addColumn<bool>("hasDownloads");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("download folder") << true << "/Downloads";
+    QTest::newRow("no download folder") << false << "";
+  }
+  void proposesAnExistingFolder() {
+    QFETCH(bool, hasDownloads);
+    QFETCH(QString, folder);
+    QTemporaryDir home;
+    if (hasDownloads) QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Downloads")));
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toUtf8());
+    DownloadHandler handler;
+    QString seen;
+    handler.setPathChooser([&](const QString& p) { seen = p; return QString(); });
+    handler.downloadUrl("http://127.0.0.1:9/f/a.bin");
+    qputenv("HOME", oldHome);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    QVERIFY2(seen == home.path() + folder + "/a.bin",
+             qPrintable(QStringLiteral("The dialog was proposed %1, not a file in %2").arg(seen, home.path() + folder)));
   }
 
   void invalidUrlFails() {
