@@ -283,6 +283,11 @@ TEST_F(PushTest, MalformedMessagesAreDroppedAndTheSessionGoesOn) {
   };
   for (const char* label : labels)
     for (const char* text : texts) Push(session_, label, text);
+  // A caller's text nested past jsoncpp's limit, where it throws, is refused.
+  auto logger = CapturingLogger::Install(0);
+  harness_->On([](SessionCore& core) { core.SendAckMessage(std::string(1001, '[')); });
+  EXPECT_TRUE(logger->AnyContains("[SEND_ACK] failed type=? size=1001"));
+  LogUtils::SetLogger(nullptr);
   // Everything above is dropped; a good message after it still arrives.
   const int connected = harness_->observer->Count(Session::STATE_CONNECTED);
   Push(session_, "ack", R"({"type":"capslock_state","state":"on"})");
