@@ -22,7 +22,8 @@ which answers the client's publishOffer; its "track" events are journalled with 
 A group room (group_rooms.py) has instead the agents of its member pads: each is a member under its device
 code, journals every message it receives as kind "follower" (padCode, room, scope, from, data), and sends
 what the control API tells it: POST /byteRooms/{room}/agents/{pad}/send {"to": uid, "message": text}.
-POST /byteRooms {"room", "token", "agents"} opens such a room directly.
+POST /byteRooms {"room", "token", "agents"} opens such a room directly; the shared batch token opens the
+account's room this way (sdk_batch_share.py).
 """
 import asyncio
 import json
@@ -67,6 +68,16 @@ class ByteRooms:
             room.tokens.add(token)
             room.options = options or {}
             room.media_options = media_options or {}
+
+    def open_group(self, code, token, agents):
+        """A group room, or one more token and agents for it: every batch request names the room again."""
+        room = self.rooms.get(code)
+        if room is None:
+            self.rooms[code] = ByteRoom(code, token, None, {}, {}, agents)
+            return
+        room.token = token
+        room.tokens.add(token)
+        room.agents.extend(a for a in agents if a not in room.agents)
 
     async def drop(self, pad):
         """The device reboots: its phone leaves its rooms and its media ends; returns the rooms to rejoin."""

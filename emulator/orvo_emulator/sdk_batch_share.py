@@ -5,8 +5,9 @@ streamVersion, uuid, expire, pushPublicStream, pads: [{padCode, videoStream}]}.
 Reply data: token groups {padCodes, token: {streamType, roomToken, roomCode, appId, accessInfo, requestId}},
 one a stream type in the order of its first pad, together naming every requested pad once. Stream types 2
 and 4 carry only the type (their batches ask for their own rooms); type 1 names the account's shared ByteRTC
-room, type 3 a cloud-rendering token with the access information of all its phones; a pad the account does
-not own is in a group of stream type 0. Nothing is opened here.
+room, which is opened as a group room (byte_rooms.py) with the group's phones as its agents, type 3 a
+cloud-rendering token with the access information of all its phones; a pad the account does not own is in a
+group of stream type 0.
 """
 import secrets
 
@@ -20,6 +21,8 @@ def _token(request, stream_type, user_id, pads):
     if stream_type == 1:
         token.update(roomToken="rt" + secrets.token_hex(16), roomCode="batch-room-%s" % user_id,
                      appId=state.setting("rtcAppId", "emu-app"))
+        # Group control joins this room to reach the phones: each is a member under its device code.
+        request.app["byteRooms"].open_group(token["roomCode"], token["roomToken"], pads)
     elif stream_type == 3:
         # The same credential form as a single phone's, naming every phone of the group.
         credentials = sdk_host.velk_credentials(request, pads)

@@ -62,3 +62,45 @@ def test_fixture_settings_pick_an_encrypted_address_or_a_byte_room_with_agents(e
         assert sent == {"sent": False}
     finally:
         emulator.control("PUT", "/state/fixture", fixture)
+
+
+def batch_token(emu, pads):
+    body = {"pads": [{"padCode": p, "videoStream": {"bitrate": 1, "frameRate": 5, "resolution": 9}} for p in pads],
+            "userId": "10001", "uuid": "u", "expire": 60, "terminal": "pc", "pushPublicStream": False}
+    token = session_token(emu)
+    reply = emu.request("sdk", "POST", "/rtc/open/room/sdk/share/batchApplyToken", body,
+                        {"token": token, "Authorization": token}).json()
+    assert reply["code"] == 200, reply
+    return {tuple(g["padCodes"]): g["token"] for g in reply["data"]}
+
+
+def test_the_shared_batch_token_names_a_byte_room_whose_phones_get_what_group_control_sends(emulator):
+    with open(os.path.join(ROOT, "emulator", "fixtures", "default.json"), encoding="utf-8") as f:
+        fixture = json.load(f)
+    byte_pads = ["EMU0001", "EMU0007"]
+    try:
+        emulator.control("PUT", "/state/fixture", dict(fixture, devices=[
+            dict(d, streamType=1) if d["padCode"] in byte_pads else d for d in fixture["devices"]]))
+        first = batch_token(emulator, byte_pads[:1])[tuple(byte_pads[:1])]
+        # A later request for more phones names the same room under another token; both tokens join.
+        second = batch_token(emulator, byte_pads)[tuple(byte_pads)]
+        assert first["streamType"] == 1 and second["roomCode"] == first["roomCode"], (first, second)
+        assert second["roomToken"] != first["roomToken"]
+
+        async def run():
+            async with aiohttp.ClientSession() as session:
+                ws = await session.ws_connect(emulator.addresses["byteRoom"])
+                await ws.send_str(json.dumps({"type": "join", "room": first["roomCode"], "uid": "group-user",
+                                              "token": first["roomToken"]}))
+                frames = [json.loads(await asyncio.wait_for(ws.receive_str(), 10)) for _ in range(3)]
+                assert frames[0] == {"type": "roomState", "room": first["roomCode"], "uid": "group-user", "state": 0}
+                assert sorted(f["uid"] for f in frames[1:] if f["type"] == "userJoined") == byte_pads, frames
+                await ws.send_str(json.dumps({"type": "roomMessage", "id": 1, "message": "tap\n"}))
+                while json.loads(await asyncio.wait_for(ws.receive_str(), 10))["type"] != "sendResult":
+                    pass
+                await ws.close()
+        asyncio.run(run())
+        followers = emulator.journal(kind="follower", service="bytertc")
+        assert sorted((f["padCode"], f["data"]) for f in followers) == [(p, "tap\n") for p in byte_pads], followers
+    finally:
+        emulator.control("PUT", "/state/fixture", fixture)
