@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "core/media/raw_frame_dump.h"
 #include "core/media/webrtc_dump_filter.h"
@@ -80,31 +81,10 @@ bool VideoTrackManager::SetupTransceivers(int count) {
 
 void VideoTrackManager::SetSsrcMap(const SsrcMap& map) {
   {
-    std::lock_guard<std::mutex> lock(table_mutex_);
-    pending_bindings_.clear();
-  }
-  {
     std::lock_guard<std::mutex> lock(ssrc_map_mutex_);
     ssrc_map_ = map;
-    mapped_from_answer_.clear();
   }
   LogUtils::d(log_tag_, "SSRC map set with " + std::to_string(map.size()) + " entries");
-}
-
-void VideoTrackManager::MapAnsweredSsrcs() {
-  std::lock_guard<std::mutex> calls(ssrc_mapped_mutex_);
-  if (!ssrc_mapped_observer_) return;
-  std::map<uint32_t, std::string> answered;
-  {
-    std::lock_guard<std::mutex> lock(ssrc_map_mutex_);
-    answered.insert(ssrc_map_.begin(), ssrc_map_.end());
-    for (const auto& entry : answered) mapped_from_answer_.insert(entry.first);
-  }
-  for (const auto& [ssrc, instance] : answered) {
-    LogUtils::d(log_tag_, "Triggering OnSsrcMapped for instance_id: " + instance + " (ssrc: " +
-                              std::to_string(ssrc) + ") from the answer");
-    ssrc_mapped_observer_->OnSsrcMapped(instance, ssrc);
-  }
 }
 
 void VideoTrackManager::WatchFirstPacket(const std::string& instanceId,
@@ -119,6 +99,16 @@ void VideoTrackManager::WatchFirstPacket(const std::string& instanceId,
   };
   stream->setFirstPacketObserver(report);
   if (stream->stats().framesReceived > 0) report();
+}
+
+void VideoTrackManager::BindAnsweredTracks() {
+  std::vector<std::shared_ptr<rtc::RtpTransceiver>> receivers;
+  {
+    std::lock_guard<std::mutex> lock(table_mutex_);
+    receivers = transceivers_;
+  }
+  for (const auto& transceiver : receivers)
+    if (transceiver->remoteSsrc()) HandleAddTrack(transceiver);
 }
 
 void VideoTrackManager::HandleAddTrack(const std::shared_ptr<rtc::RtpTransceiver>& transceiver) {
@@ -147,61 +137,61 @@ void VideoTrackManager::HandleAddTrack(const std::shared_ptr<rtc::RtpTransceiver
     }
     instance = found->second;
   }
+  std::optional<RemoteVideoTrackInfo> bound;
   {
     // The layer tells again of a stream it learns anew (after the answer, a new pad): already bound.
     std::lock_guard<std::mutex> lock(table_mutex_);
     auto existing = remote_tracks_.find(ssrc);
-    if (existing != remote_tracks_.end() && existing->second.stream == stream && stream) {
+    if (existing != remote_tracks_.end() && existing->second.stream == stream) {
       LogUtils::d(log_tag_, "Track for ssrc " + std::to_string(ssrc) + " already bound");
       return;
     }
+    // Bound at the answer, its media now flowing: the sink keeps what switches made of it since.
+    if (existing != remote_tracks_.end() && !existing->second.stream && stream) {
+      existing->second.stream = stream;
+      bound = existing->second;
+    }
   }
-  auto sink = std::make_shared<RemoteVideoSink>(instance, ssrc);
-  std::shared_ptr<FirstPacketObserver> firstPacket;
+  if (bound) {
+    AttachStream(ssrc, *bound);
+    bool kept = false;
+    {
+      std::lock_guard<std::mutex> lock(table_mutex_);
+      auto current = remote_tracks_.find(ssrc);
+      kept = current != remote_tracks_.end() && current->second.sink == bound->sink;
+    }
+    // Cleaned up meanwhile: the stream must not keep a sink nobody holds.
+    if (!kept) bound->stream->removeSink(bound->sink.get());
+    LogUtils::d(log_tag_, "Stream arrived for instance_id: " + bound->sink->InstanceId() + " (ssrc: " +
+                              std::to_string(ssrc) + ")");
+    return;
+  }
+  RemoteVideoTrackInfo track{std::make_shared<RemoteVideoSink>(instance, ssrc), instance, stream};
   SsrcMappedObserver* mapped = nullptr;
   {
     std::lock_guard<std::mutex> lock(observer_mutex_);
     // Without a frame observer the sink gets neither; a later one brings the frames only.
-    if (frame_observer_) sink->SetObservers(frame_observer_, first_frame_observer_);
-    firstPacket = first_packet_observer_;
+    if (frame_observer_) track.sink->SetObservers(frame_observer_, first_frame_observer_);
     mapped = ssrc_mapped_observer_;
   }
   RemoteVideoTrackInfo replaced;
-  bool dump = false;
   {
     std::lock_guard<std::mutex> lock(table_mutex_);
-    // A switch that came before the media: the stream shows what the switch made of it.
-    auto pending = pending_bindings_.find(ssrc);
-    if (pending != pending_bindings_.end()) {
-      instance = pending->second.instance_id;
-      sink->SetInstanceId(instance);
-      sink->SetValid(pending->second.valid);
-      pending_bindings_.erase(pending);
-    }
     auto existing = remote_tracks_.find(ssrc);
     if (existing != remote_tracks_.end()) replaced = existing->second;
-    remote_tracks_[ssrc] = RemoteVideoTrackInfo{sink, instance, stream};
     if (dump_limit_ > 0 && dumped_count_ < dump_limit_) {
       ++dumped_count_;
-      dump = true;
+      track.dump = true;
       WebRtcDumpFilter::GetInstance().AddDumpSsrc(ssrc);
       LogUtils::i(log_tag_, "[DumpFilter] Added ssrc " + std::to_string(ssrc) + " (" + instance +
                                 ") to dump whitelist (" + std::to_string(dumped_count_) + "/" +
                                 std::to_string(dump_limit_) + ")");
     }
+    remote_tracks_[ssrc] = track;
   }
-  if (stream) stream->addOrUpdateSink(sink.get());
   if (replaced.stream && replaced.sink) replaced.stream->removeSink(replaced.sink.get());
-  if (stream) {
-    if (dump) InstallDump(ssrc, instance, stream);
-    if (firstPacket) WatchFirstPacket(instance, stream, firstPacket);
-  }
+  if (stream) AttachStream(ssrc, track);
   LogUtils::d(log_tag_, "Handled add track for instance_id: " + instance + " (ssrc: " + std::to_string(ssrc) + ")");
-  {
-    // Known to the session since the answer; switches may have moved it on since.
-    std::lock_guard<std::mutex> lock(ssrc_map_mutex_);
-    if (mapped_from_answer_.count(ssrc)) return;
-  }
   // Under its own lock: once SetSsrcMappedObserver(nullptr) returns, no call runs into the old one.
   std::lock_guard<std::mutex> lock(ssrc_mapped_mutex_);
   if (mapped && mapped == ssrc_mapped_observer_) {
@@ -209,6 +199,17 @@ void VideoTrackManager::HandleAddTrack(const std::shared_ptr<rtc::RtpTransceiver
                               std::to_string(ssrc) + ")");
     mapped->OnSsrcMapped(instance, ssrc);
   }
+}
+
+void VideoTrackManager::AttachStream(uint32_t ssrc, const RemoteVideoTrackInfo& track) {
+  std::shared_ptr<FirstPacketObserver> firstPacket;
+  {
+    std::lock_guard<std::mutex> lock(observer_mutex_);
+    firstPacket = first_packet_observer_;
+  }
+  track.stream->addOrUpdateSink(track.sink.get());
+  if (track.dump) InstallDump(ssrc, track.instance_id, track.stream);
+  if (firstPacket) WatchFirstPacket(track.sink->InstanceId(), track.stream, firstPacket);
 }
 
 void VideoTrackManager::InstallDump(uint32_t ssrc, const std::string& instanceId,
@@ -253,13 +254,8 @@ bool VideoTrackManager::UpdateInstanceIdBySsrc(uint32_t ssrc, const std::string&
     std::lock_guard<std::mutex> lock(table_mutex_);
     auto found = remote_tracks_.find(ssrc);
     if (found == remote_tracks_.end()) {
-      if (!Answered(ssrc)) {
-        LogUtils::w(log_tag_, "Failed to update instance_id: ssrc " + std::to_string(ssrc) + " not found");
-        return false;
-      }
-      pending_bindings_[ssrc] = PendingBinding{instanceId, true};
-      LogUtils::d(log_tag_, "ssrc " + std::to_string(ssrc) + " shows " + instanceId + " once its media flows");
-      return true;
+      LogUtils::w(log_tag_, "Failed to update instance_id: ssrc " + std::to_string(ssrc) + " not found");
+      return false;
     }
     old = found->second.instance_id;
     found->second.instance_id = instanceId;
@@ -274,13 +270,6 @@ bool VideoTrackManager::UpdateInstanceIdBySsrc(uint32_t ssrc, const std::string&
   return true;
 }
 
-std::optional<std::string> VideoTrackManager::Answered(uint32_t ssrc) const {
-  std::lock_guard<std::mutex> lock(ssrc_map_mutex_);
-  auto found = ssrc_map_.find(ssrc);
-  if (found == ssrc_map_.end()) return std::nullopt;
-  return found->second;
-}
-
 void VideoTrackManager::ArmSwitchFrameWatch(uint32_t ssrc) {
   std::lock_guard<std::mutex> lock(table_mutex_);
   auto found = remote_tracks_.find(ssrc);
@@ -290,17 +279,11 @@ void VideoTrackManager::ArmSwitchFrameWatch(uint32_t ssrc) {
 void VideoTrackManager::MarkSsrcInvalid(uint32_t ssrc) {
   std::lock_guard<std::mutex> lock(table_mutex_);
   auto found = remote_tracks_.find(ssrc);
-  if (found != remote_tracks_.end()) {
-    found->second.sink->SetValid(false);
-    return;
-  }
-  const std::optional<std::string> label = Answered(ssrc);
-  if (!label) {
+  if (found == remote_tracks_.end()) {
     LogUtils::w(log_tag_, "Failed to mark ssrc invalid: ssrc " + std::to_string(ssrc) + " not found");
     return;
   }
-  auto pending = pending_bindings_.try_emplace(ssrc, PendingBinding{*label, true}).first;
-  pending->second.valid = false;
+  found->second.sink->SetValid(false);
 }
 
 size_t VideoTrackManager::TransceiverCount() const {
@@ -424,7 +407,6 @@ void VideoTrackManager::Cleanup() {
   {
     std::lock_guard<std::mutex> lock(table_mutex_);
     tracks.swap(remote_tracks_);
-    pending_bindings_.clear();
   }
   // removeSink waits until the decode thread no longer calls the sink.
   for (auto& [ssrc, track] : tracks) {

@@ -5,8 +5,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -47,8 +45,7 @@ class IVideoTrackHost {
 // frames to the session's frame observer, and sends the local camera on the
 // first transceiver. Calls come from the worker and signalling threads; the
 // SSRC map, the bindings and the observers each have their own lock, none
-// held while a session observer runs. Lock order: observers before a map,
-// the bindings before the SSRC map.
+// held while a session observer runs. Lock order: observers before a map.
 class VideoTrackManager : public SessionComponentBase {
  public:
   class SsrcMappedObserver {
@@ -69,10 +66,11 @@ class VideoTrackManager : public SessionComponentBase {
   bool IsInitialized() const { return initialized_; }
   bool SetupTransceivers(int count);
   void SetSsrcMap(const SsrcMap& map);
-  // Once the answer is applied: tells the SSRC-mapped observer every SSRC the answer names. The
-  // layer adds a track only when its media flows, which can be after the session connected and
-  // switched; the session must know every stream before then.
-  void MapAnsweredSsrcs();
+  // Once the answer is applied: binds every receiver to the instance its SSRC is labelled with.
+  // The layer adds a track only when its media flows, which can be after the session connected
+  // and switched; the session must know every stream before then.
+  void BindAnsweredTracks();
+  // Binds the receiver's SSRC; a receiver bound before its media gets its stream here.
   void HandleAddTrack(const std::shared_ptr<rtc::RtpTransceiver>& transceiver);
 
   void SetVideoObserver(std::shared_ptr<VideoFrameObserver> observer);
@@ -98,17 +96,13 @@ class VideoTrackManager : public SessionComponentBase {
     std::shared_ptr<RemoteVideoSink> sink;
     std::string instance_id;
     std::shared_ptr<rtc::VideoReceiveStream> stream;
-  };
-  // A switch of an answered SSRC whose track is not added yet; its sink starts with it.
-  struct PendingBinding {
-    std::string instance_id;
-    bool valid = true;
+    bool dump = false;  // its encoded frames go to a file once the stream is there
   };
 
-  // The instance the answer labels the SSRC with; none for an SSRC it does not name.
-  std::optional<std::string> Answered(uint32_t ssrc) const;
   bool CreateLocalVideoTrack(const VideoConfig& config);
   void StopCamera();
+  // Feeds the track's sink from its stream, with the dump and first-packet watch it is due.
+  void AttachStream(uint32_t ssrc, const RemoteVideoTrackInfo& track);
   void InstallDump(uint32_t ssrc, const std::string& instanceId,
                    const std::shared_ptr<rtc::VideoReceiveStream>& stream);
   void WatchFirstPacket(const std::string& instanceId, const std::shared_ptr<rtc::VideoReceiveStream>& stream,
@@ -120,7 +114,6 @@ class VideoTrackManager : public SessionComponentBase {
   std::vector<std::shared_ptr<rtc::RtpTransceiver>> transceivers_;  // under table_mutex_
   mutable std::mutex table_mutex_;
   std::map<uint32_t, RemoteVideoTrackInfo> remote_tracks_;
-  std::map<uint32_t, PendingBinding> pending_bindings_;  // under table_mutex_
   mutable std::mutex observer_mutex_;
   std::shared_ptr<VideoFrameObserver> frame_observer_;
   std::shared_ptr<FirstFrameObserver> first_frame_observer_;
@@ -129,7 +122,6 @@ class VideoTrackManager : public SessionComponentBase {
   std::mutex ssrc_mapped_mutex_;
   mutable std::mutex ssrc_map_mutex_;
   SsrcMap ssrc_map_;
-  std::set<uint32_t> mapped_from_answer_;  // under ssrc_map_mutex_
   std::unique_ptr<LocalCameraSource> camera_source_;
   std::atomic<bool> local_camera_enabled_{false};
   int dump_limit_ = 0;

@@ -242,7 +242,7 @@ bool PeerConnectionClient::SetRemoteDescription(const std::string& answer) {
         LogUtils::d(self->log_tag_, "[Timing T1] SetRemoteDescription complete (success), elapsed=" +
                                         std::to_string(self->ElapsedSinceT0Ms()) + "ms since T0");
         // Before the connection can come up: a switch must find every stream bound.
-        if (self->video_manager_) self->video_manager_->MapAnsweredSsrcs();
+        if (self->video_manager_) self->video_manager_->BindAnsweredTracks();
         if (auto observer = self->observer_.lock()) observer->OnRemoteDescription();
       });
   return true;

@@ -110,8 +110,7 @@ class VelkSessionStatsTest : public ::testing::Test {
     config.concurrentStreamingInstances = streams;
     return config;
   }
-  // Frames can be named before the session's own map has every instance, and
-  // a switch is cut to the streams the map knows.
+  // Waits until the session's own map names every one of the instances.
   static bool WaitMapped(CoreHarness& harness, const std::vector<std::string>& ids) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
