@@ -97,7 +97,7 @@ std::optional<uint32_t> readWord(const uint8_t* luma, int stride, int width, int
 
 struct Counter {
     std::atomic<uint32_t> pictures{0};
-    uint8_t identity = 0;
+    uint16_t identity = 0;
 };
 
 GstPadProbeReturn stamp(GstPad* pad, GstPadProbeInfo* info, gpointer data)
@@ -131,13 +131,13 @@ uint32_t now()
     return static_cast<uint32_t>(micros.count());
 }
 
-uint8_t identityOf(const std::string& padCode)
+uint16_t identityOf(const std::string& padCode)
 {
     // FNV-1a; the tests compute the same in Python.
     uint32_t hash = 2166136261u;
     for (unsigned char c : padCode)
         hash = (hash ^ c) * 16777619u;
-    return static_cast<uint8_t>(hash & 0xff);
+    return static_cast<uint16_t>(hash & 0xffff);
 }
 
 bool draw(uint8_t* luma, int stride, int width, int height, uint32_t micros)
@@ -148,12 +148,12 @@ bool draw(uint8_t* luma, int stride, int width, int height, uint32_t micros)
     return true;
 }
 
-bool stampPicture(uint8_t* luma, int stride, int width, int height, uint32_t number, uint8_t identity)
+bool stampPicture(uint8_t* luma, int stride, int width, int height, uint32_t number, uint16_t identity)
 {
     if (!fits(width, height))
         return false;
     drawReference(luma, stride, width, height);
-    drawWord(luma, stride, width, frameRow(height, blockSize(width)), ((number & 0xffffff) << 8) | identity);
+    drawWord(luma, stride, width, frameRow(height, blockSize(width)), ((number & 0xffff) << 16) | identity);
     return draw(luma, stride, width, height, now());
 }
 
@@ -171,7 +171,7 @@ std::optional<FrameMark> readFrame(const uint8_t* luma, int stride, int width, i
     auto value = readWord(luma, stride, width, frameRow(height, blockSize(width)));
     if (!value)
         return std::nullopt;
-    return FrameMark{*value >> 8, static_cast<uint8_t>(*value & 0xff)};
+    return FrameMark{static_cast<uint16_t>(*value >> 16), static_cast<uint16_t>(*value & 0xffff)};
 }
 
 void drawReference(uint8_t* luma, int stride, int width, int height)
@@ -197,7 +197,7 @@ bool referenceIntact(const uint8_t* luma, int stride, int width, int height)
     return true;
 }
 
-void stampBuffersOn(GstPad* pad, uint8_t identity)
+void stampBuffersOn(GstPad* pad, uint16_t identity)
 {
     auto* counter = new Counter();
     counter->identity = identity;

@@ -16,18 +16,18 @@ typedef struct _GstPad GstPad;
 namespace CaptureStamp {
 
 struct FrameMark {
-    uint32_t number;   // 24 bits
-    uint8_t identity;  // see identityOf
+    uint16_t number;    // counts on past 65535 from 0
+    uint16_t identity;  // see identityOf
 };
 
 // Microseconds of the steady clock, modulo 2^32.
 uint32_t now();
-// The 8 bits a phone's code is known by in its pictures.
-uint8_t identityOf(const std::string& padCode);
+// The 16 bits a phone's code is known by in its pictures.
+uint16_t identityOf(const std::string& padCode);
 // Draws the time row near the bottom of a luma plane; false when the picture is too small.
 bool draw(uint8_t* luma, int stride, int width, int height, uint32_t micros);
 // Draws all three marks with the time of now.
-bool stampPicture(uint8_t* luma, int stride, int width, int height, uint32_t number, uint8_t identity);
+bool stampPicture(uint8_t* luma, int stride, int width, int height, uint32_t number, uint16_t identity);
 // The time read back, or nothing when the blocks do not check out.
 std::optional<uint32_t> read(const uint8_t* luma, int stride, int width, int height);
 // The number and identity read back, or nothing when the blocks do not check out.
@@ -37,6 +37,6 @@ void drawReference(uint8_t* luma, int stride, int width, int height);
 // Whether every block of that column reads back as drawn.
 bool referenceIntact(const uint8_t* luma, int stride, int width, int height);
 // Stamps every raw video buffer that passes the pad, counting them.
-void stampBuffersOn(GstPad* pad, uint8_t identity = 0);
+void stampBuffersOn(GstPad* pad, uint16_t identity = 0);
 
 }  // namespace CaptureStamp

@@ -17,7 +17,7 @@ G_END_DECLS
 
 struct _OrvoStamp {
     GstVideoFilter parent;
-    guint8 identity;
+    guint16 identity;
     guint32 pictures;
 };
 

@@ -31,7 +31,8 @@ class PictureCheck : public VideoSink {
       if (!stamped || !mark) ++counts_.badStamps;
       if (!intact) ++counts_.badReferences;
       if (mark && mark->identity != identity_) ++counts_.otherPhones;
-      if (mark && lastNumber_) counts_.largestStep = std::max<int64_t>(counts_.largestStep, int64_t(mark->number) - *lastNumber_);
+      if (mark && lastNumber_)
+        counts_.largestStep = std::max<int64_t>(counts_.largestStep, uint16_t(mark->number - *lastNumber_));
       if (mark) lastNumber_ = mark->number;
       if (!timestamps_.insert(frame.rtpTimestamp).second) ++counts_.repeatedTimestamps;
     });
@@ -49,10 +50,10 @@ class PictureCheck : public VideoSink {
   }
 
  private:
-  const uint8_t identity_;
+  const uint16_t identity_;
   Waiter waiter_;
   Counts counts_;
-  std::optional<uint32_t> lastNumber_;
+  std::optional<uint16_t> lastNumber_;
   std::set<uint32_t> timestamps_;
 };
 

@@ -11,11 +11,11 @@ DARK, LIGHT = 16, 235
 
 
 def identity_of(pad_code):
-    """FNV-1a of the code, low 8 bits: as CaptureStamp::identityOf."""
+    """FNV-1a of the code, low 16 bits: as CaptureStamp::identityOf."""
     value = 2166136261
     for byte in pad_code.encode():
         value = ((value ^ byte) * 16777619) & 0xFFFFFFFF
-    return value & 0xFF
+    return value & 0xFFFF
 
 
 def _check(value):
@@ -52,8 +52,8 @@ def read_ppm(path):
 @dataclass
 class Marks:
     time: object         # microseconds, or None when the row did not check out
-    number: object       # the picture's number, or None
-    identity: object     # the phone's 8 bits, or None
+    number: object       # the picture's number (16 bits, counting on from 0), or None
+    identity: object     # the phone's 16 bits, or None
     reference_ok: bool   # the reference column came through
 
 
@@ -99,17 +99,35 @@ class Screenshot:
         expected = (255, 0, 130)
         reference_ok = all(abs(self._mean(self.reference_left, row * self.bh + self.py) - expected[row % 3]) <= 50
                            for row in range(self.reference_rows))
-        return Marks(time, None if frame is None else frame >> 8, None if frame is None else frame & 0xFF,
+        return Marks(time, None if frame is None else frame >> 16, None if frame is None else frame & 0xFFFF,
                      reference_ok)
 
 
-def check_pictures(paths, pad_code, source_width=720, source_height=1280, key_interval=30):
+# The sizes a phone may send (its screen, and the preview levels of the service); a screenshot does not say
+# which one it shows, so each is tried: a wrong guess does not pass the check bits.
+SOURCE_SIZES = ((720, 1280), (360, 640), (180, 320), (144, 256), (216, 384), (288, 512), (480, 848), (540, 960),
+                (600, 1024), (320, 240))
+
+
+def read_marks(path, source=None):
+    """The marks of a screenshot, read at the given source size or at the first of SOURCE_SIZES that checks out."""
+    sizes = [source] if source else SOURCE_SIZES
+    first = None
+    for width, height in sizes:
+        marks = Screenshot(path, width, height).marks()
+        if marks.time is not None and marks.number is not None:
+            return marks
+        first = first or marks
+    return first
+
+
+def check_pictures(paths, pad_code, source=None):
     """What is wrong with a series of screenshots of one phone's picture, in words; empty when nothing is."""
     problems = []
     identity = identity_of(pad_code)
     numbers = []
     for path in paths:
-        marks = Screenshot(path, source_width, source_height).marks()
+        marks = read_marks(path, source)
         if marks.time is None or marks.number is None:
             problems.append(f"{path}: the stamp does not check out")
             continue
@@ -118,7 +136,9 @@ def check_pictures(paths, pad_code, source_width=720, source_height=1280, key_in
         if not marks.reference_ok:
             problems.append(f"{path}: the reference column is damaged")
         numbers.append(marks.number)
-    if len(numbers) >= 2:
-        if numbers[-1] <= numbers[0]:
-            problems.append(f"the picture number did not advance: {numbers}")
+    steps = [(b - a) & 0xFFFF for a, b in zip(numbers, numbers[1:])]
+    if len(numbers) >= 2 and not any(steps):
+        problems.append(f"the picture number did not advance: {numbers}")
+    if any(step > 0x8000 for step in steps):
+        problems.append(f"the picture number went back: {numbers}")
     return problems

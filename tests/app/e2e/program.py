@@ -250,9 +250,9 @@ def gestures(texts):
 # Driver steps that open the phone window of tile %(pad)s (needs `tc`, `main`, `pad`, `openedAt`).
 # The service's notice and activities may come up first and take the clicks: a double-click that
 # opened nothing within two seconds is given again once they are answered.
-def sample_pictures(item_expression, name, count=10):
-    """Driver steps that save `count` screenshots of a picture item as `<artifacts>/<name>-N.ppm`, a little apart,
-    for picture_check; the item must be showing video first."""
+def sample_pictures(item_expression, name, count=10, apart_ms=120):
+    """Driver steps that save `count` screenshots of a picture item as `<artifacts>/<name>-N.ppm`, `apart_ms`
+    apart, for picture_check; the item must be showing video first."""
     return r"""
             function () {
                 const item = %(item)s
@@ -266,10 +266,10 @@ def sample_pictures(item_expression, name, count=10):
                     result["%(name)s"] = taken + 1
                     result["%(name)s-busy"] = false
                 })
-                return 120
+                return %(apart)d
             },
             function () { return (result["%(name)s"] || 0) >= %(count)d && !result["%(name)s-busy"] ? true : 20 },
-""" % {"item": item_expression, "name": name, "count": count}
+""" % {"item": item_expression, "name": name, "count": count, "apart": apart_ms}
 
 
 def sampled_pictures(name, count=10):

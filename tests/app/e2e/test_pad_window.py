@@ -4,6 +4,7 @@ import json
 import os
 import tempfile
 
+import picture_check
 import program
 import pytest
 from orvo_emulator.harness import EmulatorProcess
@@ -67,12 +68,15 @@ BODY = r"""
             xhr.send()
         }
         run([""" + SIGN_IN + r"""
+            function () { return Driver.find(main.contentItem, "tileVideo_%(pad)s") ? true : 100 },
+""" + program.sample_pictures('Driver.find(main.contentItem, "tileVideo_%(pad)s")', "%(shot)s-tile", 6, 500) + r"""
 """ + program.OPEN_PAD_WINDOW + r"""
             function () {
                 const video = inPad("padVideo")
                 if (inPad("windowLoading").visible || !video.hasVideo) return 50
                 result.loadingHiddenMs = Date.now() - openedAt
             },
+""" + program.sample_pictures('inPad("padVideo")', "%(shot)s-sample") + r"""
             // A second open of the same device raises the window it has.
             function () {
                 Driver.find(main.contentItem, "gridTiles").openWindowRequested(baseModel.getDeviceMap("%(pad)s"))
@@ -210,6 +214,12 @@ def test_open_a_phone_and_use_it(phone):
         # The VIP clean-up was asked once at opening.
         vip = [e for e in emulator.journal(kind="http") if e["path"].endswith("/padManage/cleanVipPadCodeByRoblox")]
         assert len(vip) == 1
+
+        # What the window and the tile showed is the phone's own picture, whole and moving on.
+        problems = picture_check.check_pictures(program.sampled_pictures(phone.shot + "-sample"), phone.pad)
+        assert not problems, "the phone window's picture: " + "; ".join(problems)
+        problems = picture_check.check_pictures(program.sampled_pictures(phone.shot + "-tile", 6), phone.pad)
+        assert not problems, "the grid tile's picture: " + "; ".join(problems)
 
         frames = [os.path.join(os.environ["ORVO_ARTIFACTS"], "%s-frame-%d.png" % (phone.shot, i)) for i in (1, 2)]
         with open(frames[0], "rb") as a, open(frames[1], "rb") as b:

@@ -4,6 +4,7 @@ import json
 import os
 import tempfile
 
+import picture_check
 import program
 from orvo_emulator.harness import EmulatorProcess
 from test_pad_window import SIGN_IN
@@ -30,6 +31,7 @@ BODY = r"""
                 if (inPad("windowLoading").visible || !video.hasVideo) return 50
                 result.loadingHiddenMs = Date.now() - openedAt
             },
+""" + program.sample_pictures('inPad("padVideo")', "pad-window-velk-sample") + r"""
             function () {
                 const video = inPad("padVideo")
                 video.grabToImage(r => { result.first = true; r.saveToFile(artifacts + "/pad-window-velk-1.png") })
@@ -97,6 +99,10 @@ def test_open_a_velk_phone_and_use_it():
         agent = [e.get("text") or "" for e in entries if e.get("what") == "message" and e.get("session") == session
                  and e.get("label") == "cs_android_23332"]
         assert agent[:2] and "PullStreamConnected" in agent[0] and agent[1] == '{"key":"initialized"}', agent
+
+        # What the window showed is the phone's own picture (the media peer's 320x240), whole and moving on.
+        problems = picture_check.check_pictures(program.sampled_pictures("pad-window-velk-sample"), PAD, (320, 240))
+        assert not problems, "the phone window's picture: " + "; ".join(problems)
 
         frames = [os.path.join(os.environ["ORVO_ARTIFACTS"], "pad-window-velk-%d.png" % i) for i in (1, 2)]
         with open(frames[0], "rb") as a, open(frames[1], "rb") as b:

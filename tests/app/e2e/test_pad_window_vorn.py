@@ -34,7 +34,7 @@ BODY = r"""
         }
         run([""" + SIGN_IN + r"""
             function () { return Driver.find(main.contentItem, "tileVideo_%(pad)s") ? true : 100 },
-""" + program.sample_pictures('Driver.find(main.contentItem, "tileVideo_%(pad)s")', "grid-tile-vorn", 6) + r"""
+""" + program.sample_pictures('Driver.find(main.contentItem, "tileVideo_%(pad)s")', "grid-tile-vorn", 6, 500) + r"""
 """ + program.OPEN_PAD_WINDOW + r"""
             function () {
                 const video = inPad("padVideo")
