@@ -41,7 +41,11 @@ struct Fixture {
   }
 };
 
+// RTC_FUZZ_LOG=1 says what each step gave, for looking into one input.
 void expectReported(const rtc::fuzz::RemoteDescriptionTrial::Outcome& outcome, const char* as) {
+  if (std::getenv("RTC_FUZZ_LOG"))
+    std::fprintf(stderr, "as %s: remote \"%s\", answer \"%s\"\n", as, outcome.remote.message.c_str(),
+                 outcome.followUp.message.c_str());
   if (outcome.reported) return;
   std::fprintf(stderr, "a description given as remote %s never reported back\n", as);
   std::abort();

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -123,6 +124,8 @@ struct HostileCase {
   const HostileShape* shape;
   Role role;
 };
+
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.shape->name << nameOf(c.role); }
 
 std::vector<HostileCase> hostileCases() {
   std::vector<HostileCase> cases;
