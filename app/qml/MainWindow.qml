@@ -471,6 +471,7 @@ FluWindow {
         popup: eventSyncRtcPopup
         streamMode: devicePage.viewModeType === "stream"
         tokenRefreshPending: function () { return deviceLoader.tokenRefreshPending }
+        requestRoutes: function (config) { gridStreams.startBatchControlVideo(config) }
         requestCredentials: function () { deviceLoader.requestRtcCredentials([]) }
         openPadWindow: function (device) {
             const arg = Object.assign({}, device, { batchVideo: window.batchControlVideo, mainWin: window })
