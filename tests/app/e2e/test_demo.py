@@ -45,6 +45,8 @@ def _signed_in(home):
 
 
 @pytest.mark.skipif(not os.environ.get("DISPLAY"), reason="the demo's driver needs a display")
+@pytest.mark.skipif(not os.path.exists(os.path.join(program.ROOT, "build", "bin", "Orvocloud")),
+                    reason="the demo runs the program of build/")
 def test_the_demo_leaves_no_compiled_copy_of_its_password_outside_the_tree():
     work = tempfile.mkdtemp(prefix="orvo-demo-")
     home = os.path.join(work, "home")
