@@ -10,6 +10,7 @@
 #include <net/if.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,10 @@
 #include <vector>
 
 #include "RemoteDescriptionTrial.h"
+#include "SdpLineMutator.h"
+
+// libFuzzer's own mutation; absent in the corpus replay, which never mutates.
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize) __attribute__((weak));
 
 namespace {
 
@@ -93,4 +98,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   expectReported(trial.asReoffer(sdp), "re-offer");
   expectReported(trial.asAnswer(sdp), "answer");
   return 0;
+}
+
+// Half the mutations by whole lines, the others libFuzzer's own.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
+  if (seed % 2 == 0) {
+    const std::string out =
+        rtc::fuzz::SdpLineMutator(seed).mutate(std::string(reinterpret_cast<const char*>(data), size));
+    if (!out.empty() && out.size() <= maxSize) {
+      std::copy(out.begin(), out.end(), data);
+      return out.size();
+    }
+  }
+  return LLVMFuzzerMutate ? LLVMFuzzerMutate(data, size, maxSize) : size;
 }
