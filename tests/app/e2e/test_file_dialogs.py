@@ -108,10 +108,14 @@ BODY = r"""
                 web.view.loadHtml('<body style="margin:0"><input type="file" style="width:400px;height:200px"></body>',
                                   "http://127.0.0.1/")
             },
-            function () { return web.view.loadProgress === 100 && !web.view.loading ? true : 50 },
+            function () {
+                result.webProgress = web.view.loadProgress
+                return web.view.loadProgress === 100 && !web.view.loading ? true : 50
+            },
             function () {
                 chooser = Driver.find(web.view, "webFileChooser")
                 if (chooser.opened) return true
+                result.webClicks = (result.webClicks || 0) + 1
                 tc.mouseClick(web.contentItem, 200, 100)
                 return 2000
             },
@@ -173,9 +177,9 @@ def _look_at_dialogs(work, artifacts, report):
         with open(os.path.join(work, "seen-%s.json.part" % name), "w") as f:
             json.dump({"name": name}, f)
         os.replace(os.path.join(work, "seen-%s.json.part" % name), os.path.join(work, "seen-%s.json" % name))
-        # the driver closes it before the next one opens
+        # the driver closes it before the next one opens; the phone window's next one is the same window retitled
         deadline = time.monotonic() + 60
-        while any(w[0] == window_id for w in _top_level_windows()) and time.monotonic() < deadline:
+        while any(w[:2] == (window_id, title) for w in _top_level_windows()) and time.monotonic() < deadline:
             time.sleep(0.2)
 
 
