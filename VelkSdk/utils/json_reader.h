@@ -13,7 +13,7 @@ class JsonReader {
  public:
   // Our documents nest a few levels; the bound keeps jsoncpp's recursion and
   // that of our own walkers over a document short.
-  static constexpr int kMaxDepth = 100;
+  static constexpr int kMaxDepth = 64;
 
   // False on any error, with *out null and *error (when given) saying why.
   static bool Parse(const std::string& text, Json::Value* out, std::string* error = nullptr);
