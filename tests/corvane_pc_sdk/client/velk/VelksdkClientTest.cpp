@@ -310,14 +310,23 @@ TEST_F(VelksdkClientSessionTest, AGroupMasterStreamsItselfAndItsInputReachesItsF
     }
     return false;
   };
-  // The sync list follows the connect; input before it stays with the master.
-  const auto listed = [&] {
-    for (const auto& entry : emulator_->journal("kind=velk&what=group"))
-      if (entry["syncList"].size() == pads.size()) return true;
+  // Waits until the service's latest sync list of the group has that many instances: input sent
+  // before it arrives follows the earlier list.
+  const auto syncListOf = [&](Json::ArrayIndex size) {
+    for (int i = 0; i < 400; ++i) {
+      Json::ArrayIndex latest = 0;
+      bool seen = false;
+      for (const auto& entry : emulator_->journal("kind=velk"))
+        if (entry["what"] == "group") {
+          latest = entry["syncList"].size();
+          seen = true;
+        }
+      if (seen && latest == size) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     return false;
   };
-  for (int i = 0; i < 400 && !listed(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_TRUE(listed()) << "the master never sent its sync list";
+  ASSERT_TRUE(syncListOf(pads.size())) << "the master never sent its sync list of " << pads.size();
   tapAndKey();
   EXPECT_TRUE(waitFollowers(2, 2)) << "each follower got (touches, keys) (" << followerInput(*emulator_, pads[1]).first
                                    << ", " << followerInput(*emulator_, pads[1]).second << ") and ("
@@ -337,14 +346,22 @@ TEST_F(VelksdkClientSessionTest, AGroupMasterStreamsItselfAndItsInputReachesItsF
 
   client->pauseEventSync();
   ASSERT_TRUE(group->isEventSyncPaused());
-  for (int i = 0; i < 400; ++i) {
-    bool masterOnly = false;
-    for (const auto& entry : emulator_->journal("kind=velk&what=group")) masterOnly = entry["syncList"].size() == 1;
-    if (masterOnly) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  ASSERT_TRUE(syncListOf(1)) << "paused, the master's sync list did not shrink to the master";
   tapAndKey();
+  // The channels do not keep order among each other: the paused input must have arrived before the
+  // resumed list is sent.
+  const auto keysAtMaster = [&] {
+    int keys = 0;
+    for (const auto& entry : emulator_->journal("kind=velk"))
+      if (entry["what"] == "message" && entry["label"] == "km" &&
+          entry["text"].asString().find("\"keyboard\"") != std::string::npos)
+        ++keys;
+    return keys;
+  };
+  for (int i = 0; i < 400 && keysAtMaster() < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(keysAtMaster(), 4) << "the master's phone got " << keysAtMaster() << " key events, not 4";
   client->resumeEventSync();
+  ASSERT_TRUE(syncListOf(pads.size())) << "resumed, the master's sync list did not grow back";
   tapAndKey();
   EXPECT_TRUE(waitFollowers(4, 4)) << "after pause and resume each follower got ("
                                    << followerInput(*emulator_, pads[1]).first << ", "
