@@ -28,6 +28,7 @@
 #include "CrashReporterBridge.h"
 #include "DeviceModels.h"
 #include "DownloadHandler.h"
+#include "FileDialogSizer.h"
 #include "GroupControlWrapper.h"
 #include "HostOverrides.h"
 #include "KeyMapperModel.h"
@@ -107,6 +108,7 @@ int main(int argc, char* argv[]) {
   QApplication::setFont(font);
   WebEngineProfileStorage webStorage;
   QApplication app(argc, argv);
+  app.installEventFilter(new FileDialogSizer(&app));
 
   SdkClientSetup::connectAccessNetwork();
 

@@ -23,8 +23,8 @@ CASES = [
     ("device-ip-export", "Export IP information", "Downloads"),
 ]
 
-# Smallest size at which a file list with its name, size and date columns, the path and the buttons fit.
-USABLE = (480, 320)
+# Smallest size at which the list's name, size, type and date columns, the path and the buttons fit.
+USABLE = (800, 500)
 
 FAILED_TEXT = "无法打开文件选择窗口，请检查程序的安装是否完整"
 
