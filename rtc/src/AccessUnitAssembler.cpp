@@ -11,6 +11,7 @@ std::vector<EncodedFrame> AccessUnitAssembler::add(EncodedFrame piece, bool mark
   if (held_) {
     held_->data.insert(held_->data.end(), piece.data.begin(), piece.data.end());
     held_->keyFrame = held_->keyFrame || piece.keyFrame;
+    held_->complete = held_->complete && piece.complete;
     held_->receiveTimeUs = piece.receiveTimeUs;
   } else {
     held_ = std::move(piece);

@@ -38,6 +38,14 @@ std::optional<VideoFrame> AvcodecDecoder::decode(const EncodedFrame& frame) {
   std::optional<VideoFrame> result;
   while (avcodec_receive_frame(context_, picture_) == 0) {
     auto format = static_cast<AVPixelFormat>(picture_->format);
+    // A picture with parts concealed (a lost slice, a missing reference) is
+    // not the phone's picture: the caller waits for a key frame instead.
+    const bool damaged = picture_->decode_error_flags != 0 || (picture_->flags & AV_FRAME_FLAG_CORRUPT) != 0;
+    if (damaged) {
+      result.reset();
+      av_frame_unref(picture_);
+      continue;
+    }
     if (format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P) {
       int w = picture_->width, h = picture_->height;
       const uint8_t* planes[3] = {picture_->data[0], picture_->data[1], picture_->data[2]};

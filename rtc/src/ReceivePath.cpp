@@ -10,6 +10,7 @@
 #include <string>
 
 #include "AccessUnitAssembler.h"
+#include "PictureTimestamps.h"
 #include "CodecTable.h"
 #include "DecodeQueues.h"
 #include "rtc/AudioReceiveStream.h"
@@ -21,22 +22,14 @@ namespace {
 
 using WeakStream = std::weak_ptr<VideoReceiveStream>;
 
-// What a video branch's probe and appsink share: the stream, the RTP
-// timestamps of the packets the depayloader took last, and for H.264/H.265
-// the joining of a picture's pieces. The depayloader pushes from inside its
-// chain, so both run on the one streaming thread.
+// What a video branch's probe and appsink share: the stream, what the
+// packets said of the pictures, and for H.264/H.265 the joining of a
+// picture's pieces. The depayloader pushes from inside its chain, so both run
+// on the one streaming thread.
 struct SampleTarget {
   WeakStream stream;
+  PictureTimestamps pictures;
   std::optional<AccessUnitAssembler> assembler;
-  bool timed = false;
-  uint32_t currentTimestamp = 0;
-  uint32_t previousTimestamp = 0;
-
-  // The jitter buffer's PTS is a clock of its own that can stand still over
-  // several pictures; the picture's RTP timestamp is that of the packet that
-  // completed it (its marker), or of the one before a packet that began the
-  // next picture.
-  uint32_t timestampOf(bool marker) const { return marker ? currentTimestamp : previousTimestamp; }
 };
 using SharedTarget = std::shared_ptr<SampleTarget>;
 
@@ -52,13 +45,14 @@ GstFlowReturn onSample(GstAppSink* sink, gpointer data) {
     frame.data.assign(map.data, map.data + map.size);
     frame.keyFrame = !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
     const bool marker = GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_MARKER);
-    frame.rtpTimestamp = target.timestampOf(marker);
+    frame.rtpTimestamp = target.pictures.timestampOf(marker);
+    frame.complete = !target.pictures.damaged(frame.rtpTimestamp);
     frame.receiveTimeUs = std::chrono::duration_cast<std::chrono::microseconds>(
                               std::chrono::steady_clock::now().time_since_epoch())
                               .count();
     frame.codec = stream->codec();
     gst_buffer_unmap(buffer, &map);
-    if (target.assembler && target.timed) {
+    if (target.assembler && target.pictures.seenAny()) {
       for (EncodedFrame& picture : target.assembler->add(std::move(frame), marker))
         stream->onAccessUnit(std::move(picture));
     } else {
@@ -76,13 +70,12 @@ GstPadProbeReturn onRtpPacket(GstPad*, GstPadProbeInfo* info, gpointer data) {
   if (buffer && gst_rtp_buffer_map(buffer, GST_MAP_READ, &rtp)) {
     const uint16_t sequence = gst_rtp_buffer_get_seq(&rtp);
     const uint32_t timestamp = gst_rtp_buffer_get_timestamp(&rtp);
+    const bool marker = gst_rtp_buffer_get_marker(&rtp);
     gst_rtp_buffer_unmap(&rtp);
-    target.previousTimestamp = target.timed ? target.currentTimestamp : timestamp;
-    target.currentTimestamp = timestamp;
-    target.timed = true;
     // webrtcbin gives every bundled stream the loss of one jitter buffer, so
     // each stream counts its own.
-    if (auto stream = target.stream.lock()) stream->onRtpSequence(sequence);
+    auto stream = target.stream.lock();
+    target.pictures.onPacket(timestamp, marker, stream ? stream->onRtpSequence(sequence) : 0);
   }
   return GST_PAD_PROBE_OK;
 }

@@ -23,6 +23,13 @@ struct VideoReceiveStream::State {
   VideoReceiveStats stats;
   std::function<void()> requester;
   std::function<int64_t()> clock;
+  // Key-frame requests while one is awaited.
+  int64_t lastKeyFrameRequestUs = 0;
+  int keyFrameRetries = 0;
+  // Picture timing, for freezes, pauses and the rate.
+  int64_t lastFrameUs = 0;
+  std::deque<int64_t> intervalsUs;
+  std::deque<int64_t> recentFramesUs;
 
   // Decode-thread state.
   std::unique_ptr<VideoDecoder> decoder;
@@ -30,9 +37,6 @@ struct VideoReceiveStream::State {
   std::function<void(const EncodedFrame&)> dump;
   std::function<void()> firstPacket;
   bool firstPacketSeen = false;
-  int64_t lastFrameUs = 0;
-  std::deque<int64_t> intervalsUs;
-  std::deque<int64_t> recentFramesUs;
 };
 
 namespace {
@@ -40,6 +44,18 @@ int64_t nowUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+double meanOf(const std::deque<int64_t>& values) {
+  return std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
+}
+
+// A freeze as the standard statistics define it: a gap between two pictures
+// above max(3 x mean, mean + 150 ms), given a few intervals to judge by.
+bool isFreeze(int64_t gapUs, const std::deque<int64_t>& intervalsUs) {
+  if (intervalsUs.size() < 5) return false;
+  const double mean = meanOf(intervalsUs);
+  return static_cast<double>(gapUs) > std::max(3 * mean, mean + 150'000);
 }
 }  // namespace
 
@@ -54,7 +70,19 @@ VideoReceiveStream::VideoReceiveStream(std::string codec, std::string mid,
 VideoReceiveStream::~VideoReceiveStream() = default;
 
 void VideoReceiveStream::setClock(std::function<int64_t()> now) {
-  decodeThread_->blockingCall([&] { state_->clock = std::move(now); });
+  decodeThread_->blockingCall([&] {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->clock = std::move(now);
+  });
+}
+
+int64_t VideoReceiveStream::now() const {
+  std::function<int64_t()> clock;
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    clock = state_->clock;
+  }
+  return clock ? clock() : nowUs();
 }
 
 uint32_t VideoReceiveStream::remoteSsrc() const {
@@ -96,10 +124,12 @@ void VideoReceiveStream::setKeyFrameRequester(std::function<void()> request) {
 }
 
 void VideoReceiveStream::requestKeyFrame() {
+  const int64_t at = now();
   std::function<void()> request;
   {
     std::lock_guard<std::mutex> lock(state_->mutex);
     ++state_->stats.keyFrameRequests;
+    state_->lastKeyFrameRequestUs = at;
     request = state_->requester;
   }
   if (request) request();
@@ -111,14 +141,11 @@ void VideoReceiveStream::clearBufferAndRequestKeyFrame(bool request) {
     state_->stats.framesDropped += state_->queue.size();
     state_->queue.clear();
     state_->keyFrameRequired = true;
+    state_->keyFrameRetries = 0;
+    // Timing restarts: the gap across a switch is no freeze.
+    state_->lastFrameUs = 0;
+    state_->intervalsUs.clear();
   }
-  // Timing restarts: the gap across a switch is no freeze.
-  decodeThread_->post([weak = weak_from_this()] {
-    if (auto self = weak.lock()) {
-      self->state_->lastFrameUs = 0;
-      self->state_->intervalsUs.clear();
-    }
-  });
   if (request) requestKeyFrame();
 }
 
@@ -149,16 +176,19 @@ void VideoReceiveStream::onAccessUnit(EncodedFrame frame) {
   if (overflow) requestKeyFrame();
 }
 
-void VideoReceiveStream::onRtpSequence(uint16_t sequence) {
+uint32_t VideoReceiveStream::onRtpSequence(uint16_t sequence) {
   // Larger jumps are a sender that started over, not loss.
   constexpr uint16_t kMaxGap = 3000;
   std::lock_guard<std::mutex> lock(state_->mutex);
+  uint32_t lost = 0;
   if (state_->lastSequence) {
     const uint16_t step = static_cast<uint16_t>(sequence - *state_->lastSequence);
-    if (step == 0 || step > 0xffff - kMaxGap) return;  // a duplicate or a late one
-    if (step <= kMaxGap) state_->stats.packetsLost += step - 1u;
+    if (step == 0 || step > 0xffff - kMaxGap) return 0;  // a duplicate or a late one
+    if (step <= kMaxGap) lost = step - 1u;
+    state_->stats.packetsLost += lost;
   }
   state_->lastSequence = sequence;
+  return lost;
 }
 
 void VideoReceiveStream::restartSequence() {
@@ -173,6 +203,7 @@ void VideoReceiveStream::drain() {
   }
   for (;;) {
     EncodedFrame frame;
+    bool damaged = false;
     {
       std::lock_guard<std::mutex> lock(state_->mutex);
       if (state_->queue.empty() || state_->stopped) {
@@ -181,14 +212,47 @@ void VideoReceiveStream::drain() {
       }
       frame = std::move(state_->queue.front());
       state_->queue.pop_front();
-      if (state_->keyFrameRequired && !frame.keyFrame) {
+      // A unit that lost packets would decode into a damaged picture, and
+      // every picture after it refers to that one.
+      damaged = !frame.complete;
+      if (damaged) {
         ++state_->stats.framesDropped;
-        continue;
+        state_->keyFrameRequired = true;
+        state_->keyFrameRetries = 0;
       }
+    }
+    if (damaged) {
+      requestKeyFrame();
+      continue;
+    }
+    bool awaiting;
+    {
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      awaiting = state_->keyFrameRequired && !frame.keyFrame;
       if (frame.keyFrame) state_->keyFrameRequired = false;
+    }
+    if (awaiting) {
+      dropAwaitingKeyFrame(now());
+      continue;
     }
     decodeOne(frame);
   }
+}
+
+void VideoReceiveStream::dropAwaitingKeyFrame(int64_t at) {
+  bool ask = false;
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    ++state_->stats.framesDropped;
+    // The sender may not have had the request, or its key frame was lost:
+    // ask again, soon once, then at most once a retry interval.
+    const int64_t wait = state_->keyFrameRetries == 0 ? kFirstKeyFrameRetryUs : kKeyFrameRetryUs;
+    if (state_->lastKeyFrameRequestUs == 0 || at - state_->lastKeyFrameRequestUs >= wait) {
+      ask = true;
+      ++state_->keyFrameRetries;
+    }
+  }
+  if (ask) requestKeyFrame();
 }
 
 void VideoReceiveStream::decodeOne(const EncodedFrame& frame) {
@@ -201,6 +265,7 @@ void VideoReceiveStream::decodeOne(const EncodedFrame& frame) {
     {
       std::lock_guard<std::mutex> lock(state_->mutex);
       ++state_->stats.framesDropped;
+      ++state_->stats.decodeErrors;
       state_->keyFrameRequired = true;
     }
     requestKeyFrame();
@@ -214,7 +279,7 @@ void VideoReceiveStream::decodeOne(const EncodedFrame& frame) {
     state_->stats.frameWidth = picture->width();
     state_->stats.frameHeight = picture->height();
   }
-  countFrame(state_->clock ? state_->clock() : nowUs());
+  countFrame(now());
   // A sink may add or remove sinks from onFrame: deliver over a copy, and
   // skip those removed meanwhile, as removeSink promises no more frames.
   const std::vector<VideoSink*> sinks = state_->sinks;
@@ -222,41 +287,51 @@ void VideoReceiveStream::decodeOne(const EncodedFrame& frame) {
     if (std::find(state_->sinks.begin(), state_->sinks.end(), sink) != state_->sinks.end()) sink->onFrame(*picture);
 }
 
-void VideoReceiveStream::countFrame(int64_t now) {
+void VideoReceiveStream::countFrame(int64_t at) {
   // Freezes and pauses as the standard statistics define them: a pause is a
   // gap of 5 s or more; a freeze a gap above max(3 x mean, mean + 150 ms).
-  double freezeSec = 0, pauseSec = 0;
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->keyFrameRetries = 0;
   if (state_->lastFrameUs > 0) {
-    int64_t gap = now - state_->lastFrameUs;
+    const int64_t gap = at - state_->lastFrameUs;
     if (gap >= kPauseUs) {
-      pauseSec = gap / 1e6;
-    } else if (state_->intervalsUs.size() >= 5) {
-      double mean = std::accumulate(state_->intervalsUs.begin(), state_->intervalsUs.end(), 0.0) / state_->intervalsUs.size();
-      if (gap > std::max(3 * mean, mean + 150'000)) freezeSec = gap / 1e6;
-    }
-    if (gap < kPauseUs) {
+      ++state_->stats.pauseCount;
+      state_->stats.totalPausesDurationSec += gap / 1e6;
+    } else {
+      if (isFreeze(gap, state_->intervalsUs)) {
+        ++state_->stats.freezeCount;
+        state_->stats.totalFreezesDurationSec += gap / 1e6;
+      }
       state_->intervalsUs.push_back(gap);
       if (state_->intervalsUs.size() > 30) state_->intervalsUs.pop_front();
     }
   }
-  state_->lastFrameUs = now;
-  state_->recentFramesUs.push_back(now);
-  while (!state_->recentFramesUs.empty() && state_->recentFramesUs.front() <= now - 1'000'000) state_->recentFramesUs.pop_front();
-  std::lock_guard<std::mutex> lock(state_->mutex);
-  if (freezeSec > 0) {
-    ++state_->stats.freezeCount;
-    state_->stats.totalFreezesDurationSec += freezeSec;
-  }
-  if (pauseSec > 0) {
-    ++state_->stats.pauseCount;
-    state_->stats.totalPausesDurationSec += pauseSec;
-  }
-  state_->stats.framesPerSecond = static_cast<double>(state_->recentFramesUs.size());
+  state_->lastFrameUs = at;
+  state_->recentFramesUs.push_back(at);
+  while (!state_->recentFramesUs.empty() && state_->recentFramesUs.front() <= at - 1'000'000)
+    state_->recentFramesUs.pop_front();
 }
 
 VideoReceiveStats VideoReceiveStream::stats() const {
+  const int64_t at = now();
   std::lock_guard<std::mutex> lock(state_->mutex);
-  return state_->stats;
+  VideoReceiveStats stats = state_->stats;
+  // A picture that stands still now is a freeze or pause already, and the
+  // rate is that of the last second.
+  stats.framesPerSecond = static_cast<double>(std::count_if(state_->recentFramesUs.begin(),
+                                                            state_->recentFramesUs.end(),
+                                                            [&](int64_t t) { return t > at - 1'000'000; }));
+  if (state_->lastFrameUs > 0) {
+    const int64_t gap = at - state_->lastFrameUs;
+    if (gap >= kPauseUs) {
+      ++stats.pauseCount;
+      stats.totalPausesDurationSec += gap / 1e6;
+    } else if (isFreeze(gap, state_->intervalsUs)) {
+      ++stats.freezeCount;
+      stats.totalFreezesDurationSec += gap / 1e6;
+    }
+  }
+  return stats;
 }
 
 void VideoReceiveStream::stop() {

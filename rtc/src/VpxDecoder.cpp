@@ -12,6 +12,7 @@ std::unique_ptr<VpxDecoder> VpxDecoder::open(bool vp9) {
       VPX_CODEC_OK)
     return nullptr;
   decoder->opened_ = true;
+  decoder->vp9_ = vp9;
   return decoder;
 }
 
@@ -23,6 +24,10 @@ std::optional<VideoFrame> VpxDecoder::decode(const EncodedFrame& frame) {
   if (frame.data.empty() ||
       vpx_codec_decode(&context_, frame.data.data(), static_cast<unsigned>(frame.data.size()), nullptr, 0) !=
           VPX_CODEC_OK)
+    return std::nullopt;
+  // libvpx decodes what it can of a frame whose references were lost.
+  int corrupted = 0;
+  if (!vp9_ && vpx_codec_control(&context_, VP8D_GET_FRAME_CORRUPTED, &corrupted) == VPX_CODEC_OK && corrupted)
     return std::nullopt;
   vpx_codec_iter_t iter = nullptr;
   std::optional<VideoFrame> result;

@@ -18,6 +18,7 @@ class VpxDecoder : public VideoDecoder {
   VpxDecoder() = default;
   vpx_codec_ctx_t context_{};
   bool opened_ = false;
+  bool vp9_ = false;
 };
 
 }  // namespace rtc

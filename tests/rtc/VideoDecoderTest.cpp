@@ -2,6 +2,9 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "rtc/VideoDecoder.h"
 
 namespace rtc::test {
@@ -77,6 +80,56 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{"VP8", "vp8enc deadline=1", "libvpx"},
         DecoderCase{"VP9", "vp9enc deadline=1 lag-in-frames=0", "libvpx"}),
     [](const auto& info) { return std::string(info.param.codec); });
+
+// The byte ranges of an H.264 Annex B unit's NAL units, start codes included.
+std::vector<std::pair<size_t, size_t>> nalUnits(const std::vector<uint8_t>& data) {
+  std::vector<size_t> starts;
+  for (size_t i = 0; i + 3 <= data.size(); ++i)
+    if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) starts.push_back(i > 0 && data[i - 1] == 0 ? i - 1 : i);
+  std::vector<std::pair<size_t, size_t>> units;
+  for (size_t k = 0; k < starts.size(); ++k) units.emplace_back(starts[k], k + 1 < starts.size() ? starts[k + 1] : data.size());
+  return units;
+}
+
+// A picture that lost one of its slices, or whose reference was lost, decodes
+// with parts concealed: the decoder gives no picture for it rather than a
+// damaged one, and the next key frame decodes again.
+TEST(DamagedPictureTest, SlicedH264PictureMissingASliceGivesNoPicture) {
+  gst_init(nullptr, nullptr);
+  DecoderCase sliced{"H264",
+                     "x264enc tune=zerolatency speed-preset=ultrafast sliced-threads=true threads=4 key-int-max=5 "
+                     "! video/x-h264,stream-format=byte-stream,alignment=au",
+                     "libavcodec"};
+  auto units = encode(sliced, 10);
+  ASSERT_EQ(units.size(), 10u);
+  ASSERT_TRUE(units[0].keyFrame && units[5].keyFrame && !units[2].keyFrame) << "a key frame every five";
+  auto slices = nalUnits(units[2].data);
+  ASSERT_GE(slices.size(), 2u) << "the encoder cut the picture into slices";
+  EncodedFrame cut = units[2];
+  cut.data.erase(cut.data.begin() + static_cast<long>(slices.back().first), cut.data.end());
+
+  auto decoder = VideoDecoderFactory::create("H264");
+  ASSERT_TRUE(decoder);
+  EXPECT_TRUE(decoder->decode(units[0]));
+  EXPECT_TRUE(decoder->decode(units[1]));
+  EXPECT_FALSE(decoder->decode(cut)) << "a picture missing its last slice was given out as whole";
+  EXPECT_TRUE(decoder->decode(units[5])) << "the next key frame decodes";
+}
+
+TEST(DamagedPictureTest, Vp8FrameWhoseReferenceWasLostGivesNoPicture) {
+  gst_init(nullptr, nullptr);
+  DecoderCase vp8{"VP8", "vp8enc deadline=1 keyframe-max-dist=5 error-resilient=0", "libvpx"};
+  auto units = encode(vp8, 10);
+  ASSERT_EQ(units.size(), 10u);
+  auto decoder = VideoDecoderFactory::create("VP8");
+  ASSERT_TRUE(decoder);
+  EXPECT_TRUE(decoder->decode(units[0]));
+  // Frame 1 lost: frame 2 refers to a picture the decoder never had.
+  EncodedFrame truncated = units[1];
+  truncated.data.resize(truncated.data.size() / 2);
+  decoder->decode(truncated);
+  EXPECT_FALSE(decoder->decode(units[2])) << "a frame built on a damaged reference was given out as whole";
+}
 
 TEST(VideoDecoderFactoryTest, RefusesUnknownCodecs) {
   EXPECT_FALSE(VideoDecoderFactory::supports("AV1"));

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <initializer_list>
+#include <vector>
 
 #include "FrameCounter.h"
 #include "Vp8TestEncoder.h"
@@ -41,8 +42,12 @@ class VideoReceiveStreamTest : public ::testing::Test {
 TEST_F(VideoReceiveStreamTest, WaitsForAKeyFrameThenDecodesEveryFrame) {
   int firstPackets = 0;
   stream->setFirstPacketObserver([&] { ++firstPackets; });
+  // A delta of another stream comes first: this stream's own deltas each
+  // refer to the one before, so none may be left out.
+  Vp8TestEncoder before;
+  before.next(true);
+  EncodedFrame delta = before.next(false);
   EncodedFrame key = encoder.next(true);
-  EncodedFrame delta = encoder.next(false);
   ASSERT_TRUE(key.keyFrame);
   ASSERT_FALSE(delta.keyFrame);
   feed(delta);  // nothing to decode against yet
@@ -204,6 +209,67 @@ TEST_F(VideoReceiveStreamTest, GarbageAsksForAKeyFrameAndRecovers) {
   int before = frames.count();
   feed(encoder.next(true));
   EXPECT_EQ(frames.count(), before + 1);
+}
+
+// A unit that lost packets for good would decode into a damaged picture, and
+// the deltas after it refer to that one: none is shown until a key frame,
+// each is counted as dropped, and a key frame is asked for.
+TEST_F(VideoReceiveStreamTest, UnitThatLostPacketsIsNotShownNorAreTheDeltasAfterIt) {
+  feed(encoder.next(true));
+  feed(encoder.next(false));
+  const int shown = frames.count();
+  requests = 0;
+  EncodedFrame lossy = encoder.next(false);
+  lossy.complete = false;
+  feed(lossy);
+  feed(encoder.next(false));
+  EXPECT_EQ(frames.count(), shown) << "a picture that lost packets, or one built on it, was shown";
+  EXPECT_EQ(requests, 1);
+  EXPECT_EQ(stream->stats().framesDropped, 2u);
+  feed(encoder.next(true));
+  EXPECT_EQ(frames.count(), shown + 1) << "the key frame shows again";
+}
+
+// The sender may miss a request, or its key frame may be lost: while deltas
+// keep coming the request is repeated, soon once and then once a second.
+TEST_F(VideoReceiveStreamTest, KeyFrameRequestIsRepeatedWhileOneIsAwaited) {
+  feed(encoder.next(true));
+  stream->clearBufferAndRequestKeyFrame(true);
+  requests = 0;
+  std::vector<int64_t> askedAtMs;
+  const int64_t startUs = clockUs.load();
+  stream->setKeyFrameRequester([&] { askedAtMs.push_back((clockUs.load() - startUs) / 1000); });
+  for (int i = 0; i < 90; ++i) feed(encoder.next(false));  // 3 s of deltas
+  // Deltas come 33 ms apart, so each request is up to one frame late.
+  const std::string asked = ::testing::PrintToString(askedAtMs) + " ms";
+  ASSERT_EQ(askedAtMs.size(), 3u) << "requests at " << asked;
+  EXPECT_NEAR(askedAtMs[0], 300, 34) << "requests at " << asked;
+  for (size_t i = 1; i < askedAtMs.size(); ++i)
+    EXPECT_NEAR(askedAtMs[i] - askedAtMs[i - 1], 1000, 34) << "requests at " << asked;
+  feed(encoder.next(true));
+  const size_t after = askedAtMs.size();
+  for (int i = 0; i < 60; ++i) feed(encoder.next(false));
+  EXPECT_EQ(askedAtMs.size(), after) << "asked again after the key frame decoded";
+}
+
+// A picture that stands still counts as a freeze while it does, and the rate
+// falls, not only once the next picture comes.
+TEST_F(VideoReceiveStreamTest, OngoingFreezeIsInTheStatistics) {
+  feed(encoder.next(true));
+  for (int i = 0; i < 40; ++i) feed(encoder.next(false));
+  auto steady = stream->stats();
+  EXPECT_EQ(steady.freezeCount, 0u);
+  EXPECT_GE(steady.framesPerSecond, 29.0);
+  clockUs += 2'000'000;
+  auto frozen = stream->stats();
+  EXPECT_EQ(frozen.freezeCount, 1u) << "a 2 s stall is not counted while it lasts";
+  EXPECT_NEAR(frozen.totalFreezesDurationSec, 2.0, 0.1);
+  EXPECT_EQ(frozen.framesPerSecond, 0.0);
+  feed(encoder.next(false), 0);
+  auto after = stream->stats();
+  EXPECT_EQ(after.freezeCount, 1u) << "the ended freeze is counted once";
+  clockUs += 6'000'000;
+  EXPECT_EQ(stream->stats().pauseCount, 1u) << "a 6 s stall is a pause";
 }
 
 TEST_F(VideoReceiveStreamTest, StoppedStreamTakesNothing) {

@@ -13,6 +13,7 @@ struct EncodedFrame {
   uint32_t rtpTimestamp = 0;
   int64_t receiveTimeUs = 0;  // steady clock
   std::string codec;          // "H264", "H265", "VP8", "VP9"
+  bool complete = true;       // false when packets of it were lost for good
 };
 
 }  // namespace rtc

@@ -25,8 +25,11 @@ class VideoDecoderFactory {
  public:
   static bool supports(const std::string& codec);
   // Null for an unsupported codec or a decoder that does not open.
-  // threads: libavcodec's slice threads (H.264, H.265).
-  static std::unique_ptr<VideoDecoder> create(const std::string& codec, int threads = 2);
+  // threads: libavcodec's slice threads (H.264, H.265). One by default:
+  // with slice threads libavcodec turns its error concealment off, and with
+  // it the only sign that a picture lost a slice; such a picture then comes
+  // out with that part left as it was.
+  static std::unique_ptr<VideoDecoder> create(const std::string& codec, int threads = 1);
 };
 
 // Makes the decoder of a receive stream for its codec name, on the stream's

@@ -17,6 +17,7 @@ struct VideoReceiveStats {
   uint64_t framesReceived = 0;
   uint64_t framesDecoded = 0;
   uint64_t framesDropped = 0;
+  uint64_t decodeErrors = 0;  // units that gave no picture, or a damaged one (also dropped)
   uint64_t keyFramesDecoded = 0;
   uint64_t bytesReceived = 0;  // payload of the access units
   double totalDecodeTimeSec = 0;
@@ -38,6 +39,10 @@ class VideoReceiveStream : public std::enable_shared_from_this<VideoReceiveStrea
  public:
   static constexpr size_t kMaxQueued = 60;
   static constexpr int64_t kPauseUs = 5'000'000;
+  // While a key frame is awaited the request is repeated: first after this,
+  // then once a retry interval, until one decodes.
+  static constexpr int64_t kFirstKeyFrameRetryUs = 300'000;
+  static constexpr int64_t kKeyFrameRetryUs = 1'000'000;
 
   // decoders: makes the stream's decoder; empty for VideoDecoderFactory::create.
   VideoReceiveStream(std::string codec, std::string mid, std::shared_ptr<TaskThread> decodeThread,
@@ -72,9 +77,12 @@ class VideoReceiveStream : public std::enable_shared_from_this<VideoReceiveStrea
 
   void onAccessUnit(EncodedFrame frame);
   // Every RTP packet the jitter buffer lets through, in order; a new sender
-  // (another pad) starts a new sequence.
-  void onRtpSequence(uint16_t sequence);
+  // (another pad) starts a new sequence. Gives the packets lost just before
+  // this one (lost for good: the jitter buffer gave up on them).
+  uint32_t onRtpSequence(uint16_t sequence);
   void restartSequence();
+  // As of now: a freeze or pause still going on counts, and the rate falls
+  // while no picture comes.
   VideoReceiveStats stats() const;
   // No more decoding; queued units are dropped.
   void stop();
@@ -84,6 +92,8 @@ class VideoReceiveStream : public std::enable_shared_from_this<VideoReceiveStrea
   void drain();
   void decodeOne(const EncodedFrame& frame);
   void countFrame(int64_t nowUs);
+  void dropAwaitingKeyFrame(int64_t nowUs);
+  int64_t now() const;
 
   const std::string codec_;
   const std::string mid_;

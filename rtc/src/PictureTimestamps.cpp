@@ -1,0 +1,30 @@
+#include "PictureTimestamps.h"
+
+#include <algorithm>
+
+namespace rtc {
+
+void PictureTimestamps::onPacket(uint32_t timestamp, bool marker, uint32_t lostBefore) {
+  if (lostBefore > 0) {
+    // The lost ones were of this packet's picture (its start, or a middle),
+    // and of the one before unless that had ended.
+    markDamaged(timestamp);
+    if (seen_ && current_ != timestamp && !currentMarker_) markDamaged(current_);
+  }
+  previous_ = seen_ ? current_ : timestamp;
+  current_ = timestamp;
+  currentMarker_ = marker;
+  seen_ = true;
+}
+
+bool PictureTimestamps::damaged(uint32_t timestamp) const {
+  return std::find(damaged_.begin(), damaged_.end(), timestamp) != damaged_.end();
+}
+
+void PictureTimestamps::markDamaged(uint32_t timestamp) {
+  if (damaged(timestamp)) return;
+  damaged_.push_back(timestamp);
+  if (damaged_.size() > 8) damaged_.pop_front();
+}
+
+}  // namespace rtc

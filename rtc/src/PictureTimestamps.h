@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+namespace rtc {
+
+// What the packets going into a depayloader tell of the pictures coming out
+// of it: each picture's RTP timestamp, and whether it lost packets for good.
+// The depayloader pushes a picture from inside the chain of a packet, so a
+// picture comes out between two packets' notes.
+class PictureTimestamps {
+ public:
+  // A packet the jitter buffer let through, after `lostBefore` it gave up on.
+  void onPacket(uint32_t timestamp, bool marker, uint32_t lostBefore);
+  // The RTP timestamp of the picture pushed now: that of the packet that
+  // completed it (its marker), or of the one before a packet that began the
+  // next picture. The jitter buffer's PTS is a clock of its own that can
+  // stand still over several pictures.
+  uint32_t timestampOf(bool marker) const { return marker ? current_ : previous_; }
+  bool damaged(uint32_t timestamp) const;
+  bool seenAny() const { return seen_; }
+
+ private:
+  void markDamaged(uint32_t timestamp);
+
+  bool seen_ = false;
+  uint32_t current_ = 0;
+  uint32_t previous_ = 0;
+  bool currentMarker_ = false;
+  std::deque<uint32_t> damaged_;  // newest last
+};
+
+}  // namespace rtc

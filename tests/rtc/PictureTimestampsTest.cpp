@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "PictureTimestamps.h"
+
+namespace rtc {
+namespace {
+
+struct Packet {
+  uint32_t timestamp;
+  bool marker;
+  uint32_t lostBefore;
+};
+
+struct LossCase {
+  const char* name;
+  std::vector<Packet> packets;
+  std::vector<uint32_t> damaged;
+  std::vector<uint32_t> whole;
+};
+
+void PrintTo(const LossCase& c, std::ostream* out) { *out << c.name; }
+
+class PictureTimestampsTest : public ::testing::TestWithParam<LossCase> {};
+
+TEST_P(PictureTimestampsTest, TellsWhichPicturesLostPackets) {
+  PictureTimestamps pictures;
+  for (const Packet& p : GetParam().packets) pictures.onPacket(p.timestamp, p.marker, p.lostBefore);
+  for (uint32_t t : GetParam().damaged) EXPECT_TRUE(pictures.damaged(t)) << "picture " << t << " lost packets";
+  for (uint32_t t : GetParam().whole) EXPECT_FALSE(pictures.damaged(t)) << "picture " << t << " is whole";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Losses, PictureTimestampsTest,
+    ::testing::Values(
+        LossCase{"NoLoss", {{1, false, 0}, {1, true, 0}, {2, true, 0}}, {}, {1, 2}},
+        LossCase{"LossInsideAPicture", {{1, true, 0}, {2, false, 0}, {2, true, 1}, {3, true, 0}}, {2}, {1, 3}},
+        LossCase{"LostStartAfterAnEndedPicture", {{1, true, 0}, {2, true, 2}, {3, true, 0}}, {2}, {1, 3}},
+        LossCase{"LostEndOfAPictureAndStartOfTheNext", {{1, false, 0}, {2, true, 1}, {3, true, 0}}, {1, 2}, {3}}),
+    [](const ::testing::TestParamInfo<LossCase>& info) { return std::string(info.param.name); });
+
+TEST(PictureTimestampsOrderTest, PicturePushedOnATimestampChangeTakesThePreviousPacketsTimestamp) {
+  PictureTimestamps pictures;
+  pictures.onPacket(100, false, 0);
+  pictures.onPacket(100, false, 0);
+  pictures.onPacket(200, false, 0);  // began the next picture: 100 comes out now, without a marker
+  EXPECT_EQ(pictures.timestampOf(false), 100u);
+  pictures.onPacket(200, true, 0);
+  EXPECT_EQ(pictures.timestampOf(true), 200u);
+}
+
+}  // namespace
+}  // namespace rtc
