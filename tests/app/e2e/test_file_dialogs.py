@@ -183,6 +183,13 @@ def _look_at_dialogs(work, artifacts, report):
             time.sleep(0.2)
 
 
+def _look_at_dialogs_or_say_why(work, artifacts, report):
+    try:
+        _look_at_dialogs(work, artifacts, report)
+    except Exception as e:  # the driver then waits in vain; its failure prints this
+        report["error"] = repr(e)
+
+
 def test_every_file_dialog_opens_as_a_window_of_its_own_and_a_broken_one_shows_a_notice():
     artifacts = os.environ.setdefault("ORVO_ARTIFACTS", tempfile.mkdtemp(prefix="orvo-dialog-artifacts-"))
     os.makedirs(artifacts, exist_ok=True)
@@ -198,8 +205,8 @@ def test_every_file_dialog_opens_as_a_window_of_its_own_and_a_broken_one_shows_a
         body = BODY % {"pad": PAD, "work": work, "home": home, "broken": broken}
         result, output = program.run(emulator, body, timeout=400, home=home,
                                      extra_env={"QML_XHR_ALLOW_FILE_READ": "1"},
-                                     during=lambda _: _look_at_dialogs(work, artifacts, report))
-    assert "error" not in result, result.get("error", "") + "\nseen: %r\n" % report + output[-6000:]
+                                     during=lambda _: _look_at_dialogs_or_say_why(work, artifacts, report))
+    assert "error" not in result, "%s\nresult: %r\nseen: %r\n%s" % (result["error"], result, report, output[-6000:])
 
     assert FAILED_TEXT in result["failedNotice"], \
         "the phone window showed %r when the dialog could not load" % result["failedNotice"]
