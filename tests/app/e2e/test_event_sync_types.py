@@ -166,8 +166,12 @@ def test_every_stream_type_mirrors_the_masters_tap_and_key_to_every_follower():
         print(json.dumps(result["cases"]), result.get("refusedMessage"), result.get("refusedAfterMs"))
         assert [(c["type"], c["view"]) for c in result["cases"]] == [(c["type"], c["view"]) for c in CASES], result
         for case in result["cases"]:
-            assert case["streamType"] == case["type"], "a type-%d sync ran as type %d" % (case["type"], case["streamType"])
-            assert case["master"] == PADS[case["type"]][0], case
-            assert sorted(f["pad"] for f in case["followers"]) == PADS[case["type"]][1:], case
+            where = "the type-%d sync from the %s view" % (case["type"], case["view"])
+            assert case["streamType"] == case["type"], "%s ran as type %d" % (where, case["streamType"])
+            assert case["master"] == PADS[case["type"]][0], "%s made %s the master" % (where, case["master"])
+            assert sorted(f["pad"] for f in case["followers"]) == PADS[case["type"]][1:], \
+                "%s had the followers %s" % (where, case["followers"])
+        # The service's refusal ends the preparation and is shown, long before the 30 s time-out.
         assert result["refusedAfterMs"] < 15000, "the refused start was reported after %d ms" % result["refusedAfterMs"]
-        assert result["refusedPreparing"] is False and result["refusedMessage"], result
+        assert result["refusedPreparing"] is False, "the refused start was still preparing when its error showed"
+        assert result["refusedMessage"] == "云机未运行", "the refused start showed %r" % result["refusedMessage"]
