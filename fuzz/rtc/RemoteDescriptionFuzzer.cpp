@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -77,9 +78,14 @@ void restartWithOnlyLoopback(int argc, char** argv) {
   execvp(command[0], command.data());
 }
 
+// A fatal critical ends in SIGTRAP, which libFuzzer does not catch: it
+// becomes an abort, so the input is kept.
+void abortOnTrap(int) { std::abort(); }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  std::signal(SIGTRAP, abortOnTrap);
   // Without root there is no namespace to have: the agent's sockets are
   // bound to 127.0.0.1 all the same, as in the other WebRTC tests.
   if (!onlyLoopback() && geteuid() == 0) {

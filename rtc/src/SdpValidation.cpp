@@ -43,12 +43,62 @@ std::string sessionCredentialsProblem(const GstSDPMessage* sdp) {
   return {};
 }
 
-std::string (*const kMessageChecks[])(const GstSDPMessage*) = {
-    sessionCredentialsProblem,
-};
+bool has(const GstSDPMedia* media, const char* key) { return gst_sdp_media_get_attribute_val(media, key); }
+
+// A section without both credentials of its own takes both from the session
+// (webrtcbin passes a missing one on to the ICE agent, which refuses it).
+std::string sectionCredentialsProblem(const GstSDPMessage* sdp) {
+  const bool session = sessionCount(sdp, "ice-ufrag") && sessionCount(sdp, "ice-pwd");
+  for (guint i = 0; i < gst_sdp_message_medias_len(sdp); ++i) {
+    const GstSDPMedia* media = gst_sdp_message_get_media(sdp, i);
+    if (has(media, "bundle-only") || (has(media, "ice-ufrag") && has(media, "ice-pwd")) || session) continue;
+    return "m-section " + std::to_string(i) + " has no ICE ufrag and password, nor has the session both";
+  }
+  return {};
+}
 
 const char* midOf(const GstSDPMessage* sdp, guint index) {
   return gst_sdp_media_get_attribute_val(gst_sdp_message_get_media(sdp, index), "mid");
+}
+
+// The m-section webrtcbin takes as the BUNDLE tag (the first mid of the first
+// a=group line, when it says BUNDLE), as webrtcbin finds it; -1 without one.
+int bundleTagIndex(const GstSDPMessage* sdp) {
+  const char* group = gst_sdp_message_get_attribute_val(sdp, "group");
+  if (!group || std::strncmp(group, "BUNDLE ", 7) != 0) return -1;
+  const std::string value = group + 7;
+  const std::string tag = value.substr(0, value.find(' '));
+  for (guint i = 0; i < gst_sdp_message_medias_len(sdp); ++i)
+    if (g_strcmp0(midOf(sdp, i), tag.c_str()) == 0) return static_cast<int>(i);
+  return -1;
+}
+
+bool isDataChannel(const GstSDPMedia* media) {
+  return g_strcmp0(gst_sdp_media_get_media(media), "application") == 0 && gst_sdp_media_formats_len(media) == 1 &&
+         g_strcmp0(gst_sdp_media_get_format(media, 0), "webrtc-datachannel") == 0;
+}
+
+std::string (*const kMessageChecks[])(const GstSDPMessage*) = {
+    sessionCredentialsProblem,
+    sectionCredentialsProblem,
+};
+
+// webrtcbin keeps the data channel's transport under the offer's BUNDLE tag
+// and asserts when a later description puts the bundle on the data channel
+// under another index: our answer tags its first m-section, so no data channel
+// may come before the offer's tag; an answer keeps the tag of our offer.
+std::string bundleTagProblem(const GstSDPMessage* sdp, SdpType type, const GstSDPMessage* local) {
+  const int tag = bundleTagIndex(sdp);
+  if (type == SdpType::kOffer) {
+    for (int i = 0; i < tag; ++i)
+      if (isDataChannel(gst_sdp_message_get_media(sdp, i)))
+        return "the data channel's m-section " + std::to_string(i) + " comes before the BUNDLE tag";
+    return {};
+  }
+  const int ours = local ? bundleTagIndex(local) : -1;
+  if (local && tag != ours)
+    return "the BUNDLE tag is m-section " + std::to_string(tag) + ", ours m-section " + std::to_string(ours);
+  return {};
 }
 
 // Answering a re-offer, webrtcbin asserts that each m-section it answered
@@ -83,10 +133,10 @@ std::string SdpValidation::problemOf(const std::string& sdp, SdpType type, const
   if (gst_sdp_message_medias_len(message.get()) == 0) return "the description has no m-section";
   for (auto check : kMessageChecks)
     if (std::string problem = check(message.get()); !problem.empty()) return problem;
-  if (type == SdpType::kOffer && !local.empty())
-    if (Message previous = parse(local))
-      if (std::string problem = reofferProblem(message.get(), previous.get()); !problem.empty()) return problem;
-  return {};
+  Message previous = local.empty() ? Message(nullptr, &gst_sdp_message_free) : parse(local);
+  if (type == SdpType::kOffer && previous)
+    if (std::string problem = reofferProblem(message.get(), previous.get()); !problem.empty()) return problem;
+  return bundleTagProblem(message.get(), type, previous.get());
 }
 
 }  // namespace rtc

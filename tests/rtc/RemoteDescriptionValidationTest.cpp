@@ -93,6 +93,23 @@ std::string midsSwapped(const std::string& sdp) {
   return textOf(lines);
 }
 
+// The description with its last m-section moved to the front (the a=group line kept).
+std::string lastSectionFirst(const std::string& sdp) {
+  const size_t first = sdp.find("\r\nm=") + 2, last = sdp.rfind("\r\nm=") + 2;
+  return sdp.substr(0, first) + sdp.substr(last) + sdp.substr(first, last - first);
+}
+
+// The a=group:BUNDLE line with its last mid named first.
+std::string lastMidTagged(const std::string& sdp) {
+  std::vector<std::string> lines = linesOf(sdp);
+  for (auto& line : lines) {
+    if (line.rfind("a=group:BUNDLE ", 0) != 0) continue;
+    const size_t space = line.rfind(' ');
+    line = "a=group:BUNDLE " + line.substr(space + 1) + " " + line.substr(15, space - 15);
+  }
+  return textOf(lines);
+}
+
 const HostileShape kShapes[] = {
     {"Reproducer", [](const std::string&) { return std::string(kReproducer); }},
     // Sections without credentials of their own, the session with two of one kind.
@@ -109,6 +126,15 @@ const HostileShape kShapes[] = {
      [](const std::string& real) {
        return reshaped(real, {"a=ice-ufrag:"}, {"a=ice-ufrag:a", "a=ice-ufrag:b"});
      }},
+    // Each section with one credential of its own, the session with the other only.
+    {"SectionsWithOnlyAUfragSessionWithOnlyAPassword",
+     [](const std::string& real) { return reshaped(real, {"a=ice-pwd:"}, {"a=ice-pwd:p"}); }},
+    {"SectionsWithOnlyAPasswordSessionWithOnlyAUfrag",
+     [](const std::string& real) { return reshaped(real, {"a=ice-ufrag:"}, {"a=ice-ufrag:u"}); }},
+    // The data channel's section ahead of the BUNDLE tag (our answer would tag it).
+    {"DataChannelBeforeTheBundleTag", lastSectionFirst, {Role::kOffer, Role::kReoffer}},
+    // An answer that tags the data channel's section instead of the tag of our offer.
+    {"AnswerTagsTheDataChannel", lastMidTagged, {Role::kAnswer}},
     // A re-offer whose sections trade mids with each other (the bundle group kept).
     {"MidsOfAnsweredSectionsSwapped", midsSwapped, {Role::kReoffer}},
     // Not a description at all.
