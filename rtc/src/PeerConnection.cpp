@@ -19,6 +19,7 @@
 #include "PipelineShutdown.h"
 #include "PostLink.h"
 #include "RemoteCodecs.h"
+#include "Retransmission.h"
 #include "SctpAssociationIds.h"
 #include "SctpInput.h"
 #include "SdpText.h"
@@ -121,6 +122,7 @@ RtcError PeerConnection::build(const Configuration& config,
   g_signal_connect(pipeline_, "deep-element-added", G_CALLBACK(onElementAdded), nullptr);
   gst_bin_add(GST_BIN(pipeline_), webrtc_);
   g_object_set(webrtc_, "latency", static_cast<guint>(std::max(0, config.jitterBufferMs)), nullptr);
+  Retransmission::watch(webrtc_, transceivers_, config.retransmissionWaitMs);
   RtcError error = IceSetup::apply(webrtc_, config, localAddresses, *logger_);
   if (!error.ok()) return error;
   wire_ = DataChannelWire::watch(webrtc_);
@@ -471,6 +473,7 @@ void PeerConnection::recalculateLatency() {
 void PeerConnection::learnTransceivers() {
   transceivers_->sync(webrtc_);
   learnRemoteSsrcs();
+  Retransmission::learnNegotiated(webrtc_, *transceivers_);
 }
 
 void PeerConnection::learnRemoteSsrcs() {

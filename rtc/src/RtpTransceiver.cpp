@@ -165,6 +165,16 @@ void RtpTransceiver::setRemoteSsrc(uint32_t ssrc) {
   if (video && ssrc) video->setRemoteSsrc(ssrc);
 }
 
+void RtpTransceiver::setNackNegotiated(bool negotiated) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  nackNegotiated_ = negotiated;
+}
+
+bool RtpTransceiver::nackNegotiated() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return nackNegotiated_;
+}
+
 void RtpTransceiver::setReceiveStreams(std::shared_ptr<VideoReceiveStream> video,
                                        std::shared_ptr<AudioReceiveStream> audio) {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -29,6 +29,10 @@ struct Configuration {
   bool tcpCandidates = true;
   // Jitter-buffer latency of the receive side.
   int jitterBufferMs = 20;
+  // How long a video jitter buffer whose stream negotiated NACK waits for a
+  // missing packet, a retransmission's round trip and more; packets in order
+  // are never held by it.
+  int retransmissionWaitMs = 200;
   // Local addresses to gather on; empty takes the factory's list.
   std::vector<std::string> iceLocalAddresses;
 };

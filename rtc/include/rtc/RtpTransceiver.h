@@ -84,6 +84,9 @@ class RtpTransceiver {
   // Used by the layer.
   void setReceiveStreams(std::shared_ptr<VideoReceiveStream> video, std::shared_ptr<AudioReceiveStream> audio);
   void setRemoteSsrc(uint32_t ssrc);
+  // Whether both descriptions give this m-line generic NACK feedback.
+  void setNackNegotiated(bool negotiated);
+  bool nackNegotiated() const;
   void setSender(std::unique_ptr<MediaSender> sender);
   void stopReceiving();
 
@@ -101,6 +104,7 @@ class RtpTransceiver {
   std::shared_ptr<VideoReceiveStream> video_;
   std::shared_ptr<AudioReceiveStream> audio_;
   uint32_t remoteSsrc_ = 0;
+  bool nackNegotiated_ = false;
   bool active_ = true;
   std::unique_ptr<MediaSender> sender_;
 };

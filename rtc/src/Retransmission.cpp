@@ -1,0 +1,95 @@
+#include "Retransmission.h"
+
+#include <gst/gst.h>
+#define GST_USE_UNSTABLE_API
+#include <gst/webrtc/webrtc.h>
+
+#include <sstream>
+
+#include "GstDescriptions.h"
+#include "TransceiverList.h"
+
+namespace rtc {
+
+namespace {
+
+struct Context {
+  std::shared_ptr<TransceiverList> transceivers;
+  guint waitMs;
+  static void destroy(gpointer data, GClosure*) { delete static_cast<Context*>(data); }
+};
+
+// A transceiver webrtcbin makes for a remote offer is born with do-nack off,
+// and its answer then drops the offer's nack feedback and its rtx payload
+// types. Ours set do-nack from their codec list after this.
+void onNewTransceiver(GstElement*, GstWebRTCRTPTransceiver* transceiver, gpointer) {
+  GstWebRTCKind kind = GST_WEBRTC_KIND_UNKNOWN;
+  g_object_get(transceiver, "kind", &kind, nullptr);
+  if (kind != GST_WEBRTC_KIND_AUDIO) g_object_set(transceiver, "do-nack", TRUE, nullptr);
+}
+
+// webrtcbin takes do-retransmission of a bundle's jitter buffers from one
+// transceiver for all of them, so audio would ask for packets it never
+// negotiated. A buffer that asks waits past a retransmission's round trip;
+// packets in order still leave at once, only a gap waits.
+void onNewJitterBuffer(GstElement*, GstElement* jitterBuffer, guint, guint ssrc, gpointer data) {
+  auto* context = static_cast<Context*>(data);
+  std::shared_ptr<RtpTransceiver> owner;
+  bool anyVideoNack = false;
+  for (const auto& transceiver : context->transceivers->all()) {
+    if (transceiver->remoteSsrc() == ssrc) owner = transceiver;
+    anyVideoNack = anyVideoNack || (transceiver->kind() == MediaKind::kVideo && transceiver->nackNegotiated());
+  }
+  // An SSRC the descriptions do not name is taken for video when any video NACKs.
+  const bool retransmission =
+      owner ? owner->kind() == MediaKind::kVideo && owner->nackNegotiated() : anyVideoNack;
+  g_object_set(jitterBuffer, "do-retransmission", retransmission, nullptr);
+  guint latency = 0;
+  g_object_get(jitterBuffer, "latency", &latency, nullptr);
+  if (retransmission && latency < context->waitMs) g_object_set(jitterBuffer, "latency", context->waitMs, nullptr);
+}
+
+}  // namespace
+
+bool Retransmission::hasNack(const std::string& sdp, const std::string& mid) {
+  std::istringstream lines(sdp);
+  bool inSection = false, found = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("m=", 0) == 0) {
+      if (inSection) return found;
+      found = false;
+      inSection = false;
+    } else if (line == "a=mid:" + mid) {
+      inSection = true;
+    } else if (line.rfind("a=rtcp-fb:", 0) == 0 && line.size() > 5 &&
+               line.compare(line.size() - 5, 5, " nack") == 0) {
+      found = true;
+    }
+  }
+  return inSection && found;
+}
+
+void Retransmission::learnNegotiated(GstElement* webrtc, TransceiverList& transceivers) {
+  auto local = GstDescriptions::read(webrtc, "current-local-description");
+  if (!local) local = GstDescriptions::read(webrtc, "pending-local-description");
+  auto remote = GstDescriptions::read(webrtc, "current-remote-description");
+  if (!remote) remote = GstDescriptions::read(webrtc, "pending-remote-description");
+  for (const auto& transceiver : transceivers.all()) {
+    auto mid = transceiver->mid();
+    transceiver->setNackNegotiated(mid && local && remote && hasNack(local->sdp, *mid) &&
+                                   hasNack(remote->sdp, *mid));
+  }
+}
+
+void Retransmission::watch(GstElement* webrtc, std::shared_ptr<TransceiverList> transceivers, int waitMs) {
+  g_signal_connect(webrtc, "on-new-transceiver", G_CALLBACK(onNewTransceiver), nullptr);
+  GstElement* rtpbin = gst_bin_get_by_name(GST_BIN(webrtc), "rtpbin");
+  if (!rtpbin) return;
+  auto* context = new Context{std::move(transceivers), static_cast<guint>(waitMs > 0 ? waitMs : 0)};
+  g_signal_connect_data(rtpbin, "new-jitterbuffer", G_CALLBACK(onNewJitterBuffer), context, Context::destroy,
+                        GConnectFlags(0));
+  gst_object_unref(rtpbin);
+}
+
+}  // namespace rtc
