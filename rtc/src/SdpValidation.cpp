@@ -83,21 +83,31 @@ std::string (*const kMessageChecks[])(const GstSDPMessage*) = {
     sectionCredentialsProblem,
 };
 
-// webrtcbin keeps the data channel's transport under the offer's BUNDLE tag
-// and asserts when a later description puts the bundle on the data channel
-// under another index: our answer tags its first m-section, so no data channel
-// may come before the offer's tag; an answer keeps the tag of our offer.
+int firstDataChannel(const GstSDPMessage* sdp) {
+  for (guint i = 0; i < gst_sdp_message_medias_len(sdp); ++i)
+    if (isDataChannel(gst_sdp_message_get_media(sdp, i))) return static_cast<int>(i);
+  return -1;
+}
+
+// webrtcbin keeps the data channel's transport under the index of the offer's
+// BUNDLE tag and asserts when a later description bundles on the data channel
+// at another index. Our answer tags its first m-section, so a data channel
+// there must be the offer's tag too; an answer may tag the data channel only
+// where our offer keeps its transport.
 std::string bundleTagProblem(const GstSDPMessage* sdp, SdpType type, const GstSDPMessage* local) {
   const int tag = bundleTagIndex(sdp);
+  if (tag < 0) return {};
   if (type == SdpType::kOffer) {
-    for (int i = 0; i < tag; ++i)
-      if (isDataChannel(gst_sdp_message_get_media(sdp, i)))
-        return "the data channel's m-section " + std::to_string(i) + " comes before the BUNDLE tag";
+    if (tag != 0 && isDataChannel(gst_sdp_message_get_media(sdp, 0)))
+      return "the data channel's m-section 0 is not the BUNDLE tag (m-section " + std::to_string(tag) + ")";
     return {};
   }
-  const int ours = local ? bundleTagIndex(local) : -1;
-  if (local && tag != ours)
-    return "the BUNDLE tag is m-section " + std::to_string(tag) + ", ours m-section " + std::to_string(ours);
+  if (!local || !isDataChannel(gst_sdp_message_get_media(sdp, tag))) return {};
+  int ours = bundleTagIndex(local);
+  if (ours < 0) ours = firstDataChannel(local);
+  if (tag != ours)
+    return "the BUNDLE tag is the data channel's m-section " + std::to_string(tag) + ", ours m-section " +
+           std::to_string(ours);
   return {};
 }
 

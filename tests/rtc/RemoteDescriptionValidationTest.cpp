@@ -228,6 +228,22 @@ void expectTaken(const std::string& name, Role role, const std::string& sdp) {
   EXPECT_TRUE(outcome.followUp.ok()) << name << " could not be answered: \"" << outcome.followUp.message << "\"";
 }
 
+// Unusual but sound shapes, made from webrtcbin's real answer.
+TEST(RealDescriptions, AnAnswerRejectingOurFirstSectionIsTaken) {
+  Shared& shared = Shared::get();
+  ASSERT_TRUE(shared.answer);
+  // Port 0 and out of the bundle, as a browser answers a section it does not take.
+  std::vector<std::string> lines = linesOf(shared.answer->sdp);
+  std::string firstMid;
+  for (auto& line : lines) {
+    if (line.rfind("m=audio 9 ", 0) == 0) line.replace(0, 10, "m=audio 0 ");
+    if (firstMid.empty() && line.rfind("a=mid:", 0) == 0) firstMid = line.substr(6);
+  }
+  for (auto& line : lines)
+    if (line.rfind("a=group:BUNDLE ", 0) == 0) line.erase(line.find(" " + firstMid), firstMid.size() + 1);
+  expectTaken("webrtcbin-answer-first-rejected", Role::kAnswer, textOf(lines));
+}
+
 TEST(RealDescriptions, WebrtcbinsOfferAndAnswerAreTaken) {
   Shared& shared = Shared::get();
   ASSERT_TRUE(shared.offer && shared.answer);
