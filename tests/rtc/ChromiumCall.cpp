@@ -31,6 +31,11 @@ void ChromiumCall::pageEvent(const Json::Value& event) {
   candidate.mid = event["mid"].asString();
   candidate.mlineIndex = event["mlineIndex"].isInt() ? event["mlineIndex"].asInt() : -1;
   candidate.candidate = event["candidate"].asString();
+  if (rewriter_) {
+    auto rewritten = rewriter_(candidate, true);
+    if (!rewritten) return;
+    candidate = *rewritten;
+  }
   pc->addIceCandidate(candidate, nullptr);
 }
 
@@ -43,17 +48,20 @@ void ChromiumCall::onIceCandidate(const IceCandidate& candidate) {
       return;
     }
   }
+  std::optional<IceCandidate> sent = candidate;
+  if (rewriter_) sent = rewriter_(candidate, false);
+  if (!sent) return;
   Json::Value command = commandFor("candidate", id_);
-  command["candidate"] = candidate.candidate;
-  command["mid"] = candidate.mid;
-  command["mlineIndex"] = candidate.mlineIndex;
+  command["candidate"] = sent->candidate;
+  command["mid"] = sent->mid;
+  command["mlineIndex"] = sent->mlineIndex;
   chromium_.post(command);
 }
 
 bool ChromiumCall::sendDescription(const SessionDescription& description) {
   Json::Value command = commandFor("sdp", id_);
   command["type"] = description.type == SdpType::kOffer ? "offer" : "answer";
-  command["sdp"] = description.sdp;
+  command["sdp"] = descriptionRewriter_ ? descriptionRewriter_(description.sdp, false) : description.sdp;
   // Posted, not waited for: the page answers an offer only after it has it.
   bool sent = chromium_.post(command);
   std::vector<IceCandidate> held;
@@ -64,6 +72,11 @@ bool ChromiumCall::sendDescription(const SessionDescription& description) {
   }
   for (const IceCandidate& candidate : held) onIceCandidate(candidate);
   return sent;
+}
+
+std::string ChromiumCall::pageDescription(const Json::Value& event) const {
+  const std::string sdp = event["sdp"].asString();
+  return descriptionRewriter_ ? descriptionRewriter_(sdp, true) : sdp;
 }
 
 bool ChromiumCall::connect(const ChromiumCallOptions& options, std::string* error) {
@@ -97,7 +110,7 @@ bool ChromiumCall::negotiateAsAnswerer(const ChromiumCallOptions& options, std::
     return false;
   }
   SessionDescription answer;
-  if (!applyDescription(*pc, false, {SdpType::kOffer, offer["sdp"].asString()}) ||
+  if (!applyDescription(*pc, false, {SdpType::kOffer, pageDescription(offer)}) ||
       !createDescription(*pc, false, &answer) || !applyDescription(*pc, true, answer)) {
     *error = "our answer failed";
     return false;
@@ -109,6 +122,7 @@ bool ChromiumCall::negotiateAsOfferer(const ChromiumCallOptions& options, std::s
   for (MediaKind kind : {MediaKind::kAudio, MediaKind::kVideo}) {
     TransceiverInit init;
     init.direction = Direction::kRecvOnly;
+    if (kind == MediaKind::kVideo) init.codecs = options.receiveCodecs;
     if (!pc->addTransceiver(kind, init)) {
       *error = "no receive-only transceiver";
       return false;
@@ -131,7 +145,7 @@ bool ChromiumCall::negotiateAsOfferer(const ChromiumCallOptions& options, std::s
     *error = "the page did not answer";
     return false;
   }
-  if (!applyDescription(*pc, false, {SdpType::kAnswer, answer["sdp"].asString()})) {
+  if (!applyDescription(*pc, false, {SdpType::kAnswer, pageDescription(answer)})) {
     *error = "the page's answer was refused";
     return false;
   }

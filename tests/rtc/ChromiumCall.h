@@ -3,7 +3,9 @@
 #include <json/value.h>
 
 #include <memory>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,8 @@ struct ChromiumCallOptions {
   std::string codec;  // "H264", "VP8"; empty: every codec
   int width = 640;
   int height = 480;
+  // Our receive-only video m-line's codecs when we offer; empty: the layer's defaults.
+  std::vector<RtpCodec> receiveCodecs;
 };
 
 // One call between our layer and a call of the Chromium page: Chromium sends
@@ -32,6 +36,13 @@ class ChromiumCall : public TestPeer {
   // Negotiates and waits for the connection and our end of the channel.
   bool connect(const ChromiumCallOptions& options, std::string* error);
   void onIceCandidate(const IceCandidate& candidate) override;
+  // Every candidate passes here before the other side gets it (fromPage: the
+  // page's); an empty result drops it. Set before connect.
+  using CandidateRewriter = std::function<std::optional<IceCandidate>(const IceCandidate&, bool fromPage)>;
+  void setCandidateRewriter(CandidateRewriter rewriter) { rewriter_ = std::move(rewriter); }
+  // The same for the candidates a description carries.
+  using DescriptionRewriter = std::function<std::string(const std::string& sdp, bool fromPage)>;
+  void setDescriptionRewriter(DescriptionRewriter rewriter) { descriptionRewriter_ = std::move(rewriter); }
 
   int id() const { return id_; }
   ChromiumPeer& chromium() { return chromium_; }
@@ -45,6 +56,7 @@ class ChromiumCall : public TestPeer {
   bool negotiateAsAnswerer(const ChromiumCallOptions& options, std::string* error);
   bool negotiateAsOfferer(const ChromiumCallOptions& options, std::string* error);
   bool sendDescription(const SessionDescription& description);
+  std::string pageDescription(const Json::Value& event) const;
   void pageEvent(const Json::Value& event);
 
   ChromiumPeer& chromium_;
@@ -53,6 +65,8 @@ class ChromiumCall : public TestPeer {
   bool descriptionSent_ = false;
   std::vector<IceCandidate> heldCandidates_;
   std::shared_ptr<DataChannel> channel_;
+  CandidateRewriter rewriter_;
+  DescriptionRewriter descriptionRewriter_;
 };
 
 }  // namespace rtc::test
