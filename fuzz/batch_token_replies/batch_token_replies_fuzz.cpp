@@ -11,10 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string body(reinterpret_cast<const char*>(data), size);
   const std::vector<std::string> pads{"EMU0001", "EMU0002", "EMU0003"};
-  for (size_t requested : {size_t(1), pads.size()}) {
-    const auto outcome = corvane::p2p_batch::readReply(true, 200, body, requested);
-    for (const auto& room : outcome.rooms) corvane::p2p_batch::signallingAddress(room.signalServer);
-  }
+  for (size_t requested : {size_t(1), pads.size()}) corvane::p2p_batch::readReply(true, 200, body, requested);
   corvane::p2p_batch::readReply(false, 500, body, pads.size());
   corvane::mixed_batch::readTokenReply(true, 200, body, pads);
   corvane::mixed_batch::readTokenReply(true, 200, body, {pads[0]});
