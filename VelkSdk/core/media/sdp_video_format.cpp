@@ -26,4 +26,18 @@ std::vector<rtc::RtpCodec> SdpVideoFormat::ToRtpCodecs(const std::vector<SdpVide
   return codecs;
 }
 
+std::vector<rtc::RtpCodec> SdpVideoFormat::WithRetransmission(const std::vector<rtc::RtpCodec>& codecs) {
+  std::vector<rtc::RtpCodec> out;
+  for (const auto& codec : codecs) {
+    out.push_back(codec);
+    if (codec.isRtx() || codec.payloadType < 0) continue;
+    rtc::RtpCodec rtx;
+    rtx.kind = rtc::MediaKind::kVideo;
+    rtx.name = "rtx";
+    rtx.parameters = {{"apt", std::to_string(codec.payloadType)}};
+    out.push_back(std::move(rtx));
+  }
+  return out;
+}
+
 }  // namespace velksdk

@@ -26,6 +26,8 @@ struct SdpVideoFormat {
 
   // The receive codec list of a transceiver, payload types from 96 up in order.
   static std::vector<rtc::RtpCodec> ToRtpCodecs(const std::vector<SdpVideoFormat>& formats);
+  // The list with an RTX entry ("apt" = its payload type) after each codec.
+  static std::vector<rtc::RtpCodec> WithRetransmission(const std::vector<rtc::RtpCodec>& codecs);
 };
 
 }  // namespace velksdk

@@ -61,6 +61,9 @@ bool VideoTrackManager::SetupTransceivers(int count) {
   rtc::TransceiverInit init;
   init.direction = client_->LiteStreams() ? rtc::Direction::kRecvOnly : rtc::Direction::kSendRecv;
   init.codecs = SdpVideoFormat::ToRtpCodecs(client_->ReceiveVideoFormats());
+  // Lite sessions answer "WebRTC-LiteStreams-DisableNACK" and go without NACK;
+  // the others ask for lost packets and take them back on RTX.
+  if (!client_->LiteStreams()) init.codecs = SdpVideoFormat::WithRetransmission(init.codecs);
   for (int i = 0; i < n; ++i) {
     rtc::RtcError error;
     std::shared_ptr<rtc::RtpTransceiver> transceiver = pc->addTransceiver(rtc::MediaKind::kVideo, init, &error);

@@ -55,6 +55,10 @@ TEST_F(PeerConnectionClientTest, ConnectsToTheAnswererOpensTheSixChannelsAndShow
   EXPECT_LT(Position(offer, "m=video"), Position(offer, "m=audio"));
   EXPECT_LT(Position(offer, "m=audio"), Position(offer, "m=application"));
   EXPECT_NE(offer.find("a=group:BUNDLE video0 audio1 application2"), std::string::npos) << offer;
+  // Lost packets are asked for (generic NACK) and come back on RTX.
+  EXPECT_NE(offer.find(" nack\r\n"), std::string::npos) << offer;
+  EXPECT_NE(offer.find("rtx/90000"), std::string::npos) << offer;
+  EXPECT_NE(offer.find("apt=96"), std::string::npos) << offer;
   EXPECT_EQ(attempt.client->GetSignalingState(), kPeerHaveLocalOffer);
 
   std::string error;
@@ -107,6 +111,8 @@ TEST_F(PeerConnectionClientTest, LiteStreamsOfferIsTrimmedAndEveryInstanceStream
   EXPECT_EQ(offer.find("nack"), std::string::npos) << offer;
   // Only the text handed to the session is trimmed; the connection keeps its own offer.
   EXPECT_NE(attempt.client->GetPeerConnection()->localDescription()->sdp.find("nack"), std::string::npos);
+  EXPECT_EQ(attempt.client->GetPeerConnection()->localDescription()->sdp.find("rtx/"), std::string::npos)
+      << "lite sessions go without NACK, so without retransmission";
   std::string error;
   const std::vector<std::string> ids = {"pad-lite-a", "pad-lite-b", "pad-lite-c"};
   ASSERT_TRUE(attempt.Answer(ids, &error)) << error;
