@@ -113,10 +113,11 @@ def record_figure(name, value):
             f.write(f"{name} {value}\n")
 
 
-def password_sign_in(email, password):
-    """Driver steps: wait for the sign-in window, enter the address, then the password."""
+def password_sign_in(email, password, password_expression=None):
+    """Driver steps: wait for the sign-in window, enter the address, then the password (or the value of a
+    driver expression, for a password the driver file must not hold in the clear)."""
     return r"""
-            function () { return FluRouter.windows.length > 0 ? true : 100 },
+            function () { return FluRouter.windows.length > 0 && Driver.find(FluRouter.windows[0].contentItem, "emailField") ? true : 100 },
             function () {
                 const w = FluRouter.windows[0]
                 Driver.find(w.contentItem, "emailField").text = "%(email)s"
@@ -125,10 +126,10 @@ def password_sign_in(email, password):
             function () { return FluRouter.windows[0].currentPage === 1 ? true : 100 },
             function () {
                 const w = FluRouter.windows[0]
-                Driver.find(w.contentItem, "passwordField").text = "%(password)s"
+                Driver.find(w.contentItem, "passwordField").text = %(password)s
                 Driver.find(w.contentItem, "passwordLoginButton").clicked()
             },
-""" % {"email": email, "password": password}
+""" % {"email": email, "password": password_expression or json.dumps(password)}
 
 
 DRIVER_TEMPLATE = """import QtQuick

@@ -29,25 +29,13 @@ def _hidden(text):
 
 
 def _sign_in(email):
-    return r"""
-            function () { return FluRouter.windows.length > 0 && Driver.find(FluRouter.windows[0].contentItem, "emailField") ? true : 100 },
-            function () {
-                const w = FluRouter.windows[0]
-                Driver.find(w.contentItem, "emailField").text = "%(email)s"
-                Driver.find(w.contentItem, "checkEmailButton").clicked()
-            },
-            function () { return FluRouter.windows[0].currentPage === 1 ? true : 100 },
-            function () {
-                const w = FluRouter.windows[0]
-                Driver.find(w.contentItem, "passwordField").text = %(password)s
-                Driver.find(w.contentItem, "passwordLoginButton").clicked()
-            },
+    return program.password_sign_in(email, None, password_expression=_hidden(PASSWORD)) + r"""
             function () {
                 if (FluRouter.getWindowCount("/main") !== 1) return 100
                 main = FluRouter.getWindows("/main")[0]
                 main.listTimers.phoneListTimer.stop()
             },
-""" % {"email": email, "password": _hidden(PASSWORD)}
+"""
 
 
 SIGN_OUT = r"""
