@@ -5,6 +5,8 @@
 const socket = new WebSocket(`ws://${location.host}/ws`);
 const calls = new Map();
 let queue = Promise.resolve();
+// When set ({padCode, clock}), calls send a stamped canvas (picture_stamp.js) instead of the camera.
+let stamped = null;
 
 function emit(event) { socket.send(JSON.stringify(event)); }
 
@@ -49,7 +51,23 @@ function watchChannel(id, call, channel) {
   };
 }
 
+async function openMedia(width, height) {
+  if (!stamped)
+    return navigator.mediaDevices.getUserMedia({
+      audio: true, video: {width: {exact: width}, height: {exact: height}, frameRate: 30}});
+  const media = await navigator.mediaDevices.getUserMedia({audio: true});
+  media.addTrack(PictureStamp.track({width, height, fps: 30, padCode: stamped.padCode, clockMicros: stamped.clock}));
+  return media;
+}
+
 const handlers = {
+  // Calls opened from now on send the stamped canvas of this phone code (none: the camera again);
+  // clock is the machine's steady clock in microseconds as the command was sent.
+  async stamp({padCode, clock}) {
+    stamped = padCode ? {padCode, clock: clock || 0} : null;
+    return {identity: padCode ? PictureStamp.identityOf(padCode) : 0};
+  },
+
   async open({id, role, codec, width, height}) {
     const pc = new RTCPeerConnection();
     const call = {pc, channel: null, media: null};
@@ -61,12 +79,12 @@ const handlers = {
     };
     pc.onconnectionstatechange = () => emit({event: 'state', id, state: pc.connectionState});
     pc.ondatachannel = (e) => watchChannel(id, call, e.channel);
-    call.media = await navigator.mediaDevices.getUserMedia({
-      audio: true, video: {width: {exact: width}, height: {exact: height}, frameRate: 30}});
+    call.media = await openMedia(width, height);
     if (role !== 'offer') return {};
     for (const track of call.media.getTracks()) {
       const transceiver = pc.addTransceiver(track, {direction: 'sendonly', streams: [call.media]});
       if (track.kind === 'video' && codec) transceiver.setCodecPreferences(codecsFor(codec));
+      if (track.kind === 'video' && stamped) await PictureStamp.keepSize(transceiver.sender);
     }
     watchChannel(id, call, pc.createDataChannel('chat'));
     await pc.setLocalDescription(await pc.createOffer());

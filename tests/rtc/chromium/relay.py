@@ -20,7 +20,9 @@ import tempfile
 from aiohttp import web, WSMsgType
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PAGE_FILES = {"/": ("page.html", "text/html"), "/page.js": ("page.js", "application/javascript")}
+PAGE_FILES = {"/": ("page.html", "text/html"), "/page.js": ("page.js", "application/javascript"),
+              # the marks the emulator's browser phone draws too
+              "/picture_stamp.js": ("../../../emulator/orvo_emulator/picture_stamp.js", "application/javascript")}
 
 
 def emit(event):
