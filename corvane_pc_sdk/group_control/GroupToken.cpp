@@ -1,6 +1,7 @@
 #include "group_control/GroupToken.h"
 
 #include "client/ApplyToken.h"
+#include "client/SignallingAddress.h"
 #include "core/engine/AESUtil.h"
 #include "core/engine/utils.h"
 #include "group_control/GroupMessages.h"
@@ -17,18 +18,12 @@ bool isInteger(const Json::Value& value) { return value.isNull() || value.isInt(
 
 bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
-// Splits "[ws[s]://]host:port"; false when it is not of that form.
-bool splitAddress(const std::string& address, bool& secure, std::string& hostAndPort) {
-  secure = startsWith(address, "wss://");
-  hostAndPort = address;
-  if (secure) hostAndPort.erase(0, 6);
+// Whether the address is "[ws[s]://]host:port".
+bool isAddress(const std::string& address) {
+  std::string hostAndPort = address;
+  if (startsWith(address, "wss://")) hostAndPort.erase(0, 6);
   else if (startsWith(address, "ws://")) hostAndPort.erase(0, 5);
   return applytoken::isHostAndPort(hostAndPort);
-}
-
-bool isLoopback(const std::string& hostAndPort) {
-  const std::string host = hostAndPort.substr(0, hostAndPort.rfind(':'));
-  return host == "localhost" || host == "[::1]" || startsWith(host, "127.");
 }
 
 bool isPathSegment(const std::string& text) {
@@ -88,17 +83,14 @@ bool parseReply(const std::string& text, Reply& out) {
 bool signallingUrl(const std::string& signalServer, const std::string& roomToken,
                    const std::vector<std::string>& pads, std::string& url) {
   if (!isPathSegment(roomToken)) return false;
-  bool secure = false;
-  std::string hostAndPort;
-  bool found = splitAddress(signalServer, secure, hostAndPort);
+  std::string address = signalServer;
+  bool found = isAddress(address);
   for (size_t i = 0; !found && i < pads.size(); ++i) {
-    const std::string plain = AESUtil::Decrypt(signalServer, pads[i]);
-    found = !plain.empty() && splitAddress(plain, secure, hostAndPort);
+    address = AESUtil::Decrypt(signalServer, pads[i]);
+    found = !address.empty() && isAddress(address);
   }
   if (!found) return false;
-  // Plain WebSocket only where nothing leaves the machine.
-  const bool tls = secure || !isLoopback(hostAndPort);
-  url = (tls ? "wss://" : "ws://") + hostAndPort + "/" + roomToken;
+  url = signallingBaseUrl(address) + "/" + roomToken;
   return true;
 }
 

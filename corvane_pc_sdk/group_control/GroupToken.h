@@ -27,7 +27,7 @@ bool parseReply(const std::string& text, Reply& out);
 
 // The signalling address of the group: the server address, plain or
 // encrypted under one of the member pads, and the room token as the path.
-// TLS unless the server is this machine. False when the address is neither
+// The scheme as signallingBaseUrl gives it. False when the address is neither
 // [ws[s]://]host:port in the clear nor under any pad, or the token is not a
 // plain path segment.
 bool signallingUrl(const std::string& signalServer, const std::string& roomToken,

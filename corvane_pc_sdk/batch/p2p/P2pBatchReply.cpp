@@ -3,9 +3,7 @@
 #include "core/engine/AESUtil.h"
 #include "core/engine/JsonRead.h"
 #include "core/http/HttpClient.h"
-#include "core/http/WebsocketUrl.h"
-
-#include <boost/asio/ip/address.hpp>
+#include "client/SignallingAddress.h"
 
 namespace corvane::p2p_batch {
 
@@ -42,15 +40,8 @@ bool readRoom(const Json::Value& item, RoomCredentials& room) {
   std::string address;
   room.decrypted = !signalServer.empty() && decrypt(signalServer, room.padCode, address) &&
                    decrypt(stuns, room.padCode, room.stuns) && decrypt(turns, room.padCode, room.turns);
-  if (room.decrypted) room.signalServer = signallingAddress(address);
+  if (room.decrypted) room.signalServer = signallingBaseUrl(address);
   return true;
-}
-
-bool isLoopback(const std::string& host) {
-  if (host == "localhost") return true;
-  boost::system::error_code ec;
-  const auto address = boost::asio::ip::make_address(host, ec);
-  return !ec && address.is_loopback();
 }
 
 }  // namespace
@@ -86,22 +77,6 @@ Outcome readReply(bool ok, unsigned transferCode, const std::string& body, size_
     outcome.message = kInvalidCredentials;
   }
   return outcome;
-}
-
-std::string signallingAddress(const std::string& plain) {
-  std::string rest = plain;
-  bool secure = false;
-  for (const char* scheme : {"wss://", "ws://"}) {
-    const std::string prefix = scheme;
-    if (rest.compare(0, prefix.size(), prefix) == 0) {
-      secure = prefix == "wss://";
-      rest = rest.substr(prefix.size());
-      break;
-    }
-  }
-  WebsocketUrl url;
-  const bool local = WebsocketUrl::parse("ws://" + rest, url) && isLoopback(url.host);
-  return (secure || !local ? "wss://" : "ws://") + rest;
 }
 
 }  // namespace corvane::p2p_batch

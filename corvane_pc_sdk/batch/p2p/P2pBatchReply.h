@@ -16,7 +16,7 @@ struct RoomCredentials {
   std::string roomToken;
   std::string roomCode;
   std::string appId;
-  std::string signalServer;  // with its scheme (see signallingAddress)
+  std::string signalServer;  // with its scheme (signallingBaseUrl)
   std::string stuns;
   std::string turns;  // holds TURN passwords: never logged
   bool decrypted = false;  // false: some text did not decrypt
@@ -31,9 +31,5 @@ struct Outcome {
 
 // ok/transferCode as the HTTP client reports them; requested: pads asked for.
 Outcome readReply(bool ok, unsigned transferCode, const std::string& body, size_t requested);
-
-// The address the room socket opens: TLS unless the host is this machine's
-// loopback, also when the service names ws:// for another host.
-std::string signallingAddress(const std::string& plain);
 
 }  // namespace corvane::p2p_batch

@@ -2,6 +2,7 @@
 
 #include "client/InputMessages.h"
 #include "client/JsonText.h"
+#include "client/SignallingAddress.h"
 #include "client/p2p/SignallingMessages.h"
 #include "client/p2p/TouchMapping.h"
 #include "core/engine/JsonRead.h"
@@ -92,10 +93,8 @@ void WebrtcClient::start(const std::string&, const std::string&, const std::stri
   iceServers_.clear();
   for (auto& server : parseServers(a6, false)) iceServers_.push_back(std::move(server));
   for (auto& server : parseServers(a7, true)) iceServers_.push_back(std::move(server));
-  // The path carries the room token: this address is never logged. An address
-  // that names its own scheme (wss:// for a room behind TLS) keeps it.
-  const bool hasScheme = a5.rfind("ws://", 0) == 0 || a5.rfind("wss://", 0) == 0;
-  const std::string url = (hasScheme ? a5 : "ws://" + a5) + "/" + a3;
+  // The path carries the room token: this address is never logged.
+  const std::string url = signallingBaseUrl(a5) + "/" + a3;
   signalling_ = std::make_unique<Websocket>(static_cast<WebsocketMessageObserver*>(this), [thread = thread_](Websocket::Task task) {
     thread->post(std::move(task));
   });

@@ -138,20 +138,23 @@ TEST(P2pBatchReply, ATextThatDoesNotDecryptMarksOnlyItsRoom) {
   EXPECT_EQ(outcome.rooms[3].stuns, "");
 }
 
-TEST(P2pBatchReply, OnlyLoopbackRoomsGoWithoutTls) {
+// The tile opens the room at the address the service gives, as the phone
+// window and event sync do.
+TEST(P2pBatchReply, RoomsKeepTheSchemeTheServiceGives) {
   const std::pair<const char*, const char*> cases[] = {
       {"127.0.0.1:9000", "ws://127.0.0.1:9000"},
-      {"127.8.9.10:9000", "ws://127.8.9.10:9000"},
-      {"localhost:9000", "ws://localhost:9000"},
-      {"[::1]:9000", "ws://[::1]:9000"},
-      {"ws://127.0.0.1:9000", "ws://127.0.0.1:9000"},
+      {"signal.example.com:8443", "ws://signal.example.com:8443"},
+      {"ws://signal.example.com:80", "ws://signal.example.com:80"},
       {"wss://127.0.0.1:9000", "wss://127.0.0.1:9000"},
-      {"signal.example.com:8443", "wss://signal.example.com:8443"},
-      {"ws://signal.example.com:80", "wss://signal.example.com:80"},
-      {"10.0.0.5:9000", "wss://10.0.0.5:9000"},
-      {"wss://signal.example.com", "wss://signal.example.com"},
+      {"wss://signal.example.com:443", "wss://signal.example.com:443"},
   };
-  for (const auto& [plain, expected] : cases) EXPECT_EQ(signallingAddress(plain), expected) << plain;
+  for (const auto& [plain, expected] : cases) {
+    const Json::Value one = item("P1", plain);
+    const Outcome outcome = readReply(true, 0, reply(items({one})), 1);
+    ASSERT_EQ(outcome.rooms.size(), 1u) << "the reply with " << plain << " was refused: " << outcome.message;
+    EXPECT_EQ(outcome.rooms[0].signalServer, expected)
+        << "the service gave " << plain << " and the tile would open " << outcome.rooms[0].signalServer;
+  }
 }
 
 }  // namespace

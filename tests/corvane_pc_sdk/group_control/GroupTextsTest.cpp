@@ -91,7 +91,7 @@ TEST(GroupTexts, TokenRepliesAreReadOnlyWhenWellFormed) {
   }
 }
 
-TEST(GroupTexts, SignallingAddressPlainOrEncryptedTlsBeyondThisMachine) {
+TEST(GroupTexts, SignallingAddressPlainOrEncryptedWithTheSchemeTheServiceGives) {
   const std::vector<std::string> pads = {"PAD-A", "PAD-B"};
   struct Case {
     std::string server;
@@ -103,10 +103,12 @@ TEST(GroupTexts, SignallingAddressPlainOrEncryptedTlsBeyondThisMachine) {
       {"127.0.0.1:4000", "rt1", true, "ws://127.0.0.1:4000/rt1"},
       {"localhost:4000", "rt1", true, "ws://localhost:4000/rt1"},
       {"wss://127.0.0.1:4000", "rt1", true, "wss://127.0.0.1:4000/rt1"},
-      {"sig.example.com:443", "rt1", true, "wss://sig.example.com:443/rt1"},
-      {"ws://sig.example.com:80", "rt1", true, "wss://sig.example.com:80/rt1"},
+      {"sig.example.com:443", "rt1", true, "ws://sig.example.com:443/rt1"},
+      {"ws://sig.example.com:80", "rt1", true, "ws://sig.example.com:80/rt1"},
+      {"wss://sig.example.com:443", "rt1", true, "wss://sig.example.com:443/rt1"},
       {AESUtil::Encrypt("127.0.0.1:4000", "PAD-B"), "rt1", true, "ws://127.0.0.1:4000/rt1"},
-      {AESUtil::Encrypt("sig.example.com:443", "PAD-A"), "rt1", true, "wss://sig.example.com:443/rt1"},
+      {AESUtil::Encrypt("sig.example.com:443", "PAD-A"), "rt1", true, "ws://sig.example.com:443/rt1"},
+      {AESUtil::Encrypt("wss://sig.example.com:443", "PAD-A"), "rt1", true, "wss://sig.example.com:443/rt1"},
       {AESUtil::Encrypt("127.0.0.1:4000", "PAD-C"), "rt1", false, ""},
       {"127.0.0.1:4000/other", "rt1", false, ""},
       {"127.0.0.1:4000", "../admin", false, ""},
@@ -118,7 +120,7 @@ TEST(GroupTexts, SignallingAddressPlainOrEncryptedTlsBeyondThisMachine) {
     std::string url;
     ASSERT_EQ(group_token::signallingUrl(c.server, c.token, pads, url), c.ok) << c.server << " " << c.token;
     if (c.ok) {
-      EXPECT_EQ(url, c.url);
+      EXPECT_EQ(url, c.url) << "the service gave " << c.server;
     }
   }
 }
