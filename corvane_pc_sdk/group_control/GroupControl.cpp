@@ -28,17 +28,21 @@ GroupControl* GroupControl::instance() {
 GroupControl::GroupControl(HttpPost post)
     : room_(std::make_unique<GroupRoom>()),
       groupThread_(rtc::TaskThread::create("group_control_thread", RtcLog::taskThreadCallback())),
+      tokenThread_(rtc::TaskThread::create("group_token_thread", RtcLog::taskThreadCallback())),
       post_(post ? std::move(post) : blockingPost()) {
   groupThread_->start();
+  tokenThread_->start();
   lifecycleToken_ = AsyncCurlClient::instance()->registerLifecycle();
   debug("GroupControl created");
   roomObserver_ = std::make_shared<GroupControlObserver>(this);
 }
 
-// Only instances that tests make end. Order: no room event may reach this
-// object any more (observer detached, engine torn down on its thread), then
-// the group thread stops, then the members go.
+// Only instances that tests make end. Order: a token request in flight ends
+// (its reply then finds the group thread still there), no room event may
+// reach this object any more (observer detached, engine torn down on its
+// thread), then the group thread stops, then the members go.
 GroupControl::~GroupControl() {
+  tokenThread_->stop();
   {
     std::lock_guard<std::mutex> lock(lifetime_->mutex);
     lifetime_->alive = false;
@@ -129,6 +133,7 @@ void GroupControl::stopOnThread() {
   active_ = false;
   paused_ = false;
   selectedPods_.clear();
+  ++tokenRequest_;
   notifyEventSyncState();
   switch (type) {
     case 4:

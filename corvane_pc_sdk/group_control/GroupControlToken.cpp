@@ -9,14 +9,28 @@
 
 namespace corvane {
 
-// On the group thread; the request blocks it for its whole duration.
+// On the group thread. The request blocks the token thread for up to its
+// time-out, never the group thread: every phone's input asks the group
+// thread whether the sync runs. The reply comes back to the group thread and
+// counts only for the start that asked.
 void GroupControl::requestGroupToken() {
   const std::string url = ConfigUtil::instance()->getSdkHost() + group_token::kPath;
   const std::string body = group_token::body(config_);
   debug("url {}", url);
   debug("body {}", body);
-  std::string reply;
-  const int code = post_(url, group_token::headers(config_), body, reply);
+  const uint64_t request = ++tokenRequest_;
+  tokenThread_->post([this, url, body, headers = group_token::headers(config_), request] {
+    auto reply = std::make_shared<std::string>();
+    const int code = post_(url, headers, body, *reply);
+    post([this, request, code, reply] { applyGroupToken(request, code, *reply); });
+  });
+}
+
+void GroupControl::applyGroupToken(uint64_t request, int code, const std::string& reply) {
+  if (request != tokenRequest_ || !active_.load()) {
+    info("GroupControl group token reply ignored: the sync it was asked for has ended");
+    return;
+  }
   group_token::Reply parsed;
   if (code != 0) return groupTokenFailed("transfer failed");
   if (!group_token::parseReply(reply, parsed)) return groupTokenFailed("reply refused or unreadable");

@@ -28,8 +28,9 @@ class VornRtcClient;
 // Event sync: one master phone's input repeated on the other selected phones.
 // The state lives on the group thread "group_control_thread": start, stop,
 // pause, resume and the sends are posted there; queries that answer wait for
-// it (inline when already there). The master is guarded by its own mutex, so
-// the master queries never wait for the group thread.
+// it (inline when already there), which never waits for the network: the
+// group token request runs on a thread of its own. The master is guarded by
+// its own mutex, so the master queries never wait for the group thread.
 class CORVANE_API GroupControl {
  public:
   using StateCallback = std::function<void()>;
@@ -143,6 +144,7 @@ class CORVANE_API GroupControl {
 
   // Stream type 2: the group token and the signalling socket.
   void requestGroupToken();
+  void applyGroupToken(uint64_t request, int code, const std::string& reply);
   void groupTokenFailed(const char* reason);
 
   // Stream type 4: the Vorn group's part.
@@ -192,6 +194,8 @@ class CORVANE_API GroupControl {
   std::unique_ptr<GroupSignalling> signalSocket_;
   BatchPhoneConfig config_;
   std::unique_ptr<rtc::TaskThread> groupThread_;
+  std::unique_ptr<rtc::TaskThread> tokenThread_;  // the blocking group token requests
+  uint64_t tokenRequest_ = 0;                     // group thread; a stop or a new start outdates a reply
   std::set<std::string> selectedPods_;
   std::shared_ptr<GroupControlObserver> roomObserver_;
   long long lifecycleToken_ = 0;

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -31,6 +33,16 @@ BatchPhoneConfig groupSync(int type, std::vector<std::string> pads) {
   config.streamType = type;
   config.podIdList = std::move(pads);
   return config;
+}
+
+// Polls until done holds or 20 s pass.
+bool eventually(const std::function<bool()>& done) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 std::vector<std::string> followerData(const Json::Value& entries, const std::string& scope = {}) {
@@ -119,7 +131,7 @@ TEST_F(GroupEmulator, ARefusedGroupTokenEndsTheSync) {
   GroupControl control;
   control.startEventSync(groupSync(2, {"PC0002", "NOT-MINE"}));
   waitFor("kind=http&path=/rtc/open/room/sdk/share/applyToken2", 1);
-  EXPECT_FALSE(control.isEventSync());
+  EXPECT_TRUE(eventually([&] { return !control.isEventSync(); })) << "the refused start still runs";
   EXPECT_EQ(emulator.journal("kind=ws&service=signalling").size(), 0u);
 }
 
