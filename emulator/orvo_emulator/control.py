@@ -73,6 +73,14 @@ async def phone_send(request):
     return _json({"sent": phone.send_text(text)})
 
 
+async def phone_reoffer(request):
+    """The phone offers again (a re-offer once it has offered)."""
+    phone = request.app["rooms"].phone(request.match_info["pad"])
+    if phone is None:
+        return _json({"error": "no phone"}, 404)
+    return _json({"sent": phone.command({"cmd": "offer"})})
+
+
 async def devices_get(request):
     return _json(request.app["state"].devices)
 
@@ -102,7 +110,7 @@ def routes():
         ("GET", "/faults", faults_get), ("POST", "/faults", faults_add), ("DELETE", "/faults", faults_clear),
         ("DELETE", "/faults/{id}", fault_remove),
         ("GET", "/phones", phones_get), ("GET", "/phones/{pad}/events", phone_events),
-        ("POST", "/phones/{pad}/send", phone_send),
+        ("POST", "/phones/{pad}/send", phone_send), ("POST", "/phones/{pad}/reoffer", phone_reoffer),
         ("GET", "/state/devices", devices_get), ("PUT", "/state/fixture", fixture_put),
         ("PATCH", "/state/devices/{pad}", device_patch),
     ] + vorn.control_routes()

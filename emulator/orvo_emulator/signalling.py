@@ -7,6 +7,9 @@ The phone of the room is a phone-media process, or a page in headless Chromium w
 "phoneMedia" has {"engine": "browser"} (browser_phone.py); other members are relayed to each other.
 A reboot or reset of the device stops its phones ("userExitRoom" of the phone); after the fixture's
 "rebootDownMs" the phone joins again ("otherUserJoinRoom") and sends a fresh offer.
+The "phoneMedia" options "offerSdp" and "reOfferSdp" (texts) go out instead of the phone's own offer or re-offers,
+as a hostile phone might (journal kind "phone", event {"event": "hostileSdp", "key", "bytes"}); control
+`POST /phones/{pad}/reoffer` has the phone offer again.
 """
 import asyncio
 import json
@@ -92,6 +95,11 @@ async def _start_phone(rooms, room):
 
     def on_signal(key, value):
         ws = room.clients.get(room.peer_user_id)
+        hostile = room.options.get({"offer": "offerSdp", "re_offer": "reOfferSdp"}.get(key, ""))
+        if isinstance(hostile, str):
+            value = {"sdp": hostile}
+            rooms.journal.record("phone", "phone", padCode=room.pad_code,
+                                 event={"event": "hostileSdp", "key": key, "bytes": len(hostile)})
         if ws is not None:
             loop.create_task(_send(ws, "specifiedMsg", {"key": key, "value": compact(value)}))
 

@@ -8,6 +8,7 @@ Scenarios (control API `PUT /vorn/scenario`, merged into the current one):
   batchReply  a JSON value sent gzipped as the batch reply instead of the real results
   reportAck   "immediate" (the default) | "never": whether the media edge answers a leg's statistics
               report ("__rtc_report_seq" in a broadcast frame) with an "rtcReportAck" frame (`report_ack`)
+  answerSdp   a text the session creates answer with instead of the media edge's answer
   stun        "ok" (the default) | "silent": the edge's STUN responder (`vorn_stun.py`, address
               "vornStun") answers binding requests or stays silent
 `DELETE /vorn/scenario` restores the defaults; `GET /vorn/sessions` lists live sessions;
@@ -140,7 +141,9 @@ async def session_create(request):
     room, uid = request.match_info["room"], request.match_info["uid"]
     offer = (await request.read()).decode("utf-8", "replace")
     session_id, location = _created(request, state, room, uid, offer)
-    answer = await _edge_answer(request, state, session_id, room, offer, request.query.get("tracks", ""))
+    answer = state.scenario.get("answerSdp")
+    if not isinstance(answer, str):
+        answer = await _edge_answer(request, state, session_id, room, offer, request.query.get("tracks", ""))
     if answer is None:
         state.close_session(session_id)
         return web.Response(status=502, text='{"error":"edge_unavailable"}', content_type="application/json")
