@@ -2,8 +2,9 @@
 real phones). It takes the room's phone seat when the device's "phoneMedia" has {"engine": "browser"}.
 
 The page (GET /browser-phone/<padCode> on the signalling port) opens /browser-phone/<padCode>/socket
-and speaks the same JSON commands and events as phone-media (see phones.py): it offers its fake
-camera and microphone and a "phone" channel, answers re-offers, echoes what arrives on the channels
+and speaks the same JSON commands and events as phone-media (see phones.py): it offers a 720x1280
+canvas with the phones' marks (picture_stamp.js; the fake camera when "captureStamp" is false), its fake
+microphone and a "phone" channel, answers re-offers, echoes what arrives on the channels
 the peer opens and reports the tracks it receives.
 """
 import asyncio
@@ -12,12 +13,14 @@ import os
 import shutil
 import signal
 import tempfile
+import time
 
 from aiohttp import web, WSMsgType
 
 from .phones import PhoneMedia
 
 _PAGE = os.path.join(os.path.dirname(__file__), "browser_phone.html")
+_STAMP = os.path.join(os.path.dirname(__file__), "picture_stamp.js")
 
 
 def chromium_binary():
@@ -76,6 +79,9 @@ class BrowserPhone(PhoneMedia):
 
     def attach(self, ws):
         self.socket = ws
+        # The marks as phone-media draws them (captureStamp), the time row on the steady clock of the machine.
+        self.command({"cmd": "stamp", "on": self.options.get("captureStamp", True) is not False,
+                      "clock": time.monotonic_ns() // 1000 % 2**32})
         if not self.connected.done():
             self.connected.set_result(True)
 
@@ -98,6 +104,11 @@ async def page(request):
         return web.Response(text=f.read(), content_type="text/html")
 
 
+async def stamp_script(request):
+    with open(_STAMP, encoding="utf-8") as f:
+        return web.Response(text=f.read(), content_type="application/javascript")
+
+
 async def socket(request):
     phone = request.app["browsers"].waiting.get(request.match_info["pad"])
     if phone is None:
@@ -118,4 +129,5 @@ async def socket(request):
 
 
 def routes():
-    return [("GET", "/browser-phone/{pad}", page), ("GET", "/browser-phone/{pad}/socket", socket)]
+    return [("GET", "/browser-phone-stamp.js", stamp_script), ("GET", "/browser-phone/{pad}", page),
+            ("GET", "/browser-phone/{pad}/socket", socket)]
