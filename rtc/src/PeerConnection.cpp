@@ -15,6 +15,7 @@
 #include "IceSetup.h"
 #include "Logger.h"
 #include "MediaSender.h"
+#include "PathWatchdog.h"
 #include "PeerConnectionSignals.h"
 #include "PipelineShutdown.h"
 #include "PostLink.h"
@@ -125,6 +126,10 @@ RtcError PeerConnection::build(const Configuration& config,
   Retransmission::watch(webrtc_, transceivers_, config.retransmissionWaitMs);
   RtcError error = IceSetup::apply(webrtc_, config, localAddresses, *logger_);
   if (!error.ok()) return error;
+  watchdog_ = PathWatchdog::watch(pipeline_, signaling_, config.iceConnectionReceivingTimeoutMs,
+                                  config.iceInactiveTimeoutMs, [weak = weak_from_this()] {
+                                    if (auto pc = weak.lock()) pc->updateStates();
+                                  });
   wire_ = DataChannelWire::watch(webrtc_);
   connectSignals();
   if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
@@ -450,6 +455,7 @@ void PeerConnection::getStats(StatsCallback done) {
       auto remote = GstDescriptions::read(webrtc_, "current-remote-description");
       if (local && local->type == SdpType::kAnswer) context.negotiatedSdp = local->sdp;
       else if (remote && remote->type == SdpType::kAnswer) context.negotiatedSdp = remote->sdp;
+      if (remote) context.remoteSdp = remote->sdp;
       context.iceState = iceState_;
       done(StatsCollector::build(reply, transceivers_->all(), context));
     });
@@ -563,6 +569,9 @@ void PeerConnection::updateStates() {
   GstWebRTCICEGatheringState gathering;
   g_object_get(webrtc_, "signaling-state", &signaling, "ice-connection-state", &ice,
                "connection-state", &connection, "ice-gathering-state", &gathering, nullptr);
+  IceConnectionState iceNow = fromGst(ice);
+  PeerConnectionState connectionNow = fromGst(connection);
+  if (watchdog_) watchdog_->adjust(iceNow, connectionNow);
   // Order matters to observers: signalling, gathering, ICE, then the connection.
   if (fromGst(signaling) != signalingState_) {
     signalingState_ = fromGst(signaling);
@@ -572,12 +581,12 @@ void PeerConnection::updateStates() {
     gatheringState_ = fromGst(gathering);
     if (observer_) observer_->onIceGatheringChange(gatheringState_);
   }
-  if (fromGst(ice) != iceState_) {
-    iceState_ = fromGst(ice);
+  if (iceNow != iceState_) {
+    iceState_ = iceNow;
     if (observer_) observer_->onIceConnectionChange(iceState_);
   }
-  if (fromGst(connection) != connectionState_) {
-    connectionState_ = fromGst(connection);
+  if (connectionNow != connectionState_) {
+    connectionState_ = connectionNow;
     if (observer_) observer_->onConnectionChange(connectionState_);
   }
 }
@@ -604,6 +613,7 @@ void PeerConnection::close() {
     if (closed_) return;
     updateStates();
     closed_ = true;
+    if (watchdog_) watchdog_->stop();
     for (auto& [candidate, done] : pendingRemote_)
       if (done) done(RtcError::make(RtcError::Type::kInvalidState, "connection closed"));
     pendingRemote_.clear();

@@ -8,7 +8,8 @@ namespace rtc::test {
 // Our side of a call with phone-media: trickles its candidates to the phone.
 class PhonePeer : public TestPeer {
  public:
-  PhonePeer(PeerConnectionFactory& factory, JsonLineProcess& phone) : TestPeer(factory), phone_(phone) {}
+  PhonePeer(PeerConnectionFactory& factory, JsonLineProcess& phone, Configuration config = {})
+      : TestPeer(factory, std::move(config)), phone_(phone) {}
   void onIceCandidate(const IceCandidate& candidate) override;
   // For JsonLineProcess::start: hands the phone's candidates to this peer.
   JsonLineProcess::EventHandler candidateHandler();

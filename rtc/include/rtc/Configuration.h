@@ -35,6 +35,12 @@ struct Configuration {
   int retransmissionWaitMs = 200;
   // Local addresses to gather on; empty takes the factory's list.
   std::vector<std::string> iceLocalAddresses;
+  // A connected path that receives nothing (no media, RTCP or data) for this
+  // long reports disconnected, and failed after the inactive timeout; traffic
+  // before then makes it connected again. 0 turns either off. Off by default:
+  // an idle data-only connection may be silent for half a minute.
+  int iceConnectionReceivingTimeoutMs = 0;
+  int iceInactiveTimeoutMs = 0;
 };
 
 enum class LogSeverity { kVerbose = 0, kInfo = 1, kWarning = 2, kError = 3 };

@@ -28,6 +28,7 @@ class Logger;
 class DataChannelWire;
 class DecodeQueues;
 class TransceiverList;
+class PathWatchdog;
 
 using DescriptionCallback = std::function<void(const RtcError&, const SessionDescription&)>;
 using ResultCallback = std::function<void(const RtcError&)>;
@@ -138,6 +139,7 @@ class PeerConnection : public std::enable_shared_from_this<PeerConnection> {
   GstElement* webrtc_ = nullptr;
   std::vector<void*> links_;
   std::shared_ptr<DataChannelWire> wire_;
+  std::shared_ptr<PathWatchdog> watchdog_;
 
   // Signalling-thread state.
   std::vector<IceCandidate> localCandidates_;
