@@ -287,8 +287,11 @@ void VornRtcClient::scheduleReconnect(int64_t delayMs) {
 void VornRtcClient::reconnect() {
   if (inactive() || destroying_) return;
   info("VornRtcClient::reconnect pad={} attempt={} round={}", pad(), reconnectAttempts_.load(), round_ + 1);
-  if (accessInfo_.needsRefresh(vornWallMs(), 300000)) {
-    scheduleTokenRefresh();
+  // Only a token that runs out waits for its refresh: one without an expiry
+  // never gets a better one. A refresh already on its way keeps its back-off;
+  // only a refresh that ended (the owner was asked) starts again.
+  if (accessInfo_.expires_at > 0 && accessInfo_.needsRefresh(vornWallMs(), 300000)) {
+    if (tokenRefreshTask_ == 0) scheduleTokenRefresh();
     scheduleReconnect(-1);
     return;
   }
