@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "ElementFactory.h"
 
@@ -42,11 +43,43 @@ GstPadProbeReturn holdReconfigure(GstPad*, GstPadProbeInfo* info, gpointer share
   return GST_PAD_PROBE_OK;
 }
 
-// The flush a new output gets goes no further upstream than the decoder.
+// The flush a new output gets goes no further upstream than the decoder, and
+// the one that frees the encoder's inputs no further downstream than it.
 GstPadProbeReturn keepFlushHere(GstPad*, GstPadProbeInfo* info, gpointer share) {
   GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
   if (guardIn(share).closed && event && GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_START) return GST_PAD_PROBE_DROP;
   return GST_PAD_PROBE_OK;
+}
+
+// A channel's source waits in the encoder's chain, holding the input's stream
+// lock, until SCTP takes the rest of its message; a peer that vanished never
+// makes room, and stopping the encoder takes that lock first. A flush start
+// is the one thing that chain wakes for.
+void freeInputs(GstElement* encoder) {
+  std::vector<GstPad*> inputs;
+  GstIterator* it = gst_element_iterate_sink_pads(encoder);
+  GValue item = G_VALUE_INIT;
+  for (bool more = true; more;) {
+    switch (gst_iterator_next(it, &item)) {
+      case GST_ITERATOR_OK:
+        inputs.push_back(GST_PAD(g_value_dup_object(&item)));
+        g_value_reset(&item);
+        break;
+      case GST_ITERATOR_RESYNC:
+        for (GstPad* pad : inputs) gst_object_unref(pad);
+        inputs.clear();
+        gst_iterator_resync(it);
+        break;
+      default: more = false; break;
+    }
+  }
+  g_value_unset(&item);
+  gst_iterator_free(it);
+  // Not from within an iteration: the event takes the element's lock.
+  for (GstPad* pad : inputs) {
+    gst_pad_send_event(pad, gst_event_new_flush_start());
+    gst_object_unref(pad);
+  }
 }
 
 void onPadAdded(GstElement*, GstPad* pad, gpointer share) {
@@ -103,6 +136,8 @@ void SctpInput::guard(GstElement* element) {
     // The encoder's one output task restarts the same way.
     if (GstPad* src = gst_element_get_static_pad(element, "src")) {
       gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, holdReconfigure, shareOf(guard), dropShare);
+      gst_pad_add_probe(src, GstPadProbeType(GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+                        keepFlushHere, shareOf(guard), dropShare);
       gst_object_unref(src);
     }
     return;
@@ -121,6 +156,7 @@ void SctpInput::cutOff(GstBin* bin, int boundMs) {
   forEach(gst_bin_iterate_recurse(bin), [until](gpointer object) {
     auto* element = GST_ELEMENT(object);
     if (Guard* guard = guardOf(element)) guard->closed = true;
+    if (isEncoder(element)) freeInputs(element);
     if (!isDecoder(element)) return;
     if (GstPad* sink = gst_element_get_static_pad(element, "sink")) {
       gst_pad_add_probe(sink, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST), dropAll,

@@ -19,8 +19,10 @@ class SctpInput {
  public:
   // Guards element when it is an SCTP decoder or encoder.
   static void guard(GstElement* element);
-  // Closes the guards of the SCTP elements in bin, drops every later packet to
-  // the decoders and waits (at most boundMs) for one being decoded now.
+  // Closes the guards of the SCTP elements in bin, flushes the encoders'
+  // inputs (a channel's source may wait there for room in SCTP's send buffer
+  // that a vanished peer never makes), drops every later packet to the
+  // decoders and waits (at most boundMs) for one being decoded now.
   static void cutOff(GstBin* bin, int boundMs = 500);
   // Stops for good every output task of the SCTP elements in bin that still
   // runs once the pipeline stopped (one started again meanwhile, or an element
