@@ -40,14 +40,17 @@ CASES = [
      "devices": {"EMU0001": {"phoneMedia": {"offerSdp": DUPLICATE_UFRAG_SDP}}}},
     {"name": "p2p-re-offer-duplicate-ufrag", "pad": "EMU0007", "expect": "video", "during": "reOffer",
      "devices": {"EMU0007": {"phoneMedia": {"reOfferSdp": DUPLICATE_UFRAG_SDP}}}},
-    {"name": "vorn-expiry-before-1970", "pad": "EMU0004", "expect": "video",
+    # The expiry has the leg refresh its token at once; the refresh is answered with JSON nested too deep.
+    {"name": "vorn-expiry-before-1970", "pad": "EMU0004", "expect": "video", "before": "vornRefreshDeep",
+     "during": "vornRefreshed",
      "devices": {"EMU0004": {"vornAccess": {"expires_at": -1e19}}}},
     {"name": "vorn-access-deep", "pad": "EMU0006", "expect": "dialog", "message": "vorn access_info parse failed",
+     "before": "clearFaults",
      "devices": {"EMU0006": {"streamType": 4, "status": 1, "vornAccessText": DEEP}}},
     {"name": "vorn-answer-duplicate-ufrag", "pad": "EMU0004", "expect": "loading", "before": "vornAnswer",
      "delivered": {"counter": "vornCreates", "more": 2}},
     # After all of them a healthy phone still opens and streams.
-    {"name": "healthy-after-all", "pad": "EMU0005", "expect": "video", "before": "clearVorn",
+    {"name": "healthy-after-all", "pad": "EMU0005", "expect": "video", "before": "clearAll",
      "devices": {"EMU0005": {"cvmStatus": 100}}},
 ]
 
@@ -86,8 +89,10 @@ BODY = r"""
         const actions = {
             velkAccessDeep: () => control("POST", "/faults", %(velkFault)s),
             clearFaults: () => control("DELETE", "/faults"),
+            vornRefreshDeep: () => control("POST", "/faults", { service: "vorn", path: "/api/v1/manager/auth/refresh",
+                                                                action: "body", contentType: "application/json", body: %(deep)s }),
             vornAnswer: () => control("PUT", "/vorn/scenario", { answerSdp: %(sdp)s }),
-            clearVorn: () => control("DELETE", "/vorn/scenario"),
+            clearAll: () => { control("DELETE", "/vorn/scenario"); control("DELETE", "/faults") },
         }
         // Steps run once the window shows the phone; each returns true when done.
         const during = {
@@ -107,6 +112,17 @@ BODY = r"""
                     },
                 ]
             },
+            // The window's leg (or the grid's of the same phone) asked for a new token and got the deep reply.
+            vornRefreshed: () => [
+                function () {
+                    if (result.refreshFaultHits > 0) return true
+                    if (pending === 0) control("GET", "/faults", undefined, text => {
+                        result.refreshFaultHits = JSON.parse(text).filter(f => f.service === "vorn")
+                                                                  .reduce((n, f) => n + f.hits, 0)
+                    })
+                    return 200
+                },
+            ],
             velkChannelDeep: () => [
                 function () {
                     if (velkSession) return true
