@@ -108,8 +108,8 @@ class VornRtcClient : public PhoneSession,
   bool getCameraInfo(int index, std::string& name, std::string& id) override;
   int getMicrophoneCount() override;
   bool getMicrophoneInfo(int index, std::string& name, std::string& id) override;
-  void pauseEventSync() override {}
-  void resumeEventSync() override {}
+  void pauseEventSync() override;
+  void resumeEventSync() override;
   int getEngineType() const override { return 4; }
   VideoPoint mapTouchToVideo(const TouchPoint& point) const override;
   RemoteDisplayInfo getRemoteDisplayInfo() const override;

@@ -8,6 +8,7 @@
 #include "client/vorn/VornClock.h"
 #include "client/vorn/VornRtcClient.h"
 #include "core/engine/Log.h"
+#include "corvane/GroupControl.h"
 #include "vorn/VornMessages.h"
 
 namespace corvane {
@@ -89,5 +90,10 @@ bool VornRtcClient::sendRoomBroadcastDirect(const std::string& payload) {
   }
   return sendControl(VornBuildBroadcast(payload, senderId()));
 }
+
+// The phone window's pause pill: the group, not the leg, holds the state.
+void VornRtcClient::pauseEventSync() { GroupControl::instance()->pauseEventSync(); }
+
+void VornRtcClient::resumeEventSync() { GroupControl::instance()->resumeEventSync(); }
 
 }  // namespace corvane

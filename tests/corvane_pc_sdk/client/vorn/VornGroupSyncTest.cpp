@@ -85,9 +85,10 @@ TEST_F(VornGroupSyncTest, TheMastersTapReachesTheAdmittedFollowersThroughTheData
     return false;
   }));
 
-  // Paused, the master's input stays on its own phone.
-  control_->pauseEventSync();
-  ASSERT_TRUE(waitUntil([&] { return control_->isEventSyncPaused(); }));
+  // Paused from the phone window (the leg forwards it), the master's input
+  // stays on its own phone.
+  leg_->pauseEventSync();
+  ASSERT_TRUE(waitUntil([&] { return control_->isEventSyncPaused(); })) << "the leg's pause did not pause the sync";
   leg_->sendMessage(R"({"touchType":"gesture","x":30,"y":40})", false);
   ASSERT_TRUE(waitUntil([&] {
     for (const auto& text : edgeMessages())
@@ -95,6 +96,8 @@ TEST_F(VornGroupSyncTest, TheMastersTapReachesTheAdmittedFollowersThroughTheData
     return false;
   }));
   EXPECT_EQ(followersGot().size(), 2u);
+  leg_->resumeEventSync();
+  EXPECT_TRUE(waitUntil([&] { return !control_->isEventSyncPaused(); })) << "the leg's resume did not resume the sync";
 }
 
 // Heartbeats every second for the first 15 s after the switch, then every 5 s.
