@@ -42,7 +42,7 @@ RtcError check(const RtpCodec& codec, MediaKind kind) {
   return {};
 }
 
-GstStructure* toStructure(const RtpCodec& codec, MediaKind kind) {
+GstStructure* toStructure(const RtpCodec& codec, MediaKind kind, uint32_t sendSsrc) {
   const CodecInfo* info = findCodec(codec.name);
   GstStructure* s = gst_structure_new("application/x-rtp", "media", G_TYPE_STRING,
                                       kind == MediaKind::kAudio ? "audio" : "video",
@@ -57,6 +57,9 @@ GstStructure* toStructure(const RtpCodec& codec, MediaKind kind) {
   for (const auto& [key, value] : codec.parameters)
     gst_structure_set(s, key.c_str(), G_TYPE_STRING, value.c_str(), nullptr);
   HeaderExtensions::addToCodec(s);
+  // The descriptions then name the sent SSRC and, with rtx, its retransmission
+  // SSRC in an FID group, which rtprtxsend sends with.
+  if (sendSsrc) gst_structure_set(s, "ssrc", G_TYPE_UINT, sendSsrc, nullptr);
   return s;
 }
 
@@ -121,7 +124,7 @@ RtcError RtpTransceiver::setCodecPreferences(const std::vector<RtpCodec>& codecs
       return error;
     }
     if (codec.isRtx()) rtx = true;
-    else gst_caps_append_structure(caps, toStructure(codec, kind_));
+    else gst_caps_append_structure(caps, toStructure(codec, kind_, sinkPad_ ? sendSsrc_ : 0));
   }
   if (!codecs.empty() && gst_caps_is_empty(caps)) {
     gst_caps_unref(caps);

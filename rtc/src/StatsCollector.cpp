@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <sstream>
 
 #include "CodecTable.h"
 #include "SdpText.h"
@@ -244,6 +245,46 @@ void remoteTimestampsInMilliseconds(StatsReport& report) {
   }
 }
 
+// The remote description's retransmission SSRCs, each with the SSRC it repairs
+// ("a=ssrc-group:FID <media> <rtx>").
+std::map<uint32_t, uint32_t> rtxSsrcs(const std::string& sdp) {
+  std::map<uint32_t, uint32_t> found;
+  std::istringstream lines(sdp);
+  const std::string prefix = "a=ssrc-group:FID ";
+  for (std::string line; std::getline(lines, line);) {
+    if (line.compare(0, prefix.size(), prefix) != 0) continue;
+    std::istringstream fields(line.substr(prefix.size()));
+    unsigned long media = 0, rtx = 0;
+    if (fields >> media >> rtx) found[static_cast<uint32_t>(rtx)] = static_cast<uint32_t>(media);
+  }
+  return found;
+}
+
+// webrtcbin lists a sender's rtx SSRC as a stream of its own, whose gaps
+// would count as lost video; its packets are the retransmissions of the
+// stream it repairs, as the standard counts them there.
+void foldRetransmissions(StatsReport& report, const std::string& remoteSdp) {
+  const auto repairs = rtxSsrcs(remoteSdp);
+  if (repairs.empty()) return;
+  for (const Stats* candidate : report.ofType("inbound-rtp")) {
+    auto ssrc = ssrcOf(*candidate);
+    auto repaired = ssrc ? repairs.find(*ssrc) : repairs.end();
+    if (repaired == repairs.end()) continue;
+    for (const Stats* media : report.ofType("inbound-rtp")) {
+      if (ssrcOf(*media) != repaired->second) continue;
+      Stats* stream = report.find(media->id);
+      stream->members["retransmittedPacketsReceived"] =
+          static_cast<uint64_t>(candidate->number("packetsReceived").value_or(0));
+      stream->members["retransmittedBytesReceived"] =
+          static_cast<uint64_t>(candidate->number("bytesReceived").value_or(0));
+    }
+    const std::string id = candidate->id;
+    for (const Stats* remote : report.ofType("remote-outbound-rtp"))
+      if (remote->text("localId") == id) report.remove(std::string(remote->id));
+    report.remove(id);
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<StatsReport> StatsCollector::build(const GstStructure* gstStats, const Transceivers& transceivers,
@@ -264,6 +305,7 @@ std::shared_ptr<StatsReport> StatsCollector::build(const GstStructure* gstStats,
   correctCandidateTypes(*report);
   addPairStates(*report, context.iceState);
   dropSilentOutbound(*report, transceivers);
+  foldRetransmissions(*report, context.remoteSdp);
   // Frames out of our encoders, on the sender's outbound-rtp.
   for (const auto& transceiver : transceivers) {
     uint32_t ssrc = transceiver->localSsrc();

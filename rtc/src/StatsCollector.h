@@ -18,6 +18,7 @@ class RtpTransceiver;
 // What the connection knows beside webrtcbin's statistics.
 struct StatsContext {
   std::string negotiatedSdp;  // the answer, once there is one
+  std::string remoteSdp;      // its a=ssrc-group:FID lines name the senders' rtx SSRCs
   IceConnectionState iceState = IceConnectionState::kNew;
 };
 
