@@ -17,8 +17,8 @@ options, media only): it offers over this socket, the client answers; unsubscrib
 (journal kind "phone", event "stopped"). Messages to the phone get its answers (ADB, injection).
 A reboot or reset of the device makes the phone leave ("userLeft") and, after "rebootDownMs", join and
 publish again; the clients subscribe anew.
-The device option byteRoom "frameAfterJoin" (text) is sent as it is right after a client's accepted join, as a
-hostile room service might (journal kind "byteRoom", event "hostileFrame", bytes).
+The device option byteRoom "framesAfterJoin" (texts) is sent as it is right after a client's accepted join, as a
+hostile room service might (journal kind "byteRoom", event "hostileFrame", bytes, one per text).
 What a client publishes (its camera and microphone) goes to a receive-only phone-media of the phone,
 which answers the client's publishOffer; its "track" events are journalled with "uplink": true.
 A group room (group_rooms.py) has instead the agents of its member pads: each is a member under its device
@@ -244,11 +244,10 @@ async def room_socket(request):
                     uid = None
                     continue
                 room = candidate
-                hostile = room.options.get("frameAfterJoin")
-                if isinstance(hostile, str) and not ws.closed:
-                    await ws.send_str(hostile)
+                for hostile in room.options.get("framesAfterJoin") or []:
+                    await ws.send_str(str(hostile))
                     journal.record("byteRoom", "bytertc", event="hostileFrame", padCode=room.pad_code, userId=uid,
-                                   bytes=len(hostile))
+                                   bytes=len(str(hostile)))
                 for other in room.clients.values():
                     await send_frame(other, {"type": "userJoined", "uid": uid})
                 room.clients[uid] = ws

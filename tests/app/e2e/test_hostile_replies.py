@@ -29,10 +29,16 @@ NO_UPDATE_ADDRESS = "未获取到有效的更新地址"
 # `devices` are the device options set before the run, `before` names a driver action run before the window opens,
 # `during` one run once the window shows the phone.
 CASES = [
+    # The room service's frame, a room message of the phone and a phone message's data: each nested too deep,
+    # before the phone greets and publishes on the same socket.
     {"name": "room-frame-deep", "pad": "EMU0002", "expect": "video",
-     "devices": {"EMU0002": {"byteRoom": {"frameAfterJoin": DEEP}}}},
+     "devices": {"EMU0002": {"byteRoom": {"framesAfterJoin": [
+         DEEP, json.dumps({"type": "roomMessage", "uid": "EMU0002", "message": DEEP}),
+         json.dumps({"type": "userMessage", "uid": "EMU0002", "message": json.dumps({"key": "clipboard", "data": DEEP})})]}}}},
     {"name": "velk-access-deep", "pad": "EMU0003", "expect": "dialog", "before": "velkAccessDeep",
      "message": "Failed to connect: Failed to parse JSON response"},
+    # The phone's agent sends a message nested too deep and one whose data is, then switches the camera on: the
+    # window's indicator shows the channel read on past them.
     {"name": "velk-channel-deep", "pad": "EMU0003", "expect": "video", "before": "clearFaults",
      "during": "velkChannelDeep"},
     {"name": "p2p-offer-duplicate-ufrag", "pad": "EMU0001", "expect": "loading",
@@ -133,10 +139,14 @@ BODY = r"""
                     return 100
                 },
                 function () {
-                    control("POST", "/velk/sessions/" + velkSession + "/send",
-                            { label: "cs_android_23332", text: %(deep)s }, text => { result.velkSent = text })
+                    const label = "cs_android_23332"
+                    const camera = JSON.stringify({ key: "videoAndAudioControl", data: JSON.stringify({ isOpen: true, isFront: true }) })
+                    control("POST", "/velk/sessions/" + velkSession + "/script", { steps: [
+                        { label: label, text: %(deep)s },
+                        { label: label, text: JSON.stringify({ key: "clipboard", data: %(deep)s }) },
+                        { label: label, text: camera }] })
                 },
-                function () { return result.velkSent ? true : 50 },
+                function () { return inPad("captureIndicator").visible ? true : 50 },
             ],
         }
         const steps = []
@@ -251,7 +261,7 @@ def test_hostile_replies_leave_the_program_running_with_the_errors_of_bad_replie
         sent = [e for e in emulator.journal(kind="byteRoom") if e.get("event") == "hostileFrame"]
         downloads = [e["path"] for e in emulator.journal(kind="http", service="web") if e["path"].startswith("/dl/")]
 
-    assert sent, "the room service never sent its hostile frame"
+    assert len(sent) >= 3, "the room service sent %d hostile frames, not the 3 of a join" % len(sent)
     update = result["update"]
     assert update["detail"] == NO_UPDATE_ADDRESS and update["title"] == "下载失败", \
         "the update popup showed %r instead of the missing-address failure" % update
