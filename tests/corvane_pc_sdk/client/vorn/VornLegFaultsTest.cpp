@@ -55,26 +55,58 @@ TEST_F(VornLegTest, QueueFullWithRetryAfterStillEndsInAFirstFrame) {
   EXPECT_EQ(leg_->round(), 0) << "an admission wait is no reconnect";
 }
 
-// On loopback the connection stays "connected" long after the edge died, so it
-// is the media-silence watchdog (10 s without a frame on "big") that rebuilds.
-TEST_F(VornLegTest, MediaKilledRebuildsOnSilenceAndStreamsAgain) {
+// The media-silence watchdog or the dead path rebuilds the leg. A token without an expiry rebuilds as one far from its expiry does, even
+// while its refreshes are refused, and a refused refresh keeps its back-off.
+struct MediaKill {
+  const char* name;
+  bool expiry;
+};
+
+class VornLegMediaKillTest : public VornLegTest, public ::testing::WithParamInterface<MediaKill> {
+ protected:
+  static int refreshRequests() {
+    int count = 0;
+    for (const auto& e : vornRequests("POST"))
+      if (e["path"] == "/api/v1/manager/auth/refresh") ++count;
+    return count;
+  }
+  static int sessionCreates() { return static_cast<int>(vornRequests("POST").size()) - refreshRequests(); }
+};
+
+TEST_P(VornLegMediaKillTest, RebuildsOnSilenceAndStreamsAgain) {
+  Json::Value refused(Json::objectValue);
+  refused["service"] = "vorn";
+  refused["path"] = "/api/v1/manager/auth/refresh";
+  refused["action"] = "status";
+  refused["status"] = 500;
+  refused["body"] = "down";
+  emulator_->addFault(refused);
   leg_ = makeLeg();
-  startLeg(leg_);
+  const auto started = std::chrono::steady_clock::now();
+  startLeg(leg_, GetParam().expiry ? accessInfo() : accessInfoWithoutExpiry());
   ASSERT_TRUE(waitUntil([&] { return sink_.frames > 0 && leg_->dataChannelOpen(); }));
   Json::Value kill(Json::objectValue);
   kill["cmd"] = "kill";
-  const auto killed = std::chrono::steady_clock::now();
   edge(kill);
-  ASSERT_TRUE(waitUntil([] { return vornRequests("POST").size() >= 2; }, std::chrono::seconds(60)));
-  const auto rebuilt = std::chrono::steady_clock::now() - killed;
-  // 10 s of silence, then the first back-off of 0.5 to 1.5 s.
-  EXPECT_GE(rebuilt, std::chrono::milliseconds(10500));
-  const Json::Value posts = vornRequests("POST");
-  EXPECT_EQ(posts[1]["query"]["connection_attempt"].asString(), "reconnect");
+  ASSERT_TRUE(waitUntil([] { return sessionCreates() >= 2; }, std::chrono::seconds(60)))
+      << "no rebuild within 60 s of the kill: " << leg_->reconnectAttempts() << " attempts, " << refreshRequests()
+      << " refresh requests";
+  Json::Value creates(Json::arrayValue);
+  for (const auto& e : vornRequests("POST"))
+    if (e["path"] != "/api/v1/manager/auth/refresh") creates.append(e);
+  EXPECT_EQ(creates[1]["query"]["connection_attempt"].asString(), "reconnect");
   const int frames = sink_.frames;
   ASSERT_TRUE(waitUntil([&] { return sink_.frames > frames + 10; }, std::chrono::seconds(30)));
   EXPECT_GE(leg_->round(), 1);
+  // Refused refreshes go out 31 s apart, whatever the rebuilds do.
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_LE(refreshRequests(), 1 + static_cast<int>(seconds / 30))
+      << refreshRequests() << " refresh requests in the " << seconds << " s since the leg started";
 }
+
+INSTANTIATE_TEST_SUITE_P(Tokens, VornLegMediaKillTest,
+                         ::testing::Values(MediaKill{"ExpiringInADay", true}, MediaKill{"WithoutExpiry", false}),
+                         [](const ::testing::TestParamInfo<MediaKill>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace corvane::test

@@ -45,6 +45,13 @@ std::string VornLegTest::accessInfo(const std::string& room, int64_t expiresInMs
   return AESUtil::Base64Encode(vornWriteCompact(info));
 }
 
+std::string VornLegTest::accessInfoWithoutExpiry(const std::string& room) {
+  Json::Value info;
+  if (!parseJson(AESUtil::Base64Decode(accessInfo(room)), info)) return {};
+  info.removeMember("expires_at");
+  return AESUtil::Base64Encode(vornWriteCompact(info));
+}
+
 std::shared_ptr<VornRtcClient> VornLegTest::makeLeg(const std::string& pad) {
   PhoneConfig config;
   config.padCode = pad;

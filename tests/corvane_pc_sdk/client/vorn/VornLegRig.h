@@ -27,6 +27,8 @@ class VornLegTest : public ::testing::Test {
 
   // The access information the SDK host would give for the phone (base64).
   static std::string accessInfo(const std::string& room = kPad, int64_t expiresInMs = 86'400'000);
+  // The same without "expires_at".
+  static std::string accessInfoWithoutExpiry(const std::string& room = kPad);
   std::shared_ptr<VornRtcClient> makeLeg(const std::string& pad = kPad);
   void startLeg(const std::shared_ptr<VornRtcClient>& leg, const std::string& info = accessInfo());
   static void stopLeg(std::shared_ptr<VornRtcClient>& leg);
