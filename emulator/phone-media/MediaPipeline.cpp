@@ -53,7 +53,9 @@ std::string MediaPipeline::description() const
           << (options_.videoOff ? "true" : "false")
           << " ! " << phoneVideoSendChain("encoder" + std::to_string(tier), 2000 >> tier, 96 + tier,
                                           options_.encoderThreads, options_.configEverySlice)
-          << " ! application/x-rtp,media=video,encoding-name=H264,payload=" << (96 + tier) << " ! webrtc. ";
+          << " ! application/x-rtp,media=video,encoding-name=H264,payload=" << (96 + tier)
+          // A fixed SSRC: the offer then names it and its retransmission SSRC (FID).
+          << ",ssrc=(uint)" << g_random_int_range(1, G_MAXINT32) << " ! webrtc. ";
         width = (width / 2) & ~1;
         height = (height / 2) & ~1;
     }
@@ -79,8 +81,30 @@ bool MediaPipeline::build(std::string& error)
         pipeline_ = pipeline;
     }
     webrtc_ = gst_bin_get_by_name(GST_BIN(pipeline_), "webrtc");
+    if (webrtc_ == nullptr)
+        return false;
+    offerRetransmission();
     attachProbes();
-    return webrtc_ != nullptr;
+    return true;
+}
+
+void MediaPipeline::offerRetransmission()
+{
+    // As a phone's WebRTC stack does: the video m-lines offer NACK and RTX, and
+    // webrtcbin's rtprtxsend answers NACKs with retransmissions. The tiers' pads
+    // come first (sink_0 ...), the sound's last.
+    for (int tier = 0; tier < options_.tiers; ++tier) {
+        GstPad* pad = gst_element_get_static_pad(webrtc_, ("sink_" + std::to_string(tier)).c_str());
+        if (pad == nullptr)
+            continue;
+        GObject* transceiver = nullptr;
+        g_object_get(pad, "transceiver", &transceiver, nullptr);
+        if (transceiver != nullptr) {
+            g_object_set(transceiver, "do-nack", TRUE, nullptr);
+            g_object_unref(transceiver);
+        }
+        gst_object_unref(pad);
+    }
 }
 
 void MediaPipeline::attachProbes()

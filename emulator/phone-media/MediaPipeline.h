@@ -43,6 +43,8 @@ private:
     std::string description() const;
     // Frame counters on the overlays; capture stamps before the encoders when asked.
     void attachProbes();
+    // NACK and RTX on the video m-lines.
+    void offerRetransmission();
     static GstPadProbeReturn onFrame(GstPad* pad, GstPadProbeInfo* info, gpointer overlay);
 
     MediaOptions options_;

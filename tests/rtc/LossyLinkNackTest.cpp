@@ -23,7 +23,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-enum class Peers { kChromiumOffers, kRtcOffersToChromium, kRtcToRtc };
+enum class Peers { kChromiumOffers, kRtcOffersToChromium, kRtcToRtc, kPhoneMediaOffers };
 
 struct NackCase {
   const char* name;
@@ -40,6 +40,8 @@ const NackCase kCases[] = {
     {"RtcOffersVp8", Peers::kRtcOffersToChromium, "VP8"},
     {"RtcToRtcH264", Peers::kRtcToRtc, "H264"},
     {"RtcToRtcVp8", Peers::kRtcToRtc, "VP8"},
+    // The emulator's phone (webrtcbin of its own) offers its H.264 picture.
+    {"PhoneMediaOffersH264", Peers::kPhoneMediaOffers, "H264"},
 };
 
 const LossyLink::Shape kLossy{5, 50, 1};
@@ -79,6 +81,50 @@ class LinkedPeer : public TestPeer {
   const std::string side_;
 };
 
+// Our side of a call with phone-media (side b of the link, we side a).
+class LinkedPhonePeer : public TestPeer {
+ public:
+  LinkedPhonePeer(PeerConnectionFactory& factory, LossyLink& link, JsonLineProcess& phone)
+      : TestPeer(factory), link_(link), phone_(phone) {}
+  void onIceCandidate(const IceCandidate& candidate) override {
+    auto rewritten = link_.rewrite("a", candidate);
+    if (!rewritten) return;
+    Json::Value command;
+    command["cmd"] = "candidate";
+    command["mlineIndex"] = rewritten->mlineIndex;
+    command["candidate"] = rewritten->candidate;
+    phone_.command(command);
+  }
+  // The phone's events, on its reader thread: its candidates reach us through the link.
+  void onPhoneEvent(const Json::Value& event) {
+    if (event.get("event", "").asString() != "candidate" || !pc) return;
+    IceCandidate candidate;
+    candidate.mid = event.get("mid", "").asString();
+    candidate.mlineIndex = event.get("mlineIndex", 0).asInt();
+    candidate.candidate = event.get("candidate", "").asString();
+    if (auto rewritten = link_.rewrite("b", candidate)) pc->addIceCandidate(*rewritten, nullptr);
+  }
+  // The phone offers, we answer; false when a step fails.
+  bool answerThePhone() {
+    Json::Value command, offer;
+    command["cmd"] = "offer";
+    if (!phone_.command(command) || !phone_.waitEvent("sdp", &offer)) return false;
+    SessionDescription answer;
+    if (!applyDescription(*pc, false, {SdpType::kOffer, link_.rewriteDescription("b", offer["sdp"].asString())}) ||
+        !createDescription(*pc, false, &answer) || !applyDescription(*pc, true, answer))
+      return false;
+    Json::Value remote;
+    remote["cmd"] = "remote";
+    remote["type"] = "answer";
+    remote["sdp"] = link_.rewriteDescription("a", answer.sdp);
+    return phone_.command(remote);
+  }
+
+ private:
+  LossyLink& link_;
+  JsonLineProcess& phone_;
+};
+
 // What the receiving side's statistics say of the video it got.
 struct Received {
   uint64_t nacksSent = 0;
@@ -86,6 +132,7 @@ struct Received {
   uint64_t packetsLost = 0;
   uint64_t framesReceived = 0;
   uint64_t framesDropped = 0;
+  int streams = 0;  // inbound video objects: the rtx SSRC is no stream of its own
 };
 
 Received receivedVideo(PeerConnection& pc) {
@@ -95,11 +142,8 @@ Received receivedVideo(PeerConnection& pc) {
   for (const Stats* stats : report->ofType("inbound-rtp")) {
     if (stats->text("kind") != std::string("video")) continue;
     auto count = [&](const char* name) { return static_cast<uint64_t>(stats->number(name).value_or(0)); };
-    // The media stream carries its m-line's mid; the rtx stream has none.
-    if (!stats->text("mid")) {
-      out.retransmissions += count("packetsReceived");
-      continue;
-    }
+    ++out.streams;
+    out.retransmissions += count("retransmittedPacketsReceived");
     out.nacksSent += count("nackCount");
     out.packetsLost += count("packetsLost");
     out.framesReceived += count("framesReceived");
@@ -112,7 +156,7 @@ std::string describe(const Received& r) {
   std::ostringstream text;
   text << r.nacksSent << " NACKs sent, " << r.retransmissions << " packets received on the rtx SSRC, "
        << r.packetsLost << " packets lost for good, " << r.framesDropped << " of " << r.framesReceived
-       << " frames dropped";
+       << " frames dropped, in " << r.streams << " inbound video stream(s)";
   return text.str();
 }
 
@@ -167,7 +211,34 @@ TEST_P(LossyLinkNackTest, LostPacketsAreAskedForAndRetransmitted) {
     EXPECT_GT(figures.nacksSent, 0u) << "the receiver sent no NACK: " << describe(figures) << "; " << linkFigures();
     EXPECT_GT(figures.retransmissions, 0u)
         << "no retransmission arrived: " << describe(figures) << "; " << linkFigures();
+    EXPECT_EQ(figures.streams, 1) << describe(figures);
     return;
+  }
+
+  if (row.peers == Peers::kPhoneMediaOffers) {
+#ifndef PHONE_MEDIA_BINARY
+    GTEST_SKIP() << "phone-media is not built";
+#else
+    JsonLineProcess phone;
+    auto peer = std::make_unique<LinkedPhonePeer>(*factory, link, phone);
+    LinkedPhonePeer* target = peer.get();
+    ASSERT_TRUE(phone.start(PHONE_MEDIA_BINARY, {"--pad-code", "PM-LOSSY", "--width", "640", "--height", "480"},
+                            [target](const Json::Value& event) { target->onPhoneEvent(event); }));
+    ASSERT_TRUE(phone.waitEvent("ready", nullptr)) << "phone-media did not start";
+    ASSERT_TRUE(peer->answerThePhone());
+    ASSERT_TRUE(peer->waitConnected(15000)) << linkFigures();
+    auto got = peer->waitVideoStream(10000);
+    ASSERT_TRUE(got);
+    const Received figures = stream(*peer->pc, framesToStream());
+    std::printf("[nack] %s: %s; %s\n", row.name, describe(figures).c_str(), linkFigures().c_str());
+    EXPECT_GT(figures.nacksSent, 0u) << "we sent the phone no NACK: " << describe(figures) << "; " << linkFigures();
+    EXPECT_GT(figures.retransmissions, 0u)
+        << "the phone retransmitted nothing: " << describe(figures) << "; " << linkFigures();
+    EXPECT_EQ(figures.streams, 1) << describe(figures);
+    // The phone's reader feeds the peer: it stops first.
+    phone.stop();
+    return;
+#endif
   }
 
   const std::string binary = ChromiumPeer::findBinary();
@@ -202,6 +273,9 @@ TEST_P(LossyLinkNackTest, LostPacketsAreAskedForAndRetransmitted) {
   EXPECT_GT(nacksReceived, 0u) << "Chromium received no NACK: " << describe(figures) << "; " << linkFigures();
   EXPECT_GT(retransmitted, 0u) << "Chromium retransmitted nothing although it received " << nacksReceived
                                << " NACKs: " << describe(figures) << "; " << linkFigures();
+  EXPECT_GT(figures.nacksSent, 0u) << describe(figures);
+  EXPECT_GT(figures.retransmissions, 0u) << describe(figures);
+  EXPECT_EQ(figures.streams, 1) << describe(figures);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lossy, LossyLinkNackTest, ::testing::ValuesIn(kCases),
