@@ -163,10 +163,14 @@ void VornRtcClient::dispatchVornPayloadImpl(const std::string& payload, const st
   Json::Value data;
   if (key != "callBack" && !parseFrame(dataText, data)) return;
   SessionObserver* observer = sessionObserver_;
-  // Only the phone itself (its member id in its own room is the pad code) speaks for the phone.
-  const bool fromPhone = from == pad();
+  // Only the phone itself (its member id in its own room is the pad code)
+  // speaks for the phone: every key here is the phone's.
+  if (from != pad()) {
+    debug("VORN payload key={} from a member that is not the phone, dropped", key);
+    return;
+  }
   if (key == "clipboard") {
-    if (fromPhone && observer) observer->onClipboardMessage(data.get("content", "").asString());
+    if (observer) observer->onClipboardMessage(data.get("content", "").asString());
   } else if (key == "refreshUiType") {
     const int width = data.get("width", 0).asInt();
     const int height = data.get("height", 0).asInt();
@@ -188,7 +192,6 @@ void VornRtcClient::dispatchVornPayloadImpl(const std::string& payload, const st
   } else if (key == "inputState") {
     if (observer) observer->onImeInputState(data.get("isOpen", false).asBool(), data.get("imeOptions", 0).asInt());
   } else if (key == "videoAndAudioControl") {
-    if (!fromPhone) return;
     const bool open = data.get("isOpen", false).asBool();
     auto* config = ConfigUtil::instance();
     if (open && !config->phoneCameraAllowed()) {
@@ -204,7 +207,6 @@ void VornRtcClient::dispatchVornPayloadImpl(const std::string& payload, const st
       stopMicCapture(false);
     }
   } else if (key == "audioControl" || key == "audioOnly") {
-    if (!fromPhone) return;
     const bool open = data.get("isOpen", false).asBool();
     if (open && !ConfigUtil::instance()->phoneMicrophoneAllowed()) {
       info("VORN phone microphone request refused by the user's setting pad={}", pad());

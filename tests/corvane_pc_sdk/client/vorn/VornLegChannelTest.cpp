@@ -112,8 +112,8 @@ TEST_F(VornLegTest, AHundredThousandUnreadableFramesLeaveTheLegConnected) {
       std::chrono::seconds(120)));
   // Frames of other kinds and types the leg cannot use: dropped, nothing breaks.
   for (const char* text : {R"({"kind":"trackState","dir":"recv","track":"big","active":"yes"})",
-                           R"({"kind":"user","payload":{"key":"refreshUiType","data":"{\"width\":\"x\"}"}})",
-                           R"({"kind":"broadcast","payload":{"key":"callBack","data":"{\"type\":\"startVideoInjection\",\"data\":\"{\\\"code\\\":\\\"abc\\\"}\"}"}})",
+                           R"({"kind":"user","from":"EMU0004","payload":{"key":"refreshUiType","data":"{\"width\":\"x\"}"}})",
+                           R"({"kind":"broadcast","from":"EMU0004","payload":{"key":"callBack","data":"{\"type\":\"startVideoInjection\",\"data\":\"{\\\"code\\\":\\\"abc\\\"}\"}"}})",
                            R"([1,2,3])", R"({"kind":7})"}) {
     Json::Value send(Json::objectValue);
     send["cmd"] = "send";

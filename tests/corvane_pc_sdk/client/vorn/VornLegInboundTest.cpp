@@ -48,8 +48,16 @@ TEST_F(VornLegInboundTest, OnlyThePhoneSpeaksForThePhoneAndOnlyTheEdgeBans) {
   ASSERT_TRUE(observer_.waitFor("onClipboardMessage from the phone"));
   ASSERT_TRUE(observer_.waitFor("onScreenChange 720 1280 90"));
   ASSERT_TRUE(observer_.waitFor("onImeInputState 1 6"));
-  EXPECT_EQ(observer_.count("onClipboardMessage secret from a member"), 0u);
-  EXPECT_EQ(observer_.count("onCameraChanged 1 1"), 0u);
+  // A member's screen geometry, keyboard state and command result after the
+  // phone's change nothing; the phone's last frame shows they were read.
+  edgeSends(phonePayload("EMU0009", "refreshUiType", R"({"width":400,"height":800,"isVertical":true})"));
+  edgeSends(phonePayload("EMU0009", "inputState", R"({"isOpen":false,"imeOptions":2})"));
+  edgeSends(phonePayload("EMU0009", "callBack", R"({"type":"inputAdbResult","data":"from a member"})"));
+  edgeSends(phonePayload(kPad, "clipboard", R"({"content":"last"})"));
+  ASSERT_TRUE(observer_.waitFor("onClipboardMessage last"));
+  for (const char* call : {"onClipboardMessage secret from a member", "onCameraChanged 1 1", "onScreenChange 400 800 0",
+                           "onImeInputState 0 2", "onAdbCommandResult from a member"})
+    EXPECT_EQ(observer_.count(call), 0u) << "a room member's frame reached the observer as " << call;
   EXPECT_FALSE(leg_->terminated());
   EXPECT_TRUE(leg_->dataChannelOpen());
   const auto display = leg_->getRemoteDisplayInfo();
