@@ -110,6 +110,8 @@ bool PeerConnectionClient::CreatePeerConnection() {
   rtc::Configuration config;
   config.bundlePolicy = rtc::BundlePolicy::kMaxBundle;
   config.rtcpMuxPolicy = rtc::RtcpMuxPolicy::kRequire;
+  config.iceConnectionReceivingTimeoutMs = 15000;
+  config.iceInactiveTimeoutMs = 30000;
   peer_connection_ = factory_->CreatePeerConnection(config, internal_observer_.get());
   return peer_connection_ != nullptr;
 }

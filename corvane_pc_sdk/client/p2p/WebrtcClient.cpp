@@ -179,6 +179,9 @@ void WebrtcClient::createPeerConnection() {
   localMedia_.releaseAudioTrack();
   rtc::Configuration configuration;
   configuration.iceServers = iceServers_;
+  // The stack's defaults: not receiving after 2.5 s, failed after 15 s.
+  configuration.iceConnectionReceivingTimeoutMs = 2500;
+  configuration.iceInactiveTimeoutMs = 15000;
   rtc::RtcError failure;
   auto connection = WebrtcEngine::getInstance()->createPeerConnection(configuration, static_cast<rtc::PeerConnectionObserver*>(this), false, &failure);
   if (peerConnection_) peerConnection_->close();
@@ -295,6 +298,21 @@ void WebrtcClient::onIceGatheringChange(rtc::IceGatheringState state) {
 
 void WebrtcClient::onConnectionChange(rtc::PeerConnectionState state) {
   debug("WebrtcClient::OnConnectionChange {} {}", config_.padCode, rtc::toString(state));
+  // The phone's media path: silent, back, or given up. Without this the
+  // window keeps the last picture of a phone that went away.
+  post([state](WebrtcClient& self) {
+    SessionObserver* observer = self.observer_.load();
+    if (state == rtc::PeerConnectionState::kDisconnected) {
+      self.pathLost_ = true;
+      if (observer) observer->onDisconnected();
+    } else if (state == rtc::PeerConnectionState::kConnected && self.pathLost_) {
+      self.pathLost_ = false;
+      if (observer) observer->onConnected();
+    } else if (state == rtc::PeerConnectionState::kFailed) {
+      self.pathLost_ = true;
+      if (observer) observer->onClose();
+    }
+  });
 }
 
 void WebrtcClient::onIceCandidate(const rtc::IceCandidate& candidate) {

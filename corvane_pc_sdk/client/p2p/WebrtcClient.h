@@ -136,6 +136,8 @@ class WebrtcClient : public PhoneSession,
   std::string remoteUserId_;
   const PhoneConfig config_;
   std::atomic<bool> renegotiating_{false};
+  // The media path went silent and the window was told; signalling thread.
+  bool pathLost_ = false;
   p2p::LocalMedia localMedia_;
   std::vector<rtc::IceCandidate> pendingRemoteCandidates_;
   p2p::RemoteScreen remoteScreen_;

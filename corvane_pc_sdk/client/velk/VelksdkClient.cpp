@@ -268,6 +268,13 @@ void VelksdkClient::handleEvent(int event, const std::string& data, bool traced)
     handleConnected();
     return;
   }
+  // The library lost the path and is making a new one: the window shows it
+  // instead of the last picture, until connected again.
+  if (event == VELK_EVENT_RECONNECTING) {
+    connected_ = false;
+    if (observer) observer->onDisconnected();
+    return;
+  }
   Json::Value root;
   if (!parseObject(data, root)) return;
   switch (event) {

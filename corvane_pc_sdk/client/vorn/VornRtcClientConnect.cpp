@@ -72,6 +72,13 @@ std::shared_ptr<rtc::PeerConnection> VornRtcClient::createPeerConnectionTranspor
   config.bundlePolicy = rtc::BundlePolicy::kMaxBundle;
   config.rtcpMuxPolicy = rtc::RtcpMuxPolicy::kRequire;
   config.tcpCandidates = false;
+  // The stack's defaults: not receiving after 2.5 s, failed after 15 s. A
+  // data-only leg receives no media, so silence is normal there; its
+  // channel liveness watches it instead.
+  if (!dataOnly_) {
+    config.iceConnectionReceivingTimeoutMs = 2500;
+    config.iceInactiveTimeoutMs = 15000;
+  }
   bool useShard = useShardFactory_;
   if (const char* mode = std::getenv("VORN_SHARD_MODE")) {
     if (std::strcmp(mode, "off") == 0) useShard = false;

@@ -11,14 +11,19 @@ namespace bytertc {
 
 std::shared_ptr<RemoteStream> RemoteStream::create(rtc::PeerConnectionFactory& factory,
                                                    std::shared_ptr<RemoteVideoSlot> slot, Send send,
-                                                   FirstFrame firstFrame) {
-  std::shared_ptr<RemoteStream> stream(new RemoteStream(std::move(slot), std::move(send), std::move(firstFrame)));
-  stream->connection_ = factory.createPeerConnection(rtc::Configuration{}, stream.get());
+                                                   FirstFrame firstFrame, Lost lost) {
+  std::shared_ptr<RemoteStream> stream(
+      new RemoteStream(std::move(slot), std::move(send), std::move(firstFrame), std::move(lost)));
+  // The stack's defaults: not receiving after 2.5 s, failed after 15 s.
+  rtc::Configuration config;
+  config.iceConnectionReceivingTimeoutMs = 2500;
+  config.iceInactiveTimeoutMs = 15000;
+  stream->connection_ = factory.createPeerConnection(config, stream.get());
   return stream->connection_ ? stream : nullptr;
 }
 
-RemoteStream::RemoteStream(std::shared_ptr<RemoteVideoSlot> slot, Send send, FirstFrame firstFrame)
-    : slot_(std::move(slot)), send_(std::move(send)), firstFrame_(std::move(firstFrame)) {}
+RemoteStream::RemoteStream(std::shared_ptr<RemoteVideoSlot> slot, Send send, FirstFrame firstFrame, Lost lost)
+    : slot_(std::move(slot)), send_(std::move(send)), firstFrame_(std::move(firstFrame)), lost_(std::move(lost)) {}
 
 RemoteStream::~RemoteStream() { close(); }
 
@@ -62,6 +67,15 @@ void RemoteStream::onTrack(std::shared_ptr<rtc::RtpTransceiver> transceiver) {
   if (closed_) return;
   stream->addOrUpdateSink(this);
   video_.push_back(std::move(transceiver));
+}
+
+void RemoteStream::onConnectionChange(rtc::PeerConnectionState state) {
+  if (state != rtc::PeerConnectionState::kFailed || !lost_) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closed_) return;
+  }
+  lost_();
 }
 
 void RemoteStream::onFrame(const rtc::VideoFrame& frame) {

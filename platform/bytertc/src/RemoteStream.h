@@ -26,11 +26,13 @@ class RemoteStream : public rtc::PeerConnectionObserver,
   using Send = SignalSend;
   // The first decoded picture of the stream (on a decode thread).
   using FirstFrame = std::function<void(int width, int height)>;
+  // The media path stayed silent until it failed (on the signalling thread).
+  using Lost = std::function<void()>;
 
   // Null when no connection could be made. Blocks on the factory's thread.
   static std::shared_ptr<RemoteStream> create(rtc::PeerConnectionFactory& factory,
                                               std::shared_ptr<RemoteVideoSlot> slot, Send send,
-                                              FirstFrame firstFrame);
+                                              FirstFrame firstFrame, Lost lost = {});
   ~RemoteStream() override;
 
   void remoteOffer(const std::string& sdp);
@@ -41,17 +43,19 @@ class RemoteStream : public rtc::PeerConnectionObserver,
   uint64_t framesDelivered() const { return delivered_.load(); }
 
  private:
-  RemoteStream(std::shared_ptr<RemoteVideoSlot> slot, Send send, FirstFrame firstFrame);
+  RemoteStream(std::shared_ptr<RemoteVideoSlot> slot, Send send, FirstFrame firstFrame, Lost lost);
 
   // The WebRTC layer's callbacks, on its signalling thread.
   void onIceCandidate(const rtc::IceCandidate& candidate) override;
   void onTrack(std::shared_ptr<rtc::RtpTransceiver> transceiver) override;
+  void onConnectionChange(rtc::PeerConnectionState state) override;
   // Decoded frames, on a decode thread.
   void onFrame(const rtc::VideoFrame& frame) override;
 
   const std::shared_ptr<RemoteVideoSlot> slot_;
   const Send send_;
   const FirstFrame firstFrame_;
+  const Lost lost_;
   std::shared_ptr<rtc::PeerConnection> connection_;
   std::mutex mutex_;
   std::vector<std::shared_ptr<rtc::RtpTransceiver>> video_;

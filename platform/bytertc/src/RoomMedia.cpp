@@ -8,8 +8,8 @@
 
 namespace bytertc {
 
-RoomMedia::RoomMedia(std::string roomId, std::shared_ptr<EngineMedia> engine)
-    : roomId_(std::move(roomId)), engine_(std::move(engine)) {}
+RoomMedia::RoomMedia(std::string roomId, std::shared_ptr<EngineMedia> engine, RemoteStream::Lost lost)
+    : roomId_(std::move(roomId)), engine_(std::move(engine)), lost_(std::move(lost)) {}
 
 void RoomMedia::attach(std::shared_ptr<RoomConnection> connection) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -31,7 +31,7 @@ bool RoomMedia::subscribe(const std::string& userId) {
     engine->firstRemoteFrame(roomId, userId, width, height);
   };
   auto stream = RemoteStream::create(*factory, engine_->slot(roomId_, userId, 0), signalSender(connection, userId),
-                                     std::move(firstFrame));
+                                     std::move(firstFrame), lost_);
   if (!stream) return false;
   std::lock_guard<std::mutex> lock(mutex_);
   streams_[userId] = std::move(stream);

@@ -21,7 +21,8 @@ namespace bytertc {
 // room owner's thread; negotiation frames arrive on the connection's thread.
 class RoomMedia {
  public:
-  RoomMedia(std::string roomId, std::shared_ptr<EngineMedia> engine);
+  // lost: a subscribed user's media path failed (on a signalling thread).
+  RoomMedia(std::string roomId, std::shared_ptr<EngineMedia> engine, RemoteStream::Lost lost = {});
   ~RoomMedia();
 
   // Where negotiation frames go; set once the room's connection is open.
@@ -43,6 +44,7 @@ class RoomMedia {
 
   const std::string roomId_;
   const std::shared_ptr<EngineMedia> engine_;
+  const RemoteStream::Lost lost_;
   std::mutex mutex_;
   std::shared_ptr<RoomConnection> connection_;
   std::map<std::string, std::shared_ptr<RemoteStream>> streams_;

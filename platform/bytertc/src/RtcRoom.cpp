@@ -50,7 +50,10 @@ int RtcRoom::joinRoom(const char* token, const UserInfo& user, const RTCRoomConf
   joined_ = true;
   const std::string endpoint = roomEndpoint();
   if (!endpoint.empty()) {
-    media_ = std::make_shared<RoomMedia>(roomId_, engineMedia_);
+    // A dead media path ends the room as a dropped socket does.
+    media_ = std::make_shared<RoomMedia>(roomId_, engineMedia_, [this] {
+      raise([](IRTCRoomEventHandler& handler) { handler.onRoomError(kRoomErrorConnectionLost); });
+    });
     connection_ = RoomConnection::open(
         endpoint, [this, media = media_](const std::string& text) { received(text, *media); },
         [this](const std::string&) {
