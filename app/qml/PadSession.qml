@@ -60,6 +60,8 @@ Item {
     property color latencyColor: Rules.latencyColor(0)
     property int windowVideoLevelIndex: -1
     property bool loading: false
+    // The session said its media path went silent; cleared when it is back.
+    property bool pathLost: false
 
     readonly property string padCode: device && device.padCode ? String(device.padCode) : ""
     readonly property string currentStreamType: client ? Rules.formatStreamType(client.getStreamType()) : ""
@@ -142,6 +144,7 @@ Item {
         if (idleByRelay || closing) return
         startTime = now()
         streamEventUid = newUid()
+        pathLost = false
         firstFrameReported = false
         lastRtt = -1
         lastLoss = -1
@@ -203,6 +206,7 @@ Item {
     function stop() {
         stopClient()
         isConnect = false
+        pathLost = false
         report("phone_play_stop", { duration: now() - startTime })
     }
 
@@ -213,6 +217,7 @@ Item {
     function onFirstFrame(eventUid, streamType) {
         if (idleByRelay) return
         if (isStale(eventUid)) return log("Ignoring stale first-frame callback:", eventUid)
+        pathLost = false
         isConnect = true
         isIdle = false
         loading = false
@@ -254,9 +259,25 @@ Item {
             if (session.idleByRelay) return
             session.isConnect = true
             session.isIdle = false
+            if (!session.pathLost) return
+            session.pathLost = false
+            session.loading = false
         }
-        function onDisconnected() { session.isConnect = false }
-        function onClosed() { session.isConnect = false }
+        // A lost path shows the connecting state over the last picture; a
+        // session that then gives up offers to reconnect.
+        function onDisconnected() {
+            session.isConnect = false
+            if (session.idleByRelay || session.isIdle || session.closing || !session.client) return
+            session.pathLost = true
+            session.loading = true
+        }
+        function onClosed() {
+            session.isConnect = false
+            if (!session.pathLost || session.idleByRelay || session.closing) return
+            session.pathLost = false
+            session.loading = false
+            session.connectionErrorRequested("")
+        }
         function onFirstVideoFrameReceived(eventUid, streamType) { session.onFirstFrame(eventUid, streamType) }
         function onNetworkQualityChanged(statsJson) { session.onNetworkQuality(statsJson) }
         function onIdleTimeout() {

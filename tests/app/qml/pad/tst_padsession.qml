@@ -28,6 +28,8 @@ Item {
         signal errorOccurred(int code, string msg, string eventUid, int streamType)
         signal networkQualityChanged(string statsJson)
         signal connected()
+        signal disconnected()
+        signal closed()
         signal idleTimeout()
     }
 
@@ -163,6 +165,49 @@ Item {
             compare(success[0].params.str5, "2")
             // The earlier client was stopped when the second attempt began.
             compare(root.clients[0].calls.slice(-3), ["sink null", "observer null", "stop"])
+        }
+
+        // A session whose media path goes silent shows the connecting state
+        // over its last picture; back, it hides it; given up, it offers to reconnect.
+        function test_a_lost_path_is_shown_data() {
+            return [
+                { tag: "back", after: ["connected"], loading: false, dialogs: 0, connect: true },
+                { tag: "back with a new picture", after: ["firstFrame"], loading: false, dialogs: 0, connect: true },
+                { tag: "given up", after: ["closed"], loading: false, dialogs: 1, connect: false },
+                { tag: "still lost", after: [], loading: true, dialogs: 0, connect: false },
+            ]
+        }
+        function test_a_lost_path_is_shown(data) {
+            const s = make()
+            const spy = createTemporaryQmlObject("import QtTest; SignalSpy { signalName: 'connectionErrorRequested' }", root)
+            spy.target = s
+            s.start("t", 0)
+            fakeObserver.firstVideoFrameReceived(s.streamEventUid, 2)
+            verify(!s.loading)
+            fakeObserver.disconnected()
+            verify(s.loading, "a lost path shows the connecting state")
+            verify(!s.isConnect)
+            for (const step of data.after) {
+                if (step === "connected") fakeObserver.connected()
+                if (step === "firstFrame") fakeObserver.firstVideoFrameReceived(s.streamEventUid, 2)
+                if (step === "closed") fakeObserver.closed()
+            }
+            compare(s.loading, data.loading)
+            compare(spy.count, data.dialogs)
+            compare(s.isConnect, data.connect)
+        }
+
+        function test_a_close_without_a_lost_path_asks_nothing() {
+            const s = make()
+            const spy = createTemporaryQmlObject("import QtTest; SignalSpy { signalName: 'connectionErrorRequested' }", root)
+            spy.target = s
+            s.start("t", 0)
+            fakeObserver.firstVideoFrameReceived(s.streamEventUid, 2)
+            fakeObserver.closed()
+            compare(spy.count, 0)
+            s.isIdle = true
+            fakeObserver.disconnected()
+            verify(!s.loading, "an idle window stays on its idle overlay")
         }
 
         function test_errors_of_other_attempts_are_dropped() {
