@@ -265,7 +265,8 @@ void VornRtcClient::checkConnectTimeout() {
   marks.answer = answerWallMs_ && answerWallMs_ >= base ? answerWallMs_.load() : 0;
   marks.connected = connectedWallMs_;
   const int64_t rtt = linkRttMs();
-  const int64_t deadline = vornlink::connectDeadline(marks, rtt);
+  const int64_t sent = roundOfferSentWallMs_ >= base ? roundOfferSentWallMs_.load() : 0;
+  const int64_t deadline = vornlink::roundDeadline(marks, sent, now, rtt);
   if (deadline > now) {
     scheduleConnectTimeout(static_cast<int>(deadline - now));
     return;

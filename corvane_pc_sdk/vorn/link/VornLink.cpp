@@ -18,6 +18,13 @@ int64_t connectDeadline(const RoundMarks& marks, int64_t rttMs) {
   return std::min(latest + step, marks.start + std::max<int64_t>(10000, 8 * rttMs));
 }
 
+int64_t roundDeadline(RoundMarks marks, int64_t offerSentMs, int64_t nowMs, int64_t rttMs) {
+  if (offerSentMs == 0)
+    return nowMs - marks.start >= kUnsentOfferLimitMs ? nowMs : nowMs + kUnsentOfferRecheckMs;
+  if (offerSentMs - marks.start > std::max<int64_t>(3000, 3 * rttMs)) marks.start = offerSentMs;
+  return connectDeadline(marks, rttMs);
+}
+
 void FailedVia::note(const std::string& address, int64_t nowMs) {
   if (address.empty()) return;
   entries_.erase(std::remove_if(entries_.begin(), entries_.end(),

@@ -22,6 +22,15 @@ struct RoundMarks {
 // When the round has run out of time, given the link round trip (ms, 0..4000).
 CORVANE_API int64_t connectDeadline(const RoundMarks& marks, int64_t rttMs);
 
+// The same for a round whose own offer went out at offerSentMs (0 = not yet),
+// checked at nowMs. Creating an offer takes seconds on a loaded machine: a
+// round whose offer is not out yet is checked again shortly, and one whose
+// offer went out after the first step ran out starts its budget at the send.
+// An offer that never goes out gives up kUnsentOfferLimitMs after the start.
+constexpr int64_t kUnsentOfferLimitMs = 30000;
+constexpr int64_t kUnsentOfferRecheckMs = 250;
+CORVANE_API int64_t roundDeadline(RoundMarks marks, int64_t offerSentMs, int64_t nowMs, int64_t rttMs);
+
 // Edges a round failed through, kept 30 s and sent with the next create.
 class CORVANE_API FailedVia {
  public:

@@ -35,6 +35,33 @@ TEST(VornLinkTest, ConnectDeadlineFollowsTheMarksAndTheRoundTrip) {
   for (const auto& c : cases) EXPECT_EQ(vornlink::connectDeadline(c.marks, c.rtt), c.deadline);
 }
 
+// The first offer can take seconds to create beside other work: the round
+// waits for it instead of running out before it went out.
+TEST(VornLinkTest, ARoundIsNotLateBeforeItsOfferWentOut) {
+  struct Case {
+    const char* what;
+    RoundMarks marks;
+    int64_t sent;
+    int64_t now;
+    int64_t rtt;
+    int64_t deadline;
+  };
+  const Case cases[] = {
+      {"not out at 3.0 s: checked again shortly", {1000, 0, 0, 0}, 0, 4000, 0, 4250},
+      {"not out at 9.5 s", {1000, 0, 0, 0}, 0, 10500, 0, 10750},
+      {"not out after 30 s: late", {1000, 0, 0, 0}, 0, 31000, 0, 31000},
+      {"out at 3.4 s: the budget starts at the send", {1000, 4400, 0, 0}, 4400, 4500, 0, 7400},
+      {"out at 3.4 s, answered at 3.6 s", {1000, 4400, 4600, 0}, 4400, 5000, 0, 14400},
+      {"out at 9.5 s", {1000, 10500, 0, 0}, 10500, 10600, 0, 13500},
+      {"out at 1.0 s: as before", {1000, 2000, 0, 0}, 2000, 2100, 0, 5000},
+      {"out at 3.0 s: as before", {1000, 4000, 0, 0}, 4000, 4100, 0, 7000},
+      {"out at 5 s with a 2 s round trip: within the first step", {1000, 6000, 0, 0}, 6000, 6100, 2000, 12000},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(vornlink::roundDeadline(c.marks, c.sent, c.now, c.rtt), c.deadline)
+        << c.what << ": the round would end at the wrong time";
+}
+
 TEST(VornLinkTest, FailedEdgesKeepFourAddressesForThirtySeconds) {
   vornlink::FailedVia via;
   via.note("", 0);
