@@ -96,7 +96,7 @@ async def _start_phone(rooms, room):
     def on_signal(key, value):
         ws = room.clients.get(room.peer_user_id)
         hostile = room.options.get({"offer": "offerSdp", "re_offer": "reOfferSdp"}.get(key, ""))
-        if isinstance(hostile, str):
+        if isinstance(hostile, str) and ws is not None:
             value = {"sdp": hostile}
             rooms.journal.record("phone", "phone", padCode=room.pad_code,
                                  event={"event": "hostileSdp", "key": key, "bytes": len(hostile)})

@@ -98,7 +98,14 @@ BODY = r"""
             vornRefreshDeep: () => control("POST", "/faults", { service: "vorn", path: "/api/v1/manager/auth/refresh",
                                                                 action: "body", contentType: "application/json", body: %(deep)s }),
             vornAnswer: () => control("PUT", "/vorn/scenario", { answerSdp: %(sdp)s }),
-            clearAll: () => { control("DELETE", "/vorn/scenario"); control("DELETE", "/faults") },
+            // Before the last window: how many hostile descriptions the phones had sent by now.
+            clearAll: () => {
+                control("DELETE", "/vorn/scenario")
+                control("DELETE", "/faults")
+                control("GET", "/journal?kind=phone", undefined, text => {
+                    result.descriptionsSent = JSON.parse(text).filter(e => e.event && e.event.event === "hostileSdp").length
+                })
+            },
         }
         // Steps run once the window shows the phone; each returns true when done.
         const during = {
@@ -185,7 +192,7 @@ BODY = r"""
                     seen.outcome = inPad("windowLoading").visible ? "loading" : "neither"
                 } else {
                     if (c.delivered && pending === 0) count(c.delivered.counter, c.pad)
-                    seen.waiting = { before: before, counted: counted, pending: pending }
+                    if (c.delivered) seen.waiting = { before: before, counted: counted, pending: pending }
                     return 100
                 }
                 seen.ms = Date.now() - started
@@ -285,7 +292,7 @@ def test_hostile_replies_leave_the_program_running_with_the_errors_of_bad_replie
             failures.append("%s: after the hostile text the window lost its phone: %s" % (case["name"], seen))
     assert not failures, "\n".join(failures)
 
-    # The refused descriptions are the ones logged (the window's offer and re-offer, the Vorn edge's answer).
+    # The refused descriptions are logged: the phones' offers and re-offers, the Vorn edge's answers.
     logs = os.path.join(home, ".local", "share", "Orvocloud", "logs")
     lines = []
     for name in sorted(os.listdir(logs)):
@@ -294,7 +301,9 @@ def test_hostile_replies_leave_the_program_running_with_the_errors_of_bad_replie
                 lines += [line for line in f if "ice-ufrag more than once" in line]
     p2p = [line for line in lines if "SetRemoteDescription faild" in line]
     vorn = [line for line in lines if "VornRtcClient SetRemoteDescription fail" in line]
-    assert len(p2p) >= 2 and len(vorn) >= 2, \
-        "the SDK's log holds %d peer-to-peer and %d Vorn refusals of the duplicate ufrag, not at least 2 each:\n%s" \
-        % (len(p2p), len(vorn), "".join(lines))
+    # Every hostile description the phones had sent before the last window (the grid's legs get them too) was
+    # refused.
+    assert len(p2p) >= result["descriptionsSent"] >= 2 and len(vorn) >= 2, \
+        "the SDK's log holds %d peer-to-peer refusals of the duplicate ufrag for %d sent before the last window, " \
+        "and %d Vorn ones (at least 2 wanted):\n%s" % (len(p2p), result["descriptionsSent"], len(vorn), "".join(lines))
     assert result["mainWindows"] == 1 and result["rows"] > 0, result
