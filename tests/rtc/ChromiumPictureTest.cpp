@@ -2,7 +2,9 @@
 
 #include <json/value.h>
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 
@@ -38,6 +40,31 @@ std::string senderFigures(ChromiumCall& call) {
   return "Chromium reports no video sender";
 }
 
+// Tells the two kinds of repeated RTP timestamps apart: one picture shown
+// twice (our receive path), or two pictures the sender gave one timestamp.
+class RepeatLog : public VideoSink {
+ public:
+  void onFrame(const VideoFrame& frame) override {
+    const auto mark = frame.buffer ? CaptureStamp::readFrame(frame.buffer->dataY(), frame.buffer->strideY(),
+                                                             frame.width(), frame.height())
+                                   : std::nullopt;
+    const int number = mark ? mark->number : -1;
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto [seen, fresh] = numbers_.emplace(frame.rtpTimestamp, number);
+    if (!fresh) ++(seen->second == number ? shownTwice_ : shared_);
+  }
+  std::string text() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::to_string(shownTwice_) + " pictures were shown twice, " + std::to_string(shared_) +
+           " other pictures shared a picture's RTP timestamp";
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<uint32_t, int> numbers_;
+  int shownTwice_ = 0, shared_ = 0;
+};
+
 class ChromiumPictureTest : public ::testing::TestWithParam<CodecCase> {};
 
 TEST_P(ChromiumPictureTest, EveryPictureArrivesWholeAndStamped) {
@@ -69,19 +96,23 @@ TEST_P(ChromiumPictureTest, EveryPictureArrivesWholeAndStamped) {
   // Over three seconds at 30 pictures a second.
   PictureCheck check(kPadCode);
   FrameSizeLog sizes;
+  RepeatLog repeats;
   const auto start = FrameSizeLog::Clock::now();
   stream->addOrUpdateSink(&check);
   stream->addOrUpdateSink(&sizes);
+  stream->addOrUpdateSink(&repeats);
   constexpr int kPictures = 100;
   const bool arrived = check.waitPictures(kPictures, 30000);
   stream->removeSink(&check);
   stream->removeSink(&sizes);
+  stream->removeSink(&repeats);
   ASSERT_TRUE(arrived) << "only " << check.counts().pictures << " pictures arrived";
   const PictureCheck::Counts counts = check.counts();
   const std::string seen = sizes.history(start);
   const std::string sender = senderFigures(*call);
   EXPECT_EQ(counts.repeatedTimestamps, 0)
-      << counts.repeatedTimestamps << " of " << counts.pictures << " pictures repeated an RTP timestamp";
+      << counts.repeatedTimestamps << " of " << counts.pictures << " pictures repeated an RTP timestamp: "
+      << repeats.text();
   EXPECT_LE(counts.badStamps * 100, counts.pictures)
       << counts.badStamps << " of " << counts.pictures << " pictures had an unreadable stamp (sizes " << seen << ")";
   EXPECT_LE(counts.badReferences * 100, counts.pictures)
