@@ -17,9 +17,9 @@
 
 namespace {
 
-QString& keyMapPath() {
-  static QTemporaryDir* dir = new QTemporaryDir;  // lives as long as the process
-  static QString path = dir->filePath(QStringLiteral("keymap.json"));
+const QString& keyMapPath() {
+  static const QTemporaryDir dir;  // removed at exit
+  static const QString path = dir.filePath(QStringLiteral("keymap.json"));
   return path;
 }
 

@@ -36,8 +36,8 @@ class ManualTiming : public ScriptTiming {
 };
 
 const QString& scriptFolder() {
-  static QTemporaryDir* dir = new QTemporaryDir;  // lives as long as the process
-  static const QString folder = dir->path();
+  static const QTemporaryDir dir;  // removed at exit
+  static const QString folder = dir.path();
   return folder;
 }
 

@@ -41,10 +41,11 @@ Core& shared() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Sessions report: nothing leaves this process.
+  // Sessions report: nothing leaves this process, and the reports stay in the test run's
+  // own folder when it gives one (scripts/run-tests does).
   setenv("VELK_REPORT_OFFLINE", "1", 1);
   static char cache[] = "/tmp/velk-push-fuzz-XXXXXX";
-  if (mkdtemp(cache)) setenv("VELK_REPORT_CACHE_DIR", cache, 1);
+  if (!std::getenv("VELK_REPORT_CACHE_DIR") && mkdtemp(cache)) setenv("VELK_REPORT_CACHE_DIR", cache, 1);
   shared();
   return 0;
 }
