@@ -54,6 +54,7 @@ void VornRtcClient::sendTokenRefresh() {
   if (accessInfo_.refresh_expires_at > 0 && now >= accessInfo_.refresh_expires_at) {
     // The refresh token itself has run out: only a new access information helps.
     warn("VornRtcClient refresh token expired pad={}, asking the owner for a new token", pad());
+    tokenRefreshTask_ = 0;  // nothing pending: the next rebuild asks again
     if (SessionObserver* observer = sessionObserver_) observer->onTokenWillExpire();
     return;
   }
