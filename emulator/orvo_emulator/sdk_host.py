@@ -45,10 +45,12 @@ def room_credentials(request, device, phone_media, user_id=0):
                   "refresh_expires_at": now_ms + 7 * 86_400_000, "room_id": "dr-" + pad if device.get("vornDataRoom") else pad,
                   "uid": "u%d-%s" % (user_id, secrets.token_hex(4))}
         # Device options for tests of hostile replies: `vornAccess` (members put over the real ones) and
-        # `vornAccessText` (the whole document, as it is).
+        # `vornAccessText` (the whole document, as it is); journalled as kind "hostile".
         access.update(device.get("vornAccess") or {})
         text = device.get("vornAccessText")
         document = text if isinstance(text, str) else _compact(access)
+        if device.get("vornAccess") or isinstance(text, str):
+            request.app["journal"].record("hostile", "sdk", padCode=pad, what="accessInfo", bytes=len(document))
         data["accessInfo"] = base64.b64encode(document.encode()).decode()
     elif stream_type == 3:
         data.update(velk_credentials(request, [pad]))

@@ -8,7 +8,8 @@ Scenarios (control API `PUT /vorn/scenario`, merged into the current one):
   batchReply  a JSON value sent gzipped as the batch reply instead of the real results
   reportAck   "immediate" (the default) | "never": whether the media edge answers a leg's statistics
               report ("__rtc_report_seq" in a broadcast frame) with an "rtcReportAck" frame (`report_ack`)
-  answerSdp   a text the session creates answer with instead of the media edge's answer
+  answerSdp   a text the session creates answer with instead of the media edge's answer (journal kind
+              "hostile", what "answer")
   stun        "ok" (the default) | "silent": the edge's STUN responder (`vorn_stun.py`, address
               "vornStun") answers binding requests or stays silent
 `DELETE /vorn/scenario` restores the defaults; `GET /vorn/sessions` lists live sessions;
@@ -142,7 +143,9 @@ async def session_create(request):
     offer = (await request.read()).decode("utf-8", "replace")
     session_id, location = _created(request, state, room, uid, offer)
     answer = state.scenario.get("answerSdp")
-    if not isinstance(answer, str):
+    if isinstance(answer, str):
+        request.app["journal"].record("hostile", "vorn", padCode=room, what="answer", bytes=len(answer))
+    else:
         answer = await _edge_answer(request, state, session_id, room, offer, request.query.get("tracks", ""))
     if answer is None:
         state.close_session(session_id)

@@ -98,12 +98,15 @@ BODY = r"""
             vornRefreshDeep: () => control("POST", "/faults", { service: "vorn", path: "/api/v1/manager/auth/refresh",
                                                                 action: "body", contentType: "application/json", body: %(deep)s }),
             vornAnswer: () => control("PUT", "/vorn/scenario", { answerSdp: %(sdp)s }),
-            // Before the last window: how many hostile descriptions the phones had sent by now.
+            // Before the last window: how many hostile descriptions the phones and the Vorn edge had sent by now.
             clearAll: () => {
                 control("DELETE", "/vorn/scenario")
                 control("DELETE", "/faults")
                 control("GET", "/journal?kind=phone", undefined, text => {
                     result.descriptionsSent = JSON.parse(text).filter(e => e.event && e.event.event === "hostileSdp").length
+                })
+                control("GET", "/journal?kind=hostile&service=vorn", undefined, text => {
+                    result.answersSent = JSON.parse(text).length
                 })
             },
         }
@@ -267,7 +270,9 @@ def test_hostile_replies_leave_the_program_running_with_the_errors_of_bad_replie
                                  % (result["error"], json.dumps(result.get("cases"), ensure_ascii=False), output[-6000:]))
         sent = [e for e in emulator.journal(kind="byteRoom") if e.get("event") == "hostileFrame"]
         downloads = [e["path"] for e in emulator.journal(kind="http", service="web") if e["path"].startswith("/dl/")]
+        accesses = {e["padCode"] for e in emulator.journal(kind="hostile", service="sdk")}
 
+    assert {"EMU0004", "EMU0006"} <= accesses, "the hostile access information went only to %s" % sorted(accesses)
     assert len(sent) >= 3, "the room service sent %d hostile frames, not the 3 of a join" % len(sent)
     update = result["update"]
     assert update["detail"] == NO_UPDATE_ADDRESS and update["title"] == "下载失败", \
@@ -301,9 +306,9 @@ def test_hostile_replies_leave_the_program_running_with_the_errors_of_bad_replie
                 lines += [line for line in f if "ice-ufrag more than once" in line]
     p2p = [line for line in lines if "SetRemoteDescription faild" in line]
     vorn = [line for line in lines if "VornRtcClient SetRemoteDescription fail" in line]
-    # Every hostile description the phones had sent before the last window (the grid's legs get them too) was
-    # refused.
-    assert len(p2p) >= result["descriptionsSent"] >= 2 and len(vorn) >= 2, \
-        "the SDK's log holds %d peer-to-peer refusals of the duplicate ufrag for %d sent before the last window, " \
-        "and %d Vorn ones (at least 2 wanted):\n%s" % (len(p2p), result["descriptionsSent"], len(vorn), "".join(lines))
+    # Every hostile description the phones and the edge had sent before the last window (the grid's legs get the
+    # phones' too) was refused.
+    assert len(p2p) >= result["descriptionsSent"] >= 2 and len(vorn) >= result["answersSent"] >= 2, \
+        "the SDK's log holds %d peer-to-peer and %d Vorn refusals of the duplicate ufrag for %d and %d sent before " \
+        "the last window:\n%s" % (len(p2p), len(vorn), result["descriptionsSent"], result["answersSent"], "".join(lines))
     assert result["mainWindows"] == 1 and result["rows"] > 0, result
