@@ -64,6 +64,15 @@ bool VideoTrackManager::SetupTransceivers(int count) {
   // Lite sessions answer "WebRTC-LiteStreams-DisableNACK" and go without NACK;
   // the others ask for lost packets and take them back on RTX.
   if (!client_->LiteStreams()) init.codecs = SdpVideoFormat::WithRetransmission(init.codecs);
+  const ReceiveStreamTrials trials = ReceiveStreamTrials::Read(
+      [this](const std::string& key) { return client_->FieldTrial(key); }, client_->LiteStreams() ? 0 : 1000);
+  {
+    std::lock_guard<std::mutex> lock(table_mutex_);
+    receive_trials_ = trials;
+  }
+  LogUtils::d(log_tag_, "Receive streams: disable_pli=" + std::to_string(trials.disable_pli) +
+                            " max_wait_keyframe_ms=" + std::to_string(trials.max_wait_for_keyframe_ms) +
+                            " max_wait_frame_ms=" + std::to_string(trials.max_wait_for_frame_ms));
   for (int i = 0; i < n; ++i) {
     rtc::RtcError error;
     std::shared_ptr<rtc::RtpTransceiver> transceiver = pc->addTransceiver(rtc::MediaKind::kVideo, init, &error);
@@ -80,6 +89,11 @@ bool VideoTrackManager::SetupTransceivers(int count) {
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
   LogUtils::d(log_tag_, "[Timing] SetupTransceivers(" + std::to_string(n) + ") took " + std::to_string(elapsed) + "ms");
   return true;
+}
+
+ReceiveStreamTrials VideoTrackManager::ReceiveTrials() const {
+  std::lock_guard<std::mutex> lock(table_mutex_);
+  return receive_trials_;
 }
 
 void VideoTrackManager::SetSsrcMap(const SsrcMap& map) {

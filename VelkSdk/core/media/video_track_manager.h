@@ -11,6 +11,7 @@
 
 #include "core/connection/session_component_base.h"
 #include "core/media/local_camera_source.h"
+#include "core/media/receive_stream_trials.h"
 #include "core/media/remote_video_sink.h"
 #include "core/media/sdp_video_format.h"
 #include "core/media/video_config.h"
@@ -38,6 +39,8 @@ class IVideoTrackHost {
   virtual const VideoEncoderFactory* CameraEncoderFactory() const = 0;
   virtual rtc::TaskThread* SignalingThread() const = 0;
   virtual rtc::TaskThread* WorkerThread() const = 0;
+  // The session's answer to a field trial; empty when it has none.
+  virtual std::string FieldTrial(const std::string& /*key*/) const { return {}; }
 };
 
 // The connection's video: adds the receivers before the offer, binds each
@@ -65,6 +68,8 @@ class VideoTrackManager : public SessionComponentBase {
   void Cleanup();
   bool IsInitialized() const { return initialized_; }
   bool SetupTransceivers(int count);
+  // What the session's trials ask of the receive streams, read by SetupTransceivers.
+  ReceiveStreamTrials ReceiveTrials() const;
   void SetSsrcMap(const SsrcMap& map);
   // Once the answer is applied: binds every receiver to the instance its SSRC is labelled with.
   // The layer adds a track only when its media flows, which can be after the session connected
@@ -111,6 +116,7 @@ class VideoTrackManager : public SessionComponentBase {
   IVideoTrackHost* const client_;
   bool initialized_ = false;
   std::shared_ptr<rtc::RtpTransceiver> primary_transceiver_;
+  ReceiveStreamTrials receive_trials_;  // under table_mutex_
   std::vector<std::shared_ptr<rtc::RtpTransceiver>> transceivers_;  // under table_mutex_
   mutable std::mutex table_mutex_;
   std::map<uint32_t, RemoteVideoTrackInfo> remote_tracks_;

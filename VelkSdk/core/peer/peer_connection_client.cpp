@@ -401,6 +401,10 @@ rtc::TaskThread* PeerConnectionClient::WorkerThread() const {
   return factory_ ? factory_->WorkerThread() : nullptr;
 }
 
+std::string PeerConnectionClient::FieldTrial(const std::string& key) const {
+  return factory_ ? factory_->Trials().Lookup(key) : std::string();
+}
+
 bool PeerConnectionClient::EnableLocalCamera(const VideoConfig& config) {
   if (!initialized_ || !video_manager_) {
     LogUtils::w(log_tag_, "PeerConnectionClient not initialized");

@@ -82,6 +82,7 @@ class PeerConnectionClient : public SessionComponentBase,
   const VideoEncoderFactory* CameraEncoderFactory() const override;
   rtc::TaskThread* SignalingThread() const override;
   rtc::TaskThread* WorkerThread() const override;
+  std::string FieldTrial(const std::string& key) const override;
 
   // Local media; false (or nothing) before Initialize.
   bool EnableLocalCamera(const VideoConfig& config);

@@ -59,6 +59,7 @@ TEST_F(PeerConnectionClientTest, ConnectsToTheAnswererOpensTheSixChannelsAndShow
   EXPECT_NE(offer.find(" nack\r\n"), std::string::npos) << offer;
   EXPECT_NE(offer.find("rtx/90000"), std::string::npos) << offer;
   EXPECT_NE(offer.find("apt=96"), std::string::npos) << offer;
+  EXPECT_FALSE(logger_->Matching("disable_pli=0 max_wait_keyframe_ms=200 max_wait_frame_ms=3000").empty());
   EXPECT_EQ(attempt.client->GetSignalingState(), kPeerHaveLocalOffer);
 
   std::string error;
@@ -113,6 +114,8 @@ TEST_F(PeerConnectionClientTest, LiteStreamsOfferIsTrimmedAndEveryInstanceStream
   EXPECT_NE(attempt.client->GetPeerConnection()->localDescription()->sdp.find("nack"), std::string::npos);
   EXPECT_EQ(attempt.client->GetPeerConnection()->localDescription()->sdp.find("rtx/"), std::string::npos)
       << "lite sessions go without NACK, so without retransmission";
+  // Their receive streams ask for no key frame when starved and wait 30 s and 60 s for frames.
+  EXPECT_FALSE(logger_->Matching("disable_pli=1 max_wait_keyframe_ms=30000 max_wait_frame_ms=60000").empty());
   std::string error;
   const std::vector<std::string> ids = {"pad-lite-a", "pad-lite-b", "pad-lite-c"};
   ASSERT_TRUE(attempt.Answer(ids, &error)) << error;
