@@ -126,7 +126,8 @@ const HostileShape kShapes[] = {
      [](const std::string& real) {
        return reshaped(real, {"a=ice-ufrag:"}, {"a=ice-ufrag:a", "a=ice-ufrag:b"});
      }},
-    // Each section with one credential of its own, the session with the other only.
+    // Each section with one credential of its own, the session with the other only:
+    // webrtcbin hands the ICE agent a missing one (a critical; an abort where criticals are fatal).
     {"SectionsWithOnlyAUfragSessionWithOnlyAPassword",
      [](const std::string& real) { return reshaped(real, {"a=ice-pwd:"}, {"a=ice-pwd:p"}); }},
     {"SectionsWithOnlyAPasswordSessionWithOnlyAUfrag",
