@@ -67,6 +67,7 @@ VornConnectStats::Round VornRtcClient::connectRound() const {
   VornConnectStats::Round round;
   round.padCode = pad();
   round.roundStartMs = roundStartWallMs_;
+  round.accessNetwork = roundAccessNetwork_;
   round.reconnectCount = static_cast<uint32_t>(reconnectAttempts_.load());
   if (auto observation = firstFrameObservation()) {
     VornConnectStats::FirstFrame frame;

@@ -1,4 +1,5 @@
 #include "client/vorn/VornRtcClient.h"
+#include "client/vorn/VornRoundAccessNetwork.h"
 #include "corvane/GroupControl.h"
 #include "vorn/stats/VornConnectReporter.h"
 
@@ -201,6 +202,7 @@ void VornRtcClient::beginConnectRound() {
   pendingCloseReport_.reset();
   roundStartSteadyMs_ = vornSteadyMs();
   roundStartWallMs_ = vornWallMs();
+  roundAccessNetwork_ = VornRoundAccessNetwork::process().forRound();
   roundOfferSentWallMs_ = 0;
   roundSubscribeWallMs_ = 0;
   tierGrantedSteadyMs_ = 0;
@@ -231,6 +233,12 @@ void VornRtcClient::beginConnectRound() {
   };
   frameSink_->setFirstPaint(std::move(paint));
   frameSink_->clearFirstFrameMark();
+}
+
+void VornRtcClient::setAccessNetwork(VornAccessNetwork network) { VornRoundAccessNetwork::process().set(network); }
+
+void VornRtcClient::setClientEnvironment(const VornClientEnvironment& environment) {
+  VornConnectStats::setClientEnvironment(environment);
 }
 
 void VornRtcClient::scheduleConnectTimeout(int delayMs) {

@@ -18,6 +18,8 @@
 #include "client/SessionHooks.h"
 #include "core/media/VideoSinkWebrtc.h"
 #include "corvane/PhoneConfig.h"
+#include "corvane/VornAccessNetwork.h"
+#include "corvane/VornClientEnvironment.h"
 #include "rtc/DataChannel.h"
 #include "rtc/PeerConnection.h"
 #include "rtc/PeerConnectionObserver.h"
@@ -182,6 +184,9 @@ class VornRtcClient : public PhoneSession,
   std::shared_ptr<FirstFrameObservation> firstFrameObservation() const;
   // Delays of the reconnect schedule may be drawn by a test.
   static void setRandomUnitForTests(std::function<double()> unit);
+  // Process-wide, for every leg's connect reports (the engine forwards them).
+  static void setAccessNetwork(VornAccessNetwork network);
+  static void setClientEnvironment(const VornClientEnvironment& environment);
 
   // The connection's and the control channel's callbacks (signalling thread).
   void onConnectionChange(rtc::PeerConnectionState state) override;
@@ -352,6 +357,7 @@ class VornRtcClient : public PhoneSession,
   std::atomic<int64_t> extraBudgetMs_{0};
   std::atomic<int64_t> mediaRttMs_{0};
   std::atomic<int64_t> signalRttMs_{0};
+  std::atomic<int> roundAccessNetwork_{0};
   vornlink::FailedVia failedVia_;  // under stateMutex_
   std::string selectedPath_;       // under stateMutex_
   std::vector<std::string> answerCandidateAddrs_;  // under stateMutex_

@@ -13,6 +13,7 @@
 #include "batch/BatchPreviewFactory.h"
 #include "client/PhoneClientImpl.h"
 #include "client/SessionBackends.h"
+#include "client/vorn/VornRtcClient.h"
 #include "core/engine/ConfigUtil.h"
 #include "core/engine/LaterEngines.h"
 #include "core/engine/Log.h"
@@ -108,14 +109,10 @@ void CorvaneEngine::setPhoneCaptureAllowed(bool camera, bool microphone) {
   ConfigUtil::instance()->setPhoneCaptureAllowed(camera, microphone);
 }
 
-void CorvaneEngine::setVornAccessNetwork(VornAccessNetwork network) {
-  std::lock_guard<std::mutex> lock(settingsMutex_);
-  vornAccessNetwork_ = network;
-}
+void CorvaneEngine::setVornAccessNetwork(VornAccessNetwork network) { VornRtcClient::setAccessNetwork(network); }
 
 void CorvaneEngine::setVornClientEnvironment(const VornClientEnvironment& environment) {
-  std::lock_guard<std::mutex> lock(settingsMutex_);
-  vornClientEnvironment_ = environment;
+  VornRtcClient::setClientEnvironment(environment);
 }
 
 void CorvaneEngine::setTrafficEventReportMeta(const std::string& versionName, int versionCode) {

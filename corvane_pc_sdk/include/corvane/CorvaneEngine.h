@@ -56,11 +56,6 @@ private:
   bool initialized_ = false;
   bool fourthFlag_ = false;
   std::string appId_;
-
-  // Held here until the Vorn client takes them over.
-  mutable std::mutex settingsMutex_;
-  VornAccessNetwork vornAccessNetwork_ = kVornAccessNetworkOther;
-  VornClientEnvironment vornClientEnvironment_;
 };
 
 }  // namespace corvane

@@ -7,6 +7,7 @@
 #include "client/vorn/VornLegMath.h"
 #include "client/vorn/VornLegShared.h"
 #include "client/vorn/VornOfferText.h"
+#include "client/vorn/VornRoundAccessNetwork.h"
 #include "client/vorn/VornTouch.h"
 #include "vorn/link/VornLink.h"
 
@@ -60,6 +61,37 @@ TEST(VornLinkTest, ARoundIsNotLateBeforeItsOfferWentOut) {
   for (const auto& c : cases)
     EXPECT_EQ(vornlink::roundDeadline(c.marks, c.sent, c.now, c.rtt), c.deadline)
         << c.what << ": the round would end at the wrong time";
+}
+
+// The program's kind stands unless it is 0 or 1; then the system's reading,
+// when it has one, and that is asked at most once a second.
+TEST(VornRoundAccessNetworkTest, TheSettingIsRefinedByTheSystemsReadingAtMostOnceASecond) {
+  struct Case {
+    int setting;
+    int system;
+    int expected;
+  };
+  const Case cases[] = {{0, 0, 0}, {0, 1, 1}, {0, 6, 6}, {1, 0, 1}, {1, 7, 7}, {1, 5, 5},
+                        {2, 6, 2}, {3, 1, 3}, {4, 7, 4}};
+  for (const auto& c : cases) {
+    int reads = 0;
+    VornRoundAccessNetwork network([&] { return ++reads, c.system; }, [] { return int64_t{1000}; });
+    network.set(c.setting);
+    EXPECT_EQ(network.forRound(), c.expected)
+        << "setting " << c.setting << " with the system reading " << c.system << " gave " << network.forRound();
+  }
+
+  int system = 5, reads = 0;
+  int64_t now = 10000;
+  VornRoundAccessNetwork network([&] { return ++reads, system; }, [&] { return now; });
+  network.set(1);
+  EXPECT_EQ(network.forRound(), 5);
+  system = 7;
+  now += 999;
+  EXPECT_EQ(network.forRound(), 5) << "read again within a second";
+  now += 1;
+  EXPECT_EQ(network.forRound(), 7);
+  EXPECT_EQ(reads, 2);
 }
 
 TEST(VornLinkTest, FailedEdgesKeepFourAddressesForThirtySeconds) {

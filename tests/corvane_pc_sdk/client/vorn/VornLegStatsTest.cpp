@@ -68,5 +68,35 @@ TEST_P(VornLegStatsTest, ConnectReportReachesTheEdgeUntilAcknowledged) {
 
 INSTANTIATE_TEST_SUITE_P(EdgeAnswers, VornLegStatsTest, ::testing::Values("immediate", "never"));
 
+// What the program set for the process reaches every leg's connect report.
+TEST_F(VornLegTest, ConnectReportCarriesTheProcesssAccessNetworkAndClientEnvironment) {
+  VornRtcClient::setAccessNetwork(kVornAccessNetworkEthernet);
+  VornRtcClient::setClientEnvironment({"inst-7", "Linux", "6.1", "pc-model"});
+  leg_ = makeLeg();
+  startLeg(leg_);
+  std::string report;
+  const bool reported = waitUntil([&] {
+    for (const auto& text : edgeMessages())
+      if (text.find("__rtc_connect_stats") != std::string::npos) {
+        report = text;
+        return true;
+      }
+    return false;
+  });
+  VornRtcClient::setAccessNetwork(kVornAccessNetworkOther);
+  VornRtcClient::setClientEnvironment({});
+  ASSERT_TRUE(reported) << "no connect report reached the edge";
+  Json::Value frame;
+  ASSERT_TRUE(Json::Reader().parse(report, frame)) << report;
+  const std::string& payload = report;
+  const Json::Value& connect = frame["payload"]["__rtc_connect_stats"];
+  EXPECT_EQ(connect["access_network"].asString(), "ethernet") << payload;
+  const Json::Value& environment = connect["client_environment"];
+  for (const auto& [key, value] : std::map<std::string, std::string>{
+           {"installation_id", "inst-7"}, {"os_name", "Linux"}, {"os_version", "6.1"}, {"device_model", "pc-model"}})
+    EXPECT_EQ(environment[key].asString(), value) << "client_environment." << key << " in " << payload;
+  EXPECT_TRUE(environment.isMember("sdk_version")) << payload;
+}
+
 }  // namespace
 }  // namespace corvane::test

@@ -17,10 +17,12 @@
 #include "batch/router/BatchControlSessionMixedImpl.h"
 #include "batch/router/StandaloneBatchRoute.h"
 #include "client/PhoneClientImpl.h"
+#include "client/vorn/VornRoundAccessNetwork.h"
 #include "core/engine/ConfigUtil.h"
 #include "core/engine/Log.h"
 #include "core/engine/RtcLog.h"
 #include "core/engine/Timer.h"
+#include "vorn/stats/VornConnectStats.h"
 
 using namespace corvane;
 
@@ -76,6 +78,19 @@ TEST(CorvaneEngineSettings, SettersReachTheConfiguration) {
   EXPECT_TRUE(config->is_public_stream_report_enabled());
   engine->setSdkHost(host);
   engine->setPublicStreamReportEnabled(false);
+}
+
+// The access network and the client environment reach what the Vorn legs report.
+TEST(CorvaneEngineSettings, VornSettingsReachTheLegsReports) {
+  CorvaneEngine* engine = CorvaneEngine::instance();
+  engine->setVornAccessNetwork(kVornAccessNetworkCellular);
+  engine->setVornClientEnvironment({"inst-1", "Linux", "6.1", "box"});
+  EXPECT_EQ(VornRoundAccessNetwork::process().forRound(), 3) << "the legs' rounds do not see the access network";
+  const Json::Value environment = VornConnectStats::clientEnvironment();
+  EXPECT_EQ(environment["os_name"].asString(), "Linux") << environment.toStyledString();
+  EXPECT_EQ(environment["installation_id"].asString(), "inst-1") << environment.toStyledString();
+  engine->setVornAccessNetwork(kVornAccessNetworkOther);
+  engine->setVornClientEnvironment({});
 }
 
 TEST(CorvaneEngineSettings, BatchVideoByStreamType) {
