@@ -19,7 +19,9 @@ PHONES = 40
 # second phone a browser phone (stream type 2 from Chromium).
 SAMPLED = ["GEN%06d" % i for i in range(12)]
 BROWSER_PAD = "GEN000001"
+# The preview runs peer-to-peer phones at one picture a second: the shots of a tile span more than that.
 SHOTS = 4
+SHOTS_APART_MS = 600
 
 BODY = r"""
         let main = null
@@ -87,7 +89,7 @@ def _problems(pad, stream_type):
 
 def test_every_sampled_tile_shows_its_own_phone_whole_and_moving():
     fixture, stream_types = _fixture()
-    samples = "".join(program.sample_pictures('tile("%s")' % pad, _shots(pad), SHOTS, 250) for pad in SAMPLED)
+    samples = "".join(program.sample_pictures('tile("%s")' % pad, _shots(pad), SHOTS, SHOTS_APART_MS) for pad in SAMPLED)
     body = BODY % {"sampled": json.dumps(SAMPLED), "samples": samples}
     with EmulatorProcess(fixture=fixture) as emulator:
         home = tempfile.mkdtemp(prefix="orvo-grid-pictures-home-")
