@@ -17,6 +17,7 @@
 #include "MediaSender.h"
 #include "PathWatchdog.h"
 #include "PeerConnectionSignals.h"
+#include "PairRoundTrip.h"
 #include "PipelineShutdown.h"
 #include "PostLink.h"
 #include "RemoteCodecs.h"
@@ -457,7 +458,10 @@ void PeerConnection::getStats(StatsCallback done) {
       else if (remote && remote->type == SdpType::kAnswer) context.negotiatedSdp = remote->sdp;
       if (remote) context.remoteSdp = remote->sdp;
       context.iceState = iceState_;
-      done(StatsCollector::build(reply, transceivers_->all(), context));
+      auto report = StatsCollector::build(reply, transceivers_->all(), context);
+      if (!roundTrip_) roundTrip_ = std::make_shared<PairRoundTrip>();
+      if (!closed_) roundTrip_->measure(*report, webrtc_, local ? local->sdp : "", remote ? remote->sdp : "");
+      done(std::move(report));
     });
   });
 }
@@ -623,6 +627,7 @@ void PeerConnection::close() {
     // Stopping the pipeline joins its streaming threads; posts made before
     // that find the connection closed.
     PipelineShutdown::run(pipeline_);
+    if (roundTrip_) roundTrip_->stop();
     PeerConnectionObserver* observer = observer_;
     observer_ = nullptr;
     if (!observer) return;

@@ -27,6 +27,7 @@ class TaskThread;
 class Logger;
 class DataChannelWire;
 class DecodeQueues;
+class PairRoundTrip;
 class TransceiverList;
 class PathWatchdog;
 
@@ -139,6 +140,7 @@ class PeerConnection : public std::enable_shared_from_this<PeerConnection> {
   GstElement* webrtc_ = nullptr;
   std::vector<void*> links_;
   std::shared_ptr<DataChannelWire> wire_;
+  std::shared_ptr<PairRoundTrip> roundTrip_;  // signalling thread
   std::shared_ptr<PathWatchdog> watchdog_;
 
   // Signalling-thread state.
