@@ -1,8 +1,8 @@
 """The Vorn edge's STUN responder on 127.0.0.1 (UDP), for the edge round-trip probes.
 
 Binding requests carry USERNAME = user prefix + ufrag + user suffix and MESSAGE-INTEGRITY keyed by
-password prefix + ufrag; the three texts are the probe credentials of the environment
-(VORN_EDGE_PROBE_USER_PREFIX, _USER_SUFFIX, _PASSWORD_PREFIX), made-up values in tests. A request
+password prefix + ufrag; the three texts are the SDK's own unless the environment names others
+(VORN_EDGE_PROBE_USER_PREFIX, _USER_SUFFIX, _PASSWORD_PREFIX), as some tests do. A request
 whose integrity checks gets a Binding Success with XOR-MAPPED-ADDRESS, MESSAGE-INTEGRITY and
 FINGERPRINT. Scenario member `stun` (PUT /vorn/scenario): "ok" (the default) answers, "silent"
 answers nothing. Every verified request is counted (GET /vorn/stun).
@@ -72,9 +72,9 @@ def _xor_mapped(host, port):
 
 def password_for(username):
     """The integrity key of a request's USERNAME; None when it is not one of ours."""
-    prefix = os.environ.get("VORN_EDGE_PROBE_USER_PREFIX", "")
-    suffix = os.environ.get("VORN_EDGE_PROBE_USER_SUFFIX", "")
-    password_prefix = os.environ.get("VORN_EDGE_PROBE_PASSWORD_PREFIX", "")
+    prefix = os.environ.get("VORN_EDGE_PROBE_USER_PREFIX") or "vrnprobe"
+    suffix = os.environ.get("VORN_EDGE_PROBE_USER_SUFFIX") or "-rtt01"
+    password_prefix = os.environ.get("VORN_EDGE_PROBE_PASSWORD_PREFIX") or "vorn-edge-probe/"
     if not (prefix and suffix and password_prefix):
         return None
     if not (username.startswith(prefix) and username.endswith(suffix)) or len(username) <= len(prefix) + len(suffix):

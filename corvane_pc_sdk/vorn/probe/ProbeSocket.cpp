@@ -19,6 +19,11 @@ namespace {
 const char* const kUserPrefixVar = "VORN_EDGE_PROBE_USER_PREFIX";
 const char* const kUserSuffixVar = "VORN_EDGE_PROBE_USER_SUFFIX";
 const char* const kPasswordPrefixVar = "VORN_EDGE_PROBE_PASSWORD_PREFIX";
+// The texts the edge nodes expect around the fragment (8, 6 and 16
+// characters); the environment may name others, e.g. for a staging edge.
+const char* const kUserPrefix = "vrnprobe";
+const char* const kUserSuffix = "-rtt01";
+const char* const kPasswordPrefix = "vorn-edge-probe/";
 
 // "ip:port" or "[ipv6]:port" with a port above 0.
 bool parseEndpoint(const std::string& text, sockaddr_storage& out, socklen_t& length) {
@@ -66,18 +71,18 @@ std::string randomBytes(size_t count) {
   return out;
 }
 
-std::string environment(const char* name) {
+std::string setting(const char* name, const char* fallback) {
   const char* value = std::getenv(name);
-  return value ? value : "";
+  return value && *value ? value : fallback;
 }
 
 }  // namespace
 
-bool EdgeProbeCredentials::fromEnvironment(const std::string& ufrag, EdgeProbeCredentials& out) {
-  const std::string userPrefix = environment(kUserPrefixVar);
-  const std::string userSuffix = environment(kUserSuffixVar);
-  const std::string passwordPrefix = environment(kPasswordPrefixVar);
-  if (userPrefix.empty() || userSuffix.empty() || passwordPrefix.empty()) return false;
+bool EdgeProbeCredentials::configured(const std::string& ufrag, EdgeProbeCredentials& out) {
+  const std::string userPrefix = setting(kUserPrefixVar, kUserPrefix);
+  const std::string userSuffix = setting(kUserSuffixVar, kUserSuffix);
+  const std::string passwordPrefix = setting(kPasswordPrefixVar, kPasswordPrefix);
+  if (ufrag.empty()) return false;
   out.username = userPrefix + ufrag + userSuffix;
   out.password = passwordPrefix + ufrag;
   return true;

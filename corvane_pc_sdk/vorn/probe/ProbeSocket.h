@@ -5,13 +5,14 @@
 
 namespace corvane::vornprobe {
 
-// The credentials of the edge nodes: service secrets, read from the
-// environment for each probe and never kept, logged or given a default.
+// The credentials of the edge nodes for one answer's fragment: the SDK's
+// texts around it, each replaceable through the environment; built for each
+// probe and never kept or logged.
 struct EdgeProbeCredentials {
   std::string username;
   std::string password;
-  // False when the configuration lacks them: then no probe is sent.
-  static bool fromEnvironment(const std::string& ufrag, EdgeProbeCredentials& out);
+  // False without a fragment: then no probe is sent.
+  static bool configured(const std::string& ufrag, EdgeProbeCredentials& out);
 };
 
 // One STUN round trip over its own UDP socket, closed on every path.

@@ -80,7 +80,7 @@ int64_t VornEdgeRtt::sample(uint64_t round, const std::string& remote, const std
     const bool accepted = pool().offer([ufrag = ufrag_, remote, local, holder, done] {
       if (holder.expired()) return;
       vornprobe::EdgeProbeCredentials credentials;
-      if (!vornprobe::EdgeProbeCredentials::fromEnvironment(ufrag, credentials)) return;
+      if (!vornprobe::EdgeProbeCredentials::configured(ufrag, credentials)) return;
       vornprobe::ProbeSocket socket;
       const int64_t rtt = socket.roundTrip(remote, local, credentials);
       if (rtt <= 0) return;

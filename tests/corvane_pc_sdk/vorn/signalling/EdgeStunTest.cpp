@@ -56,6 +56,31 @@ TEST_F(VornEdgeStunTest, AnsweringEdgeGivesARoundTrip) {
   EXPECT_EQ(stunRequests(), 1);
 }
 
+// Without anything in the environment the SDK's own texts are used, which
+// the emulator's edge accepts as the service's do.
+class VornEdgeStunDefaultsTest : public VornEdgeStunTest {
+ protected:
+  static void SetUpTestSuite() {
+    for (const char* name :
+         {"VORN_EDGE_PROBE_USER_PREFIX", "VORN_EDGE_PROBE_USER_SUFFIX", "VORN_EDGE_PROBE_PASSWORD_PREFIX"})
+      unsetenv(name);
+    VornEmulatorTest::SetUpTestSuite();
+  }
+};
+
+TEST_F(VornEdgeStunDefaultsTest, AnsweringEdgeGivesARoundTripWithoutConfiguredCredentials) {
+  vornprobe::ProbePool pool;
+  VornEdgeRtt edge(&pool);
+  edge.setAnswer(1, answer());
+  std::promise<int64_t> measured;
+  edge.sample(1, stun(), "127.0.0.1", [&measured](int64_t rtt) { measured.set_value(rtt); });
+  auto result = measured.get_future();
+  ASSERT_EQ(result.wait_for(seconds(20)), std::future_status::ready)
+      << "no round trip without credentials in the environment; the edge verified " << stunRequests() << " requests";
+  EXPECT_GT(result.get(), 0);
+  EXPECT_EQ(stunRequests(), 1);
+}
+
 TEST_F(VornEdgeStunTest, SilentEdgeFillsEightWorkersAndEightPlaces) {
   scenario([] {
     Json::Value s;
