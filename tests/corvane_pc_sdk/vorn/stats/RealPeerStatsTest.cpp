@@ -121,14 +121,16 @@ class RealPeerStatsTest : public ::testing::Test {
     phone_.reset();
   }
 
-  // The leg's report once its inbound video has decoded frames.
+  // The leg's report once its inbound video has decoded frames and its pair's
+  // round trip was measured.
   std::shared_ptr<const rtc::StatsReport> decodingReport() {
     for (int n = 0; n < 200; ++n) {
       auto report = rtc::test::statsReport(*leg_->pc);
       if (!report) return nullptr;
       VornStatsCollector unfiltered;
       unfiltered.filtered = false;
-      if (unfiltered.build(*report).framesDecoded > 0) return report;
+      const auto sample = unfiltered.build(*report);
+      if (sample.framesDecoded > 0 && sample.rttMs >= 0) return report;
       std::this_thread::sleep_for(milliseconds(50));
     }
     return nullptr;
@@ -143,7 +145,7 @@ class RealPeerStatsTest : public ::testing::Test {
 
 TEST_F(RealPeerStatsTest, CollectorsReadTheLayersReport) {
   auto report = decodingReport();
-  ASSERT_TRUE(report) << "no decoded frames";
+  ASSERT_TRUE(report) << "no decoded frames with a measured round trip";
   std::string mid;
   for (const rtc::Stats* in : report->ofType("inbound-rtp"))
     if (in->text("kind") == std::string("video")) mid = in->text("mid").value_or("");
@@ -155,7 +157,10 @@ TEST_F(RealPeerStatsTest, CollectorsReadTheLayersReport) {
   EXPECT_GT(sample.packetsReceived, 0);
   EXPECT_GT(sample.framesReceived, 0);
   EXPECT_GE(sample.packetsLost, 0);
-  EXPECT_EQ(sample.rttMs, -1) << "the layer measures no pair round trip";
+  // Loopback: well under a millisecond, so 0 once in whole milliseconds.
+  EXPECT_GE(sample.rttMs, 0) << "the selected pair's round trip did not reach the sample";
+  EXPECT_LE(sample.rttMs, 50);
+  EXPECT_EQ(sample.selectedRttMs, sample.rttMs);
   EXPECT_EQ(sample.remoteAddress.rfind("127.0.0.1:", 0), 0u) << sample.remoteAddress;
   EXPECT_TRUE(sample.directUdp);
   EXPECT_EQ(sample.localHostAddress, "127.0.0.1");
@@ -163,7 +168,7 @@ TEST_F(RealPeerStatsTest, CollectorsReadTheLayersReport) {
   EXPECT_EQ(collector.build(*report).packetsReceived, -1) << "another mid counts nothing";
 
   const auto link = LinkProbeCollector::measure(*report);
-  EXPECT_EQ(link.rttMs, -1);
+  EXPECT_EQ(link.rttMs, sample.rttMs);
   EXPECT_EQ(link.packetsLost, sample.packetsLost);
   const auto entries = FirstFrameProbeCollector::inboundVideo(*report);
   ASSERT_EQ(entries.size(), 1u);
