@@ -5,6 +5,7 @@
 
 #include "client/vorn/VornClock.h"
 #include "client/vorn/VornRtcClient.h"
+#include "vorn/stats/CamSendProbeCollector.h"
 #include "core/engine/Log.h"
 #include "vorn/probe/FirstFrameProbeCollector.h"
 #include "rtc/TaskThread.h"
@@ -105,6 +106,7 @@ void VornRtcClient::reportStats() {
   auto stats = reporter();
   stats->captureVideoDemandTimeout(true);
   stats->resendConnectStats(false, true);
+  reportCameraSend(peer);
   if (!VornSessionStats::tickReports(sessionObserver_.load() != nullptr, statsTicksWithoutObserver_)) return;
   auto collector = std::make_shared<VornStatsCollector>();
   {
@@ -121,6 +123,25 @@ void VornRtcClient::reportStats() {
   const int round = round_;
   collector->onSample = [weak, peer, roundStart, round](const VornStatsCollector::Sample& sample) {
     if (auto leg = weak.lock()) leg->onStatsSample(sample, peer, roundStart, round);
+  };
+  peer->getStats(collector->callback());
+}
+
+// While the camera goes to the phone: one log line of what it delivers, what
+// the encoder makes of it and how the path treats it.
+void VornRtcClient::reportCameraSend(const std::shared_ptr<rtc::PeerConnection>& peer) {
+  {
+    std::lock_guard<std::mutex> lock(captureMutex_);
+    if (!cameraCaptured_) return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    if (!cameraTransceiver_) return;
+  }
+  auto collector = std::make_shared<CamSendProbeCollector>();
+  std::weak_ptr<VornRtcClient> weak = weak_from_this();
+  collector->onJson = [weak](const std::string& json) {
+    if (auto leg = weak.lock()) info("VORN CAM SEND pad={} {}", leg->pad(), json);
   };
   peer->getStats(collector->callback());
 }

@@ -287,6 +287,7 @@ class VornRtcClient : public PhoneSession,
   void captureConnectStats(bool final);
   void resendConnectStats(bool force, bool followUp);
   void reportStats();
+  void reportCameraSend(const std::shared_ptr<rtc::PeerConnection>& peer);
   void refreshSelectedPath(bool followUp);
   void startFirstFrameProbe();
   Json::Value finalClientStatsPayload(bool atClose);

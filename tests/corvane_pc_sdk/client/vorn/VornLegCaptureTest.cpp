@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "LogRing.h"
 #include "VornLegRig.h"
 #include "core/engine/ConfigUtil.h"
 
@@ -43,6 +44,7 @@ class VornLegCaptureTest : public VornLegTest {
 };
 
 TEST_F(VornLegCaptureTest, CameraOnReachesTheEdgeAtFullRateAndOffSaysSoThreeWays) {
+  bytertc_test::LogRing log;
   setenv("CORVANE_TEST_CAMERA", "1", 1);
   leg_ = makeLeg();
   startLeg(leg_);
@@ -58,6 +60,16 @@ TEST_F(VornLegCaptureTest, CameraOnReachesTheEdgeAtFullRateAndOffSaysSoThreeWays
       << lastCameraReport().toStyledString() << edgeEvents();
   ASSERT_TRUE(waitUntil([] { return cameraFrames().size() >= 3; })) << ::testing::PrintToString(cameraFrames());
   EXPECT_EQ(cameraFrames(), (std::vector<std::string>{"injection on", "trackState on inject", "mediaState cameraOn"}));
+  // A statistics tick (every 8 to 12 s) logs what the camera sender does.
+  auto cameraSendLines = [&] {
+    std::vector<std::string> found;
+    for (const auto& line : log.containing("VORN CAM SEND pad=EMU0004 {"))
+      if (line.find("\"encoded\":") != std::string::npos) found.push_back(line);
+    return found;
+  };
+  EXPECT_TRUE(waitUntil([&] { return !cameraSendLines().empty(); }, std::chrono::seconds(30)))
+      << "no camera-send line with the encoder's figures in the log: "
+      << ::testing::PrintToString(log.containing("VORN CAM SEND"));
 
   leg_->stopVideoCapture();
   ASSERT_TRUE(waitUntil([] { return cameraFrames().size() >= 6; }));
