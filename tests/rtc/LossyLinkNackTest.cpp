@@ -281,5 +281,54 @@ TEST_P(LossyLinkNackTest, LostPacketsAreAskedForAndRetransmitted) {
 INSTANTIATE_TEST_SUITE_P(Lossy, LossyLinkNackTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<NackCase>& info) { return info.param.name; });
 
+// The same link, one Chromium, two calls in turn: we offer with RTX, then without.
+class LossyLinkFrameDropTest : public LossyLinkNackTest {
+ protected:
+  bool receiveFromChromium(ChromiumPeer& chromium, int id, bool nack, Received* figures, std::string* error) {
+    ChromiumCall call(*factory, chromium, id);
+    call.setCandidateRewriter(
+        [&](const IceCandidate& candidate, bool fromPage) { return link.rewrite(fromPage ? "b" : "a", candidate); });
+    call.setDescriptionRewriter(
+        [&](const std::string& sdp, bool fromPage) { return link.rewriteDescription(fromPage ? "b" : "a", sdp); });
+    ChromiumCallOptions options;
+    options.chromiumOffers = false;
+    options.codec = GetParam().codec;
+    options.receiveCodecs = {videoCodec(GetParam().codec)};
+    if (nack) options.receiveCodecs.push_back(rtx());
+    if (!call.connect(options, error) || !call.waitVideoStream(10000)) return false;
+    *figures = stream(*call.pc, framesToStream());
+    return true;
+  }
+};
+
+TEST_P(LossyLinkFrameDropTest, FewerFramesAreDroppedWithNackThanWithout) {
+  const std::string binary = ChromiumPeer::findBinary();
+  if (binary.empty()) GTEST_SKIP() << "no chromium on PATH and no ORVO_CHROMIUM (scripts/setup installs it)";
+  ChromiumPeer chromium;
+  std::string error;
+  ASSERT_TRUE(chromium.start(binary, &error)) << error;
+  Received with, without;
+  ASSERT_TRUE(receiveFromChromium(chromium, 1, true, &with, &error)) << error;
+  ASSERT_TRUE(receiveFromChromium(chromium, 2, false, &without, &error)) << error;
+  std::printf("[nack] %s with NACK: %s; without: %s\n", GetParam().name, describe(with).c_str(),
+              describe(without).c_str());
+  ASSERT_GT(with.framesReceived, 0u);
+  ASSERT_GT(without.framesReceived, 0u);
+  EXPECT_EQ(without.nacksSent, 0u) << "without rtx in our offer nothing is asked for: " << describe(without);
+  const double droppedWith = static_cast<double>(with.framesDropped) / with.framesReceived;
+  const double droppedWithout = static_cast<double>(without.framesDropped) / without.framesReceived;
+  EXPECT_LT(droppedWith, droppedWithout) << "with NACK " << describe(with) << "; without " << describe(without);
+  EXPECT_LT(with.packetsLost, without.packetsLost) << "with NACK " << describe(with) << "; without "
+                                                   << describe(without);
+}
+
+const NackCase kDropCases[] = {
+    {"RtcOffersH264", Peers::kRtcOffersToChromium, "H264"},
+    {"RtcOffersVp8", Peers::kRtcOffersToChromium, "VP8"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lossy, LossyLinkFrameDropTest, ::testing::ValuesIn(kDropCases),
+                         [](const ::testing::TestParamInfo<NackCase>& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace rtc::test
