@@ -86,9 +86,9 @@ uint64_t VornRtcPreviewLeg::decodedFrames() const {
 void VornRtcPreviewLeg::setRetainLastVideoFrame(bool retain) { client_->setRetainLastVideoFrame(retain); }
 void VornRtcPreviewLeg::setPreviewDemand(int64_t demand) { client_->setPreviewDemand(demand); }
 
-// The leg's connect statistics carry no signing marks yet; they are logged.
 void VornRtcPreviewLeg::setPreviewSigningTimes(int64_t sentWallMs, int64_t receivedWallMs, bool singleReissue) {
   debug("VORN preview signing pad={} sign_ms={} single={}", pad_, receivedWallMs - sentWallMs, singleReissue);
+  client_->setPreviewSigningTimes(sentWallMs, receivedWallMs, singleReissue);
 }
 
 void VornRtcPreviewLeg::setOnNextVideoFrame(std::function<void()> callback) {

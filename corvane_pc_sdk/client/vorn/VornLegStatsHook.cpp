@@ -84,6 +84,8 @@ VornConnectStats::Round VornRtcClient::connectRound() const {
   round.dcOpenAtMs = channelOpenWallMs_;
   round.firstPaintAtMs = firstPaintWallMs_;
   round.groupRoomLeg = dataOnly_;
+  round.batchMode = preview_;
+  round.previewDemandAtMs = previewDemand_;
   round.videoDemanded = videoDemand_;
   round.videoDemandSteadyMs = videoOpenSteadyMs_;
   std::lock_guard<std::mutex> lock(stateMutex_);
@@ -91,7 +93,13 @@ VornConnectStats::Round VornRtcClient::connectRound() const {
   round.firstFrameTimer.budgetMs = firstFrameTimerBudgetMs_;
   round.firstFrameTimer.firedSteadyMs = firstFrameTimerFiredMs_;
   round.currentTier = streamTier_;
+  round.previewSigning = previewSigning_;
   return round;
+}
+
+void VornRtcClient::setPreviewSigningTimes(int64_t startWallMs, int64_t endWallMs, bool preloaded) {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  previewSigning_ = {startWallMs, endWallMs, preloaded, vornWallMs()};
 }
 
 void VornRtcClient::captureConnectStats(bool final) {

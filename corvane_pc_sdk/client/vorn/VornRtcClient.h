@@ -142,6 +142,8 @@ class VornRtcClient : public PhoneSession,
   void setUseShardFactory(bool use) { useShardFactory_ = use; }
   void setPublishOffered(bool offered) { publishOffered_ = offered; }
   void setPreviewDemand(int64_t demand) { previewDemand_ = demand; }
+  // The batch's token signing for this leg (wall ms); preloaded: signed again for it alone.
+  void setPreviewSigningTimes(int64_t startWallMs, int64_t endWallMs, bool preloaded);
   void setOverlayVideoSink(VideoRenderSink* sink);
   void setRetainLastVideoFrame(bool retain) { frameSink_->setRetainLastFrame(retain); }
   void setOnNextVideoFrame(std::function<void()> callback);
@@ -450,6 +452,7 @@ class VornRtcClient : public PhoneSession,
   int64_t firstFrameTimerDeadlineMs_ = 0;
   int64_t firstFrameTimerBudgetMs_ = 0;
   int64_t firstFrameTimerFiredMs_ = 0;
+  VornConnectStats::PreviewSigning previewSigning_;  // under stateMutex_
   std::shared_ptr<FirstFrameObservation> firstFrameObservation_;  // atomic loads and stores
 
   int refreshFailures_ = 0;  // task thread

@@ -98,5 +98,34 @@ TEST_F(VornLegTest, ConnectReportCarriesTheProcesssAccessNetworkAndClientEnviron
   EXPECT_TRUE(environment.isMember("sdk_version")) << payload;
 }
 
+// A batch leg's token signing, waited for after the tile asked for video,
+// is part of its connect report.
+TEST_F(VornLegTest, APreviewLegsSigningTimesReachItsConnectReport) {
+  const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  leg_ = makeLeg();
+  leg_->setPreview(true);
+  leg_->setPreviewDemand(now - 100);
+  leg_->setPreviewSigningTimes(now - 90, now - 40, false);
+  startLeg(leg_);
+  Json::Value connect;
+  const bool reported = waitUntil([&] {
+    for (const auto& text : edgeMessages()) {
+      Json::Value frame;
+      if (text.find("__rtc_connect_stats") != std::string::npos && Json::Reader().parse(text, frame) &&
+          frame["payload"]["__rtc_connect_stats"]["outcome"] == "ok") {
+        connect = frame["payload"]["__rtc_connect_stats"];
+        return true;
+      }
+    }
+    return false;
+  });
+  ASSERT_TRUE(reported) << "no connect report with a first frame reached the edge";
+  EXPECT_TRUE(connect["cloud_credential_preloaded"].asBool()) << connect.toStyledString();
+  EXPECT_EQ(connect["rtc_token_sign_ms"].asInt64(), 50) << connect.toStyledString();
+  EXPECT_EQ(connect["rtc_token_sign_mode"].asString(), "batch_wait") << connect.toStyledString();
+}
+
 }  // namespace
 }  // namespace corvane::test
