@@ -1,5 +1,8 @@
 #include "RemoteStream.h"
 
+#include <algorithm>
+#include <optional>
+
 #include <utility>
 
 #include "Signalling.h"
@@ -14,9 +17,10 @@ std::shared_ptr<RemoteStream> RemoteStream::create(rtc::PeerConnectionFactory& f
                                                    FirstFrame firstFrame, Lost lost) {
   std::shared_ptr<RemoteStream> stream(
       new RemoteStream(std::move(slot), std::move(send), std::move(firstFrame), std::move(lost)));
-  // The stack's defaults: not receiving after 2.5 s, failed after 15 s.
+  // Silent past the far side's longest RTCP gap (7.5 s), so a user who
+  // pauses its picture is not taken for gone; failed after 15 s.
   rtc::Configuration config;
-  config.iceConnectionReceivingTimeoutMs = 2500;
+  config.iceConnectionReceivingTimeoutMs = 8000;
   config.iceInactiveTimeoutMs = 15000;
   stream->connection_ = factory.createPeerConnection(config, stream.get());
   return stream->connection_ ? stream : nullptr;
@@ -83,6 +87,23 @@ void RemoteStream::onFrame(const rtc::VideoFrame& frame) {
   if (!sawFirst_.exchange(true) && firstFrame_) firstFrame_(frame.width(), frame.height());
   I420Frame picture(frame.buffer);
   if (slot_->deliver(picture)) ++delivered_;
+}
+
+void RemoteStream::sampleQuality(Quality done) {
+  connection_->getStats([done = std::move(done)](std::shared_ptr<const rtc::StatsReport> report) {
+    std::optional<double> rtt;
+    double lost = 0, received = 0;
+    for (const rtc::Stats* transport : report->ofType("transport")) {
+      auto id = transport->text("selectedCandidatePairId");
+      const rtc::Stats* pair = id ? report->get(*id) : nullptr;
+      if (pair && !rtt) rtt = pair->number("currentRoundTripTime");
+    }
+    for (const rtc::Stats* inbound : report->ofType("inbound-rtp")) {
+      lost += std::max(0.0, inbound->number("packetsLost").value_or(0));
+      received += inbound->number("packetsReceived").value_or(0);
+    }
+    if (rtt) done(static_cast<int>(*rtt * 1000), lost + received > 0 ? lost / (lost + received) : 0);
+  });
 }
 
 void RemoteStream::close() {

@@ -41,6 +41,11 @@ class RemoteStream : public rtc::PeerConnectionObserver,
   void close();
 
   uint64_t framesDelivered() const { return delivered_.load(); }
+  // The connection's latest round trip (ms) and the share of packets lost so
+  // far, from its statistics; done runs on the signalling thread, and only
+  // once a round trip was measured.
+  using Quality = std::function<void(int rttMs, double fractionLost)>;
+  void sampleQuality(Quality done);
 
  private:
   RemoteStream(std::shared_ptr<RemoteVideoSlot> slot, Send send, FirstFrame firstFrame, Lost lost);

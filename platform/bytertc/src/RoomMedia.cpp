@@ -50,6 +50,15 @@ void RoomMedia::unsubscribe(const std::string& userId) {
   stream->close();
 }
 
+void RoomMedia::sampleQuality(RemoteStream::Quality done) {
+  std::shared_ptr<RemoteStream> stream;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!streams_.empty()) stream = streams_.begin()->second;
+  }
+  if (stream) stream->sampleQuality(std::move(done));
+}
+
 std::shared_ptr<RemoteStream> RoomMedia::find(const std::string& userId) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto found = streams_.find(userId);

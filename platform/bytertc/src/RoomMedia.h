@@ -38,6 +38,8 @@ class RoomMedia {
   // An "sdp", "candidate", "publishAnswer" or "publishCandidate" frame of the endpoint.
   void received(const std::string& type, const Json::Value& frame);
   void closeAll();
+  // A quality sample of the first subscribed stream (none when none is).
+  void sampleQuality(RemoteStream::Quality done);
 
  private:
   std::shared_ptr<RemoteStream> find(const std::string& userId);

@@ -61,6 +61,12 @@ int RtcRoom::joinRoom(const char* token, const UserInfo& user, const RTCRoomConf
         });
   }
   if (media_) media_->attach(connection_);
+  if (media_ && connection_) {
+    quality_ = QualityTicker::start(events_, media_, [shared = shared_](const NetworkQualityStats& remote) {
+      NetworkQualityStats local;
+      if (IRTCRoomEventHandler* handler = shared->handler.load()) handler->onNetworkQuality(local, &remote, 1);
+    });
+  }
   if (!connection_) {
     media_.reset();
     raise([roomId = roomId_, uid = userId_](IRTCRoomEventHandler& handler) {
@@ -146,6 +152,8 @@ void RtcRoom::sendFrame(const std::string& type, const std::string& member, cons
 int RtcRoom::leaveRoom() {
   if (!joined_) return 0;
   joined_ = false;
+  if (quality_) quality_->stop();
+  quality_.reset();
   // The streams end before the connection that negotiated them.
   if (media_) media_->closeAll();
   media_.reset();
@@ -237,6 +245,7 @@ int RtcRoom::unsubscribeStream(const char* uid, MediaStreamType type) {
 
 void RtcRoom::destroy() {
   shared_->handler.store(nullptr);
+  if (quality_) quality_->stop();
   if (media_) media_->closeAll();
   if (connection_) connection_->close();
   delete this;

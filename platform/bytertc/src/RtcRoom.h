@@ -5,6 +5,7 @@
 #include <string>
 
 #include "EngineMedia.h"
+#include "QualityTicker.h"
 #include "RoomConnection.h"
 #include "RoomMedia.h"
 #include "bytertc/RTCRoom.h"
@@ -59,6 +60,7 @@ class RtcRoom : public IRTCRoom {
   std::shared_ptr<RoomConnection> connection_;
   // The streams subscribed while joined.
   std::shared_ptr<RoomMedia> media_;
+  std::shared_ptr<QualityTicker> quality_;
 };
 
 }  // namespace bytertc

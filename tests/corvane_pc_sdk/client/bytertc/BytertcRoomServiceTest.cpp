@@ -9,6 +9,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "client/bytertc/BytertcClient.h"
 #include "corvane/GroupControl.h"
@@ -208,6 +210,34 @@ TEST_F(RoomServiceTest, ThePhonesPictureArrivesAsArgbFramesAndStopsWithTheSessio
   });
   EXPECT_EQ(sink.late(), 0);
   for (const auto& e : observer.events()) EXPECT_NE(e.rfind("onRoomError", 0), 0u) << e;
+}
+
+// The framework's periodic quality reports carry the round trip its stream's
+// connection measured (well under 1 ms on loopback), not only the room
+// service's own figure (12 ms in the fixture).
+TEST_F(RoomServiceTest, NetworkQualityReportsCarryTheMeasuredRoundTrip) {
+  CountingSink sink;
+  auto client = startPhone("PC0006", {}, &sink);
+  ASSERT_TRUE(sink.waitForFrames(10));
+  const std::string serviceFigure = R"(onNetworkQuality {"rtt":12,"lossRate":0.000000})";
+  std::vector<std::string> measured;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (measured.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+    measured.clear();
+    for (const auto& e : observer.events())
+      if (e.rfind("onNetworkQuality ", 0) == 0 && e != serviceFigure) measured.push_back(e);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_GE(measured.size(), 2u) << "no periodic quality report with a measured round trip came in 20 s";
+  for (const auto& e : measured) {
+    Json::Value quality;
+    ASSERT_TRUE(Json::Reader().parse(e.substr(std::string("onNetworkQuality ").size()), quality)) << e;
+    EXPECT_GE(quality["rtt"].asInt(), 0) << e;
+    EXPECT_LT(quality["rtt"].asInt(), 12) << "a loopback round trip: " << e;
+    EXPECT_GE(quality["lossRate"].asDouble(), 0) << e;
+    EXPECT_LE(quality["lossRate"].asDouble(), 100) << e;
+  }
+  client->stop();
 }
 
 // The frames of the media the phone receives from the session, by kind ("video", "audio").
