@@ -179,8 +179,9 @@ void WebrtcClient::createPeerConnection() {
   localMedia_.releaseAudioTrack();
   rtc::Configuration configuration;
   configuration.iceServers = iceServers_;
-  // The stack's defaults: not receiving after 2.5 s, failed after 15 s.
-  configuration.iceConnectionReceivingTimeoutMs = 2500;
+  // Silent past the far side's longest RTCP gap (7.5 s), so a phone that
+  // pauses its picture is not taken for gone; failed after 15 s.
+  configuration.iceConnectionReceivingTimeoutMs = 8000;
   configuration.iceInactiveTimeoutMs = 15000;
   rtc::RtcError failure;
   auto connection = WebrtcEngine::getInstance()->createPeerConnection(configuration, static_cast<rtc::PeerConnectionObserver*>(this), false, &failure);

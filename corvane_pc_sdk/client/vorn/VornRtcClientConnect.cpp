@@ -72,11 +72,12 @@ std::shared_ptr<rtc::PeerConnection> VornRtcClient::createPeerConnectionTranspor
   config.bundlePolicy = rtc::BundlePolicy::kMaxBundle;
   config.rtcpMuxPolicy = rtc::RtcpMuxPolicy::kRequire;
   config.tcpCandidates = false;
-  // The stack's defaults: not receiving after 2.5 s, failed after 15 s. A
-  // data-only leg receives no media, so silence is normal there; its
-  // channel liveness watches it instead.
+  // Silent past the far side's longest RTCP gap (7.5 s), so an edge that
+  // pauses a track is not taken for gone; failed after 15 s. A data-only
+  // leg receives no media, so silence is normal there; its channel
+  // liveness watches it instead.
   if (!dataOnly_) {
-    config.iceConnectionReceivingTimeoutMs = 2500;
+    config.iceConnectionReceivingTimeoutMs = 8000;
     config.iceInactiveTimeoutMs = 15000;
   }
   bool useShard = useShardFactory_;

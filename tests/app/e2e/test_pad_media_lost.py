@@ -100,6 +100,6 @@ def test_a_silent_phone_shows_the_connecting_state_until_it_is_back():
     assert stages.get("pids"), "the phone's phone-media process was not found: %s" % stages
     assert "error" not in result, "%s %s %s\n%s" % (result.get("error"), result.get("waiting"), stages, output[-3000:])
     assert result["lost"] == {"text": "正在连接云机...", "connect": False}, result
-    # the client's own timing: lost after 2.5 s of silence
-    assert 2.0 <= stages["shownAfterS"] < 20, stages
+    # the client's own timing: lost after 8 s of silence
+    assert 7.5 <= stages["shownAfterS"] < 25, stages
     assert result["back"]["connect"] is True, result

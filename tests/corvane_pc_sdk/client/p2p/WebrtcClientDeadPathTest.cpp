@@ -41,8 +41,8 @@ int msSince(steady_clock::time_point from) {
   return static_cast<int>(duration_cast<milliseconds>(steady_clock::now() - from).count());
 }
 
-// The client's own timings: lost after 2.5 s of silence, failed after 15 s.
-constexpr int kLostMs = 2500;
+// The client's own timings: lost after 8 s of silence, failed after 15 s.
+constexpr int kLostMs = 8000;
 constexpr int kFailedMs = 15000;
 constexpr int kMarginMs = 5000;
 
