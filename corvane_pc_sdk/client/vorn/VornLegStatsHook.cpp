@@ -166,14 +166,16 @@ void VornRtcClient::onStatsSample(const VornStatsCollector::Sample& sample,
   }
   notePath(sample.remoteAddress, sample.selectedRttMs, roundStart);
   const std::string remote = sample.directUdp ? sample.remoteAddress : std::string();
-  const int64_t edgeRtt = edgeRtt_.sample(static_cast<uint64_t>(round), remote, sample.localHostAddress);
+  // The probe knows the answer by its connection's generation, not the round number.
+  const uint64_t generation = pcGeneration_;
+  const int64_t edgeRtt = edgeRtt_.sample(generation, remote, sample.localHostAddress);
   const Json::Value stats = VornSessionStats::build(sample, edgeRtt, publishOffered_);
   post([stats, roundStart, round](VornRtcClient& self) {
     if (self.roundStartWallMs_ == roundStart && self.round_ == round) self.reporter()->setSessionStats(stats);
   });
   if (channel) sendControl(VornSessionStats::reportFrame(stats), channel);
   if (auto* observer = sessionObserver_.load()) {
-    const auto rtt = edgeRtt_.playbackRtt(static_cast<uint64_t>(round), sample.rttMs, remote, sample.localHostAddress);
+    const auto rtt = edgeRtt_.playbackRtt(generation, sample.rttMs, remote, sample.localHostAddress);
     observer->onNetworkQuality(VornSessionStats::networkQuality(sample, rtt));
   }
 }
@@ -211,8 +213,9 @@ void VornRtcClient::onPathSample(const VornStatsCollector::Sample& sample, int64
   auto stats = reporter();
   if (sample.selectedRttMs > 0) stats->setLastRttMs(sample.selectedRttMs);
   std::weak_ptr<VornRtcClient> weak = weak_from_this();
+  const uint64_t generation = pcGeneration_;
   if (sample.directUdp) {
-    edgeRtt_.sample(static_cast<uint64_t>(round), sample.remoteAddress, sample.localHostAddress,
+    edgeRtt_.sample(generation, sample.remoteAddress, sample.localHostAddress,
                     [weak, roundStart, round](int64_t) {
                       if (auto leg = weak.lock())
                         leg->post([roundStart, round](VornRtcClient& self) {
@@ -221,7 +224,7 @@ void VornRtcClient::onPathSample(const VornStatsCollector::Sample& sample, int64
                         });
                     });
   } else if (!sample.remoteAddress.empty()) {
-    edgeRtt_.sample(static_cast<uint64_t>(round), std::string(), std::string());
+    edgeRtt_.sample(generation, std::string(), std::string());
   }
   const int64_t lastRtt = stats->lastRttMs();
   if (lastRtt > 0) resendConnectStats(false, false);

@@ -127,5 +127,15 @@ TEST_F(VornLegTest, APreviewLegsSigningTimesReachItsConnectReport) {
   EXPECT_EQ(connect["rtc_token_sign_mode"].asString(), "batch_wait") << connect.toStyledString();
 }
 
+// The network quality a statistics tick reports carries the round trip:
+// the edge's answer names no edge node here, so it is the path's own figure.
+TEST_F(VornLegTest, NetworkQualityCarriesTheRoundTrip) {
+  leg_ = makeLeg();
+  startLeg(leg_);
+  const std::string quality = observer_.waitForPrefix("onNetworkQuality ", std::chrono::seconds(30));
+  ASSERT_FALSE(quality.empty()) << "no network quality in 30 s";
+  EXPECT_NE(quality.find("\"rtt\":"), std::string::npos) << "the network quality has no round trip: " << quality;
+}
+
 }  // namespace
 }  // namespace corvane::test
