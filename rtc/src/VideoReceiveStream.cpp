@@ -26,6 +26,7 @@ struct VideoReceiveStream::State {
   // Key-frame requests while one is awaited.
   int64_t lastKeyFrameRequestUs = 0;
   int keyFrameRetries = 0;
+  bool awaitingAfterLoss = false;  // the key frame is awaited because of loss
   // Picture timing, for freezes, pauses and the rate.
   int64_t lastFrameUs = 0;
   std::deque<int64_t> intervalsUs;
@@ -141,6 +142,7 @@ void VideoReceiveStream::clearBufferAndRequestKeyFrame(bool request) {
     state_->stats.framesDropped += state_->queue.size();
     state_->queue.clear();
     state_->keyFrameRequired = true;
+    state_->awaitingAfterLoss = false;
     state_->keyFrameRetries = 0;
     // Timing restarts: the gap across a switch is no freeze.
     state_->lastFrameUs = 0;
@@ -154,13 +156,14 @@ void VideoReceiveStream::onAccessUnit(EncodedFrame frame) {
   {
     std::lock_guard<std::mutex> lock(state_->mutex);
     if (state_->stopped) return;
-    ++state_->stats.framesReceived;
+    if (frame.complete) ++state_->stats.framesReceived;
     state_->stats.bytesReceived += frame.data.size();
     if (state_->queue.size() >= kMaxQueued) {
       // The decoder fell behind: start over at the next key frame.
       state_->stats.framesDropped += state_->queue.size();
       state_->queue.clear();
       state_->keyFrameRequired = true;
+      state_->awaitingAfterLoss = false;
       overflow = true;
     }
     state_->queue.push_back(std::move(frame));
@@ -204,6 +207,7 @@ void VideoReceiveStream::drain() {
   for (;;) {
     EncodedFrame frame;
     bool damaged = false;
+    bool firstLoss = false;
     {
       std::lock_guard<std::mutex> lock(state_->mutex);
       if (state_->queue.empty() || state_->stopped) {
@@ -216,34 +220,44 @@ void VideoReceiveStream::drain() {
       // every picture after it refers to that one.
       damaged = !frame.complete;
       if (damaged) {
-        ++state_->stats.framesDropped;
+        ++state_->stats.framesLostToNetwork;
+        firstLoss = !state_->keyFrameRequired;
+        if (firstLoss) {
+          state_->awaitingAfterLoss = true;
+          state_->keyFrameRetries = 0;
+        }
         state_->keyFrameRequired = true;
-        state_->keyFrameRetries = 0;
       }
     }
     if (damaged) {
-      requestKeyFrame();
+      // Asked once at the first loss; while the wait lasts the retries pace
+      // the requests, so a lossy path is not flooded with them.
+      if (firstLoss) requestKeyFrame();
+      else dropAwaitingKeyFrame(now(), false);
       continue;
     }
     bool awaiting;
     {
       std::lock_guard<std::mutex> lock(state_->mutex);
       awaiting = state_->keyFrameRequired && !frame.keyFrame;
-      if (frame.keyFrame) state_->keyFrameRequired = false;
+      if (frame.keyFrame) {
+        state_->keyFrameRequired = false;
+        state_->awaitingAfterLoss = false;
+      }
     }
     if (awaiting) {
-      dropAwaitingKeyFrame(now());
+      dropAwaitingKeyFrame(now(), true);
       continue;
     }
     decodeOne(frame);
   }
 }
 
-void VideoReceiveStream::dropAwaitingKeyFrame(int64_t at) {
+void VideoReceiveStream::dropAwaitingKeyFrame(int64_t at, bool count) {
   bool ask = false;
   {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    ++state_->stats.framesDropped;
+    if (count) ++(state_->awaitingAfterLoss ? state_->stats.framesLostToNetwork : state_->stats.framesDropped);
     // The sender may not have had the request, or its key frame was lost:
     // ask again, soon once, then at most once a retry interval.
     const int64_t wait = state_->keyFrameRetries == 0 ? kFirstKeyFrameRetryUs : kKeyFrameRetryUs;
@@ -267,6 +281,7 @@ void VideoReceiveStream::decodeOne(const EncodedFrame& frame) {
       ++state_->stats.framesDropped;
       ++state_->stats.decodeErrors;
       state_->keyFrameRequired = true;
+      state_->awaitingAfterLoss = false;
     }
     requestKeyFrame();
     return;

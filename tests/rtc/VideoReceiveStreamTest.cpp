@@ -213,7 +213,7 @@ TEST_F(VideoReceiveStreamTest, GarbageAsksForAKeyFrameAndRecovers) {
 
 // A unit that lost packets for good would decode into a damaged picture, and
 // the deltas after it refer to that one: none is shown until a key frame,
-// each is counted as dropped, and a key frame is asked for.
+// and a key frame is asked for.
 TEST_F(VideoReceiveStreamTest, UnitThatLostPacketsIsNotShownNorAreTheDeltasAfterIt) {
   feed(encoder.next(true));
   feed(encoder.next(false));
@@ -225,7 +225,12 @@ TEST_F(VideoReceiveStreamTest, UnitThatLostPacketsIsNotShownNorAreTheDeltasAfter
   feed(encoder.next(false));
   EXPECT_EQ(frames.count(), shown) << "a picture that lost packets, or one built on it, was shown";
   EXPECT_EQ(requests, 1);
-  EXPECT_EQ(stream->stats().framesDropped, 2u);
+  // Lost to the network, not dropped here: the weak-network evidence tells
+  // the two apart.
+  const auto stats = stream->stats();
+  EXPECT_EQ(stats.framesLostToNetwork, 2u);
+  EXPECT_EQ(stats.framesDropped, 0u);
+  EXPECT_EQ(stats.framesReceived, 3u) << "the unit that lost packets was never whole";
   feed(encoder.next(true));
   EXPECT_EQ(frames.count(), shown + 1) << "the key frame shows again";
 }

@@ -18,6 +18,9 @@ struct VideoReceiveStats {
   uint64_t framesDecoded = 0;
   uint64_t framesDropped = 0;
   uint64_t decodeErrors = 0;  // units that gave no picture, or a damaged one (also dropped)
+  // Units that lost packets for good and the deltas after them until a key
+  // frame: lost to the network, so neither received nor dropped here.
+  uint64_t framesLostToNetwork = 0;
   uint64_t keyFramesDecoded = 0;
   uint64_t bytesReceived = 0;  // payload of the access units
   double totalDecodeTimeSec = 0;
@@ -92,7 +95,9 @@ class VideoReceiveStream : public std::enable_shared_from_this<VideoReceiveStrea
   void drain();
   void decodeOne(const EncodedFrame& frame);
   void countFrame(int64_t nowUs);
-  void dropAwaitingKeyFrame(int64_t nowUs);
+  // Counts a unit dropped while a key frame is awaited (unless counted
+  // already) and asks again when the retry is due.
+  void dropAwaitingKeyFrame(int64_t nowUs, bool count);
   int64_t now() const;
 
   const std::string codec_;
