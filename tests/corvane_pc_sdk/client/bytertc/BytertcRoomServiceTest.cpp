@@ -1,11 +1,17 @@
 // The stream-type-1 session in a room of the emulator's room service.
 #include <curl/curl.h>
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -73,6 +79,14 @@ class CountingSink : public VideoRenderSink {
   int late() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return late_;
+  }
+  int frames() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return frames_;
+  }
+  bool waitForFrames(int count, std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return frames_ >= count; });
   }
   std::string last() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -282,5 +296,89 @@ TEST_F(RoomServiceTest, APublishedVideoWithoutACameraStartSendsNoPicture) {
   EXPECT_EQ(uplinkFrames(entries, "video"), 0);
   client->stop();
 }
+
+}  // namespace
+
+namespace {
+
+pid_t parentOf(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t end = text.rfind(')');
+  if (end == std::string::npos) return -1;
+  char state = 0;
+  int parent = -1;
+  return std::sscanf(text.c_str() + end + 1, " %c %d", &state, &parent) == 2 ? parent : -1;
+}
+
+bool startedByThisTest(pid_t pid) {
+  for (pid_t at = parentOf(pid); at > 1; at = parentOf(at))
+    if (at == getpid()) return true;
+  return false;
+}
+
+// The phone-media processes this test's emulator runs for the pad (tests beside it run their own).
+std::vector<pid_t> phoneMediaOf(const std::string& pad) {
+  std::vector<pid_t> found;
+  DIR* proc = opendir("/proc");
+  if (!proc) return found;
+  while (dirent* entry = readdir(proc)) {
+    const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+    if (pid <= 0) continue;
+    std::ifstream file("/proc/" + std::string(entry->d_name) + "/cmdline");
+    std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (line.find("phone-media") != std::string::npos &&
+        line.find(std::string("--pad-code") + '\0' + pad + '\0') != std::string::npos && startedByThisTest(pid))
+      found.push_back(pid);
+  }
+  closedir(proc);
+  return found;
+}
+
+struct Blackout {
+  const char* name;
+  int ms;  // 0: the phone never comes back
+};
+void PrintTo(const Blackout& b, std::ostream* os) { *os << b.name; }
+
+struct RoomDeadPathTest : RoomServiceTest, ::testing::WithParamInterface<Blackout> {
+  void TearDown() override {
+    for (pid_t pid : phones) kill(pid, SIGCONT);
+    RoomServiceTest::TearDown();
+  }
+  std::vector<pid_t> phones;
+};
+
+// The stand-in's media path fails after 15 s of silence, and the room reports it lost.
+TEST_P(RoomDeadPathTest, ASilentPhoneComesBackOrItsRoomIsReportedLost) {
+  using namespace std::chrono;
+  const Blackout& blackout = GetParam();
+  CountingSink sink;
+  auto client = startPhone("PC0005", {}, &sink);
+  ASSERT_TRUE(sink.waitForFrames(10));
+  phones = phoneMediaOf("PC0005");
+  ASSERT_FALSE(phones.empty()) << "the phone's phone-media process is not to be found";
+  for (const auto& e : observer.events()) ASSERT_NE(e.rfind("onRoomError", 0), 0u) << "before the blackout: " << e;
+  for (pid_t pid : phones) ASSERT_EQ(kill(pid, SIGSTOP), 0);
+  const auto stopped = steady_clock::now();
+  const auto since = [&] { return static_cast<int>(duration_cast<milliseconds>(steady_clock::now() - stopped).count()); };
+  if (blackout.ms > 0) {
+    while (since() < blackout.ms) std::this_thread::sleep_for(milliseconds(50));  // the blackout itself
+    for (pid_t pid : phones) ASSERT_EQ(kill(pid, SIGCONT), 0);
+    const int before = sink.frames();
+    EXPECT_TRUE(sink.waitForFrames(before + 10, seconds(5)))
+        << "only " << sink.frames() - before << " frames in the 5 s after the phone came back";
+    for (const auto& e : observer.events()) EXPECT_NE(e.rfind("onRoomError", 0), 0u) << e;
+  } else {
+    EXPECT_TRUE(observer.waitFor("onRoomError -1002", seconds(25)))
+        << "the phone was silent for " << since() << " ms and the room still reads fine";
+    EXPECT_GE(since(), 15000 - 200) << "the room was reported lost before the path failed";
+  }
+  client->stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Phone, RoomDeadPathTest,
+                         ::testing::Values(Blackout{"BackAfterTenSeconds", 10000}, Blackout{"GoneForGood", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
