@@ -196,6 +196,7 @@ void PairRoundTrip::send(GstElement* webrtcbin, const std::string& localSdp, con
   if (sendto(socket_, buffer, length, 0, reinterpret_cast<sockaddr*>(&*to), toLength) != static_cast<ssize_t>(length))
     return;
   sent_.push_back(sent);
+  ++checks_;
   while (sent_.size() > kKeptChecks) sent_.pop_front();
 }
 
@@ -214,6 +215,7 @@ void PairRoundTrip::measure(StatsReport& report, GstElement* webrtcbin, const st
     pair->members["totalRoundTripTime"] = totalSec_;
     pair->members["responsesReceived"] = answers_;
   }
+  if (checks_ > 0) pair->members["requestsSent"] = checks_;
   send(webrtcbin, localSdp, remoteSdp);
 }
 

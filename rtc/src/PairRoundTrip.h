@@ -30,7 +30,7 @@ class PairRoundTrip {
   PairRoundTrip& operator=(const PairRoundTrip&) = delete;
 
   // Puts the latest round trip on the report's selected pair
-  // (currentRoundTripTime, totalRoundTripTime, responsesReceived) and sends
+  // (currentRoundTripTime, totalRoundTripTime, requestsSent, responsesReceived) and sends
   // the next check. The descriptions give the ICE credentials.
   void measure(StatsReport& report, GstElement* webrtcbin, const std::string& localSdp,
                const std::string& remoteSdp);
@@ -64,6 +64,7 @@ class PairRoundTrip {
   double latestSec_ = -1;
   double totalSec_ = 0;
   uint64_t answers_ = 0;
+  uint64_t checks_ = 0;
 };
 
 }  // namespace rtc
