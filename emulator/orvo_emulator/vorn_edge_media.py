@@ -176,6 +176,9 @@ class EdgeSession:
         transceiver.set_property("direction", GstWebRTC.WebRTCRTPTransceiverDirection.SENDONLY)
         if preferences:
             transceiver.set_property("codec-preferences", Gst.Caps.from_string(preferences))
+            # As a media server's answer does: video keeps the offer's NACK and RTX, so the leg's
+            # NACKs reach the edge as its loss reports.
+            transceiver.set_property("do-nack", True)
         branch.get_static_pad("src").link(sink)
         self.send_pads.append(sink)
         self.valves[name] = branch.get_by_name("valve")
