@@ -1,5 +1,8 @@
 // The stream-type-3 session through the real cloud-rendering library against the emulator.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 #include <malloc.h>
 #include <json/reader.h>
 #include <json/writer.h>
@@ -8,6 +11,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,6 +62,10 @@ class CountingSink : public VideoRenderSink {
   bool waitFrames(int count, std::chrono::milliseconds limit) {
     std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_for(lock, limit, [&] { return frames_ >= count; });
+  }
+  int frames() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return frames_;
   }
   int width() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -425,6 +434,71 @@ TEST_F(VelksdkClientSessionTest, RefusedAccessReportsTheClosedSession) {
   emulator_->control("PUT", "/velk/instances/" + pad, busy);
 }
 #endif
+
+#ifndef CRV_VELK_CYCLES
+pid_t ParentOf(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t end = text.rfind(')');
+  if (end == std::string::npos) return -1;
+  char state = 0;
+  int parent = -1;
+  return std::sscanf(text.c_str() + end + 1, " %c %d", &state, &parent) == 2 ? parent : -1;
+}
+
+// The media answerer of this test's emulator, or -1.
+pid_t AnswererOfThisTest() {
+  DIR* proc = opendir("/proc");
+  if (!proc) return -1;
+  pid_t found = -1;
+  while (dirent* entry = readdir(proc)) {
+    const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+    if (pid <= 0) continue;
+    std::ifstream file("/proc/" + std::string(entry->d_name) + "/cmdline");
+    std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (line.find("orvo_emulator.velk_answerer") == std::string::npos) continue;
+    for (pid_t at = ParentOf(pid); at > 1; at = ParentOf(at))
+      if (at == getpid()) found = pid;
+  }
+  closedir(proc);
+  return found;
+}
+
+// The answerer stopped for 20 s: past the 15 s receiving timeout the library
+// reconnects and the client says so; once the answerer is back, so is the picture.
+TEST_F(VelksdkClientSessionTest, ASilentEdgeIsReportedAndTheSessionReconnects) {
+  using namespace std::chrono;
+  const std::string pad = "velk-pad-silent";
+  auto client = startClient(pad);
+  ASSERT_TRUE(observer_.waitFor("onConnected"));
+  ASSERT_TRUE(sink_.waitFrames(10, seconds(10)));
+  const pid_t answerer = AnswererOfThisTest();
+  ASSERT_GT(answerer, 0) << "the emulator's answerer is not to be found";
+  ASSERT_EQ(kill(answerer, SIGSTOP), 0);
+  const auto stopped = steady_clock::now();
+  const auto since = [](steady_clock::time_point from) {
+    return static_cast<long>(duration_cast<milliseconds>(steady_clock::now() - from).count());
+  };
+  const bool noticed = observer_.waitFor("onDisconnected", seconds(15 + 5));
+  const long noticedAfter = since(stopped);
+  while (since(stopped) < 20000) std::this_thread::sleep_for(milliseconds(50));  // the blackout
+  kill(answerer, SIGCONT);
+  ASSERT_TRUE(noticed) << "the edge was silent for " << noticedAfter << " ms and the client said nothing";
+  EXPECT_GE(noticedAfter, 15000 - 200) << "reported before the receiving timeout";
+  const auto resumed = steady_clock::now();
+  const int before = sink_.frames();
+  // A new connection: the library's reconnect delay, then the access and the first picture.
+  EXPECT_TRUE(sink_.waitFrames(before + 10, seconds(30)))
+      << "no picture " << since(resumed) << " ms after the edge came back; events: " << observer_.events().size();
+  std::cout << "picture back " << since(resumed) << " ms after the edge\n";
+  int connects = 0;
+  for (const auto& e : observer_.events()) connects += e == "onConnected";
+  EXPECT_EQ(connects, 2) << "connected, then connected again after the reconnection";
+  for (const auto& e : observer_.events()) EXPECT_NE(e.rfind("onErrorForAttempt", 0), 0u) << e;
+  client->stop();
+}
+#endif
+
 
 }  // namespace
 }  // namespace corvane
