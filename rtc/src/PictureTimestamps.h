@@ -11,19 +11,27 @@ namespace rtc {
 // picture comes out between two packets' notes.
 class PictureTimestamps {
  public:
+  // depayloaderMarks: the depayloader flags the buffer that a marker packet
+  // completed (H.264, H.265); VP8's does not, so there the marker of the
+  // packet in whose chain the buffer came out tells.
+  explicit PictureTimestamps(bool depayloaderMarks = true) : depayloaderMarks_(depayloaderMarks) {}
+
   // A packet the jitter buffer let through, after `lostBefore` it gave up on.
   void onPacket(uint32_t timestamp, bool marker, uint32_t lostBefore);
   // The RTP timestamp of the picture pushed now: that of the packet that
   // completed it (its marker), or of the one before a packet that began the
   // next picture. The jitter buffer's PTS is a clock of its own that can
   // stand still over several pictures.
-  uint32_t timestampOf(bool marker) const { return marker ? current_ : previous_; }
+  uint32_t timestampOf(bool bufferMarker) const {
+    return bufferMarker || (!depayloaderMarks_ && currentMarker_) ? current_ : previous_;
+  }
   bool damaged(uint32_t timestamp) const;
   bool seenAny() const { return seen_; }
 
  private:
   void markDamaged(uint32_t timestamp);
 
+  const bool depayloaderMarks_;
   bool seen_ = false;
   uint32_t current_ = 0;
   uint32_t previous_ = 0;

@@ -27,6 +27,7 @@ using WeakStream = std::weak_ptr<VideoReceiveStream>;
 // picture's pieces. The depayloader pushes from inside its chain, so both run
 // on the one streaming thread.
 struct SampleTarget {
+  explicit SampleTarget(bool h26x) : pictures(h26x) {}
   WeakStream stream;
   PictureTimestamps pictures;
   std::optional<AccessUnitAssembler> assembler;
@@ -153,7 +154,7 @@ bool ReceivePath::linkVideo(GstBin* pipeline, GstPad* pad, RtpTransceiver& trans
     g_object_set(filter, "caps", au, nullptr);
     gst_caps_unref(au);
   }
-  auto samples = std::make_shared<SampleTarget>();
+  auto samples = std::make_shared<SampleTarget>(h26x);
   samples->stream = stream;
   if (h26x) samples->assembler.emplace();
   if (sink) {

@@ -27,6 +27,12 @@ struct VideoReceiveStream::State {
   int64_t lastKeyFrameRequestUs = 0;
   int keyFrameRetries = 0;
   bool awaitingAfterLoss = false;  // the key frame is awaited because of loss
+  int64_t firstRetryUs = VideoReceiveStream::kFirstKeyFrameRetryUs;
+  int64_t keyFrameWaitUs = VideoReceiveStream::kDefaultKeyFrameWaitUs;
+  int64_t frameWaitUs = VideoReceiveStream::kDefaultFrameWaitUs;
+  bool requestWhenStarved = true;
+  bool starvationCheckArmed = false;
+  int64_t lastDecodedUs = 0;
   // Picture timing, for freezes, pauses and the rate.
   int64_t lastFrameUs = 0;
   std::deque<int64_t> intervalsUs;
@@ -75,6 +81,23 @@ void VideoReceiveStream::setClock(std::function<int64_t()> now) {
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->clock = std::move(now);
   });
+}
+
+void VideoReceiveStream::setFrameWaits(int64_t keyFrameWaitUs, int64_t frameWaitUs) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  // A wait given is the interval of every request, the first included.
+  if (keyFrameWaitUs > 0) state_->keyFrameWaitUs = state_->firstRetryUs = keyFrameWaitUs;
+  if (frameWaitUs > 0) state_->frameWaitUs = frameWaitUs;
+}
+
+void VideoReceiveStream::setKeyFrameRequestWhenStarved(bool request) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->requestWhenStarved = request;
+}
+
+bool VideoReceiveStream::startsRequests() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->requestWhenStarved;
 }
 
 int64_t VideoReceiveStream::now() const {
@@ -204,6 +227,7 @@ void VideoReceiveStream::drain() {
     state_->firstPacketSeen = true;
     if (state_->firstPacket) state_->firstPacket();
   }
+  armStarvationCheck(now());
   for (;;) {
     EncodedFrame frame;
     bool damaged = false;
@@ -232,7 +256,7 @@ void VideoReceiveStream::drain() {
     if (damaged) {
       // Asked once at the first loss; while the wait lasts the retries pace
       // the requests, so a lossy path is not flooded with them.
-      if (firstLoss) requestKeyFrame();
+      if (firstLoss && startsRequests()) requestKeyFrame();
       else dropAwaitingKeyFrame(now(), false);
       continue;
     }
@@ -253,6 +277,41 @@ void VideoReceiveStream::drain() {
   }
 }
 
+// Units come but no picture decodes (all lost, all awaiting a key frame that
+// never comes): after the wait the stream is starved. Checked on the decode
+// thread, one check pending at a time, only while units keep coming.
+void VideoReceiveStream::armStarvationCheck(int64_t at) {
+  int64_t wait;
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (state_->starvationCheckArmed || state_->stopped) return;
+    state_->starvationCheckArmed = true;
+    if (state_->lastDecodedUs == 0) state_->lastDecodedUs = at;
+    wait = state_->keyFrameRequired ? state_->keyFrameWaitUs : state_->frameWaitUs;
+  }
+  decodeThread_->postDelayed(
+      [weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->checkStarvation();
+      },
+      static_cast<int>(wait / 1000));
+}
+
+void VideoReceiveStream::checkStarvation() {
+  const int64_t at = now();
+  bool ask = false;
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->starvationCheckArmed = false;
+    if (state_->stopped) return;
+    const int64_t wait = state_->keyFrameRequired ? state_->keyFrameWaitUs : state_->frameWaitUs;
+    const bool starved = at - state_->lastDecodedUs >= wait &&
+                         at - state_->lastKeyFrameRequestUs >= state_->keyFrameWaitUs;
+    ask = starved && state_->requestWhenStarved;
+    if (starved) state_->lastDecodedUs = at;  // the next wait starts now
+  }
+  if (ask) requestKeyFrame();
+}
+
 void VideoReceiveStream::dropAwaitingKeyFrame(int64_t at, bool count) {
   bool ask = false;
   {
@@ -260,8 +319,11 @@ void VideoReceiveStream::dropAwaitingKeyFrame(int64_t at, bool count) {
     if (count) ++(state_->awaitingAfterLoss ? state_->stats.framesLostToNetwork : state_->stats.framesDropped);
     // The sender may not have had the request, or its key frame was lost:
     // ask again, soon once, then at most once a retry interval.
-    const int64_t wait = state_->keyFrameRetries == 0 ? kFirstKeyFrameRetryUs : kKeyFrameRetryUs;
-    if (state_->lastKeyFrameRequestUs == 0 || at - state_->lastKeyFrameRequestUs >= wait) {
+    const int64_t wait = state_->keyFrameRetries == 0 ? state_->firstRetryUs : state_->keyFrameWaitUs;
+    // A wait that loss began is the network's: a stream told not to ask when
+    // starved stays silent there too.
+    const bool mayAsk = !state_->awaitingAfterLoss || state_->requestWhenStarved;
+    if (mayAsk && (state_->lastKeyFrameRequestUs == 0 || at - state_->lastKeyFrameRequestUs >= wait)) {
       ask = true;
       ++state_->keyFrameRetries;
     }
@@ -307,6 +369,7 @@ void VideoReceiveStream::countFrame(int64_t at) {
   // gap of 5 s or more; a freeze a gap above max(3 x mean, mean + 150 ms).
   std::lock_guard<std::mutex> lock(state_->mutex);
   state_->keyFrameRetries = 0;
+  state_->lastDecodedUs = at;
   if (state_->lastFrameUs > 0) {
     const int64_t gap = at - state_->lastFrameUs;
     if (gap >= kPauseUs) {

@@ -52,5 +52,19 @@ TEST(PictureTimestampsOrderTest, PicturePushedOnATimestampChangeTakesThePrevious
   EXPECT_EQ(pictures.timestampOf(true), 200u);
 }
 
+// VP8's depayloader gives a frame that spans packets out without the
+// marker flag; the packet it came out on carried it.
+TEST(PictureTimestampsOrderTest, UnflaggedFrameOfAMarkerPacketTakesThatPacketsTimestamp) {
+  PictureTimestamps vp8(false);
+  vp8.onPacket(100, true, 0);
+  vp8.onPacket(200, false, 0);
+  vp8.onPacket(200, true, 0);
+  EXPECT_EQ(vp8.timestampOf(false), 200u);
+  PictureTimestamps h264(true);
+  h264.onPacket(100, true, 0);
+  h264.onPacket(200, false, 0);
+  EXPECT_EQ(h264.timestampOf(false), 100u) << "a picture pushed when the next began";
+}
+
 }  // namespace
 }  // namespace rtc

@@ -257,6 +257,29 @@ TEST_F(VideoReceiveStreamTest, KeyFrameRequestIsRepeatedWhileOneIsAwaited) {
   EXPECT_EQ(askedAtMs.size(), after) << "asked again after the key frame decoded";
 }
 
+// Lite streams wait long and do not ask when starved or after a loss; a
+// decode failure still asks.
+TEST_F(VideoReceiveStreamTest, LiteWaitsAskOnlyAfterADecodeFailure) {
+  stream->setFrameWaits(30'000'000, 60'000'000);
+  stream->setKeyFrameRequestWhenStarved(false);
+  feed(encoder.next(true));
+  requests = 0;
+  EncodedFrame lossy = encoder.next(false);
+  lossy.complete = false;
+  feed(lossy);
+  for (int i = 0; i < 60; ++i) feed(encoder.next(false));  // 2 s waiting for a key frame
+  EXPECT_EQ(requests, 0) << "a lite stream asked for a key frame after a loss";
+  feed(encoder.next(true));
+  EncodedFrame garbage;
+  garbage.codec = "VP8";
+  garbage.keyFrame = true;
+  garbage.data.assign(40, 0xff);
+  feed(garbage);
+  EXPECT_EQ(requests, 1) << "a decode failure asks even in a lite stream";
+  for (int i = 0; i < 60; ++i) feed(encoder.next(false));
+  EXPECT_EQ(requests, 1) << "the next request is due only after the key-frame wait of 30 s";
+}
+
 // A picture that stands still counts as a freeze while it does, and the rate
 // falls, not only once the next picture comes.
 TEST_F(VideoReceiveStreamTest, OngoingFreezeIsInTheStatistics) {

@@ -224,6 +224,10 @@ void VideoTrackManager::AttachStream(uint32_t ssrc, const RemoteVideoTrackInfo& 
     std::lock_guard<std::mutex> lock(observer_mutex_);
     firstPacket = first_packet_observer_;
   }
+  const ReceiveStreamTrials trials = ReceiveTrials();
+  track.stream->setFrameWaits(int64_t{trials.max_wait_for_keyframe_ms} * 1000,
+                              int64_t{trials.max_wait_for_frame_ms} * 1000);
+  track.stream->setKeyFrameRequestWhenStarved(!trials.disable_pli);
   track.stream->addOrUpdateSink(track.sink.get());
   if (track.dump) InstallDump(ssrc, track.instance_id, track.stream);
   if (firstPacket) WatchFirstPacket(track.sink->InstanceId(), track.stream, firstPacket);

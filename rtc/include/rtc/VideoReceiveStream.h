@@ -43,9 +43,12 @@ class VideoReceiveStream : public std::enable_shared_from_this<VideoReceiveStrea
   static constexpr size_t kMaxQueued = 60;
   static constexpr int64_t kPauseUs = 5'000'000;
   // While a key frame is awaited the request is repeated: first after this,
-  // then once a retry interval, until one decodes.
+  // then once a key-frame wait, until one decodes.
   static constexpr int64_t kFirstKeyFrameRetryUs = 300'000;
-  static constexpr int64_t kKeyFrameRetryUs = 1'000'000;
+  static constexpr int64_t kDefaultKeyFrameWaitUs = 1'000'000;
+  // No picture decoded for this long while frames are expected: the stream
+  // is starved and asks for a key frame.
+  static constexpr int64_t kDefaultFrameWaitUs = 3'000'000;
 
   // decoders: makes the stream's decoder; empty for VideoDecoderFactory::create.
   VideoReceiveStream(std::string codec, std::string mid, std::shared_ptr<TaskThread> decodeThread,
@@ -72,6 +75,13 @@ class VideoReceiveStream : public std::enable_shared_from_this<VideoReceiveStrea
   void setKeyFrameRequester(std::function<void()> request);
   // The clock of the freeze and rate statistics (microseconds, steady).
   void setClock(std::function<int64_t()> nowUs);
+  // How long the stream waits for a key frame (also the interval of the
+  // repeated requests) and for any other picture before it counts as
+  // starved and asks for a key frame.
+  void setFrameWaits(int64_t keyFrameWaitUs, int64_t frameWaitUs);
+  // false: a starved stream, or one that lost packets, stays silent; key
+  // frames are still asked for after a decode failure.
+  void setKeyFrameRequestWhenStarved(bool request);
 
   // Drops every queued unit and waits for the next key frame; asks for one
   // when requestKeyFrame. The stream goes on receiving.
@@ -98,6 +108,9 @@ class VideoReceiveStream : public std::enable_shared_from_this<VideoReceiveStrea
   // Counts a unit dropped while a key frame is awaited (unless counted
   // already) and asks again when the retry is due.
   void dropAwaitingKeyFrame(int64_t nowUs, bool count);
+  void armStarvationCheck(int64_t nowUs);
+  bool startsRequests() const;
+  void checkStarvation();
   int64_t now() const;
 
   const std::string codec_;
