@@ -11,6 +11,7 @@
 #include "core/engine/Timer.h"
 #include "vorn/VornJson.h"
 #include "vorn/VornMessages.h"
+#include "vorn/stats/StatsValues.h"
 #include "vorn/weaknet/Runtime.h"
 
 namespace corvane {
@@ -240,7 +241,7 @@ void VornRtcClient::acceptWeakStats(const rtc::StatsReport& report, int64_t roun
     made.framesReceived = counter(*stats, "framesReceived");
     made.framesDecoded = counter(*stats, "framesDecoded");
     made.totalDecodeTime = stats->number("totalDecodeTime");
-    made.totalFreezesDuration = stats->number("totalFreezesDuration");
+    made.totalFreezesDuration = vornstats::freezeSeconds(*stats);
     if (sink) made.renderedFrames = sink->deliveredFrames.load();
     local = made;
     break;

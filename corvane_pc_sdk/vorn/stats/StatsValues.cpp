@@ -25,6 +25,13 @@ std::optional<bool> flag(const rtc::Stats& stats, const std::string& name) {
   return std::nullopt;
 }
 
+std::optional<double> freezeSeconds(const rtc::Stats& stats) {
+  auto freezes = stats.number("totalFreezesDuration");
+  if (!freezes) return std::nullopt;
+  auto pauses = stats.number("totalPausesDuration");
+  return *freezes + pauses.value_or(0.0);
+}
+
 std::string textOr(const rtc::Stats& stats, const std::string& name, const std::string& fallback) {
   auto value = stats.text(name);
   return value ? *value : fallback;

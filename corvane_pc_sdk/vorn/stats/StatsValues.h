@@ -15,6 +15,11 @@ std::optional<int64_t> integer(const rtc::Stats& stats, const std::string& name)
 // Seconds as whole milliseconds, truncated toward zero.
 std::optional<int64_t> secondsAsMs(const rtc::Stats& stats, const std::string& name);
 std::optional<bool> flag(const rtc::Stats& stats, const std::string& name);
+// An inbound video stream's freeze time as a total that only grows: the
+// layer counts a stall while it lasts and moves one of 5 s or more from
+// "totalFreezesDuration" to "totalPausesDuration", though packets still came;
+// freezes and pauses together never fall.
+std::optional<double> freezeSeconds(const rtc::Stats& stats);
 std::string textOr(const rtc::Stats& stats, const std::string& name, const std::string& fallback = std::string());
 // kind present and equal to "video".
 bool isVideo(const rtc::Stats& stats);
