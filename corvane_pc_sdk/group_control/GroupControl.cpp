@@ -64,6 +64,7 @@ void GroupControl::destory() {
   AsyncCurlClient::instance()->unregisterLifecycle(lifecycleToken_);
   onGroupThread([this] {
     ++vornGeneration_;
+    ++tokenRequest_;  // a reply still on its way opens nothing
     signalSocket_.reset();
     debug("GroupControl::destory cleaning rooms");
     room_->teardown();

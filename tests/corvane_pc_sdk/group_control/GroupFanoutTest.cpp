@@ -128,7 +128,31 @@ TEST(GroupFanout, HungTokenRequestLeavesStateQueriesFreeAndAFailureEndsTheSync) 
   EXPECT_EQ(reported.load(), 1);
 }
 
-// A reply that comes after its sync was stopped and started again counts for nothing.
+// A reply that comes after its sync was stopped and started again, or after
+// the rooms were released, counts for nothing.
+TEST(GroupFanout, AReplyAfterDestoryOpensNoRoom) {
+  TestRoomServer server;
+  bytertc_test::LogRing log;
+  std::promise<void> entered;
+  std::promise<void> release;
+  std::shared_future<void> gate = release.get_future().share();
+  const std::string good = groupReply(server.address());
+  GroupControl control([&, gate](const std::string&, const std::vector<std::string>&, const std::string&,
+                                 std::string& reply) {
+    entered.set_value();
+    gate.wait();
+    reply = good;
+    return 0;
+  });
+  control.startEventSync(peerToPeerSync());
+  entered.get_future().wait();
+  control.destory();
+  release.set_value();
+  EXPECT_TRUE(TestRoomServer::waitFor([&] { return !log.containing("group token reply ignored").empty(); }))
+      << "the late reply was not set aside";
+  EXPECT_FALSE(server.waitConnected(std::chrono::milliseconds(0))) << "a reply after destory opened the room";
+}
+
 TEST(GroupFanout, AReplyForAnEndedStartIsIgnored) {
   TestRoomServer server;
   bytertc_test::LogRing log;
