@@ -44,6 +44,10 @@ void onNewJitterBuffer(GstElement*, GstElement* jitterBuffer, guint, guint ssrc,
   const bool retransmission =
       owner ? owner->kind() == MediaKind::kVideo && owner->nackNegotiated() : anyVideoNack;
   g_object_set(jitterBuffer, "do-retransmission", retransmission, nullptr);
+  // Only a gap asks: guessing when the next packet is due, the buffer gives
+  // up on the first packet of every picture of a slow stream (a preview's
+  // one picture a second) before it comes, and drops it as late.
+  if (retransmission) g_object_set(jitterBuffer, "rtx-next-seqnum", FALSE, nullptr);
   guint latency = 0;
   g_object_get(jitterBuffer, "latency", &latency, nullptr);
   if (retransmission && latency < context->waitMs) g_object_set(jitterBuffer, "latency", context->waitMs, nullptr);

@@ -15,6 +15,7 @@ namespace {
 struct SlicingCase {
   const char* name;
   std::vector<std::string> arguments;
+  int pictures = 100;  // three key-frame intervals at 30 a second
 };
 
 void PrintTo(const SlicingCase& c, std::ostream* out) { *out << c.name; }
@@ -39,11 +40,16 @@ TEST_P(SlicedPictureTest, EveryPictureArrivesWhole) {
   auto stream = peer->waitVideoStream();
   ASSERT_TRUE(stream);
 
-  // Three key-frame intervals of 30 pictures.
   PictureCheck check("SLICED");
   stream->addOrUpdateSink(&check);
-  constexpr int kPictures = 100;
-  ASSERT_TRUE(check.waitPictures(kPictures)) << "only " << check.counts().pictures << " pictures arrived";
+  const int wanted = GetParam().pictures;
+  const bool arrived = check.waitPictures(wanted, 20000 + wanted * 1000);
+  const VideoReceiveStats stats = stream->stats();
+  ASSERT_TRUE(arrived) << "only " << check.counts().pictures << " of " << wanted << " pictures arrived: "
+                       << stats.framesReceived << " units received, " << stats.framesDecoded << " decoded, "
+                       << stats.framesDropped << " dropped, " << stats.framesLostToNetwork << " lost to the network, "
+                       << stats.decodeErrors << " decode errors, " << stats.packetsLost << " packets lost, "
+                       << stats.keyFrameRequests << " key frames asked for";
   stream->removeSink(&check);
   const PictureCheck::Counts counts = check.counts();
   EXPECT_EQ(counts.repeatedTimestamps, 0)
@@ -64,7 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
     Slicing, SlicedPictureTest,
     ::testing::Values(SlicingCase{"FourSlices", {"--encoder-threads", "4"}},
                       SlicingCase{"TwoSlicesConfigEverySlice", {"--encoder-threads", "2", "--config-every-slice"}},
-                      SlicingCase{"FourSlicesConfigEverySlice", {"--encoder-threads", "4", "--config-every-slice"}}),
+                      SlicingCase{"FourSlicesConfigEverySlice", {"--encoder-threads", "4", "--config-every-slice"}},
+                      // A previewed phone: one picture a second, one encoder thread.
+                      SlicingCase{"OnePictureASecond", {"--encoder-threads", "1", "--fps", "1"}, 8}),
     [](const ::testing::TestParamInfo<SlicingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
