@@ -447,6 +447,14 @@ FluWindow {
             }
         }
 
+        PadUploadList {
+            id: uploadList
+            objectName: "padUploadList"
+            z: 3
+            anchors { left: parent.left; bottom: parent.bottom; margins: 6 }
+            width: Math.min(260, videoArea.width - 12)
+        }
+
         VideoRenderItemEx {
             id: padVideo
             objectName: "padVideo"
@@ -609,8 +617,11 @@ FluWindow {
 
     function addUploads(urls) {
         if (!urls || urls.length === 0) return
-        if (typeof uploadManager !== "undefined" && typeof uploadManager.addUploads === "function")
+        if (typeof uploadManager !== "undefined" && typeof uploadManager.addUploads === "function") {
+            const first = uploadManager.model ? uploadManager.model.rowCount() : 0
             uploadManager.addUploads(urls, session.padCode, device.equipmentId)
+            if (uploadManager.model) uploadList.takeRows(uploadManager.model, first, uploadManager.model.rowCount())
+        }
         else log("upload manager not available; files:", urls.length)
     }
 

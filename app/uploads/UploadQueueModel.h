@@ -30,7 +30,8 @@ class UploadQueueModel : public QAbstractListModel {
 
   Q_INVOKABLE void addUpload(const QString& filePath);
   Q_INVOKABLE void clear();
-  UploadItem* getItem(int row) const;
+  // Parented to the model, so an item handed to the interface stays the model's.
+  Q_INVOKABLE UploadItem* getItem(int row) const;
 
  private:
   QList<UploadItem*> items;

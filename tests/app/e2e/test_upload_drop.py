@@ -23,6 +23,7 @@ BODY = r"""
         const inPad = name => Driver.find(pad.contentItem, name)
         result.statuses = []
         result.progress = []
+        result.padTexts = []
         run([""" + SIGN_IN + r"""
             function () { return Driver.find(main.contentItem, "tileMouse_%(pad)s") ? true : 100 },
             function () {
@@ -46,6 +47,8 @@ BODY = r"""
                     Window {
                         x: 0; y: 0; width: 420; height: 120; visible: true; color: "white"
                         property var seen: null
+                        property var padList: null
+                        property string padText: ""
                         property var rows: []
                         readonly property var roles: ["fileName", "fileSize", "status", "statusText", "progress",
                                                       "errorMessage", "packageName", "versionName", "versionCode"]
@@ -63,6 +66,14 @@ BODY = r"""
                                     next.push(row)
                                 }
                                 rows = next
+                                const child = (parent, name) => {
+                                    for (let i = 0; parent && i < parent.children.length; ++i)
+                                        if (parent.children[i].objectName === name) return parent.children[i]
+                                    return null
+                                }
+                                const padRow = child(padList, "padUpload_0")
+                                const text = padRow ? child(padRow, "padUploadText").text : ""
+                                if (text !== padText) seen.padTexts.push(padText = text)
                             }
                         }
                         Column {
@@ -88,6 +99,7 @@ BODY = r"""
                         }
                     }`, main)
                 list.seen = result
+                list.padList = inPad("padUploadList")
                 // A stand-in for a file manager's window holding the package.
                 source = Qt.createQmlObject(`
                     import QtQuick
@@ -164,6 +176,10 @@ def test_an_apk_dropped_on_a_phone_window_is_installed_there():
         assert statuses[-1] == "Fast Uploaded", statuses
         assert "Uploading..." in statuses[:-1] and "Failed" not in statuses, statuses
         assert max(result["progress"]) == 100, result["progress"]
+        # The phone window itself told the user how far the file got.
+        pad_texts = result["padTexts"]
+        assert pad_texts[-1] == "Tiny Orvo.apk\nFast Uploaded", pad_texts
+        assert any(t.startswith("Tiny Orvo.apk\nUploading... ") for t in pad_texts), pad_texts
         assert result["listShot"] is True and result["padShot"] is True
 
         http = emulator.journal(kind="http")
