@@ -6,7 +6,9 @@
 
 #include "FrameCounter.h"
 #include "PhoneCall.h"
+#include "StateRecorder.h"
 #include "TestPeer.h"
+#include "rtc/VideoReceiveStream.h"
 
 namespace rtc::test {
 namespace {
@@ -23,43 +25,24 @@ class WatchedPeer : public PhonePeer {
  public:
   WatchedPeer(PeerConnectionFactory& factory, JsonLineProcess& phone, Configuration config)
       : PhonePeer(factory, phone, std::move(config)) {}
+  // Closed before the recorder goes: no callback reaches it after.
+  ~WatchedPeer() override { if (pc) pc->close(); }
   void onIceConnectionChange(IceConnectionState state) override {
     TestPeer::onIceConnectionChange(state);
-    waiter_.update([&] { ice_ = state; iceAt_ = Clock::now(); });
+    recorder.record(state);
   }
   void onConnectionChange(PeerConnectionState state) override {
     TestPeer::onConnectionChange(state);
-    waiter_.update([&] { connection_ = state; connectionAt_ = Clock::now(); });
+    recorder.record(state);
   }
-  // Waits until both states are one of the given ones; the later one's time.
   bool waitStates(std::initializer_list<IceConnectionState> ice, PeerConnectionState connection, int ms,
                   Clock::time_point* at) {
-    bool reached = waiter_.waitFor(
-        [&] {
-          bool iceMatches = false;
-          for (auto s : ice) iceMatches = iceMatches || s == ice_;
-          return iceMatches && connection_ == connection;
-        },
-        ms);
-    std::lock_guard<std::mutex> lock(waiter_.mutex());
-    if (at) *at = std::max(iceAt_, connectionAt_);
-    return reached;
+    return recorder.waitStates(ice, connection, ms, at);
   }
-  std::string states() {
-    std::lock_guard<std::mutex> lock(waiter_.mutex());
-    return std::string("ICE ") + toString(ice_) + ", connection " + toString(connection_);
-  }
+  std::string states() { return recorder.states(); }
 
- private:
-  Waiter waiter_;
-  IceConnectionState ice_ = IceConnectionState::kNew;
-  PeerConnectionState connection_ = PeerConnectionState::kNew;
-  Clock::time_point iceAt_, connectionAt_;
+  StateRecorder recorder;
 };
-
-int msBetween(Clock::time_point from, Clock::time_point to) {
-  return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count());
-}
 
 struct Case {
   const char* name;
@@ -100,6 +83,12 @@ TEST_P(DeadPathTest, SilentFarSideIsNoticed) {
   ASSERT_TRUE(stream);
   FrameCounter frames;
   stream->addOrUpdateSink(&frames);
+  // The connection outlives the counter: it lets go of it first.
+  struct Detach {
+    VideoReceiveStream& stream;
+    VideoSink* sink;
+    ~Detach() { stream.removeSink(sink); }
+  } detach{*stream, &frames};
   ASSERT_TRUE(frames.waitFrames(10)) << "no picture before the far side stopped";
   EXPECT_EQ(peer->pc->connectionState(), PeerConnectionState::kConnected) << "a live path reads " << peer->states();
 
