@@ -3,7 +3,8 @@ the first real offer, and what the control API asks of a room's latest session.
 
 Every edge event is journalled as kind "vornEdge" (service "vorn") with the room as `padCode`: the control
 frames the leg sends ("message", with `label` and `text`), channel and connection states, and the media the
-leg sends ("track": `media` (video, audio), `width`, `height`, `frames`, `fps`), "incoming" (a stream began).
+leg sends ("track": `media` (video, audio), `width`, `height`, `frames`, `fps`), "incoming" (a stream began),
+and each weak-network evidence sample sent ("evidence": `track`, `sequence`).
 """
 import asyncio
 import json

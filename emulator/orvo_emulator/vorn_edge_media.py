@@ -135,7 +135,7 @@ class EdgeSession:
         self.closed = False
         self.metrics_source = 0
         self.tracks = {}
-        self.weak = WeakEdge(self)
+        self.weak = WeakEdge(self, emit)
 
     # --- media ---------------------------------------------------------------------------------
     def _video_branch(self, tier, index, pt):

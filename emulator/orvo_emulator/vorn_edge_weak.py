@@ -42,8 +42,9 @@ class TierCounts:
 
 
 class WeakEdge:
-    def __init__(self, session):
+    def __init__(self, session, emit):
         self.session = session
+        self.emit = emit          # journals an edge event
         self.tiers = {}           # tier -> TierCounts
         self.nets = {}            # tier -> identity element (the network to the leg)
         self.monitoring = False
@@ -216,4 +217,5 @@ class WeakEdge:
         }
         payload = {"type": TYPE, "op": "evidence", "nonce": self.nonce, "generation": self.generation,
                    "sample": sample}
-        self.session.send(self._frame_text(payload), label="vorn-weak-evidence")
+        if self.session.send(self._frame_text(payload), label="vorn-weak-evidence"):
+            self.emit({"event": "evidence", "session": self.session.id, "track": track, "sequence": self.sequence})

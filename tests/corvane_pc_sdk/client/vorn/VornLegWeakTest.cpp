@@ -14,6 +14,8 @@ class VornLegWeakTest : public VornLegTest {
  protected:
   static bool edgeChannelOpened(const std::string& label);
   static bool monitorRequested();
+  // Evidence samples of this track the edge has sent the leg.
+  static size_t evidenceSent(const std::string& track);
   // The weak-network operations the leg sent to the edge, in order.
   static std::vector<Json::Value> weakOps(const std::string& op);
   static void bigLoss(double probability) {
@@ -42,6 +44,13 @@ bool VornLegWeakTest::edgeChannelOpened(const std::string& label) {
   return false;
 }
 
+size_t VornLegWeakTest::evidenceSent(const std::string& track) {
+  size_t count = 0;
+  for (const auto& e : emulator_->journal("kind=vornEdge&padCode=EMU0004"))
+    if (e["event"] == "evidence" && e["track"] == track) ++count;
+  return count;
+}
+
 bool VornLegWeakTest::monitorRequested() {
   for (const auto& text : edgeMessages()) {
     Json::Value frame;
@@ -62,17 +71,23 @@ TEST_F(VornLegWeakTest, ABigLegOpensTheEvidenceChannelAndAsksTheServerToMonitor)
 }
 
 // The edge's network drops most of the big tier's packets: the evidence (the
-// leg's own receiver reports) and the frozen picture make the leg switch to
-// the weak tier; probes fail while the loss lasts. Once the loss ends, three
-// passed probes, a trial and its confirmation bring the big tier back.
+// leg's own NACKs and receiver reports) and the frozen picture make the leg
+// switch to the weak tier before its media-silence rebuild; probes fail while
+// the loss lasts. Once the loss ends, three passed probes, a trial and its
+// confirmation bring the big tier back. The loss starts once the leg judges
+// evidence (two pairs of samples, past the big tier's dwell), as on a leg that
+// has been watching for a while.
 TEST_F(VornLegWeakTest, LossyBigGoesWeakAndPassedProbesBringBigBack) {
   unsetenv("VORN_WEAK_AUTOMATIC");
   leg_ = makeLeg();
   startLeg(leg_);
   ASSERT_TRUE(waitUntil([&] { return sink_.width == 720 && !weakOps("monitor").empty(); }));
+  ASSERT_TRUE(waitUntil([&] { return evidenceSent("big") >= 3; }))
+      << "the edge sent " << evidenceSent("big") << " evidence samples of the big tier, not 3";
   bigLoss(0.8);
   ASSERT_TRUE(waitUntil([&] { return leg_->tierSnap() == "weak" && !weakOps("transition_done").empty(); },
                         std::chrono::seconds(40)));
+  EXPECT_EQ(vornRequests("POST").size(), 1u) << "the leg was rebuilt before it went weak";
   const Json::Value toWeak = weakOps("transition").front();
   EXPECT_EQ(toWeak["track"], "weak");
   EXPECT_EQ(weakOps("transition_done").front()["id"], toWeak["id"]);
