@@ -11,6 +11,9 @@
 #include "ChromiumPeer.h"
 #include "FrameCounter.h"
 #include "LossyLink.h"
+#ifdef PHONE_MEDIA_BINARY
+#include "PictureCheck.h"
+#endif
 #include "rtc/RtpTransceiver.h"
 #include "rtc/StatsReport.h"
 #include "rtc/VideoReceiveStream.h"
@@ -222,15 +225,27 @@ TEST_P(LossyLinkNackTest, LostPacketsAreAskedForAndRetransmitted) {
     JsonLineProcess phone;
     auto peer = std::make_unique<LinkedPhonePeer>(*factory, link, phone);
     LinkedPhonePeer* target = peer.get();
-    ASSERT_TRUE(phone.start(PHONE_MEDIA_BINARY, {"--pad-code", "PM-LOSSY", "--width", "640", "--height", "480"},
+    ASSERT_TRUE(phone.start(PHONE_MEDIA_BINARY,
+                            {"--pad-code", "PM-LOSSY", "--width", "640", "--height", "480", "--capture-stamp"},
                             [target](const Json::Value& event) { target->onPhoneEvent(event); }));
     ASSERT_TRUE(phone.waitEvent("ready", nullptr)) << "phone-media did not start";
     ASSERT_TRUE(peer->answerThePhone());
     ASSERT_TRUE(peer->waitConnected(15000)) << linkFigures();
     auto got = peer->waitVideoStream(10000);
     ASSERT_TRUE(got);
+    // What reaches the sinks through the loss is the phone's whole picture.
+    PictureCheck pictures("PM-LOSSY");
+    got->addOrUpdateSink(&pictures);
     const Received figures = stream(*peer->pc, framesToStream());
+    got->removeSink(&pictures);
     std::printf("[nack] %s: %s; %s\n", row.name, describe(figures).c_str(), linkFigures().c_str());
+    const PictureCheck::Counts shown = pictures.counts();
+    EXPECT_GT(shown.pictures, 0) << "no picture came through the link";
+    EXPECT_LE(shown.badStamps * 100, shown.pictures)
+        << shown.badStamps << " of " << shown.pictures << " pictures shown had an unreadable stamp";
+    EXPECT_LE(shown.badReferences * 100, shown.pictures)
+        << shown.badReferences << " of " << shown.pictures << " pictures shown had a damaged reference column";
+    EXPECT_EQ(shown.otherPhones, 0) << shown.otherPhones << " pictures carried another phone's identity";
     EXPECT_GT(figures.nacksSent, 0u) << "we sent the phone no NACK: " << describe(figures) << "; " << linkFigures();
     EXPECT_GT(figures.retransmissions, 0u)
         << "the phone retransmitted nothing: " << describe(figures) << "; " << linkFigures();
