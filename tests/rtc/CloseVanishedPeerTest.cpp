@@ -25,6 +25,14 @@ using Clock = std::chrono::steady_clock;
 // What a peer that vanished leaves behind: nothing acknowledges what we send.
 constexpr size_t kQueuedBytes = 1536 * 1024;
 constexpr size_t kMessageBytes = 64 * 1024;
+// What a close may take. A sanitizer slows every step of it many times over
+// (and writes its reports of GLib's uninstrumented locking meanwhile); the
+// fault was a close that never returned.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr long long kCloseBoundMs = 10000;
+#else
+constexpr long long kCloseBoundMs = 1000;
+#endif
 
 // Queues kQueuedBytes on channel; false when a send was refused.
 bool queueOnChannel(DataChannel& channel) {
@@ -116,7 +124,7 @@ TEST_P(CloseVanishedPhone, CloseReturnsWithinASecond) {
   const auto took = timedClose(*peer->pc, c.name);
   std::printf("%s: close() returned in %lld ms with %llu bytes buffered\n", c.name,
               static_cast<long long>(took.count()), static_cast<unsigned long long>(kQueuedBytes));
-  EXPECT_LT(took.count(), 1000) << c.name << ": close() took " << took.count() << " ms with "
+  EXPECT_LT(took.count(), kCloseBoundMs) << c.name << ": close() took " << took.count() << " ms with "
                                 << kQueuedBytes << " bytes queued for a phone that vanished";
   channel.reset();
   phone.stop(2000);  // SIGKILL reaches a stopped child too
@@ -184,7 +192,7 @@ TEST(CloseFrozenPeer, RepeatedClosesReturnFastAndLeaveThreadsAndDescriptorsFlat)
     const bool offers = cycles % 2 == 0;
     const long long took = closeOneFrozen(*factory, offers);
     ASSERT_GE(took, 0) << "cycle " << cycles << " did not connect and queue";
-    EXPECT_LT(took, 1000) << "cycle " << cycles << ": the " << (offers ? "offerer" : "answerer") << "'s close took "
+    EXPECT_LT(took, kCloseBoundMs) << "cycle " << cycles << ": the " << (offers ? "offerer" : "answerer") << "'s close took "
                           << took << " ms";
     slowest = std::max(slowest, took);
   }
