@@ -904,6 +904,10 @@ Enter</translation>
 <context>
     <name>LoginService</name>
     <message>
+        <source>请输入正确的邮箱地址</source>
+        <translation>Enter a valid email address</translation>
+    </message>
+    <message>
         <source>第三方登录已超时，请重新登录</source>
         <translation>Third-party sign-in timed out, please sign in again</translation>
     </message>

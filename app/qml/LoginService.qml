@@ -42,6 +42,8 @@ QtObject {
         if (!consented) return window.showError(qsTr("登录前请先阅读《用户协议》及《隐私协议》并选择同意"))
         const email = String(address).trim()
         if (email === "") return window.showError(qsTr("请输入邮箱地址"))
+        // The service takes any text as a new address and would start a registration for it.
+        if (!/^[^@\s]+@[^@\s]+$/.test(email)) return window.showError(qsTr("请输入正确的邮箱地址"))
         window.currentEmail = email
         window.showLoading()
         report("click_login_register")
