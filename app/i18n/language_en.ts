@@ -455,6 +455,10 @@
 <context>
     <name>DevicePage</name>
     <message>
+        <source>没有找到符合条件的云机</source>
+        <translation>No cloud phone matches the search</translation>
+    </message>
+    <message>
         <source>正在同步操作中，请先关闭同步操作</source>
         <translation>Sync control is running; turn it off first</translation>
     </message>

@@ -354,6 +354,28 @@ Item {
         onOpenWindowRequested: device => page.openWindowRequested(device)
     }
 
+    // A search that leaves no device says so instead of showing an empty area.
+    Text {
+        id: noMatchText
+        objectName: "noMatchText"
+        property int shownRows: 0
+        function recount() { shownRows = page.proxy ? page.proxy.rowCount() : 0 }
+        anchors.centerIn: grid
+        visible: shownRows === 0 && (side.batchSearch || side.searchText.trim() !== "")
+        text: qsTr("没有找到符合条件的云机")
+        font.pixelSize: 14
+        color: FluTheme.textSecondary
+        Component.onCompleted: recount()
+        Connections {
+            target: page.proxy
+            ignoreUnknownSignals: true
+            function onRowsInserted() { noMatchText.recount() }
+            function onRowsRemoved() { noMatchText.recount() }
+            function onModelReset() { noMatchText.recount() }
+            function onLayoutChanged() { noMatchText.recount() }
+        }
+    }
+
     AdvancedFilterPopup {
         id: filterPopup
         parent: page

@@ -109,6 +109,28 @@ Item {
             compare(proxyModel.filterString, "AC00002")
         }
 
+        function test_aSearchThatMatchesNothingSaysSo() {
+            const h = make()
+            load(h, Fx.groups([3, 3]))
+            const side = h.page.sidePanel
+            const note = findChild(h.page, "noMatchText")
+            verify(note, "the page has a no-match note")
+            verify(!note.visible, "the note is hidden while devices are shown")
+            findChild(side, "searchField").text = "NOSUCHDEVICE"
+            compare(proxyModel.rowCount(), 0)
+            tryVerify(() => note.visible, 5000, "a search without result shows the no-match note")
+            compare(note.text, "没有找到符合条件的云机")
+            shot("device-page-no-match.png")
+            findChild(side, "searchField").text = "AC00002"
+            tryVerify(() => !note.visible, 5000, "the note hides once the search matches a device")
+            findChild(side, "searchField").text = ""
+            side.enterBatchSearch()
+            side.runBatchSearch("NOSUCHDEVICE")
+            tryVerify(() => note.visible, 5000, "a batch search without result shows the note too")
+            side.leaveBatchSearch()
+            tryVerify(() => !note.visible, 5000, "leaving the batch search hides the note")
+        }
+
         function test_batchSearch() {
             const h = make()
             load(h, Fx.groups([5]))
