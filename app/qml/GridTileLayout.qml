@@ -28,11 +28,11 @@ Item {
         for (const key in body) params = Array.isArray(body[key]) ? params.addList(key, body[key]) : params.add(key, body[key])
         params.bind(grid).go(callable)
     }
+    property var showError: function (text) { if (grid.Window.window && grid.Window.window.showError) grid.Window.window.showError(text) }
     readonly property alias view: gridView
     readonly property alias bandVisible: band.visible
     readonly property alias viewDebounce: viewDebounce
     signal contextMenuRequested(var device)
-    signal tileClicked(var device)
     signal openWindowRequested(var device)
 
     // The visible devices after the view settled (source, filter, size or scroll).
@@ -245,11 +245,8 @@ Item {
                     acceptedButtons: Qt.LeftButton | Qt.RightButton
                     onClicked: mouse => {
                         if (mouse.button === Qt.RightButton) grid.contextMenuRequested(tile.model)
-                        else grid.tileClicked(tile.model)
-                    }
-                    onDoubleClicked: mouse => {
-                        if (mouse.button === Qt.LeftButton && View.canOpenWindow(tile.model.status, tile.model.cvmStatus))
-                            grid.openWindowRequested(tile.model)
+                        else if (tile.expired) grid.showError(qsTr("云机已过期"))
+                        else if (View.canOpenWindow(tile.model.status, tile.model.cvmStatus)) grid.openWindowRequested(tile.model)
                     }
                 }
             }

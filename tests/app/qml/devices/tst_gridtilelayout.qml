@@ -82,6 +82,30 @@ Item {
             compare(g.getItemByPadCode("G002").visible, true)
         }
 
+        SignalSpy { id: openSpy; signalName: "openWindowRequested" }
+
+        // A left click on a tile's picture.
+        function test_tileClick_data() {
+            return [
+                { tag: "running", extra: {}, opens: true, error: "" },
+                { tag: "screenshotting", extra: { cvmStatus: 101 }, opens: true, error: "" },
+                { tag: "restarting", extra: { cvmStatus: 102 }, opens: false, error: "" },
+                { tag: "switched off", extra: { status: 2 }, opens: false, error: "" },
+                { tag: "expired", extra: { signExpirationTimeTamp: 1000 }, opens: false, error: "云机已过期" }
+            ]
+        }
+        function test_tileClick(data) {
+            const errors = []
+            const g = make(2, { showError: text => errors.push(text) }, i => i === 1 ? data.extra : {})
+            openSpy.clear()
+            openSpy.target = g
+            const tile = findChild(g, "tileMouse_G001")
+            mouseClick(tile, tile.width / 2, tile.height / 2)
+            compare(openSpy.count, data.opens ? 1 : 0, "phone windows asked for by one click")
+            if (data.opens) compare(openSpy.signalArguments[0][0].padCode, "G001")
+            compare(errors, data.error ? [data.error] : [], "errors shown")
+        }
+
         function test_screenshotRequestAndStampedAddresses() {
             const g = make(6, { viewModeType: "screenshot" }, i => i === 2 ? { cvmStatus: 102 } : {})
             g.updateScreenshotImage()
