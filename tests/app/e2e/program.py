@@ -5,6 +5,8 @@ import subprocess
 import tempfile
 import threading
 
+import hang_report
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 DRIVER_LIBRARY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "Driver.js")
 
@@ -77,19 +79,24 @@ def run(emulator, driver_body, timeout=120, extra_env=None, home=None, during=No
     _last_opened = os.path.join(work, "opened.txt")
     os.makedirs(home, mode=0o700, exist_ok=True)
     os.makedirs(os.path.join(work, "run"), mode=0o700, exist_ok=True)
+    # A session of its own: a restarted program shares the output pipe, and both are ended together.
     proc = subprocess.Popen([os.environ["ORVO_PROGRAM"]], env=env, stdout=subprocess.PIPE,
-                            stderr=subprocess.STDOUT, text=True,
+                            stderr=subprocess.STDOUT, text=True, start_new_session=True,
                             preexec_fn=(lambda: os.sched_setaffinity(0, cpus)) if cpus else None)
     helper = None
-    if during is not None:
-        helper = threading.Thread(target=during, args=(emulator,), daemon=True)
-        helper.start()
     try:
-        output, _ = proc.communicate(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        output, _ = proc.communicate()
-        raise AssertionError("the program did not finish:\n" + output[-6000:])
+        if during is not None:
+            helper = threading.Thread(target=during, args=(emulator,), daemon=True)
+            helper.start()
+        try:
+            output, _ = proc.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            stacks = hang_report.thread_stacks(proc.pid)
+            _end(proc, driver)
+            raise AssertionError(hang_report.describe(timeout, _rest_of_output(proc), stacks, artifacts,
+                                                      driver_body))
+    finally:
+        _end(proc, driver)
     if helper is not None:
         helper.join(10)
     if proc.returncode not in exit_codes:
@@ -101,6 +108,33 @@ def run(emulator, driver_body, timeout=120, extra_env=None, home=None, during=No
 
 
 RESULT_MARK = "E2E-RESULT "
+
+
+def _end(proc, driver):
+    """Ends the program and every program it started (a restart may leave its session)."""
+    try:
+        os.killpg(proc.pid, 9)
+    except (ProcessLookupError, PermissionError):
+        pass
+    mark = ("ORVO_QT_E2E_FILE=" + driver).encode()
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                if mark in f.read().split(b"\0"):
+                    os.kill(int(pid), 9)
+        except OSError:
+            pass
+
+
+def _rest_of_output(proc):
+    """What the ended program wrote and was not read yet."""
+    try:
+        output, _ = proc.communicate(timeout=10)
+        return output or ""
+    except subprocess.TimeoutExpired:
+        # something else still holds the pipe
+        proc.stdout.close()
+        return ""
 
 
 def record_figure(name, value):
@@ -154,12 +188,18 @@ Item {
     // Runs the steps one after another; a step returns true when done, a
     // number to be called again after that many ms, or throws to fail. A step
     // may wait a minute: on a loaded machine a phone session takes its time.
+    // Each step is logged as it starts, so a program that hangs names the step it was in.
     function run(steps) {
         let i = 0
+        let logged = -1
         let started = Date.now()
         const next = function () {
             if (i >= steps.length) return finish()
             let outcome
+            if (logged !== i) {
+                logged = i
+                console.log("E2E-STEP " + i + " of " + steps.length)
+            }
             try {
                 outcome = steps[i].call(driver)
             } catch (e) {

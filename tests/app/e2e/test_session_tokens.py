@@ -55,7 +55,7 @@ def files_holding(root, needle):
 
 def keyring_holds(token):
     listing = subprocess.run(["secret-tool", "search", "--all", "--unlock", "xdg:schema", "org.qt.keychain"],
-                             capture_output=True, text=True)
+                             capture_output=True, text=True, timeout=30)
     return token in listing.stdout + listing.stderr
 
 

@@ -1,0 +1,37 @@
+import os
+import shutil
+
+import pytest
+
+import program
+
+# A driver whose first step never returns: the program's user-interface thread is stuck for good.
+STUCK = r"""
+        run([
+            function () { for (;;) {} },
+        ])"""
+
+
+def programs_of(emulator):
+    """The processes that still talk to this emulator's service."""
+    mark = ("ORVO_API_HOST=" + emulator.addresses["apiHttp"]).encode()
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                if mark in f.read().split(b"\0"):
+                    found.append(int(pid))
+        except OSError:
+            pass
+    return found
+
+
+def test_a_stuck_program_is_ended_and_named_with_its_step_and_stacks(emulator):
+    with pytest.raises(AssertionError) as failure:
+        program.run(emulator, STUCK, timeout=60)
+    message = str(failure.value)
+    assert message.startswith("the program did not finish within 60 s: it waited on driver step 0 of 1: function () { for (;;) {} }"), \
+        "the failure says neither the limit nor the step: " + message[:2000]
+    if shutil.which("gdb"):
+        assert "Thread 1" in message, "the failure holds no thread stacks: " + message[:4000]
+    assert programs_of(emulator) == [], "processes of the ended program are left: %s" % programs_of(emulator)
