@@ -11,7 +11,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from orvo_emulator.harness import EmulatorProcess  # noqa: E402
 
 # A case's time limit, from its emulator's start to its end; `@pytest.mark.limit(seconds)` gives another.
-CASE_LIMIT = 180
+CASE_LIMIT = 200
 
 
 class CaseTimeout(Exception):

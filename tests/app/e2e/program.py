@@ -91,7 +91,9 @@ def run(emulator, driver_body, timeout=120, extra_env=None, home=None, during=No
         try:
             output, _ = proc.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:
-            stacks = hang_report.thread_stacks(proc.pid)
+            # a restarted program may be the one that hangs
+            name = os.path.basename(os.environ["ORVO_PROGRAM"])[:15]
+            stacks = "".join(hang_report.thread_stacks(pid) for pid in _programs_of(driver, name))
             _end(proc, driver)
             raise AssertionError(hang_report.describe(timeout, _rest_of_output(proc), stacks, artifacts,
                                                       driver_body))
@@ -116,14 +118,29 @@ def _end(proc, driver):
         os.killpg(proc.pid, 9)
     except (ProcessLookupError, PermissionError):
         pass
+    for pid in _programs_of(driver):
+        try:
+            os.kill(pid, 9)
+        except OSError:
+            pass
+
+
+def _programs_of(driver, name=None):
+    """The running processes of this driver: the program, a restarted one and their helpers (those called `name`)."""
     mark = ("ORVO_QT_E2E_FILE=" + driver).encode()
+    found = []
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
             with open("/proc/%s/environ" % pid, "rb") as f:
-                if mark in f.read().split(b"\0"):
-                    os.kill(int(pid), 9)
+                if mark not in f.read().split(b"\0"):
+                    continue
+            with open("/proc/%s/stat" % pid) as f:
+                command, state = f.read().split("(", 1)[1].rsplit(")", 1)
+            if state.split()[0] != "Z" and name in (None, command):
+                found.append(int(pid))
         except OSError:
             pass
+    return found
 
 
 def _rest_of_output(proc):

@@ -35,7 +35,7 @@ TYPE_LONG_ADDRESS = r"""
 
 
 def test_a_10000_character_address_keeps_memory_small(emulator):
-    result, output = program.run(emulator, TYPE_LONG_ADDRESS, extra_env={"QML_XHR_ALLOW_FILE_READ": "1"})
+    result, output = program.run(emulator, TYPE_LONG_ADDRESS, extra_env={"QML_XHR_ALLOW_FILE_READ": "1"}, timeout=120)
     assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
     assert result["length"] == 254
     assert 0 < result["peak"] < 400 * 1024 * 1024, (result["before"], result["peak"])

@@ -171,7 +171,7 @@ def test_each_menu_entry_sends_its_request_once(emulator):
     expected_requests = [(entry, path, body) for _, _, entry, path, body in REQUESTS] + \
         [(entry, path, body) for _, _, entry, _, _, _, path, body in POPUP_REQUESTS]
     starts = {path: len(emulator.journal(path="/ravcloud/api" + path)) for _, path, _ in expected_requests}
-    result, output = program.run(emulator, body)
+    result, output = program.run(emulator, body, timeout=120)
     assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
     seen = {}
     for entry, path, expected in expected_requests:
@@ -281,7 +281,7 @@ def test_device_ip_export_of_two_hundred_devices_opens_in_a_reader():
         ])""" % json.dumps(out)
         # a name from the service that a spreadsheet could take for a formula
         emulator.control("PATCH", "/state/devices/" + codes[0], {"padName": "=HYPERLINK(1)"})
-        result, output = program.run(emulator, body)
+        result, output = program.run(emulator, body, timeout=120)
         assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
         assert result.get("completed") == "Export successful", result
         assert re.search(r"/device-ip-\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d-\d{3}Z\.xlsx$", result["suggested"])
@@ -332,7 +332,7 @@ def test_a_newer_version_opens_the_update_popup():
             },
             pause(300),
         ])"""
-        result, output = program.run(emulator, body)
+        result, output = program.run(emulator, body, timeout=120)
         assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
         assert result["version"] == "99.0.0"
         assert result["title"] == "更新已准备就绪"
@@ -373,7 +373,7 @@ def test_the_device_context_menu_opens_at_the_pointer(emulator):
         ])"""
     release = _warp_pointer(640, 300)
     try:
-        result, output = program.run(emulator, body)
+        result, output = program.run(emulator, body, timeout=120)
     finally:
         release()
     assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]

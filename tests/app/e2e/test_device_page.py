@@ -62,7 +62,7 @@ def test_groups_list_and_coalesced_refreshes():
             emu.add_fault(service="api", path="/ravcloud/api/userEquipment/list", delayMs=1500)
 
         emulator_start = len(emulator.journal(path="/ravcloud/api/userEquipment/list"))
-        result, output = program.run(emulator, body, during=slow_lists)
+        result, output = program.run(emulator, body, during=slow_lists, timeout=120)
         assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
         assert result["devices"] == 200
         assert result["groups"] == 3
@@ -97,7 +97,7 @@ def test_one_request_per_refresh_click_and_the_sharing_filter():
             },
         ])"""
         emulator_start = len(emulator.journal(path="/ravcloud/api/userEquipment/list"))
-        result, output = program.run(emulator, body)
+        result, output = program.run(emulator, body, timeout=120)
         assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
         assert result["inFlightAfterClick"] is True
         lists = emulator.journal(path="/ravcloud/api/userEquipment/list")
@@ -118,7 +118,7 @@ def test_the_list_is_refreshed_periodically():
             },
         ])"""
         emulator_start = len(emulator.journal(path="/ravcloud/api/userEquipment/list"))
-        result, output = program.run(emulator, body)
+        result, output = program.run(emulator, body, timeout=120)
         assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
         lists = emulator.journal(path="/ravcloud/api/userEquipment/list")
         assert len(lists) - emulator_start >= 2, [e["seq"] for e in lists]
@@ -152,7 +152,7 @@ def test_new_group_ticking_times_and_task_progress(emulator):
             function () { result.names = main().deviceLoader.groupList.map(g => g.groupName) },
         ])"""
     emulator_start = len(emulator.journal(path="/ravcloud/api/userEquipment/list"))
-    result, output = program.run(emulator, body)
+    result, output = program.run(emulator, body, timeout=120)
     assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
     assert result["taskProgress"] is True
     assert result["tickFollows"] is True

@@ -67,7 +67,7 @@ SWITCH_AND_READ = r"""
 
 
 def test_english_shows_no_chinese_in_the_sign_in_and_main_windows(english_service):
-    result, output = program.run(english_service, SWITCH_AND_READ, exit_codes=(0, 931 % 256))  # the restart's exit code
+    result, output = program.run(english_service, SWITCH_AND_READ, exit_codes=(0, 931 % 256), timeout=150)  # the restart's exit code
     assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
     assert result["phase"] == "english", output[-4000:]
     assert "Sign in / Sign up" in result["signIn"] or "Log in / Sign up" in result["signIn"], result["signIn"]

@@ -29,7 +29,7 @@ OPEN_THE_MENU = r"""
 
 
 def test_every_language_of_the_menu_renders_without_font_warnings(emulator):
-    result, output = program.run(emulator, OPEN_THE_MENU)
+    result, output = program.run(emulator, OPEN_THE_MENU, timeout=120)
     assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
     assert result["count"] == 21
     assert [line for line in output.splitlines() if "OpenType support missing" in line] == []

@@ -20,7 +20,7 @@ SIGN_IN_AND_WAIT_FOR_DEVICES = r"""
 
 
 def test_the_main_window_shows_the_account_devices(emulator):
-    result, output = program.run(emulator, SIGN_IN_AND_WAIT_FOR_DEVICES)
+    result, output = program.run(emulator, SIGN_IN_AND_WAIT_FOR_DEVICES, timeout=120)
     assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
     assert result["signInWindows"] == 0
     assert result["devices"] == 7
@@ -34,7 +34,7 @@ def test_a_team_member_lands_in_the_team_and_its_list_is_requested(emulator):
     body = SIGN_IN_AND_WAIT_FOR_DEVICES.replace("tester@orvo.test", "team@orvo.test") \
         .replace("function () { return baseModel.rowCount() > 0 ? true : 100 },", "") \
         .replace("pause(1500)", "pause(4000)")
-    result, output = program.run(emulator, body)
+    result, output = program.run(emulator, body, timeout=120)
     assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
     lists = emulator.journal(path="/ravcloud/api/userEquipment/list")
     assert lists, "the device list was requested"
@@ -57,7 +57,7 @@ def test_state_changing_requests_are_sent_once(emulator):
             function () { FluRouter.getWindows("/main")[0].requests.reqCreateTeam("Crew") },
             function () { return %(notice)s ? true : 50 },
         ])""" % {"notice": notice}
-    result, output = program.run(emulator, body)
+    result, output = program.run(emulator, body, timeout=120)
     assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
     assert len(emulator.journal(path="/ravcloud/api/user/updateUserLocale")) == 1
     assert len(emulator.journal(path="/ravcloud/api/userTeam/createTeam")) == 1
@@ -73,7 +73,7 @@ def test_a_refused_team_entry_gives_the_highlight_back(emulator):
                 result.texts = Driver.shownTexts(FluRouter.getWindows("/main")[0])
             },
         ])""")
-    result, output = program.run(emulator, body)
+    result, output = program.run(emulator, body, timeout=120)
     assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
     assert "请先切换团队" in result["texts"]
     assert result["after"] == result["before"] == "device"
@@ -109,7 +109,7 @@ def test_two_factor_popup_sends_the_code_trimmed_and_refuses_spaces(emulator):
             // the answer: the popup closes on success, a notice tells a refusal
             function () { return !popup().visible || notice() ? true : 50 },
         ])"""
-    result, output = program.run(emulator, body)
+    result, output = program.run(emulator, body, timeout=120)
     assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
     assert result["refused"] == {"text": "请输入动态验证码", "open": True}
     sent = emulator.journal(path="/ravcloud/api/qzGoogle2fa/verifyGoogle2fa")

@@ -25,7 +25,7 @@ def route_statuses():
             },
         ])"""
     with EmulatorProcess() as emulator:
-        result, output = program.run(emulator, body)
+        result, output = program.run(emulator, body, timeout=120)
     assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
     return result["statuses"]
 

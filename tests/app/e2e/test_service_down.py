@@ -62,15 +62,15 @@ def assert_short(texts):
 
 
 def test_with_the_service_stopped_the_windows_show_short_texts(emulator):
-    result, output = program.run(emulator, SIGN_IN_REMEMBERED)
+    result, output = program.run(emulator, SIGN_IN_REMEMBERED, timeout=60)
     assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
     home = program.last_home()
     emulator.stop()
 
-    result, output = program.run(emulator, MAIN_WINDOW_READS, home=home)
+    result, output = program.run(emulator, MAIN_WINDOW_READS, home=home, timeout=60)
     assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
     assert_short(result["texts"])
 
-    result, output = program.run(emulator, ASK_STOPPED_SERVICE)
+    result, output = program.run(emulator, ASK_STOPPED_SERVICE, timeout=60)
     assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
     assert_short(result["texts"])

@@ -66,7 +66,7 @@ def keyring_holds(token):
 ], ids=["remembered", "not-remembered", "signed-out"])
 def test_no_token_of_a_finished_session_is_left_in_any_store(emulator, remember, sign_out, kept):
     body = SIGN_IN_THEN % {"remember": "true" if remember else "false", "signOut": "true" if sign_out else "false"}
-    result, output = program.run(emulator, body, extra_env={"ORVO_QT_E2E_PROFILE": "disk"})
+    result, output = program.run(emulator, body, extra_env={"ORVO_QT_E2E_PROFILE": "disk"}, timeout=120)
     assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
     token = result["token"]
     assert len(token) >= 8

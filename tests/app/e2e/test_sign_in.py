@@ -37,7 +37,7 @@ AFTER = r"""
 def _sign_in(emulator, steps):
     body = "        run([" + START % {"email": steps["email"]} + steps["middle"] \
         + AFTER % {"foreign": emulator.addresses["webHttp"]} + "function () { return true }])"
-    result, output = program.run(emulator, body)
+    result, output = program.run(emulator, body, timeout=120)
     assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
     return result, output
 
@@ -156,7 +156,7 @@ def test_wrong_password_shows_the_service_message(emulator):
                 result.userId = String(SettingsHelper.get("userId", ""))
             }
         ])"""
-    result, output = program.run(emulator, body)
+    result, output = program.run(emulator, body, timeout=120)
     assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
     assert result["page"] == 1
     assert result["userId"] == ""

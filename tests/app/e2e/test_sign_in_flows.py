@@ -30,7 +30,7 @@ def test_browser_sign_in_polls_until_the_service_knows_the_user(emulator):
                 result.signInWindows = FluRouter.getWindowCount("/")
             }
         ])"""
-    result, output = program.run(emulator, body, during=finish_in_browser)
+    result, output = program.run(emulator, body, during=finish_in_browser, timeout=120)
     _ok(result, output)
     assert result["userId"] == "10001"
     assert result["signInWindows"] == 0
@@ -57,7 +57,7 @@ def test_remembered_sign_in_opens_the_main_window_directly(emulator):
             function () { return accountModel.rowCount() > 0 ? true : 100 },
             pause(1500),
         ])"""
-    result, output = program.run(emulator, sign_in)
+    result, output = program.run(emulator, sign_in, timeout=90)
     _ok(result, output)
     home = program.last_home()
     emulator.clear_journal()
@@ -69,7 +69,7 @@ def test_remembered_sign_in_opens_the_main_window_directly(emulator):
                 result.userId = String(SettingsHelper.get("userId", ""))
             }
         ])"""
-    result, output = program.run(emulator, again, home=home)
+    result, output = program.run(emulator, again, home=home, timeout=90)
     _ok(result, output)
     assert result["signInWindows"] == 0
     assert result["userId"] == "10001"
@@ -111,7 +111,7 @@ def test_a_code_reply_after_the_address_changed_changes_nothing(emulator):
                 result.countdown = w.verifyCodeCountdown
             }
         ])"""
-    result, output = program.run(emulator, body)
+    result, output = program.run(emulator, body, timeout=120)
     _ok(result, output)
     assert len(emulator.journal(path="/ravcloud/api/sms/smsSend")) == 1
     assert result == {**result, "page": 1, "email": "tester@orvo.test", "codeSent": False, "countdown": 0}

@@ -56,7 +56,7 @@ def test_sister_window_address_check_countdowns_and_password_sign_in(emulator):
             function () { return FluRouter.getWindowCount("/main") === 1 ? true : 100 },
             function () { result.userId = String(SettingsHelper.get("userId", "")) },
         ])"""
-    result, output = program.run(emulator, body)
+    result, output = program.run(emulator, body, timeout=120)
     assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
     assert result["known"] == {"page": 1, "twoFactor": False}
     assert result["fresh"] == {"page": 2, "countdown": 0, "resetCountdown": 0, "sent": False,
