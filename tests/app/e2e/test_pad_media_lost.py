@@ -10,8 +10,26 @@ from orvo_emulator.harness import EmulatorProcess
 PAD = "EMU0001"  # peer to peer in the default fixture
 
 
+def _parent(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return int(f.read().rsplit(")", 1)[1].split()[1])
+    except (OSError, IndexError, ValueError):
+        return -1
+
+
+def _started_here(pid):
+    at = _parent(pid)
+    while at > 1:
+        if at == os.getpid():
+            return True
+        at = _parent(at)
+    return False
+
+
 def _phone_media_pids(pad):
-    """The phone-media processes the emulator runs for the pad (the window's, the grid tile's)."""
+    """The phone-media processes this test's emulator runs for the pad (the window's, the grid
+    tile's); other tests on the machine run their own."""
     needle = b"--pad-code\0" + pad.encode() + b"\0"
     pids = []
     for entry in os.listdir("/proc"):
@@ -22,7 +40,7 @@ def _phone_media_pids(pad):
                 line = f.read()
         except OSError:
             continue
-        if b"phone-media" in line and needle in line:
+        if b"phone-media" in line and needle in line and _started_here(int(entry)):
             pids.append(int(entry))
     return pids
 

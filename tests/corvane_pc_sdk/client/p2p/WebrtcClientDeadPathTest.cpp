@@ -11,7 +11,9 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -20,7 +22,23 @@ namespace {
 
 using namespace std::chrono;
 
-// The phone-media process the emulator started for that pad, or -1.
+pid_t parentOf(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t end = text.rfind(')');
+  if (end == std::string::npos) return -1;
+  char state = 0;
+  int parent = -1;
+  return std::sscanf(text.c_str() + end + 1, " %c %d", &state, &parent) == 2 ? parent : -1;
+}
+
+bool startedByThisTest(pid_t pid) {
+  for (pid_t at = parentOf(pid); at > 1; at = parentOf(at))
+    if (at == getpid()) return true;
+  return false;
+}
+
+// The phone-media process this test's emulator started for that pad, or -1.
 pid_t phoneMediaOf(const std::string& pad) {
   DIR* proc = opendir("/proc");
   if (!proc) return -1;
@@ -30,7 +48,8 @@ pid_t phoneMediaOf(const std::string& pad) {
     if (pid <= 0) continue;
     std::ifstream file("/proc/" + std::string(entry->d_name) + "/cmdline");
     std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (line.find("phone-media") != std::string::npos && line.find(std::string("--pad-code") + '\0' + pad + '\0') != std::string::npos)
+    if (line.find("phone-media") != std::string::npos &&
+        line.find(std::string("--pad-code") + '\0' + pad + '\0') != std::string::npos && startedByThisTest(pid))
       found = pid;
   }
   closedir(proc);
