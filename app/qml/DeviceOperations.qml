@@ -13,7 +13,6 @@ Item {
     property var routes: win ? win.devicePageRoutes : null
     property string apiHost: AppConfig.apiHost
     property string webHost: AppConfig.webHost
-    property var screenshotArr: []
     // Requests sent and not finished yet.
     property int pendingRequests: 0
     property Component callableComponent: Component { NetworkCallable {} }
@@ -26,7 +25,6 @@ Item {
     signal errorShown(string message)
     signal noticeShown(string message)
     signal userInfoRequested()
-    signal screenshotsReady(var list)
 
     function log() { if (typeof Logger !== "undefined") Logger.log.apply(Logger, arguments) }
     function report(label, fromx) {
@@ -109,13 +107,6 @@ Item {
     }
     function reqOpenADB(code, on) {
         send(post("/userEquipment/openOnlineAdb").add("padCode", code).add("enabled", on === true), function () {})
-    }
-    function reqBatchScreenshot(codes) {
-        send(post("/padManage/padScreenshotsNew").addList("padCodes", codes), function (reply) {
-            ops.screenshotArr = Array.isArray(reply.data) ? reply.data : []
-            log("padScreenshotsNew", JSON.stringify(reply))
-            ops.screenshotsReady(ops.screenshotArr)
-        })
     }
     function getFormatFromUrl(url) { return Ops.formatFromUrl(url) }
 
@@ -389,5 +380,4 @@ Item {
         name: "reqBatchUpdateGroup"
         onTriggered: d => { if (ops.routes) ops.routes.reqBatchUpdateGroup(d.podIdList, d.groupName, d.groupId, d.type) }
     }
-    FluEvent { name: "reqBatchScreenshot"; onTriggered: d => ops.reqBatchScreenshot(d.podIdList || []) }
 }

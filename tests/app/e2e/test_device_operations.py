@@ -380,3 +380,17 @@ def test_the_device_context_menu_opens_at_the_pointer(emulator):
     assert result["pointer"] == {"x": 640, "y": 300}
     assert result["corner"] == {"x": 640, "y": 300}
     assert result["inside"] is True
+
+
+def test_a_batch_screenshot_of_a_phone_window_asks_the_service_once(emulator):
+    body = HELPERS + r"""
+        run([""" + SIGN_IN + r"""
+            function () { FluEventBus.post("reqBatchScreenshot", { podIdList: ["EMU0001"] }) },
+            // the addresses arrived and no other request is still on its way
+            function () { return main().batchScreenshots.screenshotArr.length > 0 && idle() ? true : 100 },
+        ])"""
+    start = len(emulator.journal(path="/ravcloud/api/padManage/padScreenshotsNew"))
+    result, output = program.run(emulator, body, timeout=120)
+    assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
+    asked = [json.loads(e["body"]) for e in emulator.journal(path="/ravcloud/api/padManage/padScreenshotsNew")[start:]]
+    assert asked == [{"padCodes": ["EMU0001"]}], "one screenshot asked the service for addresses %d times: %s" % (len(asked), asked)
