@@ -1,4 +1,5 @@
 import QtQuick
+import FluentUI
 import Utils 1.0
 
 // The phone window's tools: the tool actions, the live-push camera and
