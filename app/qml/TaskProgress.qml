@@ -33,7 +33,8 @@ QtObject {
     property NetworkCallable callable: NetworkCallable {
         onSuccess: result => {
             progress.failures = 0
-            progress.apply(Rules.taskList(result))
+            const list = Rules.knownTaskList(result)
+            progress.apply(list || [], list !== null)
             progress.scheduleNext()
         }
         onError: (status, errorString, result) => {
@@ -75,9 +76,10 @@ QtObject {
         }
         Network.postJson(apiHost + "/order/queryBatchTaskList").add("page", 1).add("rows", 20).go(callable)
     }
-    function apply(list) {
+    // `prune`: the list is the service's, so closed ids it no longer holds are forgotten.
+    function apply(list, prune) {
         rawTasks = list
-        if (dismissed.length > 0) {
+        if (prune !== false && dismissed.length > 0) {
             const ids = list.map(t => String(t.batchId))
             const kept = dismissed.filter(id => ids.indexOf(id) >= 0)
             if (kept.length < dismissed.length) {

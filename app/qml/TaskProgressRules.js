@@ -6,14 +6,18 @@ const recentWindow = 21600000
 
 function num(v) { const n = Number(v); return isFinite(n) ? n : 0 }
 
-// The list of a reply: data.records, else records, else rows; anything else is empty.
-function taskList(text) {
+// The list of a reply: data.records, else records, else rows; null for a reply of another
+// code or an unreadable one, which tells nothing about the tasks the service holds.
+function knownTaskList(text) {
     let reply
-    try { reply = JSON.parse(text) } catch (e) { return [] }
-    if (!reply || reply.code !== 200) return []
+    try { reply = JSON.parse(text) } catch (e) { return null }
+    if (!reply || reply.code !== 200) return null
     const list = (reply.data && reply.data.records) || reply.records || reply.rows
     return Array.isArray(list) ? list : []
 }
+
+// As knownTaskList, a bad reply being an empty list.
+function taskList(text) { return knownTaskList(text) || [] }
 
 function active(t) {
     if (!num(t.deviceCount)) return false

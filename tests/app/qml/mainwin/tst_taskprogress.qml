@@ -111,6 +111,23 @@ TestCase {
         compare(TaskProgress.cards.count, 0)
     }
 
+    function test_a_bad_reply_keeps_the_closed_cards_closed_data() {
+        return [
+            { tag: "another code", text: JSON.stringify({ code: 500, msg: "busy" }) },
+            { tag: "signed-out code", text: JSON.stringify({ code: 401, msg: "token" }) },
+            { tag: "unreadable", text: "<html>" }
+        ]
+    }
+    function test_a_bad_reply_keeps_the_closed_cards_closed(data) {
+        reply([task(1), task(2)])
+        TaskProgress.dismiss(2)
+        TaskProgress.callable.success(data.text)
+        compare(TaskProgress.cards.count, 0, "a bad reply shows no card")
+        compare(String(SettingsHelper.get("taskProgressDismissed_10001", "")), "2", "the closed ids after a bad reply")
+        reply([task(1), task(2)])
+        compare(ids(), ["1"], "the cards after the next good reply")
+    }
+
     function test_signed_out_stops_polling() {
         reply([task(1, { doingSize: 1 })])
         SettingsHelper.save("token", "")
