@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -146,9 +147,13 @@ void KeyMapperModel::saveConfig() const {
   QJsonArray array;
   for (const KeyMapEntry& e : rows_) array.append(toJson(e));
   QDir().mkpath(QFileInfo(path_).absolutePath());
-  QFile file(path_);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-  file.write(QJsonDocument(array).toJson(QJsonDocument::Indented));
+  // Written beside and renamed over, so a failed write keeps the previous mappings.
+  QSaveFile file(path_);
+  if (!file.open(QIODevice::WriteOnly)) return;
+  const QByteArray text = QJsonDocument(array).toJson(QJsonDocument::Indented);
+  // A short write (disk full) is no error to QSaveFile's commit, so it is cancelled here.
+  if (file.write(text) != text.size() || !file.flush()) file.cancelWriting();
+  if (!file.commit()) qWarning() << "keymap not saved:" << path_ << file.errorString();
 }
 
 void KeyMapperModel::loadConfig() {

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -5,6 +6,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 #include "KeyMapperModel.h"
 
@@ -79,6 +83,36 @@ class KeyMapperModelTest : public QObject {
     KeyMapperModel reloaded(path());
     QCOMPARE(reloaded.rowCount(), 2);
     QCOMPARE(reloaded.get(1).value("key").toString(), QString("W|S|A|D"));
+  }
+
+  void aSaveThatFailsLeavesTheOldFileWhole() {
+    {
+      KeyMapperModel model(path());
+      model.addItem(1, "W|S|A|D");
+    }
+    QFile before(path());
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray old = before.readAll();
+    before.close();
+    KeyMapperModel model(path());
+    for (int i = 0; i < 20; ++i) model.addItem(2, QString::number(i));
+    // A file size limit below the old file's size makes every longer write fail, as a full disk would.
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 16;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    model.saveConfig();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    QFile after(path());
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    const QByteArray now = after.readAll();
+    QVERIFY2(now == old, qPrintable(QString("after a failed save keymap.json holds %1 bytes, not its old %2 bytes")
+                                        .arg(now.size())
+                                        .arg(old.size())));
+    QCOMPARE(QDir(dir_.path()).entryList(QDir::Files), QStringList{"keymap.json"});
   }
 
   void badFilesLeaveTheListAsItWas_data() {
