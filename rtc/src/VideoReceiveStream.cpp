@@ -33,6 +33,9 @@ struct VideoReceiveStream::State {
   bool requestWhenStarved = true;
   bool starvationCheckArmed = false;
   int64_t lastDecodedUs = 0;
+  uint64_t unitsSinceFrame = 0;  // units that came since the last picture
+
+
   // Picture timing, for freezes, pauses and the rate.
   int64_t lastFrameUs = 0;
   std::deque<int64_t> intervalsUs;
@@ -179,6 +182,7 @@ void VideoReceiveStream::onAccessUnit(EncodedFrame frame) {
   {
     std::lock_guard<std::mutex> lock(state_->mutex);
     if (state_->stopped) return;
+    ++state_->unitsSinceFrame;
     if (frame.complete) ++state_->stats.framesReceived;
     state_->stats.bytesReceived += frame.data.size();
     if (state_->queue.size() >= kMaxQueued) {
@@ -356,7 +360,7 @@ void VideoReceiveStream::decodeOne(const EncodedFrame& frame) {
     state_->stats.frameWidth = picture->width();
     state_->stats.frameHeight = picture->height();
   }
-  countFrame(now());
+  countFrame();
   // A sink may add or remove sinks from onFrame: deliver over a copy, and
   // skip those removed meanwhile, as removeSink promises no more frames.
   const std::vector<VideoSink*> sinks = state_->sinks;
@@ -364,15 +368,20 @@ void VideoReceiveStream::decodeOne(const EncodedFrame& frame) {
     if (std::find(state_->sinks.begin(), state_->sinks.end(), sink) != state_->sinks.end()) sink->onFrame(*picture);
 }
 
-void VideoReceiveStream::countFrame(int64_t at) {
-  // Freezes and pauses as the standard statistics define them: a pause is a
-  // gap of 5 s or more; a freeze a gap above max(3 x mean, mean + 150 ms).
+void VideoReceiveStream::countFrame() {
+  // Freezes and pauses as the standard statistics define them: a freeze is a
+  // gap above max(3 x mean, mean + 150 ms); a pause a gap of 5 s or more in
+  // which nothing came at all (units that came and gave no picture make it
+  // a freeze, however long). The clock is read under the lock, so a reading
+  // of the statistics never runs ahead of the picture that ends a gap.
   std::lock_guard<std::mutex> lock(state_->mutex);
+  const int64_t at = state_->clock ? state_->clock() : nowUs();
   state_->keyFrameRetries = 0;
   state_->lastDecodedUs = at;
   if (state_->lastFrameUs > 0) {
     const int64_t gap = at - state_->lastFrameUs;
-    if (gap >= kPauseUs) {
+    const bool unitsCame = state_->unitsSinceFrame > 1;  // more than the one that ends the gap
+    if (gap >= kPauseUs && !unitsCame) {
       ++state_->stats.pauseCount;
       state_->stats.totalPausesDurationSec += gap / 1e6;
     } else {
@@ -380,28 +389,32 @@ void VideoReceiveStream::countFrame(int64_t at) {
         ++state_->stats.freezeCount;
         state_->stats.totalFreezesDurationSec += gap / 1e6;
       }
-      state_->intervalsUs.push_back(gap);
-      if (state_->intervalsUs.size() > 30) state_->intervalsUs.pop_front();
+      if (gap < kPauseUs) {
+        state_->intervalsUs.push_back(gap);
+        if (state_->intervalsUs.size() > 30) state_->intervalsUs.pop_front();
+      }
     }
   }
   state_->lastFrameUs = at;
+  state_->unitsSinceFrame = 0;
   state_->recentFramesUs.push_back(at);
   while (!state_->recentFramesUs.empty() && state_->recentFramesUs.front() <= at - 1'000'000)
     state_->recentFramesUs.pop_front();
 }
 
 VideoReceiveStats VideoReceiveStream::stats() const {
-  const int64_t at = now();
   std::lock_guard<std::mutex> lock(state_->mutex);
+  const int64_t at = state_->clock ? state_->clock() : nowUs();
   VideoReceiveStats stats = state_->stats;
   // A picture that stands still now is a freeze or pause already, and the
   // rate is that of the last second.
   stats.framesPerSecond = static_cast<double>(std::count_if(state_->recentFramesUs.begin(),
                                                             state_->recentFramesUs.end(),
                                                             [&](int64_t t) { return t > at - 1'000'000; }));
-  if (state_->lastFrameUs > 0) {
+  if (state_->lastFrameUs > 0 && at > state_->lastFrameUs) {
     const int64_t gap = at - state_->lastFrameUs;
-    if (gap >= kPauseUs) {
+    const bool unitsCame = state_->unitsSinceFrame > 0;
+    if (gap >= kPauseUs && !unitsCame) {
       ++stats.pauseCount;
       stats.totalPausesDurationSec += gap / 1e6;
     } else if (isFreeze(gap, state_->intervalsUs)) {

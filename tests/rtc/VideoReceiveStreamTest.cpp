@@ -297,7 +297,29 @@ TEST_F(VideoReceiveStreamTest, OngoingFreezeIsInTheStatistics) {
   auto after = stream->stats();
   EXPECT_EQ(after.freezeCount, 1u) << "the ended freeze is counted once";
   clockUs += 6'000'000;
-  EXPECT_EQ(stream->stats().pauseCount, 1u) << "a 6 s stall is a pause";
+  EXPECT_EQ(stream->stats().pauseCount, 1u) << "6 s with nothing coming is a pause";
+}
+
+// Units that keep coming and give no picture make a freeze however long it
+// lasts, and the freeze time never falls as it goes on.
+TEST_F(VideoReceiveStreamTest, StallWhileUnitsComeIsAFreezeThatOnlyGrows) {
+  feed(encoder.next(true));
+  for (int i = 0; i < 40; ++i) feed(encoder.next(false));
+  EncodedFrame lossy = encoder.next(false);
+  lossy.complete = false;
+  feed(lossy);  // from here on a key frame is awaited that does not come
+  for (int i = 0; i < 10; ++i) feed(encoder.next(false));
+  double before = 0;
+  for (int i = 0; i < 240; ++i) {  // 8 s more of deltas
+    feed(encoder.next(false));
+    const auto stats = stream->stats();
+    ASSERT_GE(stats.totalFreezesDurationSec, before) << "the freeze time fell at " << i;
+    before = stats.totalFreezesDurationSec;
+    ASSERT_EQ(stats.pauseCount, 0u) << "a stall while units came was counted as a pause";
+  }
+  EXPECT_GT(before, 7.0);
+  feed(encoder.next(true));
+  EXPECT_EQ(stream->stats().freezeCount, 1u);
 }
 
 TEST_F(VideoReceiveStreamTest, StoppedStreamTakesNothing) {

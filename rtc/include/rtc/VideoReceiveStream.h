@@ -104,7 +104,7 @@ class VideoReceiveStream : public std::enable_shared_from_this<VideoReceiveStrea
   struct State;
   void drain();
   void decodeOne(const EncodedFrame& frame);
-  void countFrame(int64_t nowUs);
+  void countFrame();
   // Counts a unit dropped while a key frame is awaited (unless counted
   // already) and asks again when the retry is due.
   void dropAwaitingKeyFrame(int64_t nowUs, bool count);
