@@ -136,7 +136,15 @@ void VelksdkClient::sendMultiTouchEvent(const std::string& key, int action, int 
   int finger = -1;
   std::lock_guard<std::mutex> lock(touchMutex_);
   if (action == 0) {
-    for (int slot = 0; slot < 10; ++slot) {
+    // A pointer pressed again without its release keeps its slot; taking another would leak the first.
+    auto held = touchSlotById_.find(key);
+    if (held != touchSlotById_.end() && held->second >= 0 && held->second <= 9 &&
+        touchSlots_[held->second].active && touchSlots_[held->second].pointerId == key) {
+      finger = held->second;
+      touchSlots_[finger].x = nx;
+      touchSlots_[finger].y = ny;
+    }
+    for (int slot = 0; finger < 0 && slot < 10; ++slot) {
       if (touchSlots_[slot].active) continue;
       touchSlots_[slot] = {nx, ny, key, true};
       touchSlotById_[key] = slot;

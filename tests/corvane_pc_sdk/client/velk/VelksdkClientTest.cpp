@@ -272,6 +272,35 @@ TEST_F(VelksdkClientSessionTest, StreamsTouchesAndKeysReachThePhone) {
     EXPECT_EQ(event.rfind("onErrorForAttempt", 0), std::string::npos) << event;
 }
 
+// A finger pressed again without its release keeps its slot, so other fingers still find free ones.
+TEST_F(VelksdkClientSessionTest, RepeatedPressesOfOneFingerLeaveSlotsForOthers) {
+  const std::string pad = "velk-pad-touch";
+  auto client = startClient(pad);
+  ASSERT_TRUE(observer_.waitFor("onConnected"));
+  ASSERT_TRUE(sink_.waitFrames(1, std::chrono::seconds(10)));
+  for (int press = 0; press < 10; ++press) client->sendMultiTouchEvent("finger-a", 0, 480, 270, 960, 540);
+  client->sendMultiTouchEvent("finger-b", 0, 100, 100, 960, 540);
+  client->sendMultiTouchEvent("finger-b", 1, 100, 100, 960, 540);
+  client->sendMultiTouchEvent("finger-a", 1, 480, 270, 960, 540);
+
+  std::vector<Json::Value> touches;
+  received(pad, "km", [&](const std::vector<std::string>& texts) {
+    touches.clear();
+    for (const auto& text : texts) {
+      const Json::Value message = Parse(text);
+      if (message["type"] == "event_touch") touches.push_back(message);
+    }
+    return touches.size() >= 13u;
+  });
+  ASSERT_EQ(touches.size(), 13u) << "the phone got " << touches.size() << " touches, not the 13 sent";
+  for (int press = 0; press < 10; ++press)
+    EXPECT_EQ(touches[press]["finger_id"].asInt(), 0) << "press " << press << " of one finger moved to another slot";
+  EXPECT_EQ(touches[10]["finger_id"].asInt(), 1) << "the second finger's press took slot " << touches[10]["finger_id"];
+  EXPECT_EQ(touches[11]["event_type"].asInt(), 2) << "the second finger's release came as " << touches[11];
+  EXPECT_EQ(touches[12]["finger_id"].asInt(), 0) << "the first finger's release came as " << touches[12];
+  client->stop();
+}
+
 // What the emulator's instances of a group got from their master, per instance: touches and keys.
 std::pair<int, int> followerInput(EmulatorRun& emulator, const std::string& pad) {
   std::pair<int, int> seen{0, 0};
