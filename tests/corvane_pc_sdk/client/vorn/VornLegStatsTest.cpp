@@ -49,17 +49,23 @@ TEST_P(VornLegStatsTest, ConnectReportReachesTheEdgeUntilAcknowledged) {
       return false;
     }));
   }
-  const auto sends = reportSends();
-  ASSERT_FALSE(sends.empty());
-  const uint32_t lastSeq = sends.rbegin()->first;
+  ASSERT_FALSE(reportSends().empty());
 
-  // The teardown carries the final client statistics under the next number.
+  // The teardown carries the final client statistics under the number after
+  // the last report sent (a periodic one may still leave before the stop, and
+  // reach the edge's journal after the teardown).
   leg_->stop();
   ASSERT_TRUE(waitUntil([] { return vornRequests("DELETE").size() == 1; }));
   const std::string body = vornRequests("DELETE")[0]["body"].asString();
   EXPECT_NE(body.find("__rtc_connect_stats"), std::string::npos) << body;
   EXPECT_NE(body.find("start_to_first_frame_ms"), std::string::npos) << body;
-  EXPECT_NE(body.find("\"__rtc_report_seq\":" + std::to_string(lastSeq + 1)), std::string::npos) << body;
+  const std::string key = "\"__rtc_report_seq\":";
+  const size_t at = body.find(key);
+  ASSERT_NE(at, std::string::npos) << body;
+  const uint32_t teardownSeq = static_cast<uint32_t>(std::stoul(body.substr(at + key.size())));
+  EXPECT_TRUE(waitUntil([&] { return !reportSends().empty() && reportSends().rbegin()->first + 1 == teardownSeq; }))
+      << "the teardown's report number " << teardownSeq << " does not follow the last report sent, "
+      << reportSends().rbegin()->first;
   if (acked) {
     EXPECT_NE(body.find("__rtc_session_stats"), std::string::npos) << body;
   }
