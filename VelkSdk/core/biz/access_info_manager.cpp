@@ -77,14 +77,11 @@ bool AccessInfoManager::setInstanceAccessInfo(const std::string& accessInfo,
     LogUtils::e(kTag, "parse accessInfo failed: empty accessInfo or token");
     return false;
   }
+  // The app id is process-wide and goes into every report: set only once the document is accepted.
   const auto underscore = token.find('_');
-  if (underscore != std::string::npos) {
-    const std::string appId = token.substr(0, underscore);
-    SdkContext::GetInstance().SetAppId(appId);
-    LogUtils::d(kTag, "Extracted AppId from token: " + appId);
-  } else {
-    LogUtils::w(kTag, "No underscore found in token, cannot extract AppId");
-  }
+  const bool hasAppId = underscore != std::string::npos;
+  const std::string appId = hasAppId ? token.substr(0, underscore) : std::string();
+  if (!hasAppId) LogUtils::w(kTag, "No underscore found in token, cannot extract AppId");
   const std::string decoded = Base64Utils::Base64Decode(accessInfo);
   if (decoded.empty()) {
     LogUtils::e(kTag, "parse accessInfo failed: error:not Base64 text");
@@ -105,11 +102,17 @@ bool AccessInfoManager::setInstanceAccessInfo(const std::string& accessInfo,
     LogUtils::e(kTag, std::string("parse accessInfo failed: error:") + error.what());
     return false;
   }
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (auto& entry : filing.instances) instances_[entry.first] = std::move(entry.second);
-  for (auto& entry : filing.proxyInstanceInfos)
-    proxyInstanceInfos_[entry.first] = std::move(entry.second);
-  edgeProxyAddress_ = filing.edgeProxyAddress;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& entry : filing.instances) instances_[entry.first] = std::move(entry.second);
+    for (auto& entry : filing.proxyInstanceInfos)
+      proxyInstanceInfos_[entry.first] = std::move(entry.second);
+    edgeProxyAddress_ = filing.edgeProxyAddress;
+  }
+  if (hasAppId) {
+    SdkContext::GetInstance().SetAppId(appId);
+    LogUtils::d(kTag, "Extracted AppId from token: " + appId);
+  }
   return true;
 }
 

@@ -157,6 +157,19 @@ TEST_F(AccessInfoManagerTest, RefusalsChangeNothing) {
   EXPECT_EQ(manager_.getInstanceAccessInfo("a").operatorAddress, "https://op-a");
 }
 
+TEST_F(AccessInfoManagerTest, ARefusedDocumentKeepsTheAppId) {
+  SdkContext::GetInstance().SetAppId("42");
+  Json::Value bad = Group("https://op-z", {"a"});
+  bad["Zone"] = Json::Value(Json::arrayValue);
+  for (const std::string& info : {Encode(Json::Value("not an object")), Base64Utils::Base64Encode("{not json"),
+                                  Document({bad})}) {
+    EXPECT_FALSE(manager_.setInstanceAccessInfo(info, "999_t"));
+    EXPECT_EQ(SdkContext::GetInstance().GetAppId(), "42") << "a refused document set the app id from its token";
+  }
+  ASSERT_TRUE(manager_.setInstanceAccessInfo(Document({Group("https://op-a", {"a"})}), "999_t"));
+  EXPECT_EQ(SdkContext::GetInstance().GetAppId(), "999") << "an accepted document did not set its token's app id";
+}
+
 // Scanned per id, this many took minutes, past the test's time-out.
 TEST_F(AccessInfoManagerTest, SixtyThousandPhonesInOneGroup) {
   constexpr int kCount = 60000;
