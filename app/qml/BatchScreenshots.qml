@@ -22,6 +22,7 @@ Item {
     property var download: function (url, path, callable) {
         Network.get(url).toDownload(path).bind(shots).go(callable)
     }
+    property var createDirectory: function (path) { return typeof Utils !== "undefined" && Utils.createDirectory(path) }
     // The file's path, or "" when the name would leave the folder.
     property var fileInside: function (dir, name) { return Utils.fileInside(dir, name) }
     readonly property alias screenshotDelayTimer: delay
@@ -61,7 +62,9 @@ Item {
 
     function downloadAll() {
         const stamp = Qt.formatDateTime(now(), "yyyyMMddHHmmsszzz")
-        if (typeof Utils !== "undefined") Utils.createDirectory(folder)
+        // One level at a time: a new account's home may have no pictures folder yet.
+        createDirectory(folder.substring(0, folder.lastIndexOf("/")))
+        createDirectory(folder)
         const entries = screenshotArr || []
         for (let i = 0; i < entries.length; ++i) {
             const url = entries[i] && entries[i].accessUrl ? String(entries[i].accessUrl) : ""

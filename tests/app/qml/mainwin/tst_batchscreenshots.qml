@@ -13,7 +13,9 @@ Item {
             folder: "/pictures/orvocloud"
             now: function () { return new Date(2026, 0, 2, 15, 4, 5, 6) }
             sendJson: function (url, padCodes, callable) { posts.push({ url: url, padCodes: padCodes, callable: callable }) }
-            download: function (url, path, callable) { downloads.push({ url: url, path: path }) }
+            property var made: []
+            download: function (url, path, callable) { downloads.push({ url: url, path: path, made: made.slice() }) }
+            createDirectory: function (path) { made.push(path); return true }
             fileInside: function (dir, name) { return name.indexOf("/") >= 0 ? "" : dir + "/" + name }
         }
     }
@@ -54,6 +56,15 @@ Item {
             compare(s.downloads[0].path, "/pictures/orvocloud/202601021504050060.jpg")
             compare(s.downloads[1].path, "/pictures/orvocloud/202601021504050061.png")
             compare(s.downloads[1].url, "http://127.0.0.1:9/b")
+        }
+
+        function test_thePicturesFolderIsMadeBeforeItsSubfolder() {
+            const s = createTemporaryObject(shotsComponent, root)
+            s.reqBatchScreenshot(["A"])
+            s.posts[0].callable.success(JSON.stringify({ code: 200, data: [{ padCode: "A", accessUrl: "http://127.0.0.1:9/a" }] }))
+            tryCompare(s.downloads, "length", 1, 5000)
+            compare(s.downloads[0].made, ["/pictures", "/pictures/orvocloud"],
+                    "the pictures folder and then the edition's folder exist before the download starts")
         }
 
         function test_failedReplyDownloadsNothing() {
