@@ -137,6 +137,7 @@ FluWindow {
         if (isShuttingDown) return
         isShuttingDown = true
         routes.prepareForShutdown()
+        shop.resetPurchase()
         changeGroupPopup.cancel()
         changeGroupPopup.close()
         listTimers.stop()
