@@ -115,3 +115,25 @@ def test_two_factor_popup_sends_the_code_trimmed_and_refuses_spaces(emulator):
     sent = emulator.journal(path="/ravcloud/api/qzGoogle2fa/verifyGoogle2fa")
     assert len(sent) == 1, "nothing was sent for the code of spaces"
     assert json.loads(sent[0]["body"]) == {"code": "246810"}
+
+
+def test_shutting_down_ends_the_purchase_success_polling(emulator):
+    body = r"""
+        run([
+""" + program.password_sign_in("tester@orvo.test", "Passw0rd!") + r"""
+            function () { return FluRouter.getWindowCount("/main") === 1 ? true : 100 },
+            function () {
+                const main = FluRouter.getWindows("/main")[0]
+                const state = main.shop.purchaseState
+                main.beginPurchaseWatch()
+                result.before = state.queryingOrder
+                main.prepareForShutdown()
+                result.after = { querying: state.queryingOrder, active: state.active, pending: state.pendingRequests.length,
+                                 orderTimer: state.orderTimer.running, initTimer: state.initTimer.running }
+            },
+        ])"""
+    result, output = program.run(emulator, body, timeout=120)
+    assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
+    assert result["before"], "the purchase watch did not start"
+    assert result["after"] == {"querying": False, "active": False, "pending": 0, "orderTimer": False, "initTimer": False}, \
+        "after shutdown the purchase-success state still polls: %s" % result["after"]
