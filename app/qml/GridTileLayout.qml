@@ -34,6 +34,9 @@ Item {
     readonly property alias viewDebounce: viewDebounce
     signal contextMenuRequested(var device)
     signal openWindowRequested(var device)
+    // The status panel's buttons: a phone that can be restored, an expired one.
+    signal restoreDeviceRequested(var equipmentId)
+    signal deleteExpiredDeviceRequested(var equipmentId)
 
     // The visible devices after the view settled (source, filter, size or scroll).
     signal visibleItemsChanged(var items)
@@ -247,6 +250,25 @@ Item {
                         if (mouse.button === Qt.RightButton) grid.contextMenuRequested(tile.model)
                         else if (tile.expired) grid.showError(qsTr("云机已过期"))
                         else if (View.canOpenWindow(tile.model.status, tile.model.cvmStatus)) grid.openWindowRequested(tile.model)
+                    }
+                }
+                // Over the click area, so that they take their clicks.
+                Column {
+                    anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 10 }
+                    FluFilledButton {
+                        objectName: "tileRestore_" + tile.padCode
+                        visible: Number(tile.model.cvmStatus) === 122 && !tile.expired
+                        text: qsTr("立即恢复")
+                        font.pixelSize: 11
+                        onClicked: grid.restoreDeviceRequested(tile.model.equipmentId)
+                    }
+                    FluFilledButton {
+                        objectName: "tileDelete_" + tile.padCode
+                        visible: tile.expired
+                        text: qsTr("删除设备")
+                        normalColor: "#F56C6C"
+                        font.pixelSize: 11
+                        onClicked: grid.deleteExpiredDeviceRequested(tile.model.equipmentId)
                     }
                 }
             }

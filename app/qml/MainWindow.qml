@@ -406,6 +406,8 @@ FluWindow {
         target: devicePage.grid
         function onVisibleItemsChanged(items) { gridStreams.onVisibleItemsChanged(items) }
         function onVideoItemReady(padCode, item) { gridStreams.bindReadySmallStreamTile(padCode, item) }
+        function onRestoreDeviceRequested(equipmentId) { deviceOps.reqRestoreDevice(equipmentId) }
+        function onDeleteExpiredDeviceRequested(equipmentId) { deviceOps.reqDeleteExpiredEquipment([equipmentId]) }
     }
     Connections {
         target: batchControlObserver

@@ -394,3 +394,21 @@ def test_a_batch_screenshot_of_a_phone_window_asks_the_service_once(emulator):
     assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
     asked = [json.loads(e["body"]) for e in emulator.journal(path="/ravcloud/api/padManage/padScreenshotsNew")[start:]]
     assert asked == [{"padCodes": ["EMU0001"]}], "one screenshot asked the service for addresses %d times: %s" % (len(asked), asked)
+
+
+def test_the_grid_tiles_restore_and_delete_buttons_reach_the_service(emulator):
+    body = HELPERS + r"""
+        run([""" + SIGN_IN + r"""
+            function () {
+                const grid = Driver.find(main().contentItem, "gridTiles")
+                grid.restoreDeviceRequested(900001)
+                grid.deleteExpiredDeviceRequested(900002)
+            },
+            idle,
+        ])"""
+    result, output = program.run(emulator, body, timeout=120)
+    assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
+    restored = [json.loads(e["body"]) for e in emulator.journal(path="/ravcloud/api/qzCloudOper/restoreDevice")]
+    deleted = [json.loads(e["body"]) for e in emulator.journal(path="/ravcloud/api/userEquipment/deleteExpiredEquipment")]
+    assert restored == [{"equipmentId": 900001}], "the restore button asked the service: %s" % restored
+    assert deleted == [{"equipmentIds": [900002]}], "the delete button asked the service: %s" % deleted

@@ -106,6 +106,35 @@ Item {
             compare(errors, data.error ? [data.error] : [], "errors shown")
         }
 
+        SignalSpy { id: restoreSpy; signalName: "restoreDeviceRequested" }
+        SignalSpy { id: deleteSpy; signalName: "deleteExpiredDeviceRequested" }
+
+        // The status panel's buttons, and a click on them that opens nothing.
+        function test_statusPanelButtons_data() {
+            return [
+                { tag: "running", extra: {}, restore: false, remove: false },
+                { tag: "restorable", extra: { cvmStatus: 122 }, restore: true, remove: false },
+                { tag: "expired", extra: { signExpirationTimeTamp: 1000 }, restore: false, remove: true }
+            ]
+        }
+        function test_statusPanelButtons(data) {
+            const g = make(2, { showError: text => {} }, i => i === 1 ? data.extra : {})
+            for (const spy of [openSpy, restoreSpy, deleteSpy]) {
+                spy.clear()
+                spy.target = g
+            }
+            const restore = findChild(g, "tileRestore_G001")
+            const remove = findChild(g, "tileDelete_G001")
+            compare(restore.visible, data.restore, "the restore button shown")
+            compare(remove.visible, data.remove, "the delete button shown")
+            for (const button of [restore, remove]) if (button.visible) mouseClick(button)
+            compare(restoreSpy.count, data.restore ? 1 : 0, "restore requests")
+            compare(deleteSpy.count, data.remove ? 1 : 0, "delete requests")
+            if (data.restore) compare(restoreSpy.signalArguments[0][0], 1)
+            if (data.remove) compare(deleteSpy.signalArguments[0][0], 1)
+            if (data.restore || data.remove) compare(openSpy.count, 0, "a button click opens no phone window")
+        }
+
         function test_screenshotRequestAndStampedAddresses() {
             const g = make(6, { viewModeType: "screenshot" }, i => i === 2 ? { cvmStatus: 102 } : {})
             g.updateScreenshotImage()
