@@ -136,7 +136,8 @@ void SessionCore::NotifyConnectedIfReady() {
         LogUtils::w(log_tag_, "No video packet received within 10 seconds after STATE_CONNECTED");
       },
       kNoVideoCheckMs);
-  if (first_video_packet_ && !streaming_started_) StreamingStarted();
+  // The first-packet flag outlives a reconnection; only video of this connection counts here.
+  if (first_video_packet_ && video_seen_ && !streaming_started_) StreamingStarted();
 }
 
 void SessionCore::SendSetSyncList() {

@@ -60,6 +60,13 @@ class FrameLog : public VideoFrameObserver {
     auto c = s->second.find(id);
     return c == s->second.end() ? 0 : c->second;
   }
+  int AllSinceMark() {
+    std::lock_guard<std::mutex> lock(waiter_.mutex());
+    int total = 0;
+    for (const auto& [ssrc, counts] : since_mark_)
+      for (const auto& [id, count] : counts) total += count;
+    return total;
+  }
   bool WaitSinceMark(uint32_t ssrc, const std::string& id, int count, int ms) {
     return waiter_.waitFor(
         [&] {
@@ -393,6 +400,32 @@ TEST_F(VelkSessionStatsTest, WithoutVideoNoStreamingStartIsClaimed) {
   Json::Value stats = ParseJson(harness.observer->LastData(Session::CLIENT_STATS));
   EXPECT_EQ(stats["first_video_packet_received"].asInt64(), 0);
   EXPECT_FALSE(stats.isMember("frame_decode") && stats["frame_decode"].asInt64() > 0);
+}
+
+// Streaming started once, with video; the rebuilt connection brings none, so it claims no new start.
+TEST_F(VelkSessionStatsTest, AReconnectionWithoutVideoClaimsNoStreamingStart) {
+  CoreHarness harness;
+  auto frames = std::make_shared<FrameLog>();
+  harness.On([&](SessionCore& core) { core.SetRemoteVideoFrameObserver(frames); });
+  harness.Access(SINGLE, {"stats-dark-after-1"});
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 1, 10000));
+  ASSERT_TRUE(harness.observer->WaitCount(Session::SERVER_STREAMING_STARTED, 1, 10000));
+  ASSERT_TRUE(frames->WaitInstances({"stats-dark-after-1"}, 10000));
+  Json::Value settings = DefaultMedia();
+  settings["videoOff"] = true;
+  ConfigureAnswerer(settings);
+  harness.On([](SessionCore& core) {
+    core.OnIceFailed();
+    core.OnPeerFailed();
+  });
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 2, 20000));
+  frames->Mark();
+  const int statsAtReconnect = harness.observer->Count(Session::CLIENT_STATS);
+  ASSERT_TRUE(harness.observer->WaitCount(Session::CLIENT_STATS, statsAtReconnect + 3, 15000));
+  EXPECT_EQ(frames->AllSinceMark(), 0) << "the rebuilt connection showed " << frames->AllSinceMark() << " frames";
+  EXPECT_EQ(harness.observer->Count(Session::SERVER_STREAMING_STARTED), 1)
+      << "streaming start was claimed " << harness.observer->Count(Session::SERVER_STREAMING_STARTED)
+      << " times, though only the first connection brought video";
 }
 
 // A session without video reports it once: ten seconds after it connected,
