@@ -350,8 +350,9 @@ Item {
             }
             loader.batchRestartRequiredPods = restart
             if (resetPreparation) resetEventSyncPreparationRequested()
-            if (error === 100007) return recoverInvalidCorvaneToken()
-            return startErrorShown(String(msg))
+            // A tile's start is background work: its failure is logged above, not put in a dialog.
+            if (error === 100007) recoverInvalidCorvaneToken()
+            return
         }
         for (const code of wasPending) {
             const record = listModel ? listModel.getDeviceMap(code) : null
