@@ -123,8 +123,11 @@ RtcError RtpTransceiver::setCodecPreferences(const std::vector<RtpCodec>& codecs
       gst_caps_unref(caps);
       return error;
     }
+    // Only video names its SSRC (for the rtx FID group): a named audio SSRC
+    // kept Chromium from playing the microphone a re-offer added.
+    const bool named = sinkPad_ && kind_ == MediaKind::kVideo;
     if (codec.isRtx()) rtx = true;
-    else gst_caps_append_structure(caps, toStructure(codec, kind_, sinkPad_ ? sendSsrc_ : 0));
+    else gst_caps_append_structure(caps, toStructure(codec, kind_, named ? sendSsrc_ : 0));
   }
   if (!codecs.empty() && gst_caps_is_empty(caps)) {
     gst_caps_unref(caps);

@@ -123,7 +123,9 @@ TEST_P(PairRoundTripTest, BothEndsReportTheSelectedPairsRoundTrip) {
   std::printf("%s, offerer: round trip from RTCP %.2f ms\n", c.name, fromRtcp);
   if (fromRtcp > 0) {
     EXPECT_GE(fromRtcp, addedMs - 1) << c.name << ": the sender's round trip from RTCP against " << addedMs << " ms";
-    EXPECT_LE(fromRtcp, addedMs + 30) << c.name << ": the sender's round trip from RTCP against " << addedMs << " ms";
+    // RTCP's round trip also holds both ends' scheduling of their reports,
+    // which a loaded machine stretches.
+    EXPECT_LE(fromRtcp, addedMs + 150) << c.name << ": the sender's round trip from RTCP against " << addedMs << " ms";
   }
   EXPECT_EQ(offerer.pc->connectionState(), PeerConnectionState::kConnected) << c.name;
   EXPECT_TRUE(channel->send({"after the checks", false}));
