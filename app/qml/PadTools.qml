@@ -45,6 +45,8 @@ QtObject {
     // Video injection.
     property var videoFileListModel: []
     property string currentInjectFile: ""
+    // Set by the window while its side panel shows the cloud video list.
+    property bool injectionListShown: false
 
     // ADB page.
     readonly property string adbOff: qsTr("未开启")
@@ -392,6 +394,16 @@ QtObject {
             fail: reply => toastError(failText(reply)),
             error: (status, text) => toastError(text)
         })
+    }
+
+    // An uploaded video joins the list shortly after; the list may have closed meanwhile.
+    property var videoListRefresh: Timer {
+        interval: 150
+        onTriggered: if (tools.windowVisible && !tools.closing && tools.injectionListShown) tools.reqVideoFileList()
+    }
+
+    function onCloudVideoReady() {
+        if (windowVisible && !closing && injectionListShown) videoListRefresh.restart()
     }
 
     function openInjectionTab() {

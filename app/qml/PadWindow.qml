@@ -310,6 +310,7 @@ FluWindow {
         device: window.device
         closing: window.isDestroying
         windowVisible: window.visible
+        injectionListShown: window.sidePanelPage === 0 && sidePanel.liveTab === 1
     }
 
     Connections {
@@ -322,6 +323,7 @@ FluWindow {
         target: typeof uploadManager !== "undefined" ? uploadManager : null
         ignoreUnknownSignals: true
         function onEventUploadUpdate(event) { tools.onUploadUpdate(event) }
+        function onCloudVideoReady() { tools.onCloudVideoReady() }
     }
 
     PadSession {

@@ -434,6 +434,21 @@ Item {
             compare(tools.currentInjectFile, "")
         }
 
+        function test_a_ready_cloud_video_lists_the_files_again_only_while_the_list_is_shown() {
+            const path = "/cloudFile/selectFilesByUserId?operType=2&fileType=6"
+            const lists = () => root.requests.filter(r => r.path === path).length
+            tools.onCloudVideoReady()
+            verify(!tools.videoListRefresh.running, "a refresh was planned though the list is not shown")
+            tools.injectionListShown = true
+            tools.onCloudVideoReady()
+            tryVerify(() => lists() === 1, 5000, "the shown list was asked for " + lists() + " times, not once")
+            // The list closes before the refresh is due: nothing is asked.
+            tools.onCloudVideoReady()
+            tools.injectionListShown = false
+            tryVerify(() => !tools.videoListRefresh.running, 5000, "the planned refresh never ran")
+            compare(lists(), 1, "the list was asked for again after it closed")
+        }
+
         function test_deleting_a_file_sends_its_id_and_lists_again() {
             tools.reqDeleteVideoFile(42)
             const r = lastRequest("/cloudFile/deleteUploadFiles")
