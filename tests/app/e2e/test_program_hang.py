@@ -1,5 +1,7 @@
 import os
 import shutil
+import subprocess
+import sys
 
 import pytest
 
@@ -35,3 +37,28 @@ def test_a_stuck_program_is_ended_and_named_with_its_step_and_stacks(emulator):
     if shutil.which("gdb"):
         assert "Thread 1" in message, "the failure holds no thread stacks: " + message[:4000]
     assert programs_of(emulator) == [], "processes of the ended program are left: %s" % programs_of(emulator)
+
+
+STUCK_CASE = """
+import time
+import pytest
+
+@pytest.mark.limit(2)
+def test_stuck():
+    while True:
+        time.sleep(0.05)
+
+def test_after_it():
+    pass
+"""
+
+
+def test_a_case_stuck_outside_the_program_fails_by_its_limit_and_the_next_one_runs(tmp_path):
+    (tmp_path / "test_stuck_case.py").write_text(STUCK_CASE)
+    here = os.path.dirname(os.path.abspath(__file__))
+    run = subprocess.run([sys.executable, "-m", "pytest", "-v", "-p", "no:cacheprovider", "-p", "conftest",
+                          str(tmp_path / "test_stuck_case.py")], cwd=str(tmp_path), capture_output=True, text=True,
+                         timeout=120, env=dict(os.environ, PYTHONPATH=here))
+    report = run.stdout + run.stderr
+    assert "test_stuck_case.py::test_stuck ran past its limit of 2 s" in report, report[-3000:]
+    assert "test_stuck_case.py::test_after_it PASSED" in report, report[-3000:]
