@@ -39,6 +39,32 @@ def test_a_stuck_program_is_ended_and_named_with_its_step_and_stacks(emulator):
     assert programs_of(emulator) == [], "processes of the ended program are left: %s" % programs_of(emulator)
 
 
+# The first program switches to English and restarts; the restarted one, which shares the
+# first one's output, is stuck for good.
+STUCK_AFTER_RESTART = r"""
+        run(TranslateHelper.current === "en" ? [
+            function () { for (;;) {} },
+        ] : [
+            function () { return FluRouter.windows.length > 0 && Driver.find(FluRouter.windows[0].contentItem, "languagePicker") ? true : 100 },
+            function () { Driver.find(FluRouter.windows[0].contentItem, "languagePicker").menuSelected("en") },
+            function () {
+                const ok = Driver.find(FluRouter.windows[0].contentItem, "positiveButton")
+                if (!ok || !ok.visible) return 100
+                ok.clicked()
+            },
+            function () { return 100 },
+        ])"""
+
+
+def test_a_stuck_restarted_program_is_ended_too(emulator):
+    with pytest.raises(AssertionError) as failure:
+        program.run(emulator, STUCK_AFTER_RESTART, timeout=60, exit_codes=(0, 931 % 256))
+    message = str(failure.value)
+    assert message.startswith("the program did not finish within 60 s: it waited on driver step 0 of 1"), \
+        "the failure does not name the restarted program's step: " + message[:2000]
+    assert programs_of(emulator) == [], "processes of the restarted program are left: %s" % programs_of(emulator)
+
+
 STUCK_CASE = """
 import time
 import pytest
