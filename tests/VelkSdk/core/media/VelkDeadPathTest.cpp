@@ -1,5 +1,8 @@
 // The edge's media goes silent (the emulator's answerer stopped): a short
 // blackout passes unnoticed, a long one is reported before the picture returns.
+#include "OwnProcesses.h"
+
+#include <algorithm>
 #include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
@@ -21,36 +24,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-pid_t ParentOf(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const size_t end = text.rfind(')');
-  if (end == std::string::npos) return -1;
-  char state = 0;
-  int parent = -1;
-  return std::sscanf(text.c_str() + end + 1, " %c %d", &state, &parent) == 2 ? parent : -1;
-}
-
-bool StartedByThisTest(pid_t pid) {
-  for (pid_t at = ParentOf(pid); at > 1; at = ParentOf(at))
-    if (at == getpid()) return true;
-  return false;
-}
-
-// The answerer of this test's emulator (other tests on the machine run their own), or -1.
+// The answerer of this test's emulator (the newest), or -1.
 pid_t AnswererPid() {
-  DIR* proc = opendir("/proc");
-  if (!proc) return -1;
-  pid_t found = -1;
-  while (dirent* entry = readdir(proc)) {
-    const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-    if (pid <= 0) continue;
-    std::ifstream file("/proc/" + std::string(entry->d_name) + "/cmdline");
-    std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (line.find("orvo_emulator.velk_answerer") != std::string::npos && StartedByThisTest(pid)) found = pid;
-  }
-  closedir(proc);
-  return found;
+  const auto found = orvo::test::ownProcessesWith({"orvo_emulator.velk_answerer"});
+  return found.empty() ? -1 : *std::max_element(found.begin(), found.end());
 }
 
 int MsSince(Clock::time_point from) {

@@ -1,4 +1,5 @@
 // The stream-type-1 session in a room of the emulator's room service.
+#include "OwnProcesses.h"
 #include <curl/curl.h>
 #include <dirent.h>
 #include <signal.h>
@@ -301,38 +302,9 @@ TEST_F(RoomServiceTest, APublishedVideoWithoutACameraStartSendsNoPicture) {
 
 namespace {
 
-pid_t parentOf(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const size_t end = text.rfind(')');
-  if (end == std::string::npos) return -1;
-  char state = 0;
-  int parent = -1;
-  return std::sscanf(text.c_str() + end + 1, " %c %d", &state, &parent) == 2 ? parent : -1;
-}
-
-bool startedByThisTest(pid_t pid) {
-  for (pid_t at = parentOf(pid); at > 1; at = parentOf(at))
-    if (at == getpid()) return true;
-  return false;
-}
-
-// The phone-media processes this test's emulator runs for the pad (tests beside it run their own).
+// The phone-media processes this test's emulator runs for the pad.
 std::vector<pid_t> phoneMediaOf(const std::string& pad) {
-  std::vector<pid_t> found;
-  DIR* proc = opendir("/proc");
-  if (!proc) return found;
-  while (dirent* entry = readdir(proc)) {
-    const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-    if (pid <= 0) continue;
-    std::ifstream file("/proc/" + std::string(entry->d_name) + "/cmdline");
-    std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (line.find("phone-media") != std::string::npos &&
-        line.find(std::string("--pad-code") + '\0' + pad + '\0') != std::string::npos && startedByThisTest(pid))
-      found.push_back(pid);
-  }
-  closedir(proc);
-  return found;
+  return orvo::test::ownProcessesWith({"phone-media", orvo::test::padCodeArgument(pad)});
 }
 
 struct Blackout {

@@ -1,5 +1,8 @@
 // The phone's media goes silent (its phone-media process stopped): the client
 // tells its observer the path is lost, and that it is back, or that it failed.
+#include "OwnProcesses.h"
+
+#include <algorithm>
 #include "client/p2p/WebrtcClient.h"
 #include "core/media/WebrtcEngine.h"
 #include "rtc/TaskThread.h"
@@ -22,38 +25,10 @@ namespace {
 
 using namespace std::chrono;
 
-pid_t parentOf(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const size_t end = text.rfind(')');
-  if (end == std::string::npos) return -1;
-  char state = 0;
-  int parent = -1;
-  return std::sscanf(text.c_str() + end + 1, " %c %d", &state, &parent) == 2 ? parent : -1;
-}
-
-bool startedByThisTest(pid_t pid) {
-  for (pid_t at = parentOf(pid); at > 1; at = parentOf(at))
-    if (at == getpid()) return true;
-  return false;
-}
-
-// The phone-media process this test's emulator started for that pad, or -1.
+// The phone-media process this test's emulator runs for the pad (the newest), or -1.
 pid_t phoneMediaOf(const std::string& pad) {
-  DIR* proc = opendir("/proc");
-  if (!proc) return -1;
-  pid_t found = -1;
-  while (dirent* entry = readdir(proc)) {
-    const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-    if (pid <= 0) continue;
-    std::ifstream file("/proc/" + std::string(entry->d_name) + "/cmdline");
-    std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (line.find("phone-media") != std::string::npos &&
-        line.find(std::string("--pad-code") + '\0' + pad + '\0') != std::string::npos && startedByThisTest(pid))
-      found = pid;
-  }
-  closedir(proc);
-  return found;
+  const auto found = orvo::test::ownProcessesWith({"phone-media", orvo::test::padCodeArgument(pad)});
+  return found.empty() ? -1 : *std::max_element(found.begin(), found.end());
 }
 
 int msSince(steady_clock::time_point from) {

@@ -1,4 +1,7 @@
 // The stream-type-3 session through the real cloud-rendering library against the emulator.
+#include "OwnProcesses.h"
+
+#include <algorithm>
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -465,32 +468,10 @@ TEST_F(VelksdkClientSessionTest, RefusedAccessReportsTheClosedSession) {
 #endif
 
 #ifndef CRV_VELK_CYCLES
-pid_t ParentOf(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const size_t end = text.rfind(')');
-  if (end == std::string::npos) return -1;
-  char state = 0;
-  int parent = -1;
-  return std::sscanf(text.c_str() + end + 1, " %c %d", &state, &parent) == 2 ? parent : -1;
-}
-
-// The media answerer of this test's emulator, or -1.
+// The media answerer of this test's emulator (the newest), or -1.
 pid_t AnswererOfThisTest() {
-  DIR* proc = opendir("/proc");
-  if (!proc) return -1;
-  pid_t found = -1;
-  while (dirent* entry = readdir(proc)) {
-    const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-    if (pid <= 0) continue;
-    std::ifstream file("/proc/" + std::string(entry->d_name) + "/cmdline");
-    std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (line.find("orvo_emulator.velk_answerer") == std::string::npos) continue;
-    for (pid_t at = ParentOf(pid); at > 1; at = ParentOf(at))
-      if (at == getpid()) found = pid;
-  }
-  closedir(proc);
-  return found;
+  const auto found = orvo::test::ownProcessesWith({"orvo_emulator.velk_answerer"});
+  return found.empty() ? -1 : *std::max_element(found.begin(), found.end());
 }
 
 // The answerer stopped for 20 s: past the 15 s receiving timeout the library

@@ -1,5 +1,6 @@
 // A leg whose edge goes silent for eleven seconds (the emulator's edge media
 // process stopped): the leg notices and plays again once the edge is back.
+#include "OwnProcesses.h"
 #include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
@@ -16,36 +17,8 @@ namespace {
 
 using namespace std::chrono;
 
-pid_t parentOf(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const size_t end = text.rfind(')');
-  if (end == std::string::npos) return -1;
-  char state = 0;
-  int parent = -1;
-  return std::sscanf(text.c_str() + end + 1, " %c %d", &state, &parent) == 2 ? parent : -1;
-}
-
 // The edge media processes of this test's emulator.
-std::vector<pid_t> edgeMedia() {
-  std::vector<pid_t> found;
-  DIR* proc = opendir("/proc");
-  if (!proc) return found;
-  while (dirent* entry = readdir(proc)) {
-    const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-    if (pid <= 0) continue;
-    std::ifstream file("/proc/" + std::string(entry->d_name) + "/cmdline");
-    std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (line.find("orvo_emulator.vorn_edge_media") == std::string::npos) continue;
-    for (pid_t at = parentOf(pid); at > 1; at = parentOf(at))
-      if (at == getpid()) {
-        found.push_back(pid);
-        break;
-      }
-  }
-  closedir(proc);
-  return found;
-}
+std::vector<pid_t> edgeMedia() { return orvo::test::ownProcessesWith({"orvo_emulator.vorn_edge_media"}); }
 
 class VornLegDeadPathTest : public VornLegTest {
  protected:
