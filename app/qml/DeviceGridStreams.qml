@@ -350,8 +350,10 @@ Item {
             }
             loader.batchRestartRequiredPods = restart
             if (resetPreparation) resetEventSyncPreparationRequested()
-            // A tile's start is background work: its failure is logged above, not put in a dialog.
-            if (error === 100007) recoverInvalidCorvaneToken()
+            if (error === 100007) return recoverInvalidCorvaneToken()
+            // A tile's own start is background work, logged above; one that event
+            // sync asked for is the user's, who is told why it failed.
+            if (resetPreparation) startErrorShown(String(msg))
             return
         }
         for (const code of wasPending) {
