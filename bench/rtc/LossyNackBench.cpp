@@ -12,6 +12,7 @@
 
 #include "ChromiumCall.h"
 #include "ChromiumPeer.h"
+#include "LinkedPeer.h"
 #include "LossyLink.h"
 #include "rtc/StatsReport.h"
 
@@ -59,20 +60,6 @@ std::vector<RtpCodec> codecs(const std::string& name, bool nack) {
   return list;
 }
 
-class LinkedPeer : public TestPeer {
- public:
-  LinkedPeer(PeerConnectionFactory& factory, LossyLink& link, std::string side)
-      : TestPeer(factory), link_(link), side_(std::move(side)) {}
-  void onIceCandidate(const IceCandidate& candidate) override {
-    auto rewritten = link_.rewrite(side_, candidate);
-    if (rewritten && partner && partner->pc) partner->pc->addIceCandidate(*rewritten, nullptr);
-  }
-
- private:
-  LossyLink& link_;
-  const std::string side_;
-};
-
 void report(const char* peers, const std::string& codec, bool nack, int seconds, const Figures& f) {
   std::printf("%-8s %-4s %-7s %3ds  packets %6.0f lost %4.0f  NACKs %4.0f rtx %5.0f  frames %5.0f decoded %5.0f "
               "dropped %4.0f (%.1f %%)  freezes %3.0f (%.1f s)\n",
@@ -87,7 +74,7 @@ bool runRtc(const std::string& codec, bool nack, int seconds, const LossyLink::S
   std::string error;
   if (!link.start(&error) || !link.shape("both", shape)) return false;
   auto factory = makeTestFactory("bench");
-  LinkedPeer sender(*factory, link, "a"), receiver(*factory, link, "b");
+  LinkedPeer sender(*factory, &link, "a"), receiver(*factory, &link, "b");
   auto video = sender.pc->addTransceiver(MediaKind::kVideo, {Direction::kSendOnly, codecs(codec, nack)});
   VideoSourceConfig source;
   source.width = 1280;

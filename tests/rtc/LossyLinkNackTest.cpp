@@ -10,6 +10,7 @@
 #include "ChromiumCall.h"
 #include "ChromiumPeer.h"
 #include "FrameCounter.h"
+#include "LinkedPeer.h"
 #include "LossyLink.h"
 #ifdef PHONE_MEDIA_BINARY
 #include "PictureCheck.h"
@@ -68,21 +69,6 @@ RtpCodec rtx() {
   codec.name = "rtx";
   return codec;
 }
-
-// Our side of an rtc/ to rtc/ call: candidates go to the partner through the link.
-class LinkedPeer : public TestPeer {
- public:
-  LinkedPeer(PeerConnectionFactory& factory, LossyLink& link, std::string side)
-      : TestPeer(factory), link_(link), side_(std::move(side)) {}
-  void onIceCandidate(const IceCandidate& candidate) override {
-    auto rewritten = link_.rewrite(side_, candidate);
-    if (rewritten && partner && partner->pc) partner->pc->addIceCandidate(*rewritten, nullptr);
-  }
-
- private:
-  LossyLink& link_;
-  const std::string side_;
-};
 
 // Our side of a call with phone-media (side b of the link, we side a).
 class LinkedPhonePeer : public TestPeer {
@@ -200,7 +186,7 @@ class LossyLinkNackTest : public ::testing::TestWithParam<NackCase> {
 TEST_P(LossyLinkNackTest, LostPacketsAreAskedForAndRetransmitted) {
   const NackCase row = GetParam();
   if (row.peers == Peers::kRtcToRtc) {
-    LinkedPeer sender(*factory, link, "a"), receiver(*factory, link, "b");
+    LinkedPeer sender(*factory, &link, "a"), receiver(*factory, &link, "b");
     auto video = sender.pc->addTransceiver(MediaKind::kVideo, {Direction::kSendOnly, {videoCodec(row.codec), rtx()}});
     ASSERT_TRUE(video);
     ASSERT_TRUE(sender.pc->attachVideoSource(video, {}).ok());
