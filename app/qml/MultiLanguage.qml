@@ -15,8 +15,8 @@ Item {
     readonly property var languages: [
         { name: "简体中文", code: "zh", flag: "zh" }, { name: "繁体中文", code: "zh-hant", flag: "zh-hant" },
         { name: "English", code: "en", flag: "en" }, { name: "Русский", code: "ru", flag: "ru" },
-        { name: "한국인", code: "ko", flag: "ko" }, { name: "日本語", code: "ja", flag: "ja" },
-        { name: "Tiếng Việt", code: "vi", flag: "vi" }, { name: "แบบไทย", code: "th", flag: "th" },
+        { name: "한국어", code: "ko", flag: "ko" }, { name: "日本語", code: "ja", flag: "ja" },
+        { name: "Tiếng Việt", code: "vi", flag: "vi" }, { name: "ไทย", code: "th", flag: "th" },
         { name: "Melayu", code: "ms", flag: "ms" }, { name: "العربية", code: "ar", flag: "ar" },
         { name: "Español", code: "es", flag: "es" }, { name: "Indonesia", code: "id", flag: "id" },
         { name: "Português", code: "pt", flag: "pt" }, { name: "اردو", code: "ur", flag: "ur" },

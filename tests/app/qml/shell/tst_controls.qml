@@ -79,5 +79,21 @@ Item {
             compare(chosen.count, 1)
             compare(chosen.signalArguments[0][0], "vi")
         }
+
+        // Each language is named the way its speakers name the language itself.
+        function test_languageNames_data() {
+            return [
+                { tag: "ko", name: "한국어" },
+                { tag: "th", name: "ไทย" },
+                { tag: "ja", name: "日本語" },
+                { tag: "vi", name: "Tiếng Việt" }
+            ]
+        }
+        function test_languageNames(row) {
+            const m = createTemporaryObject(languageComponent, parent)
+            const entry = m.languages[m.indexOf(row.tag)]
+            compare(entry.code, row.tag, "the table has an entry for " + row.tag)
+            compare(entry.name, row.name, "the menu names " + row.tag + " as \"" + entry.name + "\"")
+        }
     }
 }
