@@ -234,7 +234,10 @@ Item {
                                   : appBuildInfo.buildTime + (appBuildInfo.commit ? "  (" + appBuildInfo.commit + ")" : "")
                         }
                     }
+                    // Until the service names the download there is nothing to show.
                     Line {
+                        objectName: "androidDownloadRow"
+                        visible: view.androidDownloadUrl !== ""
                         label: qsTr("Android下载:")
                         FluQRCode { text: view.androidDownloadUrl; size: 150; color: "black" }
                     }

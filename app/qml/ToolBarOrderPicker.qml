@@ -75,17 +75,25 @@ Rectangle {
                     }
 
                     Image {
-                        anchors { horizontalCenter: parent.horizontalCenter; top: parent.top; topMargin: 6 }
-                        width: 24
-                        height: 24
+                        id: tileIcon
+                        objectName: "pickerTileIcon"
+                        anchors { horizontalCenter: parent.horizontalCenter; top: parent.top; topMargin: 4 }
+                        width: 20
+                        height: 20
                         source: tile.icon
                         sourceSize: Qt.size(48, 48)
                     }
+                    // Below the icon, never over it: long titles take two tight lines.
                     Text {
-                        anchors { left: parent.left; right: parent.right; bottom: parent.bottom; bottomMargin: 4 }
+                        objectName: "pickerTileTitle"
+                        anchors { left: parent.left; right: parent.right; top: tileIcon.bottom; bottom: parent.bottom
+                                  leftMargin: 1; rightMargin: 1; topMargin: 2 }
                         horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
                         wrapMode: Text.Wrap
                         maximumLineCount: 2
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: 12
                         text: tile.title
                         color: "white"
                         font.pixelSize: 10

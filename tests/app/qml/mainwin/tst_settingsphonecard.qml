@@ -78,5 +78,30 @@ Item {
             compare(names.slice(0, 4), ["shake", "keymap", "operation_script", "upload"])
             compare(names.length, ToolBarDefs.defaultToolModel.length)
         }
+
+        // Every tool tile keeps its title below its icon and inside the tile,
+        // also the titles that take two lines.
+        function test_toolTileTitlesStayBelowTheirIcons() {
+            const layout = createTemporaryObject(cardComponent, parent)
+            const grid = find(layout, "pickerGrid")
+            verify(grid)
+            let checked = 0
+            for (let i = 0; i < grid.children.length; ++i) {
+                const tile = grid.children[i]
+                const icon = find(tile, "pickerTileIcon")
+                const title = find(tile, "pickerTileTitle")
+                if (!icon || !title) continue
+                const iconBottom = icon.mapToItem(tile, 0, icon.height).y
+                const top = title.mapToItem(tile, 0, 0).y
+                const textBottom = top + (title.height - title.contentHeight) / 2 + title.contentHeight
+                verify(top >= iconBottom, "the title \"" + title.text + "\" starts at " + top
+                       + " px, over its icon that ends at " + iconBottom + " px")
+                verify(textBottom <= tile.height + 0.5, "the title \"" + title.text + "\" ends at " + textBottom
+                       + " px, below its " + tile.height + " px tile")
+                verify(!title.truncated, "the title \"" + title.text + "\" is cut")
+                checked++
+            }
+            compare(checked, ToolBarDefs.defaultToolModel.length, "every tool has a tile")
+        }
     }
 }
