@@ -1,11 +1,12 @@
 .pragma library
 
 // The support contacts of each edition. type: 1 online chat, 2 copy the detail, 3 open the address.
+// image: a picture instead of the icon letter, for signs the fonts may not have.
 // The addresses and numbers are the editions' published ones; change them here only.
 
 function main() {
     return [
-        { title: qsTr("在线客服"), icon: "💬", type: 1, detail: "" },
+        { title: qsTr("在线客服"), icon: "", image: "../res/contact/chat.svg", type: 1, detail: "" },
         { title: qsTr("邮箱"), icon: "✉", type: 2, detail: "support@orvocloud.com" },
         { title: "Discord", icon: "D", type: 3, url: "https://discord.gg/orvocloud" },
         { title: "Facebook", icon: "f", type: 3, url: "https://www.facebook.com/orvocloud" },
@@ -17,7 +18,7 @@ function main() {
 
 function sister() {
     return [
-        { title: qsTr("在线客服"), icon: "💬", type: 1, detail: "" },
+        { title: qsTr("在线客服"), icon: "", image: "../res/contact/chat.svg", type: 1, detail: "" },
         { title: qsTr("邮箱"), icon: "✉", type: 2, detail: "support@quillphone.com" },
         { title: "Discord", icon: "D", type: 3, url: "https://discord.gg/quillphone" },
         { title: "Facebook", icon: "f", type: 3, url: "https://www.facebook.com/quillphone" },

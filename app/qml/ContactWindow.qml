@@ -89,7 +89,16 @@ FluWindow {
                         height: 28
                         radius: 14
                         color: FluTheme.primaryColor
-                        FluText { anchors.centerIn: parent; text: modelData.icon; color: "white"; font.bold: true }
+                        FluText { anchors.centerIn: parent; visible: !modelData.image; text: modelData.icon; color: "white"; font.bold: true }
+                        Image {
+                            objectName: "contactImage"
+                            anchors.centerIn: parent
+                            visible: !!modelData.image
+                            width: 16
+                            height: 16
+                            sourceSize: Qt.size(32, 32)
+                            source: modelData.image || ""
+                        }
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
