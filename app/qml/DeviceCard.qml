@@ -89,10 +89,11 @@ Rectangle {
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.max(20, parent.width - 90 - (authPill.visible ? 48 : 0) - (renew.visible ? 56 : 0) - 12)
+                    objectName: "cardName_" + (card.device.padCode || "")
                     text: card.device.padName || ""
                     font.pixelSize: 12
                     elide: Text.ElideRight
-                    color: card.device.markColor ? card.device.markColor : FluTheme.textPrimary
+                    color: card.device.color ? card.device.color : FluTheme.textPrimary
                 }
                 Rectangle {
                     id: authPill

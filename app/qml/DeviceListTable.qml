@@ -179,11 +179,12 @@ Item {
     Component {
         id: textCell
         Text {
+            objectName: device ? "tableCell_" + key + "_" + (device.padCode || "") : ""
             font.pixelSize: 12
             wrapMode: key === "configName" || key === "network" ? Text.Wrap : Text.NoWrap
             elide: Text.ElideRight
             maximumLineCount: 2
-            color: key === "padName" && device && device.markColor ? device.markColor : "#333333"
+            color: key === "padName" && device && device.color ? device.color : "#333333"
             // A row being taken away (the view switched) may already have lost its device.
             text: {
                 if (!device) return ""

@@ -234,6 +234,35 @@ Item {
                         font.pixelSize: 12
                     }
                 }
+                // Model and country over the picture; event sync needs the whole picture.
+                Row {
+                    anchors { top: parent.top; left: parent.left; margins: 4 }
+                    spacing: 4
+                    visible: !grid.eventSync
+                    DeviceModelBadge {
+                        anchors.verticalCenter: parent.verticalCenter
+                        displayName: tile.model.displayName
+                        configName: tile.model.configName
+                        availableWidth: grid.cardWidth - 48
+                        badgeHeight: 16
+                    }
+                    Rectangle {
+                        objectName: "tileCountry_" + tile.padCode
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: !!tile.model.countryCode
+                        width: countryText.implicitWidth + 8
+                        height: 16
+                        radius: 3
+                        color: "#cc202020"
+                        Text {
+                            id: countryText
+                            anchors.centerIn: parent
+                            text: tile.model.countryCode || ""
+                            font.pixelSize: 10
+                            color: "white"
+                        }
+                    }
+                }
                 Text {
                     visible: !grid.eventSync && View.isNew(tile.model.createTime, grid.now())
                     anchors { top: parent.top; right: parent.right; margins: 4 }
@@ -272,31 +301,36 @@ Item {
                     }
                 }
             }
-            Row {
-                anchors { top: frame.bottom; topMargin: 4; left: parent.left }
-                spacing: 4
+            // The name row: a click anywhere on it ticks the device.
+            Item {
+                objectName: "tileName_" + tile.padCode
+                anchors { top: frame.bottom; left: parent.left }
                 width: parent.width
+                height: 27
                 FluCheckBox {
-                    width: 20; height: 20
-                    enabled: !grid.eventSync
+                    id: nameBox
+                    objectName: "tileNameBox_" + tile.padCode
+                    anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter }
                     checkable: false
                     checked: !!tile.model.checked
-                    onClicked: grid.proxy.set(tile.padCode, "checked", !checked)
+                    text: tile.model.padName || tile.padCode
+                    textColor: tile.model.color ? tile.model.color : FluTheme.textPrimary
+                    font.pixelSize: 11
                 }
-                Column {
-                    width: parent.width - 24
-                    DeviceModelBadge {
-                        displayName: tile.model.displayName
-                        configName: tile.model.configName
-                        availableWidth: parent.width
-                        badgeHeight: 16
-                    }
-                    Text {
-                        width: parent.width
-                        text: tile.model.padName || tile.padCode
-                        elide: Text.ElideRight
-                        font.pixelSize: 11
-                        color: tile.model.markColor ? tile.model.markColor : FluTheme.textPrimary
+                readonly property alias remarkTip: remarkTip
+                ToolTip {
+                    id: remarkTip
+                    visible: nameMouse.containsMouse && text !== ""
+                    text: tile.model.remark || ""
+                    delay: 500
+                }
+                MouseArea {
+                    id: nameMouse
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    onClicked: {
+                        if (grid.eventSync) grid.showError(qsTr("正在同步操作中，请先关闭同步操作"))
+                        else grid.proxy.set(tile.padCode, "checked", !tile.model.checked)
                     }
                 }
             }
@@ -334,7 +368,7 @@ Item {
         anchors.fill: parent
         preventStealing: true
         onPressed: mouse => {
-            if (grid.eventSync) return
+            if (grid.eventSync) { mouse.accepted = false; return }
             if (mouse.x >= width - vbar.width - 8) { mouse.accepted = false; return }
             if (!grid.rubberBandMode && !(mouse.modifiers & Qt.ShiftModifier)) { mouse.accepted = false; return }
             grid.bandStart = Qt.point(mouse.x, mouse.y)

@@ -145,6 +145,21 @@ Item {
             compare(proxyModel.rowCount(), 5)
         }
 
+        // The colour chosen in the rename dialog marks the name in every view of the list.
+        function test_markColourShowsInCardsGridAndTable() {
+            const h = make()
+            load(h, Fx.groups([2], { markColor: "#e53935" }))
+            const card = findChild(h.page, "cardName_AC00001")
+            verify(card !== null, "the all-devices list shows a card for AC00001")
+            compare(String(card.color), "#e53935", "the card's name colour")
+            tryVerify(() => findChild(h.page, "tileNameBox_AC00001") !== null)
+            compare(String(findChild(h.page, "tileNameBox_AC00001").textColor), "#e53935", "the tile's name colour")
+            h.page.setViewMode("list")
+            tryVerify(() => findChild(h.page, "tableCell_padName_AC00001") !== null)
+            compare(String(findChild(h.page, "tableCell_padName_AC00001").color), "#e53935", "the table's name colour")
+            compare(String(findChild(h.page, "tableCell_padCode_AC00001").color), "#333333", "other cells keep theirs")
+        }
+
         function test_listTableAndScreenshot() {
             const h = make()
             load(h, Fx.groups([30], { proxyIp: "10.0.0.1", status: 2 }))

@@ -135,6 +135,54 @@ Item {
             if (data.restore || data.remove) compare(openSpy.count, 0, "a button click opens no phone window")
         }
 
+        // The name row ticks its device unless event sync runs.
+        function test_nameRowClick_data() {
+            return [
+                { tag: "ticks", eventSync: false, checked: true, errors: [] },
+                { tag: "during event sync", eventSync: true, checked: false, errors: ["正在同步操作中，请先关闭同步操作"] }
+            ]
+        }
+        function test_nameRowClick(data) {
+            const errors = []
+            const g = make(2, { showError: text => errors.push(text), eventSync: data.eventSync })
+            const row = findChild(g, "tileName_G001")
+            mouseClick(row, row.width - 4, row.height / 2)
+            compare(!!proxyModel.get("G001", "checked"), data.checked, "G001 ticked after a click on its name row")
+            compare(findChild(g, "tileNameBox_G001").checked, data.checked, "the check box follows the record")
+            compare(errors, data.errors, "errors shown")
+            compare(!!proxyModel.get("G002", "checked"), false, "the other tile stays unticked")
+        }
+
+        function test_countryChip_data() {
+            return [
+                { tag: "shown", eventSync: false, country: "SG", shown: true },
+                { tag: "hidden during event sync", eventSync: true, country: "SG", shown: false },
+                { tag: "no country", eventSync: false, country: "", shown: false }
+            ]
+        }
+        function test_countryChip(data) {
+            const g = make(1, { eventSync: data.eventSync }, i => ({ countryCode: data.country }))
+            const chip = findChild(g, "tileCountry_G001")
+            compare(chip.visible, data.shown, "the country chip shown")
+            if (data.shown) compare(chip.children[0].text, data.country)
+        }
+
+        function test_nameShowsMarkColourAndRemark() {
+            const g = make(2, {}, i => i === 1 ? { markColor: "#e53935", markRemark: "spare phone" } : {})
+            const box = findChild(g, "tileNameBox_G001")
+            compare(box.text, "Phone 1")
+            compare(String(box.textColor), "#e53935", "the name takes the mark colour")
+            verify(String(findChild(g, "tileNameBox_G002").textColor) !== "#e53935", "an unmarked name keeps the text colour")
+            const tip = findChild(g, "tileName_G001").remarkTip
+            compare(tip.text, "spare phone")
+            const row = findChild(g, "tileName_G001")
+            mouseMove(row, row.width / 2, row.height / 2)
+            tryVerify(() => tip.visible, 5000, "the remark shows while the pointer is over the name")
+            mouseMove(g, g.width - 2, g.height - 2)
+            tryVerify(() => !tip.visible, 5000, "and goes when it leaves")
+            compare(findChild(g, "tileName_G002").remarkTip.text, "", "no remark, no tool tip")
+        }
+
         function test_screenshotRequestAndStampedAddresses() {
             const g = make(6, { viewModeType: "screenshot" }, i => i === 2 ? { cvmStatus: 102 } : {})
             g.updateScreenshotImage()
