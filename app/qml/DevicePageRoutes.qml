@@ -36,6 +36,9 @@ Item {
     property var navigate: function (route, arg, key) {
         return FluRouter.navigate(route, arg, undefined, key, win ? win.screen : null)
     }
+    property var report: function (eventId, params) {
+        if (typeof ReportHelper !== "undefined") ReportHelper.reportLog(eventId, params)
+    }
     property var windowsOf: function (route) { return FluRouter.getWindows(route) }
     property var closeWindowsSync: function (route) { FluRouter.closeAllWindowsSync(route) }
 
@@ -210,11 +213,11 @@ Item {
     function stopEventSync() {
         if (eventSync) eventSync.stopEventSync()
         FluRouter.closeAllWindows("/pad")
-        if (typeof ReportHelper !== "undefined")
-            ReportHelper.reportLog("phone_action_click", { label: "StopGroupPlay", fromx: "batch" })
     }
 
+    // Reported at the click, whatever the user answers.
     function askStopEventSync() {
+        report("phone_action_click", { label: "StopGroupPlay", fromx: "batch" })
         if (settings && String(settings.get("stopSyncPrompt", false)) === "true") return stopEventSync()
         const dialog = win.commonDialog
         dialog.reset(qsTr("系统提示"), qsTr("是否要关闭同步操作模式"), true)

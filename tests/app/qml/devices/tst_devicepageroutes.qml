@@ -59,6 +59,8 @@ Item {
             navigate: function (route, arg, key) { opened.push([route, key, arg.padCode]); args.push(arg); return {} }
             windowsOf: function (route) { return windows }
             closeWindowsSync: function (route) { closedSync++; windows = [] }
+            property var reports: []
+            report: function (eventId, params) { reports.push([eventId, params]) }
         }
     }
 
@@ -237,6 +239,30 @@ Item {
             r.eventSyncButtonClicked()
             verify(!r.win.commonDialog.visible)
             compare(fakeSync.stops, 2, "stopped without asking again")
+        }
+
+        // The stop is reported when the toggle is clicked, whether the user then confirms, cancels or is not asked.
+        function test_stopReportedAtTheClick_data() {
+            return [
+                { tag: "confirmed", prompt: true, answer: "positive", stops: 1 },
+                { tag: "cancelled", prompt: true, answer: "negative", stops: 0 },
+                { tag: "not asked", prompt: false, answer: "", stops: 1 }
+            ]
+        }
+        function test_stopReportedAtTheClick(data) {
+            const r = make()
+            fakeSync.stops = 0
+            fakeSync.running = true
+            fakeSettings.save("stopSyncPrompt", !data.prompt)
+            const stop = [["phone_action_click", { label: "StopGroupPlay", fromx: "batch" }]]
+            r.eventSyncButtonClicked()
+            compare(JSON.stringify(r.reports), JSON.stringify(stop), "reported by the click itself")
+            compare(r.win.commonDialog.visible, data.prompt, "asked first")
+            if (data.answer === "positive") r.win.commonDialog.onPositiveClickListener()
+            if (data.answer === "negative") r.win.commonDialog.onNegativeClickListener()
+            compare(fakeSync.stops, data.stops, "event sync stopped")
+            compare(JSON.stringify(r.reports), JSON.stringify(stop), "the answer reports nothing more")
+            fakeSync.running = false
         }
 
         function test_menusOfLaterWindowsOpenWhenTheyExist() {
