@@ -13,6 +13,9 @@ Item {
     property var client: null
     property var sync: typeof groupControl !== "undefined" ? groupControl : null
     property var settings: typeof SettingsHelper !== "undefined" ? SettingsHelper : null
+    // The group and authorisation trees, which keep ticks of their own.
+    property var trees: [typeof treeModel !== "undefined" ? treeModel : null,
+                         typeof authTreeModel !== "undefined" ? authTreeModel : null]
     // The right edge of the pill in the title bar.
     property real rightMargin: 0
     // The window's picture area: the Vorn waiting strip lies over its top.
@@ -81,7 +84,12 @@ Item {
     // A follower that never got ready leaves the group and the selection.
     function removeFollower(code) {
         sync.removeGroupFollower(padCode, String(code), window)
-        if (typeof proxyModel !== "undefined" && proxyModel) proxyModel.set(String(code), "checked", false)
+        if (typeof proxyModel === "undefined" || !proxyModel) return
+        const record = typeof baseModel !== "undefined" && baseModel ? baseModel.getDeviceMap(String(code)) : {}
+        const equipmentId = record.equipmentId
+        proxyModel.set(String(code), "checked", false)
+        if (equipmentId === undefined || equipmentId === null || String(equipmentId) === "") return
+        for (const tree of trees) if (tree) tree.checkDevice(Number(equipmentId), false)
     }
 
     function togglePause() {
