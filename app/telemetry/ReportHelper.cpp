@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
+#include <QEventLoop>
 #include <QJsonObject>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
@@ -111,6 +112,12 @@ void ReportHelper::reportLog(const QString& eventId, const QString& podId, const
 
 void ReportHelper::send(const QString& eventId, const QVariantMap& map, const QString* podId) {
   if (url.isEmpty()) return;
+  QByteArray body;
+  if (buildMessage(eventId, map, podId, &body)) post_protobuf(url, body);
+}
+
+bool ReportHelper::buildMessage(const QString& eventId, const QVariantMap& map, const QString* podId,
+                                QByteArray* body) const {
   com::lumo::event::entity::Log log;
   auto& fields = *log.mutable_params();
   qint64 userId = 0;
@@ -118,7 +125,7 @@ void ReportHelper::send(const QString& eventId, const QVariantMap& map, const QS
     fields[utf8(it.key())] = utf8(it.value());
     if (it.key() == QLatin1String("userId")) userId = it.value().toLongLong();
   }
-  if (userId <= 0) return;
+  if (userId <= 0) return false;
   // Stored parameters win over the call's, and both over the device code.
   for (auto it = map.cbegin(); it != map.cend(); ++it) fields.insert({utf8(it.key()), utf8(it.value().toString())});
   if (podId) fields.insert({"padCode", utf8(*podId)});
@@ -135,17 +142,41 @@ void ReportHelper::send(const QString& eventId, const QVariantMap& map, const QS
   analysis.set_dataversion(3);
   analysis.set_type(5);
   std::string bytes;
-  if (!analysis.SerializeToString(&bytes)) return;
-  post_protobuf(url, QByteArray::fromStdString(bytes));
+  if (!analysis.SerializeToString(&bytes)) return false;
+  *body = QByteArray::fromStdString(bytes);
+  return true;
 }
 
-void ReportHelper::post_protobuf(const QString& url, const QByteArray& body) {
+QNetworkRequest ReportHelper::protobufRequest(const QString& url) const {
   QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
   request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-protobuf; charset=utf-8"));
   request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Logger/1.0"));
   request.setRawHeader("appId", appId.toUtf8());
-  QNetworkReply* reply = manager->post(request, body);
+  return request;
+}
+
+void ReportHelper::post_protobuf(const QString& url, const QByteArray& body) {
+  QNetworkReply* reply = manager->post(protobufRequest(url), body);
   connect(reply, &QNetworkReply::finished, this, [this, reply] { onReplyFinished(reply); });
+}
+
+void ReportHelper::reportLogSync(const QString& eventId, const QVariantMap& map) {
+  qDebug() << "reportLogSync" << url << deviceKey << versionName << eventId << map;
+  QByteArray body;
+  if (!buildMessage(eventId, map, nullptr, &body)) return;
+  // A manager of its own, so the wait does not depend on the shared one's other replies.
+  auto syncManager = std::make_unique<QNetworkAccessManager>();
+  QNetworkReply* reply = syncManager->post(protobufRequest(url), body);
+  if (!reply->isFinished()) {
+    QEventLoop loop;
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  if (reply->error() != QNetworkReply::NoError)
+    qDebug().noquote() << "Sync report failed:" << reply->errorString();
+  else
+    qDebug() << "Sync report success.";
+  reply->deleteLater();
 }
 
 void ReportHelper::onReplyFinished(QNetworkReply* reply) {

@@ -2,6 +2,7 @@
 
 #include <QJSValue>
 #include <QMap>
+#include <QNetworkRequest>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -38,6 +39,9 @@ class ReportHelper : public QObject {
   Q_INVOKABLE void setParam(const QVariantMap& param);
   Q_INVOKABLE void trackRuntimeWindow(QObject* window, const QString& role);
 
+  // Blocking form of reportLog: waits for the POST in a local event loop.
+  void reportLogSync(const QString& eventId, const QVariantMap& map);
+
   // Hands the endpoint, identity, account parameters and latest runtime sample to the crash reporter.
   void publishCrashContext();
   RuntimeTelemetry* runtimeTelemetry() const { return telemetry; }
@@ -50,6 +54,9 @@ class ReportHelper : public QObject {
 
  private:
   void send(const QString& eventId, const QVariantMap& map, const QString* podId);
+  // The serialized Analysis of one event; false when the user id gate or serialization drops it.
+  bool buildMessage(const QString& eventId, const QVariantMap& map, const QString* podId, QByteArray* body) const;
+  QNetworkRequest protobufRequest(const QString& url) const;
   void post_protobuf(const QString& url, const QByteArray& body);
   static QVariantMap asMap(const QVariant& v);
 

@@ -3,6 +3,7 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTest>
+#include <QTimer>
 
 #include "HardwareInfo.h"
 #include "LoopbackReportServer.h"
@@ -22,6 +23,8 @@ class ReportHelperTest : public QObject {
   void onlyAPositiveUserIdAndAnEndpointSend_data();
   void onlyAPositiveUserIdAndAnEndpointSend();
   void eventCarriesItsFieldsAndHeaders();
+  void reportLogSyncWaitsForItsPost_data();
+  void reportLogSyncWaitsForItsPost();
   void hardwareFactsAreNeverEmpty();
   void hardwareTextsAreCleanedAndFallBack_data();
   void hardwareTextsAreCleanedAndFallBack();
@@ -104,6 +107,58 @@ void ReportHelperTest::eventCarriesItsFieldsAndHeaders() {
   QCOMPARE(padCodes.value("pad_open"), QString("P2"));
   QCOMPARE(padCodes.value("pad_close"), QString("P1"));
   QCOMPARE(padCodes.value("popup_img_click"), QString());
+}
+
+void ReportHelperTest::reportLogSyncWaitsForItsPost_data() {
+  QTest::addColumn<QString>("userId");
+  QTest::addColumn<bool>("endpoint");
+  QTest::addColumn<int>("fault");
+  QTest::addColumn<int>("posted");
+  QTest::addColumn<QString>("outcome");  // the closing debug line, empty when nothing is sent
+  QTest::newRow("delivered") << "42" << true << int(LoopbackReportServer::Fault::Ack) << 1 << "^Sync report success\\.$";
+  QTest::newRow("server error") << "42" << true << int(LoopbackReportServer::Fault::ServerError) << 1
+                                << "^Sync report failed: .+";
+  // The endpoint is not checked first: the POST to no address fails.
+  QTest::newRow("no endpoint") << "42" << false << int(LoopbackReportServer::Fault::Ack) << 0
+                               << "^Sync report failed: .+";
+  QTest::newRow("no user") << "0" << true << int(LoopbackReportServer::Fault::Ack) << 0 << "";
+}
+
+void ReportHelperTest::reportLogSyncWaitsForItsPost() {
+  QFETCH(QString, userId);
+  QFETCH(bool, endpoint);
+  QFETCH(int, fault);
+  QFETCH(int, posted);
+  QFETCH(QString, outcome);
+  server.setFault(LoopbackReportServer::Fault(fault));
+  const int before = server.requestCount();
+  ReportHelper reporter;
+  reporter.init(endpoint ? server.url() : QString(), "orvocloud", "mac", "1.1.98", 1198);
+  reporter.setParam({{"userId", userId}, {"lang", "zh"}});
+  QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^reportLogSync .*\"sync_event\""));
+  if (!outcome.isEmpty()) QTest::ignoreMessage(QtDebugMsg, QRegularExpression(outcome));
+  bool queuedWorkRan = false;
+  QTimer::singleShot(0, this, [&] { queuedWorkRan = true; });
+  reporter.reportLogSync("sync_event", {{"lang", "en"}, {"label", "quit"}});
+  server.setFault(LoopbackReportServer::Fault::Ack);
+  // Back from the call, the POST has been answered: no waiting here.
+  QCOMPARE(server.requestCount(), before + posted);
+  if (!outcome.isEmpty())
+    QVERIFY2(queuedWorkRan, "the wait runs the thread's queued work in its own event loop");
+  if (!posted) return;
+  const LoopbackReportServer::Request request = server.journal().value(before);
+  QCOMPARE(request.contentType, QByteArray("application/x-protobuf; charset=utf-8"));
+  QCOMPARE(request.userAgent, QByteArray("Logger/1.0"));
+  QCOMPARE(request.appId, QByteArray("orvocloud"));
+  const Analysis analysis = received(before);
+  QCOMPARE(analysis.dataversion(), 3);
+  QCOMPARE(analysis.type(), 5);
+  QCOMPARE(analysis.params_size(), 1);
+  const auto& log = analysis.params(0);
+  QCOMPARE(log.eventid(), std::string("sync_event"));
+  QCOMPARE(log.params().at("lang"), std::string("zh"));
+  QCOMPARE(log.params().at("label"), std::string("quit"));
+  QCOMPARE(log.params().count("padCode"), size_t(0));
 }
 
 void ReportHelperTest::hardwareFactsAreNeverEmpty() {
