@@ -8,13 +8,15 @@ import "."
 import "UpgradeRules.js" as Rules
 
 // Offers a newer version: downloads the installer with progress, can stop and resume,
-// installs only a package whose signature is accepted, then quits.
+// fetches its detached signature from beside it, installs only a package whose signature
+// is accepted, then quits.
 FluPopup {
     id: popup
     objectName: "upgradePopup"
     property var upgradeInfo: ({})
     property int state: 0
     property string downloadPath: ""
+    property string packageUrl: ""
     property int progressPercent: 0
     property real receivedBytes: 0
     property real totalBytes: 0
@@ -30,8 +32,8 @@ FluPopup {
     readonly property bool forced: !!upgradeInfo && !!upgradeInfo.forceUpdate
     readonly property bool busy: Rules.busy(state)
     // Replaced in tests.
-    property var startTransfer: function (url, path, callable) {
-        Network.get(url).toDownload(path, true).bind(popup).go(callable)
+    property var startTransfer: function (url, path, resume, callable) {
+        Network.get(url).toDownload(path, resume).bind(popup).go(callable)
     }
     property var verify: function (path) { return Utils.verifyUpdateSignature(path) }
     property var launch: function (path) {
@@ -55,6 +57,7 @@ FluPopup {
     onAboutToShow: {
         state = 0
         downloadPath = ""
+        packageUrl = ""
         progressPercent = 0
         receivedBytes = 0
         totalBytes = 0
@@ -89,6 +92,7 @@ FluPopup {
             updateStartedAt = ms()
             report("start_update", 0, forced ? 1 : 0)
         }
+        packageUrl = url
         downloadPath = Platform.StandardPaths.writableLocation(Platform.StandardPaths.DownloadLocation).toString()
                        .replace(/^file:\/\//, "") + "/" + name
         state = 1
@@ -99,7 +103,7 @@ FluPopup {
         stopRequested = false
         attemptStartedAt = ms()
         if (!(isRetry && (from === 3 || from === 6))) nextProgressMilestone = 25
-        startTransfer(url, downloadPath, transfer)
+        startTransfer(url, downloadPath, true, transfer)
     }
     function progress(received, total) {
         receivedBytes = received
@@ -133,17 +137,21 @@ FluPopup {
         state = 2
         verifyStartedAt = ms()
         report("verify_start", 0, retryCount)
-        Qt.callLater(verifyPackage)
+        // Never resumed: a signature left from an earlier package must not be reused.
+        startTransfer(Rules.signatureUrl(packageUrl), downloadPath + ".sig", false, signatureTransfer)
+    }
+    // A package without a good signature is deleted, so nothing unchecked stays to be opened.
+    function rejectPackage() {
+        removePackage(downloadPath)
+        removePackage(downloadPath + ".sig")
+        failureMessage = qsTr("更新包未通过安全验证，已阻止安装，请重新下载")
+        state = 4
+        report("verify_failed", ms() - verifyStartedAt, "signature_rejected", retryCount)
     }
     function verifyPackage() {
         if (state !== 2) return
-        if (!verify(downloadPath)) {
-            removePackage(downloadPath)
-            failureMessage = qsTr("更新包未通过安全验证，已阻止安装，请重新下载")
-            state = 4
-            report("verify_failed", ms() - verifyStartedAt, "signature_rejected", retryCount)
-            return
-        }
+        if (!verify(downloadPath)) return rejectPackage()
+        removePackage(downloadPath + ".sig")
         report("verify_success", ms() - verifyStartedAt, retryCount)
         state = 5
         report("installer_launch", ms() - updateStartedAt, retryCount)
@@ -163,6 +171,11 @@ FluPopup {
             popup.downloadFailed(status, errorString)
         }
         onCancelled: if (popup.stopRequested) popup.finishStop()
+    }
+    NetworkCallable {
+        id: signatureTransfer
+        onSuccess: result => Qt.callLater(popup.verifyPackage)
+        onError: (status, errorString, result) => { if (popup.state === 2) popup.rejectPackage() }
     }
 
     readonly property color accent: state === 3 || state === 4 ? "#E5484D" : (state === 6 ? "#D97706"

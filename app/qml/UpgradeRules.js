@@ -24,6 +24,14 @@ function fileName(url, product) {
     return /^[^\/\\\0]+$/.test(name) && name !== "." && name.indexOf("..") < 0 ? name : ""
 }
 
+// The detached signature lies beside the package: ".sig" added to the path, query kept.
+function signatureUrl(url) {
+    const text = String(url)
+    const match = /[?#]/.exec(text)
+    const end = match ? match.index : text.length
+    return text.substring(0, end) + ".sig" + text.substring(end)
+}
+
 function bytes(n) {
     let v = Number(n) || 0
     if (v <= 0) return "0 B"

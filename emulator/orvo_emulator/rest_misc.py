@@ -5,7 +5,7 @@ otherwise from the defaults below.
 """
 import time
 
-from . import envelope
+from . import envelope, updates
 from .rest_common import signed_in
 
 DEFAULT_REPLIES = {
@@ -61,6 +61,9 @@ def _fixed(path):
         if path not in _PUBLIC and signed_in(request) is None:
             return envelope.token_expired()
         replies = request.app["state"].setting("replies", {})
+        offer = request.app["state"].setting("update")
+        if path == "/pcVersion/pcCheckForceUpdateInfo" and offer:
+            return envelope.reply(updates.version_reply(request, offer))
         if path == "/order/queryBatchTaskList" and path not in replies:
             tasks = [task_view(t) for t in request.app["state"].setting("tasks", [])]
             return envelope.reply({"records": tasks, "total": len(tasks)})
@@ -119,4 +122,4 @@ def routes():
     table = [("POST" if p in _POST else "GET", p, _fixed(p)) for p in DEFAULT_REPLIES]
     table.append(("GET", "/configure/getSystemConfig", system_config))
     table.append(("GET", "/configure/getSystemDicts", system_dicts))
-    return table
+    return table + updates.routes()

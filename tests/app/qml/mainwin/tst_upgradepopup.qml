@@ -3,7 +3,7 @@ import QtTest
 import "../../../../app/qml"
 import "../../../../app/qml/UpgradeRules.js" as Rules
 
-// The update popup's course: download with progress, stop and resume, signature check, launch.
+// The update popup's course: download with progress, stop and resume, signature download and check, launch.
 Item {
     id: root
     width: 800
@@ -22,11 +22,12 @@ Item {
             events = []
             const p = createTemporaryObject(popupComponent, root, { upgradeInfo: info })
             p.clock = () => 1000
-            p.startTransfer = (url, path, callable) => transfers.push({ url: url, path: path, callable: callable })
+            p.startTransfer = (url, path, resume, callable) => transfers.push({ url: url, path: path, resume: resume,
+                                                                                  callable: callable })
             p.verify = path => { events.push("verify " + path.substring(path.lastIndexOf("/") + 1)); return accepted }
             p.launch = path => events.push("launch")
             p.quit = () => events.push("quit")
-            p.removePackage = path => events.push("remove")
+            p.removePackage = path => events.push("remove " + path.substring(path.lastIndexOf("/") + 1))
             p.open()
             return p
         }
@@ -77,32 +78,65 @@ Item {
             compare(events, [])
         }
 
-        function test_download_verify_and_launch() {
+        // The signature comes from beside the package, same host and query, with ".sig" on the path.
+        function test_signature_addresses_data() {
+            return [
+                { tag: "a plain address", url: "http://h/dl/Orvo.dmg", sig: "http://h/dl/Orvo.dmg.sig" },
+                { tag: "a query", url: "http://h/dl/Orvo.dmg?t=1&x=/a", sig: "http://h/dl/Orvo.dmg.sig?t=1&x=/a" },
+                { tag: "a fragment", url: "http://h/dl/Orvo.dmg#top", sig: "http://h/dl/Orvo.dmg.sig#top" },
+                { tag: "a fragment holding a query mark", url: "http://h/dl/Orvo.dmg#a?b",
+                  sig: "http://h/dl/Orvo.dmg.sig#a?b" }
+            ]
+        }
+        function test_signature_addresses(row) {
+            compare(Rules.signatureUrl(row.url), row.sig)
+        }
+
+        function test_download_signature_verify_and_launch() {
             const p = make(info(), true)
             compare(p.state, 0)
             p.startDownload(false)
             compare(p.state, 1)
             verify(transfers[0].path.endsWith("/Orvo-9.9.9.dmg"))
+            verify(transfers[0].resume, "the package download resumes")
             transfers[0].callable.downloadProgress(60, 100)
             compare(p.progressPercent, 60)
             compare(p.nextProgressMilestone, 75)
             transfers[0].callable.success("")
             compare(p.state, 2)
+            compare(transfers.length, 2, "the signature is fetched once the package is there")
+            compare(transfers[1].url, "http://127.0.0.1:9/pkg/Orvo-9.9.9.dmg.sig?sig=1")
+            compare(transfers[1].path, transfers[0].path + ".sig")
+            verify(!transfers[1].resume, "a signature left from an earlier download is never resumed")
+            wait(0)
+            compare(events, [], "nothing is verified before the signature is there")
+            transfers[1].callable.success("")
             tryCompare(p, "state", 5)
             tryVerify(() => events.indexOf("launch") >= 0)
-            compare(events, ["verify Orvo-9.9.9.dmg", "launch"])
+            compare(events, ["verify Orvo-9.9.9.dmg", "remove Orvo-9.9.9.dmg.sig", "launch"])
         }
 
-        function test_rejected_signature_deletes_and_allows_a_retry() {
-            const p = make(info(), false)
+        // A rejected or missing signature leaves neither file behind and opens nothing.
+        function test_refused_packages_data() {
+            return [
+                { tag: "a rejected signature", accepted: false, signature: c => c.success(""),
+                  events: ["verify Orvo-9.9.9.dmg", "remove Orvo-9.9.9.dmg", "remove Orvo-9.9.9.dmg.sig"] },
+                { tag: "a missing signature", accepted: true, signature: c => c.error(404, "Not Found", ""),
+                  events: ["remove Orvo-9.9.9.dmg", "remove Orvo-9.9.9.dmg.sig"] }
+            ]
+        }
+        function test_refused_packages(row) {
+            const p = make(info(), row.accepted)
             p.startDownload(false)
             transfers[0].callable.success("")
+            row.signature(transfers[1].callable)
             tryCompare(p, "state", 4)
             compare(p.failureMessage, "更新包未通过安全验证，已阻止安装，请重新下载")
-            compare(events, ["verify Orvo-9.9.9.dmg", "remove"])
+            compare(events, row.events)
             p.startDownload(true)
             compare(p.retryCount, 1)
             compare(p.nextProgressMilestone, 25)
+            compare(transfers.length, 3, "a retry downloads the package again")
         }
 
         function test_stop_and_resume_keeps_milestones() {
