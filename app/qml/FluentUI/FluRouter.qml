@@ -52,6 +52,9 @@ QtObject {
             existing.argument = arg
             existing.windowRegister = windowRegister === undefined ? null : windowRegister
             existing.initArgument(arg)
+            // Asked for on another screen: it moves there; on its own screen it stays where the user put it.
+            if (screen && (!existing.screen || String(existing.screen.name) !== String(screen.name)))
+                placeOnScreen(existing, screen)
             raise(existing)
             return existing
         }

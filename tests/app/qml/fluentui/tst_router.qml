@@ -75,4 +75,20 @@ TestCase {
         verify(findChild(w.contentItem, "notice_success") !== null)
         w.hideLoading()
     }
+    // An open window asked for on another screen moves there; on its own screen it keeps its place.
+    function test_openWindowFollowsTheTargetScreen() {
+        const own = Qt.application.screens[0]
+        const w = FluRouter.navigate("/pad", { padCode: "S1" }, null, "S1", own)
+        w.x = own.virtualX + 11
+        w.y = own.virtualY + 13
+        tryCompare(w, "x", own.virtualX + 11)
+        FluRouter.navigate("/pad", { padCode: "S1" }, null, "S1", own)
+        compare(w.x, own.virtualX + 11, "the same screen keeps the window where it was")
+        compare(w.y, own.virtualY + 13)
+        const other = { name: "right-of-" + own.name, virtualX: own.virtualX + own.width, virtualY: own.virtualY,
+                        width: 1000, height: 800 }
+        compare(FluRouter.navigate("/pad", { padCode: "S1" }, null, "S1", other), w, "still one window")
+        tryCompare(w, "x", other.virtualX + 350, 5000, "centred on the other screen")
+        compare(w.y, other.virtualY + 300)
+    }
 }
