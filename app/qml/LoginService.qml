@@ -126,12 +126,12 @@ QtObject {
                                 client: AppConfig.client, ua: "", osVersion: "", width: 0, height: 0 })
     }
 
-    // The start of every sign-in window; true when the remembered sign-in
-    // opened the main window.
+    // The start of every sign-in window; true when the remembered sign-in, or the
+    // session handed on by the program's own restart, opened the main window.
     function start() {
         setCookies(SettingsHelper.get("userId", ""), SettingsHelper.get("token", ""))
         setReportParams(SettingsHelper.get("userId", ""), SettingsHelper.get("userType", ""))
-        if (!switchAccount && String(SettingsHelper.get("isRemember", "0")) === "1"
+        if (!switchAccount && (sessionHandover.takeResumed() || String(SettingsHelper.get("isRemember", "0")) === "1")
                 && String(SettingsHelper.get("token", "")) !== "") {
             FluRouter.navigate("/main")
             Qt.callLater(() => FluRouter.removeWindow(window))

@@ -26,6 +26,7 @@ FluPopup {
             spacing: 8
             FluButton { Layout.fillWidth: true; text: qsTr("否"); onClicked: dialog.close() }
             FluFilledButton {
+                objectName: "languageConfirmButton"
                 Layout.fillWidth: true
                 text: qsTr("是")
                 onClicked: {

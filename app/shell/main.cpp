@@ -1,6 +1,7 @@
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <QApplication>
 #include <QDebug>
+#include <QFileInfo>
 #include <QFont>
 #include <QIcon>
 #include <QLocale>
@@ -39,6 +40,7 @@
 #include "ProgramRestart.h"
 #include "ReportHelper.h"
 #include "SdkClientSetup.h"
+#include "SessionHandover.h"
 #include "BatchControlObserverWrapper.h"
 #include "BatchControlVideoWrapper.h"
 #include "SessionObserverWrapper.h"
@@ -123,6 +125,9 @@ int main(int argc, char* argv[]) {
   const bool diskWebData = !e2eMode || qEnvironmentVariable("ORVO_QT_E2E_PROFILE") == QLatin1String("disk");
   const QStringList arguments = QCoreApplication::arguments();
   const QString padCode = AppInstanceMessenger::parseLaunchPadCode(arguments);
+  // The same credential-store service as the settings' tokens.
+  SessionHandover sessionHandover(CredentialStore(QFileInfo(QString::fromLocal8Bit(argv[0])).completeBaseName()));
+  sessionHandover.take(arguments);
   if (!e2eMode) {
     if (!padCode.isEmpty() && !WebEngineProfileStorage::isRestart(arguments) &&
         instanceMessenger.trySendToRunningInstance(padCode)) {
@@ -203,6 +208,7 @@ int main(int argc, char* argv[]) {
   context->setContextProperty(QStringLiteral("webEngineProfile"), webProfile);
   context->setContextProperty(QStringLiteral("downloadHandler"), &downloadHandler);
   context->setContextProperty(QStringLiteral("instanceMessenger"), &instanceMessenger);
+  context->setContextProperty(QStringLiteral("sessionHandover"), &sessionHandover);
 
   const QVariantMap hosts = HostOverrides::fromEnvironment();
   context->setContextProperty(QStringLiteral("hostOverrides"), hosts);
@@ -231,8 +237,15 @@ int main(int argc, char* argv[]) {
   settings->sync();
 
   if (exitCode == ProgramRestart::kExitCode) {
-    ProgramRestart::run(diskWebData && !e2eMode ? &webStorage : nullptr, e2eMode, QCoreApplication::applicationFilePath(),
-                        arguments.mid(1));
+    // A restart keeps the user signed in: the token stays in the credential store for the successor.
+    QStringList restartArguments = arguments.mid(1);
+    SessionHandover::removeArgument(&restartArguments);
+    const bool handedOn = !settings->get(QStringLiteral("token")).toString().isEmpty() &&
+                          sessionHandover.offer(&restartArguments);
+    if (!ProgramRestart::run(diskWebData && !e2eMode ? &webStorage : nullptr, e2eMode,
+                             QCoreApplication::applicationFilePath(), restartArguments) &&
+        handedOn)
+      sessionHandover.withdraw();
   }
   return exitCode;
 }
