@@ -51,9 +51,11 @@ ApkInfo ApkParser::parse(const QString& filePath) {
   process.setWorkingDirectory(input.absolutePath());
   // "./" keeps a name that starts with "-" from reading as an option.
   process.start(tool, {QStringLiteral("dump"), QStringLiteral("badging"), QStringLiteral("./") + input.fileName()});
-  if (!process.waitForStarted(kToolTimeoutMs))
-    return failure(QStringLiteral("aapt process could not be started for file: ") + filePath +
-                   QStringLiteral(". Error: ") + process.errorString());
+  // A tool that never starts never finishes: the user sees the timeout text, the log says why.
+  if (!process.waitForStarted(kToolTimeoutMs)) {
+    qWarning().noquote() << "aapt could not be started:" << process.errorString();
+    return failure(QStringLiteral("aapt process timed out for file: ") + filePath);
+  }
   if (!process.waitForFinished(kToolTimeoutMs)) {
     process.kill();
     process.waitForFinished(-1);

@@ -72,7 +72,7 @@ void ApkParserTest::toolFailures_data() {
   QTest::addColumn<QString>("kind");
   QTest::addColumn<QString>("prefix");
   QTest::newRow("missing") << "missing" << "aapt tool not found at: ";
-  QTest::newRow("cannot start") << "not executable" << "aapt process could not be started for file: ";
+  QTest::newRow("cannot start") << "not executable" << "aapt process timed out for file: ";
   QTest::newRow("fails") << "exits 1" << "aapt process failed to execute for file: ";
 }
 
@@ -88,6 +88,7 @@ void ApkParserTest::toolFailures() {
   QVERIFY(!info.valid);
   QVERIFY2(info.errorMessage.startsWith(prefix), qPrintable(info.errorMessage));
   if (kind == "exits 1") QVERIFY(info.errorMessage.endsWith(". Error: not a package\n"));
+  if (kind == "not executable") QCOMPARE(info.errorMessage, prefix + apk);
 }
 
 QTEST_MAIN(ApkParserTest)
