@@ -18,6 +18,9 @@ Popup {
     width: 360
     height: parent ? Math.min(implicitHeight, parent.height - 16) : implicitHeight
     padding: 8
+    // The sections are laid out only once the menu shows, after it was placed: the
+    // window's edges keep the grown menu inside, scrolling what does not fit.
+    margins: 8
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     function allowed(name) {
@@ -94,6 +97,7 @@ Popup {
         flick.contentY = 0
         keepInside()
     }
+    onHeightChanged: keepInside()
     Connections {
         target: menu.parent
         function onWidthChanged() { menu.keepInside() }
