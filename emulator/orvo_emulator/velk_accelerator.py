@@ -1,15 +1,15 @@
 """Cloud-rendering accelerator: the WebSocket (subprotocol "accelerator-v1") that carries access actions.
 
-Frames are JSON text {"Action", "Data", "RequestId"}. "VerifyToken" with {"Token"} is answered with
-"VerifyTokenResponse" {"Code": 0} (or a refusal, see the scenario); "Heartbeat" with
+Frames are JSON text {"Action", "Data", "RequestId"}. "VerifyToken" with {"Token"} is never answered:
+the token, when accepted, holds for the socket's later access actions; "Heartbeat" is answered with
 "HeartbeatResponse"; "Play", "GroupPlay" and "StreamsPlay" with "<Action>Response" whose Data is the
-same reply the HTTP access service gives, once the socket's token was accepted.
+same reply the HTTP access service gives once the socket's token was accepted, else "unauthorized".
 
 An upgrade that does not offer the subprotocol is refused with 400.
 Journal: kind "ws", service "velkAccelerator": event "upgrade" (path, headers) and one "frame" per frame
 received (path = action, requestId, data).
 Faults (service "velkAccelerator", path = action): delayMs, noAnswer, drop (closes the socket), body.
-Scenario (control `PUT /velk/accelerator`): {"verify": "accept" | "reject" | "silent",
+Scenario (control `PUT /velk/accelerator`): {"verify": "accept" | "reject" (tokens are refused),
 "shuffle": N (hold access answers until N are due, then send them in random order)}.
 Control `POST /velk/accelerator/send` with {"bytes": n} (one text frame of n bytes) or {"text"};
 `POST /velk/accelerator/close` closes every socket (close code {"code"}, default 1000).
@@ -108,15 +108,7 @@ async def socket(request):
             if action == "VerifyToken":
                 verify = accelerator.scenario.get("verify", "accept")
                 given = data.get("Token") if isinstance(data, dict) else None
-                if verify == "silent":
-                    continue
-                if verify == "accept" and isinstance(given, str) and given:
-                    token = given
-                    await ws.send_str(_frame("VerifyTokenResponse", {"Code": 0, "Message": "success"}, request_id))
-                else:
-                    token = None
-                    await ws.send_str(_frame("VerifyTokenResponse",
-                                             {"Code": CODE_UNAUTHORIZED, "Message": "unauthorized"}, request_id))
+                token = given if verify == "accept" and isinstance(given, str) and given else None
             elif action == "Heartbeat":
                 await ws.send_str(_frame("HeartbeatResponse", {"Code": 0}, request_id))
             elif action in ("Play", "GroupPlay", "StreamsPlay"):

@@ -404,49 +404,16 @@ void WebSocketClient::Impl::Authenticate(const std::string& token) {
     std::lock_guard<std::mutex> lock(token_mutex_);
     auth_token_ = chosen;
   }
-  LogUtils::i(kTag, "Sending VerifyToken request (authenticated once the accelerator accepts)");
-  // The reply handler takes this lock before it compares ids, so an early reply
-  // finds its id recorded.
-  std::lock_guard<std::mutex> lock(auth_mutex_);
-  for (int current = status_.load();;) {
-    if (!IsOpenStatus(current)) return;
-    if (status_.compare_exchange_weak(current, Authenticating)) break;
-  }
+  LogUtils::i(kTag, "Sending VerifyToken request (async auth - no response expected)");
   Json::Value data(Json::objectValue);
   data["Token"] = chosen;
-  auto holder = std::make_shared<std::string>();
-  std::weak_ptr<Impl> weak = weak_from_this();
-  *holder = SendRequestInternal("VerifyToken", data, [weak, holder](const Json::Value& reply) {
-    if (auto self = weak.lock()) self->OnVerifyReply(holder, reply);
-  });
-  verify_request_id_ = *holder;
-}
-
-void WebSocketClient::Impl::OnVerifyReply(const std::shared_ptr<std::string>& requestId,
-                                          const Json::Value& data) {
-  {
-    std::lock_guard<std::mutex> lock(auth_mutex_);
-    if (requestId->empty() || *requestId != verify_request_id_) return;  // superseded
-    verify_request_id_.clear();
+  // The accelerator never answers a token: queued counts as authenticated, and
+  // one it refuses shows only in the answers to the access actions.
+  if (SendRequestInternal("VerifyToken", data, nullptr).empty()) return;
+  for (int current = status_.load();;) {
+    if (!IsOpenStatus(current)) return;  // the connection went meanwhile
+    if (status_.compare_exchange_weak(current, Authenticated)) return;
   }
-  const Json::Value code = data.isObject() ? data["Code"] : Json::Value();
-  const bool accepted = code.isInt64() && code.asInt64() == 0;
-  int expected = Authenticating;
-  if (accepted) {
-    if (status_.compare_exchange_strong(expected, Authenticated)) {
-      LogUtils::i(kTag, "VerifyToken accepted, authenticated");
-    }
-    return;
-  }
-  const std::string text = "VerifyToken rejected, code: " +
-                           (code.isInt64() ? std::to_string(code.asInt64()) : std::string("none"));
-  if (!status_.compare_exchange_strong(expected, Connected)) return;
-  {
-    std::lock_guard<std::mutex> lock(token_mutex_);
-    auth_token_.clear();  // a reconnect does not offer it again
-  }
-  LogUtils::e(kTag, text);
-  events_.NotifyError(text);
 }
 
 void WebSocketClient::Impl::ConnectAndAuthenticate(const std::string& token) {
@@ -542,10 +509,6 @@ void WebSocketClient::Impl::Close() {
     auth_token_.clear();
   }
   pending_auth_ = false;
-  {
-    std::lock_guard<std::mutex> lock(auth_mutex_);
-    verify_request_id_.clear();
-  }
   DropPendingAndQueued("closed");
   asio::post(io_, [self = shared_from_this()] {
     self->CloseOnIoThread(websocket::close_code::normal, std::chrono::seconds(1), false);

@@ -71,7 +71,6 @@ class WebSocketClient::Impl : public std::enable_shared_from_this<WebSocketClien
 
   std::string SendRequestInternal(const std::string& action, const Json::Value& data,
                                   ReplyCallback callback);
-  void OnVerifyReply(const std::shared_ptr<std::string>& requestId, const Json::Value& data);
   void DropPendingAndQueued(const std::string& why);
 
   void StartHeartbeat();
@@ -118,9 +117,6 @@ class WebSocketClient::Impl : public std::enable_shared_from_this<WebSocketClien
   std::mutex token_mutex_;  // guards the pending and the remembered token
   std::string pending_token_;
   std::string auth_token_;  // the token to send again after a reconnect
-
-  std::mutex auth_mutex_;  // guards verify_request_id_
-  std::string verify_request_id_;
 };
 
 }  // namespace velksdk

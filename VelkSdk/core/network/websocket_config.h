@@ -25,7 +25,7 @@ enum WebSocketStatus : int32_t {
   Disconnected = 0,
   Connecting = 1,
   Connected = 2,
-  Authenticating = 3,  // VerifyToken sent, the accelerator's answer not yet in
+  Authenticating = 3,  // never entered; treated like Connected
   Authenticated = 4,
   Reconnecting = 5,
   Failed = 6,

@@ -140,12 +140,9 @@ TEST_F(HybridAccessTransportTest, DisconnectedWebSocketMeansHttpAtOnce) {
 }
 
 TEST_F(HybridAccessTransportTest, UnauthenticatedWebSocketFallsBackBeforeSendReturns) {
-  Json::Value silent;
-  silent["verify"] = "silent";
-  SetScenario(silent);
   auto client = Client(Config());
-  client->ConnectAndAuthenticate(kToken);
-  ASSERT_TRUE(WaitUntil([&] { return client->GetStatus() == Authenticating; }));
+  client->Connect();  // connected, no token sent
+  ASSERT_TRUE(WaitUntil([&] { return client->GetStatus() == Connected; }));
   auto hybrid = Hybrid(client);
   EXPECT_EQ(hybrid->GetActiveTransportType(), "websocket");
   ResponseSink sink;

@@ -22,12 +22,9 @@ class WebSocketAccessTransportTest : public TransportTest {
 };
 
 TEST_F(WebSocketAccessTransportTest, RefusalsAnswerAtOnceOnTheCallersThread) {
-  Json::Value silent;
-  silent["verify"] = "silent";
-  SetScenario(silent);
   auto unauthenticated = Client(Config());
-  unauthenticated->ConnectAndAuthenticate(kToken);
-  ASSERT_TRUE(WaitUntil([&] { return unauthenticated->GetStatus() == Authenticating; }));
+  unauthenticated->Connect();  // connected, no token sent
+  ASSERT_TRUE(WaitUntil([&] { return unauthenticated->GetStatus() == Connected; }));
 
   struct Case {
     const char* name;

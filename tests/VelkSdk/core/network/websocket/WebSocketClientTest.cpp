@@ -57,6 +57,53 @@ TEST_F(WebSocketClientTest, UpgradeCarriesTheHeadersAndVerifyTokenIsTheFirstFram
   EXPECT_FALSE(logger_->AnyContains("Not authenticated"));
 }
 
+TEST_F(WebSocketClientTest, TheTokenAwaitsNoReplyAndARefusedOneShowsOnlyInTheAccessAnswers) {
+  // A server that answers nothing: the queued token alone authenticates.
+  const std::string caFile = emulator_->CaFile();
+  test::ScriptedAccelerator quiet(caFile.substr(0, caFile.rfind('/')), {});
+  ASSERT_TRUE(quiet.Ready()) << quiet.Problem();
+  WebSocketConfig config = Config();
+  config.uri = quiet.Address();
+  auto client = Client(config);
+  client->ConnectAndAuthenticate(kToken);
+  ASSERT_TRUE(WaitUntil([&] { return client->IsAuthenticated(); }))
+      << "status " << client->GetStatus() << " with no reply to the token";
+  EXPECT_TRUE(WaitUntil([&] { return !quiet.Received().empty(); }));
+  EXPECT_TRUE(logger_->AnyContains("Sending VerifyToken request (async auth - no response expected)"));
+  EXPECT_EQ(client->GetPendingRequestCount(), 0u) << "nothing waits for the token's reply";
+
+  // The accelerator refuses the token: the client stays authenticated and the
+  // access action gets the refusal.
+  Json::Value reject;
+  reject["verify"] = "reject";
+  SetScenario(reject);
+  auto refused = Client(Config());
+  events_.Attach(*refused);
+  refused->ConnectAndAuthenticate(kToken);
+  ASSERT_TRUE(WaitUntil([&] { return refused->IsAuthenticated(); }))
+      << "status " << refused->GetStatus() << " after a refused token";
+  std::mutex mutex;
+  std::vector<Json::Value> replies;
+  Json::Value body(Json::objectValue);
+  body["AndroidInstanceId"] = "inst-1";
+  ASSERT_NE(refused->SendRequest("Play", body,
+                                 [&](const Json::Value& data) {
+                                   std::lock_guard<std::mutex> lock(mutex);
+                                   replies.push_back(data);
+                                 }),
+            "");
+  ASSERT_TRUE(WaitUntil([&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return !replies.empty();
+  }));
+  EXPECT_EQ(replies[0]["Code"].asInt(), 40001) << replies[0].toStyledString();
+  EXPECT_TRUE(refused->IsAuthenticated());
+  EXPECT_TRUE(events_.Errors().empty()) << events_.Errors()[0];
+  for (const std::string& action : events_.Messages()) {
+    EXPECT_EQ(action, "HeartbeatResponse") << "the token got a reply";
+  }
+}
+
 TEST_F(WebSocketClientTest, AtLeastThreeHeartbeatsWithinFifteenAndAHalfSeconds) {
   auto client = AuthenticatedClient(Config());
   events_.Attach(*client);
