@@ -197,8 +197,10 @@ void BytertcRoomEngine::onRoomStateChanged(const char* roomId, const char* uid, 
   if (state != 0) notifyRoomError(state);
 }
 
-void BytertcRoomEngine::onStreamStateChanged(const char*, const char*, int, const char*) {
-  debug("BytertcRoomEngine::onStreamStateChanged");
+void BytertcRoomEngine::onStreamStateChanged(const char*, const char* uid, int state, const char*) {
+  const std::string id = text(uid);
+  debug("BytertcRoomEngine::onStreamStateChanged {} {}", id, state);
+  toObserver([id, state](RoomEngineObserver& observer) { observer.onUserStreamState(id, state); });
 }
 
 void BytertcRoomEngine::onLeaveRoom(const bytertc::RtcRoomStats&) { debug("BytertcRoomEngine::onLeaveRoom"); }

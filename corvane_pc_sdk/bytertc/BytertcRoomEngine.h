@@ -48,7 +48,7 @@ class BytertcRoomEngine : public bytertc::IRTCRoomEventHandler,
 
   // Framework room events.
   void onRoomStateChanged(const char* roomId, const char* uid, int state, const char* extraInfo) override;
-  void onStreamStateChanged(const char*, const char*, int, const char*) override;
+  void onStreamStateChanged(const char*, const char* uid, int state, const char*) override;
   void onLeaveRoom(const bytertc::RtcRoomStats&) override;
   void onRoomError(int code) override;
   void onTokenWillExpire() override;

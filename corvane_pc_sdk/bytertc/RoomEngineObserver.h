@@ -17,6 +17,9 @@ class RoomEngineObserver {
   virtual void onAudioCaptureResult(int code, const std::string& message) = 0;
   virtual void onRoomError(int code) = 0;
   virtual void onTokenWillExpire() = 0;
+  // A subscribed user's stream went silent or receives again (a
+  // bytertc::RemoteStreamState); owners that do not show it leave it be.
+  virtual void onUserStreamState(const std::string& /*uid*/, int /*state*/) {}
 
  protected:
   ~RoomEngineObserver() = default;

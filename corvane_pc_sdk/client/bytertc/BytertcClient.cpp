@@ -33,6 +33,7 @@ void BytertcClient::start(const std::string& appId, const std::string& roomCode,
                           const std::string& userId, const std::string&, const std::string&, const std::string&) {
   roomId_ = roomCode;
   userId_ = userId;
+  pictureShown_ = false;
   engine_ = VideoEngineManager::getInstance().getRtcEngine(appId, config_.padCode);
   diagnostics::record("byte_client_engine_link", this, uint64_t(reinterpret_cast<uintptr_t>(engine_.get())), 0);
   engine_->setVideoEngineObserver(config_.padCode, this);
@@ -166,6 +167,7 @@ void BytertcClient::updateToken(const std::string& token) {
 void BytertcClient::onFirstRemoteVideoFrameDecoded(bytertc::RemoteStreamKey key, const bytertc::VideoFrameInfo&) {
   debug("BytertcClient::onFirstRemoteVideoFrameDecoded {} {}", key.room_id ? key.room_id : "",
         key.user_id ? key.user_id : "");
+  pictureShown_ = true;
   toObserver([](SessionObserver& observer) { observer.onFirstVideoFrame(); });
 }
 
@@ -219,6 +221,18 @@ void BytertcClient::onAudioCaptureResult(int code, const std::string& message) {
 void BytertcClient::onRoomError(int code) {
   debug("BytertcClient::onRoomError {} {}", code, config_.padCode);
   toObserver([&](SessionObserver& observer) { observer.onRoomError(code); });
+}
+
+// The phone's stream silent, or receiving again: the window shows the
+// connecting state over the last picture meanwhile. A path that stays silent
+// ends as a room error.
+void BytertcClient::onUserStreamState(const std::string& uid, int state) {
+  if (uid != config_.padCode || !pictureShown_) return;
+  debug("BytertcClient::onUserStreamState {} {}", uid, state);
+  if (state == bytertc::kRemoteStreamStateInterrupted)
+    toObserver([](SessionObserver& observer) { observer.onDisconnected(); });
+  else if (state == bytertc::kRemoteStreamStateReceiving)
+    toObserver([](SessionObserver& observer) { observer.onConnected(); });
 }
 
 void BytertcClient::onTokenWillExpire() {

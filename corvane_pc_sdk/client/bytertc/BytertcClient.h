@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -72,6 +73,7 @@ class BytertcClient : public PhoneSession,
   void onAudioCaptureResult(int code, const std::string& message) override;
   void onRoomError(int code) override;
   void onTokenWillExpire() override;
+  void onUserStreamState(const std::string& uid, int state) override;
 
  private:
   template <class F>
@@ -86,6 +88,9 @@ class BytertcClient : public PhoneSession,
   VideoRenderSink* renderSink_ = nullptr;
   SessionObserver* observer_ = nullptr;
   PhoneScreenGeometry geometry_;
+  // The phone's picture has been shown since start; before it the window
+  // shows its own connecting state.
+  std::atomic<bool> pictureShown_{false};
 };
 
 }  // namespace corvane

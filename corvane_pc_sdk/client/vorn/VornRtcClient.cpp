@@ -135,6 +135,19 @@ void VornRtcClient::reportError(int code, const std::string& message) {
   if (SessionObserver* observer = sessionObserver_) observer->onError(code, message);
 }
 
+void VornRtcClient::reportPathLost() {
+  // Before the first picture the window still shows its own connecting state.
+  if (dataOnly_ || inactive() || !firstFrameSeen_ || pathLost_.exchange(true)) return;
+  info("VORN picture lost pad={}", pad());
+  if (SessionObserver* observer = sessionObserver_) observer->onDisconnected();
+}
+
+void VornRtcClient::reportPathBack() {
+  if (!pathLost_.exchange(false) || inactive()) return;
+  info("VORN picture back pad={}", pad());
+  if (SessionObserver* observer = sessionObserver_) observer->onConnected();
+}
+
 Json::Value VornRtcClient::signalingDiagnostics() const {
   std::lock_guard<std::mutex> lock(stateMutex_);
   return signalingDiagnostics_;

@@ -309,6 +309,10 @@ class VornRtcClient : public PhoneSession,
   void removeTimer(std::atomic<int>& id);
   std::shared_ptr<rtc::DataChannel> controlChannelRef() const;
   void reportError(int code, const std::string& message);
+  // The program hears once that the picture stopped (the path went silent or
+  // a rebuild began) and once that it is back (the path or the channel again).
+  void reportPathLost();
+  void reportPathBack();
   const std::string& pad() const { return config_.padCode; }
   std::string senderId() const;
 
@@ -432,6 +436,7 @@ class VornRtcClient : public PhoneSession,
   std::atomic<int> reconnectAttempts_{0};
   std::atomic<int64_t> reconnectGeneration_{0};
   std::atomic<int> peerConnectionState_{0};
+  std::atomic<bool> pathLost_{false};
 
   // Channel state.
   std::atomic<int64_t> lastInboundWallMs_{0};

@@ -104,6 +104,7 @@ void VornRtcClient::onChannelOpen(const std::shared_ptr<rtc::DataChannel>& chann
       self.resendConnectStats(false, false);
     self.refreshSelectedPath(true);
   });
+  pathLost_ = false;
   if (SessionObserver* observer = sessionObserver_) observer->onConnected();
   if (videoDemand_) post([channel](VornRtcClient& self) { self.applyVideoDemand(channel, 2); });
   if (tierSnap() != "small") enableAudio(true);

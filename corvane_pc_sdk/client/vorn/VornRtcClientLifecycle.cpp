@@ -197,12 +197,14 @@ void VornRtcClient::onConnectionChange(rtc::PeerConnectionState state) {
   peerConnectionState_ = value;
   if (state != rtc::PeerConnectionState::kDisconnected) removeTimer(disconnectGraceTask_);
   if (state == rtc::PeerConnectionState::kFailed) {
+    post([](VornRtcClient& self) { self.reportPathLost(); });
     observeIce("transport_failure", "peer_connection_failed", 0, false);
     warn("VORN pc failed pad={} — rebuilding", pad());
     post([](VornRtcClient& self) { self.reconnectForFault("pc failed", true, false); });
   } else if (state == rtc::PeerConnectionState::kDisconnected && disconnectGraceTask_ == 0) {
     const int64_t grace = vornmath::disconnectGraceMs(mediaRttMs_, signalRttMs_, g_recentRttMs, g_recentSignalRttMs);
     info("VORN pc disconnected pad={} — waiting {}ms before rebuilding", pad(), grace);
+    post([](VornRtcClient& self) { self.reportPathLost(); });
     disconnectGraceTask_ = addTimer(static_cast<int>(grace), 0, [grace](VornRtcClient& self) {
       self.disconnectGraceTask_ = 0;
       if (self.peerConnectionState_ == static_cast<int>(rtc::PeerConnectionState::kConnected)) return;
@@ -213,7 +215,13 @@ void VornRtcClient::onConnectionChange(rtc::PeerConnectionState state) {
     int64_t unset = 0;
     connectedWallMs_.compare_exchange_strong(unset, vornWallMs());
     startStatsReport();
-    post([](VornRtcClient& self) { self.refreshSelectedPath(false); });
+    post([](VornRtcClient& self) {
+      self.refreshSelectedPath(false);
+      // Back within the grace on the same channel: no channel open will say so.
+      auto channel = self.controlChannelRef();
+      if (!self.reconnectPending_ && channel && channel->state() == rtc::DataChannelState::kOpen)
+        self.reportPathBack();
+    });
   }
 }
 
@@ -239,6 +247,7 @@ void VornRtcClient::reconnectForFault(const std::string& why, bool markFailedVia
   }
   warn("VORN fault pad={} why={} attempts={} failedVia={}", pad(), why, reconnectAttempts_.load(),
        header.empty() ? "-" : header);
+  reportPathLost();
   removeTimer(statsReportTask_);
   scheduleReconnect(jitter && reconnectAttempts_ == 0 ? static_cast<int64_t>(vornRandomUnit() * 500) : -1);
 }

@@ -14,9 +14,9 @@ namespace bytertc {
 
 std::shared_ptr<RemoteStream> RemoteStream::create(rtc::PeerConnectionFactory& factory,
                                                    std::shared_ptr<RemoteVideoSlot> slot, Send send,
-                                                   FirstFrame firstFrame, Lost lost) {
+                                                   FirstFrame firstFrame, PathChanged pathChanged) {
   std::shared_ptr<RemoteStream> stream(
-      new RemoteStream(std::move(slot), std::move(send), std::move(firstFrame), std::move(lost)));
+      new RemoteStream(std::move(slot), std::move(send), std::move(firstFrame), std::move(pathChanged)));
   // Silent past the far side's longest RTCP gap (7.5 s), so a user who
   // pauses its picture is not taken for gone; failed after 15 s.
   rtc::Configuration config;
@@ -26,8 +26,12 @@ std::shared_ptr<RemoteStream> RemoteStream::create(rtc::PeerConnectionFactory& f
   return stream->connection_ ? stream : nullptr;
 }
 
-RemoteStream::RemoteStream(std::shared_ptr<RemoteVideoSlot> slot, Send send, FirstFrame firstFrame, Lost lost)
-    : slot_(std::move(slot)), send_(std::move(send)), firstFrame_(std::move(firstFrame)), lost_(std::move(lost)) {}
+RemoteStream::RemoteStream(std::shared_ptr<RemoteVideoSlot> slot, Send send, FirstFrame firstFrame,
+                           PathChanged pathChanged)
+    : slot_(std::move(slot)),
+      send_(std::move(send)),
+      firstFrame_(std::move(firstFrame)),
+      pathChanged_(std::move(pathChanged)) {}
 
 RemoteStream::~RemoteStream() { close(); }
 
@@ -74,12 +78,20 @@ void RemoteStream::onTrack(std::shared_ptr<rtc::RtpTransceiver> transceiver) {
 }
 
 void RemoteStream::onConnectionChange(rtc::PeerConnectionState state) {
-  if (state != rtc::PeerConnectionState::kFailed || !lost_) return;
+  std::optional<Path> change;
+  if (state == rtc::PeerConnectionState::kFailed)
+    change = Path::kDead;
+  else if (state == rtc::PeerConnectionState::kDisconnected && !silent_)
+    change = Path::kSilent;
+  else if (state == rtc::PeerConnectionState::kConnected && silent_)
+    change = Path::kBack;
+  if (!change || !pathChanged_) return;
+  silent_ = *change != Path::kBack;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (closed_) return;
   }
-  lost_();
+  pathChanged_(*change);
 }
 
 void RemoteStream::onFrame(const rtc::VideoFrame& frame) {

@@ -26,13 +26,15 @@ class RemoteStream : public rtc::PeerConnectionObserver,
   using Send = SignalSend;
   // The first decoded picture of the stream (on a decode thread).
   using FirstFrame = std::function<void(int width, int height)>;
-  // The media path stayed silent until it failed (on the signalling thread).
-  using Lost = std::function<void()>;
+  // What the media path does (on the signalling thread): silent past the
+  // receiving timeout, carrying media again, or silent until it failed.
+  enum class Path { kSilent, kBack, kDead };
+  using PathChanged = std::function<void(Path)>;
 
   // Null when no connection could be made. Blocks on the factory's thread.
   static std::shared_ptr<RemoteStream> create(rtc::PeerConnectionFactory& factory,
                                               std::shared_ptr<RemoteVideoSlot> slot, Send send,
-                                              FirstFrame firstFrame, Lost lost = {});
+                                              FirstFrame firstFrame, PathChanged pathChanged = {});
   ~RemoteStream() override;
 
   void remoteOffer(const std::string& sdp);
@@ -48,7 +50,7 @@ class RemoteStream : public rtc::PeerConnectionObserver,
   void sampleQuality(Quality done);
 
  private:
-  RemoteStream(std::shared_ptr<RemoteVideoSlot> slot, Send send, FirstFrame firstFrame, Lost lost);
+  RemoteStream(std::shared_ptr<RemoteVideoSlot> slot, Send send, FirstFrame firstFrame, PathChanged pathChanged);
 
   // The WebRTC layer's callbacks, on its signalling thread.
   void onIceCandidate(const rtc::IceCandidate& candidate) override;
@@ -60,11 +62,12 @@ class RemoteStream : public rtc::PeerConnectionObserver,
   const std::shared_ptr<RemoteVideoSlot> slot_;
   const Send send_;
   const FirstFrame firstFrame_;
-  const Lost lost_;
+  const PathChanged pathChanged_;
   std::shared_ptr<rtc::PeerConnection> connection_;
   std::mutex mutex_;
   std::vector<std::shared_ptr<rtc::RtpTransceiver>> video_;
   bool closed_ = false;
+  bool silent_ = false;  // signalling thread
   std::atomic<bool> sawFirst_{false};
   std::atomic<uint64_t> delivered_{0};
 };

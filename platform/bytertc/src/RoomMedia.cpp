@@ -8,8 +8,8 @@
 
 namespace bytertc {
 
-RoomMedia::RoomMedia(std::string roomId, std::shared_ptr<EngineMedia> engine, RemoteStream::Lost lost)
-    : roomId_(std::move(roomId)), engine_(std::move(engine)), lost_(std::move(lost)) {}
+RoomMedia::RoomMedia(std::string roomId, std::shared_ptr<EngineMedia> engine, PathChanged pathChanged)
+    : roomId_(std::move(roomId)), engine_(std::move(engine)), pathChanged_(std::move(pathChanged)) {}
 
 void RoomMedia::attach(std::shared_ptr<RoomConnection> connection) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -30,8 +30,11 @@ bool RoomMedia::subscribe(const std::string& userId) {
   auto firstFrame = [engine = engine_, roomId = roomId_, userId](int width, int height) {
     engine->firstRemoteFrame(roomId, userId, width, height);
   };
+  RemoteStream::PathChanged pathChanged;
+  if (pathChanged_)
+    pathChanged = [changed = pathChanged_, userId](RemoteStream::Path path) { changed(userId, path); };
   auto stream = RemoteStream::create(*factory, engine_->slot(roomId_, userId, 0), signalSender(connection, userId),
-                                     std::move(firstFrame), lost_);
+                                     std::move(firstFrame), std::move(pathChanged));
   if (!stream) return false;
   std::lock_guard<std::mutex> lock(mutex_);
   streams_[userId] = std::move(stream);

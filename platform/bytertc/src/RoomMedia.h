@@ -21,8 +21,9 @@ namespace bytertc {
 // room owner's thread; negotiation frames arrive on the connection's thread.
 class RoomMedia {
  public:
-  // lost: a subscribed user's media path failed (on a signalling thread).
-  RoomMedia(std::string roomId, std::shared_ptr<EngineMedia> engine, RemoteStream::Lost lost = {});
+  // What a subscribed user's media path does (on a signalling thread).
+  using PathChanged = std::function<void(const std::string& userId, RemoteStream::Path)>;
+  RoomMedia(std::string roomId, std::shared_ptr<EngineMedia> engine, PathChanged pathChanged = {});
   ~RoomMedia();
 
   // Where negotiation frames go; set once the room's connection is open.
@@ -46,7 +47,7 @@ class RoomMedia {
 
   const std::string roomId_;
   const std::shared_ptr<EngineMedia> engine_;
-  const RemoteStream::Lost lost_;
+  const PathChanged pathChanged_;
   std::mutex mutex_;
   std::shared_ptr<RoomConnection> connection_;
   std::map<std::string, std::shared_ptr<RemoteStream>> streams_;

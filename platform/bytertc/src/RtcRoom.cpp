@@ -50,9 +50,19 @@ int RtcRoom::joinRoom(const char* token, const UserInfo& user, const RTCRoomConf
   joined_ = true;
   const std::string endpoint = roomEndpoint();
   if (!endpoint.empty()) {
-    // A dead media path ends the room as a dropped socket does.
-    media_ = std::make_shared<RoomMedia>(roomId_, engineMedia_, [this] {
-      raise([](IRTCRoomEventHandler& handler) { handler.onRoomError(kRoomErrorConnectionLost); });
+    // A silent media path interrupts the user's stream until it carries media
+    // again; a dead one ends the room as a dropped socket does.
+    media_ = std::make_shared<RoomMedia>(roomId_, engineMedia_,
+                                         [this](const std::string& uid, RemoteStream::Path path) {
+      if (path == RemoteStream::Path::kDead) {
+        raise([](IRTCRoomEventHandler& handler) { handler.onRoomError(kRoomErrorConnectionLost); });
+        return;
+      }
+      const int state =
+          path == RemoteStream::Path::kSilent ? kRemoteStreamStateInterrupted : kRemoteStreamStateReceiving;
+      raise([room = roomId_, uid, state](IRTCRoomEventHandler& handler) {
+        handler.onStreamStateChanged(room.c_str(), uid.c_str(), state, "{}");
+      });
     });
     connection_ = RoomConnection::open(
         endpoint, [this, media = media_](const std::string& text) { received(text, *media); },

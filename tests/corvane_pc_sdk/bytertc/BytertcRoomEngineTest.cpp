@@ -29,6 +29,9 @@ class RecordingRoomObserver : public RoomEngineObserver {
   void onAudioCaptureResult(int, const std::string&) override {}
   void onRoomError(int code) override { add("error " + std::to_string(code)); }
   void onTokenWillExpire() override { add("expire"); }
+  void onUserStreamState(const std::string& uid, int state) override {
+    add("stream " + uid + " " + std::to_string(state));
+  }
 
   std::vector<std::string> events() {
     std::lock_guard<std::mutex> lock(mutex);
@@ -69,6 +72,14 @@ TEST_F(RoomTest, TwoRoomErrorsReachTheObserverOnce) {
   room->onRoomStateChanged("room-1", "user-1", 7, nullptr);
   drain();
   EXPECT_EQ(observer->events(), std::vector<std::string>{"error -5"});
+}
+
+TEST_F(RoomTest, StreamStatesReachTheObserverWithTheirUser) {
+  room->onStreamStateChanged("room-1", "pad-1", bytertc::kRemoteStreamStateInterrupted, "{}");
+  room->onStreamStateChanged("room-1", "pad-1", bytertc::kRemoteStreamStateReceiving, nullptr);
+  room->onStreamStateChanged("room-1", nullptr, bytertc::kRemoteStreamStateInterrupted, nullptr);
+  drain();
+  EXPECT_EQ(observer->events(), (std::vector<std::string>{"stream pad-1 1", "stream pad-1 0", "stream  1"}));
 }
 
 TEST_F(RoomTest, AJoinThatFindsNoRoomServiceIsOneRoomError) {

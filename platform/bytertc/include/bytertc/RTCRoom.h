@@ -29,6 +29,10 @@ enum UserOfflineReason : int { kUserOfflineReasonQuit = 0, kUserOfflineReasonDro
 enum StreamRemoveReason : int { kStreamRemoveReasonUnpublish = 0, kStreamRemoveReasonPublishFailed = 1 };
 enum SubscribeState : int { kSubscribeStateSuccess = 0, kSubscribeStateFailed = 1 };
 
+// A subscribed user's stream (onStreamStateChanged): its media path went
+// silent, or carries media again.
+enum RemoteStreamState : int { kRemoteStreamStateReceiving = 0, kRemoteStreamStateInterrupted = 1 };
+
 struct SubscribeConfig {
   bool is_screen = false;
   bool sub_video = false;

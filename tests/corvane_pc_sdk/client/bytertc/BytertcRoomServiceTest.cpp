@@ -318,10 +318,19 @@ struct RoomDeadPathTest : RoomServiceTest, ::testing::WithParamInterface<Blackou
     for (pid_t pid : phones) kill(pid, SIGCONT);
     RoomServiceTest::TearDown();
   }
+  // What the window hears of the connection, in order.
+  std::string connectionStates() const {
+    std::string states;
+    for (const auto& e : observer.events())
+      if (e == "onConnected" || e == "onDisconnected" || e.rfind("onRoomError", 0) == 0)
+        states += (states.empty() ? "" : " ") + e;
+    return states;
+  }
   std::vector<pid_t> phones;
 };
 
-// The stand-in's media path fails after 15 s of silence, and the room reports it lost.
+// The stand-in's media path reads silent after 8 s and fails after 15 s; the
+// session says so (silent, back, or the room lost).
 TEST_P(RoomDeadPathTest, ASilentPhoneComesBackOrItsRoomIsReportedLost) {
   using namespace std::chrono;
   const Blackout& blackout = GetParam();
@@ -335,16 +344,21 @@ TEST_P(RoomDeadPathTest, ASilentPhoneComesBackOrItsRoomIsReportedLost) {
   const auto stopped = steady_clock::now();
   const auto since = [&] { return static_cast<int>(duration_cast<milliseconds>(steady_clock::now() - stopped).count()); };
   if (blackout.ms > 0) {
+    EXPECT_TRUE(observer.waitFor("onDisconnected", milliseconds(blackout.ms)))
+        << "the phone was silent for " << since() << " ms and the session did not say so";
+    EXPECT_GE(since(), 8000 - 200) << "the path was reported silent before its receiving timeout";
     while (since() < blackout.ms) std::this_thread::sleep_for(milliseconds(50));  // the blackout itself
     for (pid_t pid : phones) ASSERT_EQ(kill(pid, SIGCONT), 0);
     const int before = sink.frames();
     EXPECT_TRUE(sink.waitForFrames(before + 10, seconds(5)))
         << "only " << sink.frames() - before << " frames in the 5 s after the phone came back";
-    for (const auto& e : observer.events()) EXPECT_NE(e.rfind("onRoomError", 0), 0u) << e;
+    EXPECT_TRUE(observer.waitFor("onConnected", seconds(5))) << "the session heard: " << connectionStates();
+    EXPECT_EQ(connectionStates(), "onDisconnected onConnected");
   } else {
     EXPECT_TRUE(observer.waitFor("onRoomError -1002", seconds(25)))
         << "the phone was silent for " << since() << " ms and the room still reads fine";
     EXPECT_GE(since(), 15000 - 200) << "the room was reported lost before the path failed";
+    EXPECT_EQ(connectionStates(), "onDisconnected onRoomError -1002");
   }
   client->stop();
 }

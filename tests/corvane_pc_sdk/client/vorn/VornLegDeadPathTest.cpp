@@ -50,6 +50,15 @@ TEST_F(VornLegDeadPathTest, ElevenSilentSecondsAreNoticedAndThePictureReturns) {
       << vornRequests("POST").size() - roundsBefore << " new rounds";
   EXPECT_FALSE(log.containing("VORN pc disconnected pad=EMU0004").empty())
       << "the leg did not notice eleven silent seconds";
+  // The window hears that the picture stopped and that it is back, each once.
+  auto states = [&] {
+    std::string text;
+    for (const auto& e : observer_.calls())
+      if (e == "onConnected" || e == "onDisconnected" || e == "onClose") text += (text.empty() ? "" : " ") + e;
+    return text;
+  };
+  EXPECT_TRUE(waitUntil([&] { return states() == "onConnected onDisconnected onConnected"; }, seconds(5)))
+      << "the observer heard: " << states();
   std::cout << "picture back " << duration_cast<milliseconds>(steady_clock::now() - resumed).count()
             << " ms after the edge, " << vornRequests("POST").size() - roundsBefore << " new rounds\n";
 }

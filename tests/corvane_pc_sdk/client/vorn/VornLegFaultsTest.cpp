@@ -71,6 +71,13 @@ class VornLegMediaKillTest : public VornLegTest, public ::testing::WithParamInte
     return count;
   }
   static int sessionCreates() { return static_cast<int>(vornRequests("POST").size()) - refreshRequests(); }
+  // What the window hears of the connection, in order.
+  std::string connectionStates() const {
+    std::string states;
+    for (const auto& e : observer_.calls())
+      if (e == "onConnected" || e == "onDisconnected" || e == "onClose") states += (states.empty() ? "" : " ") + e;
+    return states;
+  }
 };
 
 TEST_P(VornLegMediaKillTest, RebuildsOnSilenceAndStreamsAgain) {
@@ -98,6 +105,9 @@ TEST_P(VornLegMediaKillTest, RebuildsOnSilenceAndStreamsAgain) {
   const int frames = sink_.frames;
   ASSERT_TRUE(waitUntil([&] { return sink_.frames > frames + 10; }, std::chrono::seconds(30)));
   EXPECT_GE(leg_->round(), 1);
+  // The picture stopped, then came back on the rebuilt channel: the window is told each once.
+  EXPECT_TRUE(waitUntil([&] { return connectionStates() == "onConnected onDisconnected onConnected"; }))
+      << "the observer heard: " << connectionStates();
   // Refused refreshes go out 31 s apart, whatever the rebuilds do.
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   EXPECT_LE(refreshRequests(), 1 + static_cast<int>(seconds / 30))
