@@ -131,6 +131,7 @@ Popup {
         Repeater {
             model: menu.visible ? menu.entries() : []
             Item {
+                id: entry
                 width: column.width
                 height: modelData.name === "separator" ? 9 : (modelData.detail ? 44 : 32)
                 objectName: "contextItem_" + modelData.name
@@ -152,23 +153,36 @@ Popup {
                     }
                     MouseArea { id: area; anchors.fill: parent; hoverEnabled: true
                                 enabled: modelData.name !== "separator"
-                                onClicked: menu.trigger(modelData.name) }
+                                onClicked: menu.trigger(modelData.name)
+                                // The group list opens on hover beside its entry; any other entry closes it.
+                                onEntered: {
+                                    if (modelData.name !== "moveGroup") return groupMenu.close()
+                                    groupMenu.entryY = entry.y + menu.topPadding - groupMenu.topPadding
+                                    groupMenu.open()
+                                } }
                 }
             }
         }
     }
 
+    readonly property alias groupMenu: groupMenu
     Popup {
         id: groupMenu
         objectName: "moveGroupMenu"
-        x: menu.width - 4
+        // Relative to the menu: right of it, or left of it where the window ends; kept above the window's bottom.
+        property real entryY: 0
+        readonly property real areaWidth: menu.parent ? menu.parent.width : 0
+        readonly property real areaHeight: menu.parent ? menu.parent.height : 0
+        x: menu.x + menu.width - 4 + width <= areaWidth ? menu.width - 4 : 4 - width
+        y: Math.max(-menu.y, Math.min(entryY, areaHeight - menu.y - implicitHeight))
         width: 180
         padding: 4
         background: Rectangle { radius: 6; color: FluTheme.surface; border.color: FluTheme.border }
         contentItem: Column {
             id: groupColumn
             Repeater {
-                model: groupMenu.visible ? menu.receivingGroups() : []
+                // Built with the menu, so the list's height is known before it opens.
+                model: menu.visible ? menu.receivingGroups() : []
                 Rectangle {
                     objectName: "moveGroup_" + modelData.groupId
                     width: groupColumn.width; height: 32; radius: 4
