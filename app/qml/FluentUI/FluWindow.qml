@@ -90,8 +90,24 @@ Window {
                                 window.visibility === Window.Maximized ? window.showNormal() : window.showMaximized()
         }
         FluText {
+            id: titleText
+            objectName: "windowTitleText"
+            // Windows put their own strips into the bar (a recording bar, a level choice): the
+            // title ends before the first of them instead of running under it.
+            readonly property real limit: {
+                let right = appBarItem.width
+                const items = appBarItem.children
+                for (let i = 0; i < items.length; ++i) {
+                    const item = items[i]
+                    if (item === titleText || !item.visible || item.width <= 0 || item.x <= titleText.x) continue
+                    right = Math.min(right, item.x)
+                }
+                return right - 8
+            }
             visible: window.showTitle
             anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
+            width: Math.max(0, Math.min(implicitWidth, limit - x))
+            elide: Text.ElideRight
             text: window.title
             color: window.titleColor
             font.pixelSize: FluTheme.fontBody
