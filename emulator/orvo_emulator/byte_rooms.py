@@ -60,6 +60,7 @@ class ByteRooms:
         self.binary = phone_media_binary
         self.rooms = {}
         self.down = {}      # padCode -> Event of a rebooting phone (shared, see service)
+        self.relay = None   # media_relay.MediaRelay: rewrites the candidates both ways while it runs
 
     def open(self, code, token, pad_code, options, media_options=None, agents=None):
         room = self.rooms.get(code)
@@ -96,19 +97,38 @@ class ByteRooms:
             for ws in list(room.clients.values()):
                 await _phone_greets(ws, room, rejoin=True)
 
+    async def rewritten(self, side, key, text):
+        """A description or candidate as the other side must see it (None: left out)."""
+        if self.relay is None:
+            return text
+        if key == "sdp":
+            return await self.relay.rewrite_sdp(side, text)
+        return await self.relay.rewrite_candidate(side, text) if text else text
+
     async def start_media(self, room, uid, ws, media):
         await self.stop_media(room, uid)
         loop = asyncio.get_running_loop()
+        last_sent = None
+
+        async def send_in_order(before, frame, key):
+            # A candidate's rewrite must not overtake the offer's.
+            if before is not None:
+                await asyncio.gather(before, return_exceptions=True)
+            frame[key] = await self.rewritten("phone", key, frame[key])
+            if frame[key] is not None:
+                await send_frame(ws, frame)
 
         def on_signal(key, value):
+            nonlocal last_sent
             if key in ("offer", "re_offer"):
-                frame = {"type": "sdp", "uid": room.pad_code, "sdpType": "offer", "sdp": value.get("sdp", "")}
+                frame, field = {"type": "sdp", "uid": room.pad_code, "sdpType": "offer", "sdp": value.get("sdp", "")}, "sdp"
             elif key == "ice_candidate":
                 frame = {"type": "candidate", "uid": room.pad_code, "mlineIndex": value.get("label", 0),
                          "candidate": value.get("candidate", "")}
+                field = "candidate"
             else:
                 return
-            loop.create_task(send_frame(ws, frame))
+            last_sent = loop.create_task(send_in_order(last_sent, frame, field))
 
         def on_event(phone, event):
             self.journal.record("phone", "phone", padCode=room.pad_code, userId=uid, event=event)
@@ -285,10 +305,12 @@ async def room_socket(request):
             elif kind in ("answer", "candidate") and frame.get("to") == room.pad_code and uid in room.media:
                 phone = room.media[uid]
                 if kind == "answer":
-                    phone.handle_signal("answer", {"sdp": str(frame.get("sdp", ""))})
+                    sdp = await rooms.rewritten("client", "sdp", str(frame.get("sdp", "")))
+                    phone.handle_signal("answer", {"sdp": sdp})
                 else:
-                    phone.handle_signal("ice_candidate", {"id": frame.get("mlineIndex", 0),
-                                                          "candidate": str(frame.get("candidate", ""))})
+                    candidate = await rooms.rewritten("client", "candidate", str(frame.get("candidate", "")))
+                    if candidate is not None:
+                        phone.handle_signal("ice_candidate", {"id": frame.get("mlineIndex", 0), "candidate": candidate})
             elif kind == "publishOffer" and rooms.binary:
                 await rooms.start_uplink(room, uid, ws, str(frame.get("sdp", "")))
             elif kind == "publishCandidate" and uid in room.uplinks:

@@ -4,7 +4,7 @@ import os
 
 from aiohttp import web
 
-from . import (byte_public_streams, byte_rooms, control, group_rooms, object_storage, picture_stamp, report, rest_devices,
+from . import (byte_public_streams, byte_rooms, control, group_rooms, media_relay, object_storage, picture_stamp, report, rest_devices,
                rest_misc, rest_pad_tools, rest_uploads, rest_user, sdk_batch, sdk_batch_share, sdk_host, signalling,
                velk_accelerator, velk_access, velk_metrics, velk_operator, vorn, vorn_edge, vorn_data_room, vorn_group,
                vorn_stun, web_pages)
@@ -58,6 +58,9 @@ class Emulator:
                                    vorn_data_room.DataRooms(self.vorn_groups, self.journal))
         self.accelerator = velk_accelerator.Accelerator()
         self.velk_media = VelkMedia(self.journal)
+        # Off until a test shapes it; then the phones' and the clients' candidates name its ports.
+        self.relay = media_relay.MediaRelay()
+        self.byte_rooms.relay = self.velk_media.relay = self.vorn.edge.relay = self.relay
         self.velk_metrics = velk_metrics.MetricsState()
         self.object_store = object_storage.ObjectStore()
         self.addresses = {}
@@ -100,6 +103,7 @@ class Emulator:
         app["vorn"] = self.vorn
         app["accelerator"] = self.accelerator
         app["velkMedia"] = self.velk_media
+        app["relay"] = self.relay
         app["velkMetrics"] = self.velk_metrics
         app["objectStore"] = self.object_store
         app["addresses"] = self.addresses
@@ -137,7 +141,8 @@ class Emulator:
         self.addresses["velkAccelerator"] = f"wss://{HOST}:{accelerator_port}/"
         self.addresses["velkAcceleratorWrongHost"] = f"wss://{HOST}:{wrong_host_port}/"
         control_routes = (control.routes() + velk_access.control_routes() + velk_metrics.control_routes() + velk_accelerator.control_routes()
-                          + byte_rooms.control_routes() + rest_uploads.control_routes())
+                          + byte_rooms.control_routes() + rest_uploads.control_routes()
+                          + media_relay.control_routes())
         control_port = await self._serve(self._app("control", control_routes, journalled=False))
         self._stun_transport, self.vorn.stun = await vorn_stun.start(HOST, self.vorn)
         stun_port = self._stun_transport.get_extra_info("sockname")[1]
@@ -167,6 +172,7 @@ class Emulator:
         await self.group_rooms.close_all()
         await self.velk_media.close()
         await self.vorn.edge.stop()
+        await self.relay.stop()
         for runner in reversed(self.runners):
             await runner.cleanup()
         self.runners.clear()

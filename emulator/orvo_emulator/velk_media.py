@@ -26,6 +26,7 @@ class VelkMedia:
         self.counter = itertools.count(1)
         self.settings = {}
         self.start_lock = asyncio.Lock()
+        self.relay = None  # media_relay.MediaRelay: rewrites the candidates both ways while it runs
 
     async def _ensure(self):
         async with self.start_lock:
@@ -52,6 +53,8 @@ class VelkMedia:
     async def answer(self, offer, instances, group=None):
         """The answer SDP for an offer, or None; `group`: the instances of a group access."""
         await self._ensure()
+        if self.relay is not None:
+            offer = await self.relay.rewrite_sdp("client", offer)
         session = "s%d" % next(self.counter)
         waiter = asyncio.get_running_loop().create_future()
         self.pending[session] = waiter
@@ -65,7 +68,10 @@ class VelkMedia:
             self.pending.pop(session, None)
         self.journal.record("velk", "media", session=session, instances=instances,
                             answered=event.get("event") == "answer", error=event.get("message"))
-        return (session, event.get("sdp")) if event.get("event") == "answer" else (session, None)
+        if event.get("event") != "answer":
+            return session, None
+        sdp = event.get("sdp")
+        return session, (await self.relay.rewrite_sdp("phone", sdp) if self.relay is not None else sdp)
 
     async def configure(self, settings):
         """Returns once a running answerer has taken the settings, so that what a caller does next sees them."""

@@ -29,6 +29,7 @@ class VornEdge:
         self.latest = {}       # room -> its latest session id
         self._starting = None
         self.reply = None      # (text, room) -> the edge's answer to a control frame, or None
+        self.relay = None      # media_relay.MediaRelay: rewrites the candidates both ways while it runs
 
     async def _ensure(self):
         if self.process is not None and self.process.returncode is None:
@@ -60,17 +61,22 @@ class VornEdge:
     async def answer(self, session_id, room, offer, options):
         """The edge's answer to a complete offer, or None when it gives none in time."""
         await self._ensure()
+        if self.relay is not None:
+            offer = await self.relay.rewrite_sdp("client", offer)
         future = asyncio.get_running_loop().create_future()
         self.waiting[session_id] = future
         self.rooms[session_id] = room
         self.latest[room] = session_id
         self.command({"cmd": "offer", "session": session_id, "sdp": offer, "padCode": room, "options": options})
         try:
-            return await asyncio.wait_for(future, ANSWER_TIMEOUT_S)
+            answer = await asyncio.wait_for(future, ANSWER_TIMEOUT_S)
         except asyncio.TimeoutError:
             return None
         finally:
             self.waiting.pop(session_id, None)
+        if answer is not None and self.relay is not None:
+            answer = await self.relay.rewrite_sdp("phone", answer)
+        return answer
 
     def close(self, session_id):
         room = self.rooms.pop(session_id, None)

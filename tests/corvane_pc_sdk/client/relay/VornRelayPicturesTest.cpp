@@ -1,0 +1,87 @@
+// A minute of the Vorn edge's 720p30 H.264 picture through a relay that loses
+// 5 % of the datagrams and delays each by 50 ms each way: the leg asks for
+// what it lost, shows no damaged picture and no long freeze, and its
+// network-quality round trip is the relay's added one.
+#include <json/json.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "RelayFigures.h"
+#include "StampedPictureSink.h"
+#include "VornLegRig.h"
+
+namespace corvane::test {
+namespace {
+
+class VornRelayPicturesTest : public VornLegTest {
+ protected:
+  void TearDown() override {
+    VornLegTest::TearDown();
+    emulator_->control("DELETE", "/relay");
+  }
+  // The last session report's receive side the leg sent the edge.
+  static Json::Value lastReceiveReport() {
+    Json::Value last;
+    for (const auto& text : edgeMessages()) {
+      if (text.find("__rtc_session_stats") == std::string::npos) continue;
+      Json::Value frame, payload;
+      if (!Json::Reader().parse(text, frame)) continue;
+      const Json::Value& inner = frame["payload"];
+      if (inner.isString() ? Json::Reader().parse(inner.asString(), payload) : (payload = inner, true))
+        if (payload["__rtc_session_stats"]["sub"].isObject()) last = payload["__rtc_session_stats"]["sub"];
+    }
+    return last;
+  }
+};
+
+// Seconds of capture time to stream (RELAY_SECONDS overrides the minute).
+std::chrono::seconds streamSeconds() {
+  const char* configured = std::getenv("RELAY_SECONDS");
+  return std::chrono::seconds(configured ? std::atoi(configured) : 60);
+}
+
+TEST_F(VornRelayPicturesTest, AMinuteThroughALossyRelayShowsEveryPictureWhole) {
+  const Json::Value shaped = emulator_->control("PUT", "/relay", lossyShape());
+  ASSERT_TRUE(shaped["ok"].asBool()) << "the emulator's relay did not start: " << shaped.toStyledString();
+  StampedPictureSink pictures(kPad);
+  leg_ = makeLeg();
+  leg_->setVideoSink(&pictures);
+  startLeg(leg_);
+  ASSERT_TRUE(pictures.waitPictures(1, std::chrono::seconds(30))) << "no picture came through the relay";
+  const auto span = streamSeconds();
+  ASSERT_TRUE(pictures.waitCapturedSpan(span, span * 3))
+      << "the pictures shown spanned only " << pictures.counts().capturedSpan.count() / 1000 << " ms of capture";
+  // The report of the streaming minute reaches the edge after it.
+  ASSERT_TRUE(waitUntil([] { return lastReceiveReport()["nackCount"].asInt64() > 0; }))
+      << "no session report counted a NACK: " << lastReceiveReport().toStyledString();
+  const auto shown = pictures.counts();
+  const Json::Value receive = lastReceiveReport();
+  const Json::Value relay = emulator_->control("GET", "/relay");
+  const auto roundTrips = reportedRoundTrips(observer_.calls());
+  std::printf("vorn: %d pictures %dx%d over %lld ms of capture; relay dropped %lld of %lld towards the client, "
+              "%lld of %lld towards the phone; leg packetsLost %lld nackCount %lld; longest gap %lld ms, "
+              "%d freezes (%lld ms); round trips %s ms\n",
+              shown.pictures, shown.width, shown.height, static_cast<long long>(shown.capturedSpan.count() / 1000),
+              static_cast<long long>(relay["client"]["dropped"].asInt64()),
+              static_cast<long long>(relay["client"]["dropped"].asInt64() + relay["client"]["forwarded"].asInt64()),
+              static_cast<long long>(relay["phone"]["dropped"].asInt64()),
+              static_cast<long long>(relay["phone"]["dropped"].asInt64() + relay["phone"]["forwarded"].asInt64()),
+              static_cast<long long>(receive["packetsLost"].asInt64()), static_cast<long long>(receive["nackCount"].asInt64()),
+              static_cast<long long>(shown.longestGap.count()), shown.freezes,
+              static_cast<long long>(shown.freezeTime.count()), joined(roundTrips).c_str());
+
+  EXPECT_GT(relay["client"]["dropped"].asInt64(), 0) << "the relay lost nothing towards the leg";
+  EXPECT_EQ(shown.badStamps, 0) << shown.badStamps << " of " << shown.pictures << " pictures shown had a broken stamp";
+  EXPECT_EQ(shown.badReferences, 0) << shown.badReferences << " of " << shown.pictures
+                                    << " pictures shown were not whole";
+  EXPECT_EQ(shown.otherPhones, 0) << shown.otherPhones << " pictures shown were another phone's";
+  EXPECT_LE(shown.longestGap.count(), 2000) << "the picture stood still for " << shown.longestGap.count() << " ms";
+  EXPECT_EQ(shown.width * shown.height, 720 * 1280) << "the leg showed " << shown.width << "x" << shown.height;
+  ASSERT_FALSE(roundTrips.empty()) << "no network-quality event carried a round trip";
+  EXPECT_NEAR(median(roundTrips), kAddedRoundTripMs, 10)
+      << "the round trips shown were " << joined(roundTrips) << " ms for " << kAddedRoundTripMs << " ms added";
+}
+
+}  // namespace
+}  // namespace corvane::test
