@@ -1,13 +1,18 @@
-"""A phone window whose phone's media goes silent (its phone-media process stopped), then comes back."""
+"""Phone windows whose phones' media goes away, then comes back: a peer-to-peer and a ByteRTC phone
+whose phone-media processes are stopped, and a Vorn phone whose edge media is killed."""
 import os
 import signal
 import tempfile
 import time
 
+import picture_check
 import program
 from orvo_emulator.harness import EmulatorProcess
 
-PAD = "EMU0001"  # peer to peer in the default fixture
+# The default fixture's phones of each kind, and how each one's media goes away.
+STOPPED = ("EMU0001", "EMU0002")  # peer to peer, ByteRTC: phone-media stopped, then let go on
+KILLED = ("EMU0004",)  # Vorn: the edge's media dies without a goodbye; the leg rebuilds by itself
+PADS = STOPPED + KILLED
 
 
 def _parent(pid):
@@ -54,70 +59,109 @@ def _wait_file(path, limit_s):
     return False
 
 
-# The driver saves a picture at each stage; the helper beside it stops the phone once the window
-# plays and lets it go on once the window shows the lost path.
+# The driver saves a picture once every window plays and one of each window as it shows the lost
+# path; the helper beside it takes the phones' media away at the first and lets each stopped phone
+# go on at its second. Then each window must play again, and its picture is sampled.
 BODY = r"""
         let main = null
-        let pad = null
-        let framesAtLoss = 0
-        const inPad = name => Driver.find(pad.contentItem, name)
-        const frames = () => Number(inPad("padVideo").paintedFrameCount())
-        const overlay = () => Driver.find(pad.contentItem, "windowLoading") || Driver.find(pad, "windowLoading")
+        const pads = {}
+        const codes = %(pads)s
+        const framesAtLoss = {}
+        const inPad = (code, name) => Driver.find(pads[code].contentItem, name)
+        const frames = code => Number(inPad(code, "padVideo").paintedFrameCount())
+        const overlay = code => Driver.find(pads[code].contentItem, "windowLoading") || Driver.find(pads[code], "windowLoading")
+        result.lost = {}
         run([""" + program.sign_in_to_main_window() + r"""
-            function () { return baseModel.rowCount() > 0 ? true : 100 },
-            function () { pad = main.devicePageRoutes.openWindow(baseModel.getDeviceMap("%(pad)s")) },
+            function () { return codes.every(code => baseModel.getDeviceMap(code).padCode === code) ? true : 100 },
+            function () { for (const code of codes) pads[code] = main.devicePageRoutes.openWindow(baseModel.getDeviceMap(code)) },
+            // Side by side: a window covered whole by another one does not render.
+            function () { codes.forEach((code, i) => { pads[code].x = 10 + i * 620; pads[code].y = 10 }) },
             function () {
-                result.waiting = { stage: "playing", video: inPad("padVideo").hasVideo, frames: frames(),
-                                   overlay: overlay() ? overlay().visible : "none" }
-                return inPad("padVideo").hasVideo && frames() > 10 && !overlay().visible ? true : 100
+                result.waiting = { stage: "playing" }
+                for (const code of codes) {
+                    result.waiting[code] = { video: inPad(code, "padVideo").hasVideo, frames: frames(code),
+                                             overlay: overlay(code) ? overlay(code).visible : "none" }
+                    if (!inPad(code, "padVideo").hasVideo || frames(code) <= 10 || overlay(code).visible) return 100
+                }
             },
-            function () { pad.contentItem.grabToImage(r => r.saveToFile(artifacts + "/pad-media-playing.png")) },
+            function () { pads[codes[0]].contentItem.grabToImage(r => r.saveToFile(artifacts + "/pad-media-playing.png")) },
             function () {
-                const o = overlay()
-                result.waiting = { stage: "lost", overlay: o.visible, connect: pad.isConnect, frames: frames() }
-                if (!o.visible) return 100
-                framesAtLoss = frames()
-                result.lost = { text: o.text, connect: pad.isConnect }
+                result.waiting = { stage: "lost", seen: Object.keys(result.lost) }
+                for (const code of codes) {
+                    if (result.lost[code] || !overlay(code).visible) continue
+                    framesAtLoss[code] = frames(code)
+                    result.lost[code] = { text: overlay(code).text, connect: pads[code].isConnect, at: Date.now() }
+                    pads[code].contentItem.grabToImage(r => r.saveToFile(artifacts + "/pad-media-lost-" + code + ".png"))
+                }
+                return codes.every(code => result.lost[code]) ? true : 100
             },
-            function () { pad.contentItem.grabToImage(r => r.saveToFile(artifacts + "/pad-media-lost.png")) },
             function () {
-                result.waiting = { stage: "back", overlay: overlay().visible, connect: pad.isConnect,
-                                   frames: frames() - framesAtLoss }
-                if (overlay().visible || frames() < framesAtLoss + 10) return 100
-                result.back = { connect: pad.isConnect, frames: frames() - framesAtLoss }
+                result.waiting = { stage: "back" }
+                for (const code of codes) {
+                    result.waiting[code] = { overlay: overlay(code).visible, connect: pads[code].isConnect,
+                                             frames: frames(code) - framesAtLoss[code] }
+                    if (overlay(code).visible || frames(code) < framesAtLoss[code] + 10) return 100
+                }
+                result.back = {}
+                for (const code of codes) result.back[code] = { connect: pads[code].isConnect }
             },
-            function () { pad.contentItem.grabToImage(r => r.saveToFile(artifacts + "/pad-media-back.png")) },
+""" + "".join(program.sample_pictures('inPad("%s", "padVideo")' % code, "pad-media-back-" + code) for code in PADS) + r"""
+            function () { pads[codes[0]].contentItem.grabToImage(r => r.saveToFile(artifacts + "/pad-media-back.png")) },
             pause(300),
         ])"""
 
 
-def test_a_silent_phone_shows_the_connecting_state_until_it_is_back():
+def test_phones_whose_media_goes_away_show_the_connecting_state_until_they_are_back():
     artifacts = os.environ.setdefault("ORVO_ARTIFACTS", tempfile.mkdtemp(prefix="orvo-pad-artifacts-"))
-    for name in ("pad-media-playing.png", "pad-media-lost.png"):
-        if os.path.exists(os.path.join(artifacts, name)):
-            os.remove(os.path.join(artifacts, name))
-    stages = {}
+    lost_picture = lambda pad: os.path.join(artifacts, "pad-media-lost-%s.png" % pad)
+    for path in [os.path.join(artifacts, "pad-media-playing.png")] + [lost_picture(pad) for pad in PADS]:
+        if os.path.exists(path):
+            os.remove(path)
+    stages = {"pids": {}, "resumed": []}
 
-    def stop_then_resume(_emulator):
+    def take_media_away(emulator):
         if not _wait_file(os.path.join(artifacts, "pad-media-playing.png"), 150):
             return
-        pids = _phone_media_pids(PAD)
-        stages["pids"] = pids
-        for pid in pids:
-            os.kill(pid, signal.SIGSTOP)
-        stages["stopped"] = time.monotonic()
+        for pad in STOPPED:
+            stages["pids"][pad] = _phone_media_pids(pad)
+        stages["stoppedAtMs"] = time.time() * 1000
+        for pad in STOPPED:
+            for pid in stages["pids"][pad]:
+                os.kill(pid, signal.SIGSTOP)
         try:
-            stages["shown"] = _wait_file(os.path.join(artifacts, "pad-media-lost.png"), 60)
-            stages["shownAfterS"] = time.monotonic() - stages["stopped"]
+            for pad in KILLED:
+                stages["killed-" + pad] = emulator.control("POST", "/vorn/edge/" + pad, {"cmd": "kill"})
+            # Each stopped phone goes on once its window showed the lost path, before the path fails.
+            end = time.monotonic() + 60
+            waiting = list(STOPPED)
+            while waiting and time.monotonic() < end:
+                for pad in [p for p in waiting if os.path.exists(lost_picture(p))]:
+                    for pid in stages["pids"][pad]:
+                        os.kill(pid, signal.SIGCONT)
+                    waiting.remove(pad)
+                    stages["resumed"].append(pad)
+                time.sleep(0.05)
         finally:
-            for pid in pids:
-                os.kill(pid, signal.SIGCONT)
+            for pad in STOPPED:
+                if pad not in stages["resumed"]:
+                    for pid in stages["pids"][pad]:
+                        os.kill(pid, signal.SIGCONT)
 
     with EmulatorProcess() as emulator:
-        result, output = program.run(emulator, BODY % {"pad": PAD}, timeout=240, during=stop_then_resume)
-    assert stages.get("pids"), "the phone's phone-media process was not found: %s" % stages
+        body = BODY % {"pads": "[" + ", ".join('"%s"' % pad for pad in PADS) + "]"}
+        result, output = program.run(emulator, body, timeout=240, during=take_media_away)
     assert "error" not in result, "%s %s %s\n%s" % (result.get("error"), result.get("waiting"), stages, output[-3000:])
-    assert result["lost"] == {"text": "正在连接云机...", "connect": False}, result
-    # the client's own timing: lost after 8 s of silence
-    assert 7.5 <= stages["shownAfterS"] < 25, stages
-    assert result["back"]["connect"] is True, result
+    assert all(stages["pids"].get(pad) for pad in STOPPED), "a phone's phone-media process was not found: %s" % stages
+    for pad in PADS:
+        lost = result["lost"][pad]
+        assert (lost["text"], lost["connect"]) == ("正在连接云机...", False), (pad, result["lost"])
+        shown_after_s = (lost["at"] - stages["stoppedAtMs"]) / 1000
+        # the client's own timing: the path counts as lost after 8 s of silence (a Vorn leg may
+        # also notice sooner by its own liveness checks)
+        earliest = 7.5 if pad in STOPPED else 0
+        assert earliest <= shown_after_s < 25, "%s showed the lost path %.1f s after its media went away" % (
+            pad, shown_after_s)
+        assert result["back"][pad]["connect"] is True, (pad, result["back"])
+        # What the window shows once it is back is the phone's own picture, whole and moving on.
+        problems = picture_check.check_pictures(program.sampled_pictures("pad-media-back-" + pad), pad)
+        assert not problems, "%s's picture after it came back: %s" % (pad, "; ".join(problems))
