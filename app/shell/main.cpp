@@ -242,6 +242,7 @@ int main(int argc, char* argv[]) {
     SessionHandover::removeArgument(&restartArguments);
     const bool handedOn = !settings->get(QStringLiteral("token")).toString().isEmpty() &&
                           sessionHandover.offer(&restartArguments);
+    qInfo() << "Restart" << (handedOn ? "hands the signed-in session on" : "without a signed-in session");
     if (!ProgramRestart::run(diskWebData && !e2eMode ? &webStorage : nullptr, e2eMode,
                              QCoreApplication::applicationFilePath(), restartArguments) &&
         handedOn)
