@@ -62,6 +62,11 @@ Item {
     property bool loading: false
     // The session said its media path went silent; cleared when it is back.
     property bool pathLost: false
+    // The video item shows the grid's live leg of this phone until the session's own first picture.
+    property bool batchLegBorrowed: false
+    property string borrowedPad: ""
+    property var borrowedVideo: null
+    property bool borrowedOverCover: false
 
     readonly property string padCode: device && device.padCode ? String(device.padCode) : ""
     readonly property string currentStreamType: client ? Rules.formatStreamType(client.getStreamType()) : ""
@@ -173,6 +178,7 @@ Item {
         }
         if (closing) return
         stopClient()
+        borrowBatchLeg()
         try {
             const made = createClient()
             if (!made) throw new Error("no phone client")
@@ -204,10 +210,56 @@ Item {
     }
 
     function stop() {
+        returnBatchLeg()
         stopClient()
         isConnect = false
         pathLost = false
         report("phone_play_stop", { duration: now() - startTime })
+    }
+
+    // ---- The grid's leg ----
+
+    function borrowBatchLeg() {
+        returnBatchLeg()
+        const video = device ? device.batchVideo : null
+        if (!video || !videoItem || !padCode) return
+        try {
+            if (!video.contains(padCode)) return
+            video.setOverlaySink(padCode, videoItem)
+            video.subscribe(padCode)
+            borrowedPad = padCode
+            borrowedVideo = video
+            borrowedOverCover = !videoItem.hasVideo
+            batchLegBorrowed = true
+        } catch (e) {
+            log("PadWindow borrow batch leg - error:", e)
+        }
+    }
+
+    // Only the window's overlay goes; the grid tile keeps its own sink.
+    function returnBatchLeg() {
+        if (!batchLegBorrowed) return
+        batchLegBorrowed = false
+        const video = borrowedVideo
+        borrowedVideo = null
+        if (!video) return
+        try {
+            video.setOverlaySink(borrowedPad, null)
+        } catch (e) {
+            log("PadWindow return batch leg - error:", e)
+        }
+    }
+
+    // Over an empty window the grid's picture replaces the loading cover; over
+    // an earlier picture the cover stays until the session has its own.
+    function liftCoverForBorrowedPicture() {
+        if (batchLegBorrowed && borrowedOverCover && videoItem && videoItem.hasVideo) loading = false
+    }
+
+    Connections {
+        target: session.videoItem
+        ignoreUnknownSignals: true
+        function onHasVideoChanged() { session.liftCoverForBorrowedPicture() }
     }
 
     // ---- Events ----
@@ -221,6 +273,7 @@ Item {
         isConnect = true
         isIdle = false
         loading = false
+        returnBatchLeg()
         if (firstFrameReported) return
         firstFrameReported = true
         report("phone_play", { label: "success", duration: now() - startTime, str4: streamEventUid,

@@ -36,11 +36,33 @@ BODY = r"""
             function () { return Driver.find(main.contentItem, "tileVideo_%(pad)s") ? true : 100 },
 """ + program.sample_pictures('Driver.find(main.contentItem, "tileVideo_%(pad)s")', "grid-tile-vorn", 6, 500) + r"""
 """ + program.OPEN_PAD_WINDOW + r"""
+            // The first picture is the grid's live leg, shown while the window's own session connects.
+            function () {
+                const video = inPad("padVideo")
+                if (!video.hasVideo) return 10
+                const s = inPad("padSession")
+                result.firstShot = { borrowed: s.batchLegBorrowed, own: s.firstFrameReported,
+                                     cover: inPad("windowLoading").visible, ms: Date.now() - openedAt }
+                video.grabToImage(r => {
+                    result.firstShot.borrowedAtGrab = s.batchLegBorrowed
+                    r.saveToFile(artifacts + "/pad-window-vorn-first-0.ppm")
+                    result.firstShotSaved = true
+                })
+            },
+            function () { return result.firstShotSaved ? true : 20 },
             function () {
                 const video = inPad("padVideo")
                 if (inPad("windowLoading").visible || !video.hasVideo) return 50
                 result.loadingHiddenMs = Date.now() - openedAt
             },
+            // At its own first picture the window gives the leg back; the tile streams on.
+            function () {
+                const s = inPad("padSession")
+                if (!s.firstFrameReported) return 50
+                result.borrowedAfterOwn = s.batchLegBorrowed
+                result.tileFrames = Driver.find(main.contentItem, "tileVideo_%(pad)s").frameCount()
+            },
+            function () { return Driver.find(main.contentItem, "tileVideo_%(pad)s").frameCount() > result.tileFrames ? true : 50 },
 """ + program.sample_pictures('inPad("padVideo")', "pad-window-vorn-sample") + r"""
             function () {
                 const video = inPad("padVideo")
@@ -107,6 +129,14 @@ def test_open_a_vorn_phone_and_use_it():
         # leg alone is held to 5 s in its own tests).
         # Time to the first picture is a speed goal for the benchmarks; here it is only recorded.
         program.record_figure("pad-window-vorn-loading-hidden-ms", result["loadingHiddenMs"])
+        first = result["firstShot"]
+        program.record_figure("pad-window-vorn-first-picture-ms", first["ms"])
+        assert first["borrowed"] and first["borrowedAtGrab"] and not first["own"], (
+            "the window's first picture did not come from the grid's leg before its own session's: %s" % first)
+        assert not first["cover"], "the loading cover stayed over the grid's picture: %s" % first
+        problems = picture_check.check_pictures(program.sampled_pictures("pad-window-vorn-first", 1), PAD)
+        assert not problems, "the window's first picture: " + "; ".join(problems)
+        assert result["borrowedAfterOwn"] is False, "the window kept the grid's leg after its own first picture"
 
         # The window's own leg; the device grid's preview legs ask in batches.
         creates = [e for e in emulator.journal(kind="http", service="vorn")

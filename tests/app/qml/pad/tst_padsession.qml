@@ -33,6 +33,23 @@ Item {
         signal idleTimeout()
     }
 
+    // The grid's batch video: a leg per device in `legs`; every call written to `calls`.
+    QtObject {
+        id: gridVideo
+        property var legs: ["AC001"]
+        property var calls: []
+        function contains(code) { return legs.indexOf(code) >= 0 }
+        function setOverlaySink(code, sink) { calls.push("overlay " + code + " " + (sink ? sink.objectName : "null")) }
+        function subscribe(code) { calls.push("subscribe " + code) }
+        function setVideoSink(code, sink) { calls.push("sink " + code) }
+    }
+
+    Item {
+        id: windowVideo
+        objectName: "windowVideo"
+        property bool hasVideo: false
+    }
+
     property var clients: []
     property var reports: []
     property var requests: []
@@ -246,6 +263,65 @@ Item {
             compare(root.clients[0].calls.slice(-3), ["sink null", "observer null", "stop"])
             verify(s.client === null)
             compare(reportsNamed("phone_play_stop").length, 1)
+        }
+
+        function borrowingSession() {
+            gridVideo.calls = []
+            windowVideo.hasVideo = false
+            const s = make()
+            s.device = { padCode: "AC001", supplierType: 5, batchVideo: gridVideo }
+            s.videoItem = windowVideo
+            return s
+        }
+
+        function test_the_grid_leg_shows_at_once_and_goes_back_at_the_first_own_picture() {
+            const s = borrowingSession()
+            s.reconnect()
+            verify(s.loading)
+            reply(root.requests[0], { code: 200, data: { token: "t" } })
+            compare(gridVideo.calls, ["overlay AC001 windowVideo", "subscribe AC001"])
+            verify(s.batchLegBorrowed)
+            verify(s.loading, "the cover stays until the grid's picture is there")
+            windowVideo.hasVideo = true
+            verify(!s.loading, "the grid's picture replaces the cover")
+            fakeObserver.firstVideoFrameReceived("uid-0", 4)
+            verify(s.batchLegBorrowed, "a stale first picture keeps the grid's leg")
+            fakeObserver.firstVideoFrameReceived(s.streamEventUid, 4)
+            verify(!s.batchLegBorrowed)
+            // The tile's own sink is never touched.
+            compare(gridVideo.calls, ["overlay AC001 windowVideo", "subscribe AC001", "overlay AC001 null"])
+            s.stop()
+            compare(gridVideo.calls.length, 3)
+        }
+
+        function test_borrowing_is_skipped_or_keeps_the_cover_data() {
+            return [
+                { tag: "no leg for the phone", legs: [], hadPicture: false, calls: [], borrowed: false },
+                { tag: "an earlier picture on the window", legs: ["AC001"], hadPicture: true,
+                  calls: ["overlay AC001 windowVideo", "subscribe AC001"], borrowed: true },
+            ]
+        }
+        function test_borrowing_is_skipped_or_keeps_the_cover(data) {
+            const s = borrowingSession()
+            gridVideo.legs = data.legs
+            windowVideo.hasVideo = data.hadPicture
+            s.reconnect()
+            reply(root.requests[0], { code: 200, data: { token: "t" } })
+            gridVideo.legs = ["AC001"]
+            compare(gridVideo.calls, data.calls)
+            compare(s.batchLegBorrowed, data.borrowed)
+            verify(s.loading, "the cover waits for the session's own picture")
+        }
+
+        function test_stopping_and_a_new_attempt_return_the_leg_once() {
+            const s = borrowingSession()
+            s.start("t", 0)
+            s.start("t2", 0)
+            compare(gridVideo.calls, ["overlay AC001 windowVideo", "subscribe AC001", "overlay AC001 null",
+                                      "overlay AC001 windowVideo", "subscribe AC001"])
+            s.stop()
+            s.stop()
+            compare(gridVideo.calls.slice(5), ["overlay AC001 null"])
         }
 
         function test_a_closing_window_starts_nothing() {
