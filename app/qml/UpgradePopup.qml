@@ -42,6 +42,7 @@ FluPopup {
     }
     property var quit: function () { FluRouter.exit(0) }
     property var removePackage: function (path) { return Utils.removeFile(path) }
+    property var createFolder: function (path) { return Utils.createDirectory(path) }
     property var clock: function () { return Utils.milliseconds() }
     width: 460
     height: 430
@@ -93,8 +94,11 @@ FluPopup {
             report("start_update", 0, forced ? 1 : 0)
         }
         packageUrl = url
-        downloadPath = Platform.StandardPaths.writableLocation(Platform.StandardPaths.DownloadLocation).toString()
-                       .replace(/^file:\/\//, "") + "/" + name
+        const folder = Platform.StandardPaths.writableLocation(Platform.StandardPaths.DownloadLocation).toString()
+                       .replace(/^file:\/\//, "")
+        // A home without a download folder yet still gets its update.
+        createFolder(folder)
+        downloadPath = folder + "/" + name
         state = 1
         progressPercent = 0
         receivedBytes = 0

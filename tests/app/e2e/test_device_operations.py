@@ -4,6 +4,7 @@ import sys
 import tempfile
 
 import program
+from orvo_emulator import updates
 from orvo_emulator.harness import EmulatorProcess
 
 sys.path.insert(0, os.path.join(program.ROOT, "emulator", "tools"))
@@ -308,34 +309,96 @@ def test_device_ip_export_of_two_hundred_devices_opens_in_a_reader():
     assert first_texts[1] == "=HYPERLINK(1)" and first_styles[1] == "2"
 
 
-def test_a_newer_version_opens_the_update_popup():
+UPDATE_PACKAGE = "/updates/Orvocloud-99.0.0.run"
+REFUSED_UPDATE = ("更新包验证失败", "更新包未通过安全验证，已阻止安装，请重新下载")
+
+
+def test_an_update_installs_only_with_the_publishers_signature():
+    """The emulator offers a newer version signed with its test key, which this build trusts. A tampered
+    package, a missing and a tampered signature are refused in turn; then the real package verifies, is opened
+    as the installer and the program quits."""
     with open(os.path.join(program.ROOT, "emulator", "fixtures", "default.json"), encoding="utf-8") as f:
         fixture = json.load(f)
-    fixture.setdefault("replies", {})["/pcVersion/pcCheckForceUpdateInfo"] = {
-        "versionCode": 999999999, "versionName": "99.0.0", "forceUpdate": False,
-        "downloadUrl": "http://127.0.0.1:9/Orvocloud-99.0.0.dmg", "updateContent": "Faster phones"}
+    fixture["update"] = {"versionCode": 999999999, "versionName": "99.0.0", "forceUpdate": False,
+                         "updateContent": "Faster phones"}
     path = tempfile.mktemp(suffix=".json", prefix="orvo-fixture-")
     with open(path, "w", encoding="utf-8") as f:
         json.dump(fixture, f, ensure_ascii=False)
+    faults = [("a tampered package", {"path": UPDATE_PACKAGE, "action": "body", "body": "#!/bin/sh\necho tampered\n"}),
+              ("a missing signature", {"path": UPDATE_PACKAGE + ".sig", "action": "status", "status": 404}),
+              ("a tampered signature", {"path": UPDATE_PACKAGE + ".sig", "action": "body", "body": "0" * 72})]
     with EmulatorProcess(fixture=path) as emulator:
+        steps = []
+        for label, fault in faults:
+            steps += ["postFault(%s)," % json.dumps(dict(fault, service="api", times=1)),
+                      "function () { Driver.find(popup().contentItem, 'upgradeStart').clicked() },",
+                      "refused(%s)," % json.dumps(label)]
         body = HELPERS + r"""
+        const popup = () => Driver.find(main().contentItem, "upgradePopup")
+        const control = """ + json.dumps(emulator.addresses["control"]) + r"""
+        result.refused = []
+        function postFault(spec) {
+            let status = 0
+            return function () {
+                if (status === 200) return true
+                if (status > 0) throw new Error("the emulator refused the fault " + JSON.stringify(spec) + ": " + status)
+                if (status < 0) return 50
+                status = -1
+                const xhr = new XMLHttpRequest()
+                xhr.onreadystatechange = () => { if (xhr.readyState === XMLHttpRequest.DONE) status = xhr.status || 1 }
+                xhr.open("POST", control + "/faults")
+                xhr.setRequestHeader("Content-Type", "application/json")
+                xhr.send(JSON.stringify(spec))
+                return 50
+            }
+        }
+        function refused(label) {
+            return function () {
+                const p = popup()
+                if (p.state < 3 || p.state === 6) return 100
+                result.refused.push({ label: label, state: p.state,
+                                      title: Driver.find(p.contentItem, "upgradeStateTitle").text, detail: p.detail() })
+                if (label === "a tampered signature") main().contentItem.grabToImage(r => r.saveToFile(artifacts + "/update-refused.png"))
+            }
+        }
         run([""" + SIGN_IN + r"""
+            function () { return popup() && popup().opened ? true : 100 },
             function () {
-                const popup = Driver.find(main().contentItem, "upgradePopup")
-                return popup && popup.opened ? true : 100
+                const p = popup()
+                result.version = p.upgradeInfo.versionName
+                result.title = Driver.find(p.contentItem, "upgradeStateTitle").text
+                // The program quits right after opening the installer: the result is written on the way.
+                p.stateChanged.connect(function () {
+                    if (p.state !== 5) return
+                    result.launching = { title: p.titles[p.state], path: p.downloadPath }
+                    console.log("E2E-RESULT " + JSON.stringify(result))
+                })
             },
-            function () {
-                const popup = Driver.find(main().contentItem, "upgradePopup")
-                result.version = popup.upgradeInfo.versionName
-                result.title = Driver.find(popup.contentItem, "upgradeStateTitle").text
-                main().contentItem.grabToImage(r => r.saveToFile(artifacts + "/update-popup.png"))
-            },
-            pause(300),
+            """ + "\n".join(steps) + r"""
+            function () { Driver.find(popup().contentItem, 'upgradeStart').clicked() },
+            function () { return 100 },
         ])"""
-        result, output = program.run(emulator, body, timeout=120)
+        result, output = program.run(emulator, body, timeout=180)
         assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
-        assert result["version"] == "99.0.0"
-        assert result["title"] == "更新已准备就绪"
+        assert output.count(program.RESULT_MARK) == 1, "the program did not quit after opening the installer:\n" \
+            + output[-4000:]
+        assert (result["version"], result["title"]) == ("99.0.0", "更新已准备就绪"), result
+        refused = [(r["label"], r["state"], r["title"], r["detail"]) for r in result["refused"]]
+        assert refused == [(label, 4) + REFUSED_UPDATE for label, _ in faults], refused
+        assert "launching" in result, "the package signed with the emulator's test key was not accepted (is the " \
+            "build configured with -DORVO_UPDATE_PUBLIC_KEY_FILE=emulator/fixtures/update-signing/public.pem?): %s" \
+            % result
+        installer = result["launching"]["path"]
+        assert result["launching"]["title"] == "下载完成，正在启动安装程序", result
+        assert program.opened_urls() == [installer], "only the verified package is opened: %s" % program.opened_urls()
+        with open(installer, "rb") as f:
+            assert f.read() == updates.signed_package("99.0.0")[0], "the opened file is not the emulator's package"
+        folder = os.path.dirname(installer)
+        assert sorted(os.listdir(folder)) == [os.path.basename(installer)], \
+            "a refused package or a signature stayed in %s: %s" % (folder, os.listdir(folder))
+        fetched = [e["path"] for e in emulator.journal(kind="http", service="api")
+                   if e["path"].startswith("/updates/")]
+        assert fetched == [UPDATE_PACKAGE, UPDATE_PACKAGE + ".sig"] * 4, fetched
 
 
 def _warp_pointer(x, y):

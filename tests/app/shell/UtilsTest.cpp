@@ -147,9 +147,17 @@ private slots:
     tampered.write("y");
     tampered.close();
     QVERIFY(!UpdateSignature::verify(package, signature, publicKey));
-    // This build has no publisher key configured, so nothing is accepted.
-    QVERIFY(UpdateSignature::publisherKey().isEmpty());
-    QVERIFY(!Utils().verifyUpdateSignature(package));
+  }
+
+  // The program takes the signature from beside the package and trusts only the build's key.
+  void updateSignatureNeedsTheBuildsKey() {
+    const QString key = dir_.filePath(QStringLiteral("other.pem"));
+    const QString package = touch(QStringLiteral("other.run"));
+    QVERIFY(openssl({"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", key}));
+    QVERIFY(openssl({"dgst", "-sha256", "-sign", key, "-out", package + QStringLiteral(".sig"), package}));
+    QVERIFY2(!Utils().verifyUpdateSignature(package), "a package signed by a key other than the build's is accepted");
+    QVERIFY(QFile::remove(package + QStringLiteral(".sig")));
+    QVERIFY2(!Utils().verifyUpdateSignature(package), "a package without a signature is accepted");
   }
 };
 

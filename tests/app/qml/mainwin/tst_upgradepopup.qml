@@ -16,10 +16,12 @@ Item {
 
         property var transfers: []
         property var events: []
+        property var folders: []
 
         function make(info, accepted) {
             transfers = []
             events = []
+            folders = []
             const p = createTemporaryObject(popupComponent, root, { upgradeInfo: info })
             p.clock = () => 1000
             p.startTransfer = (url, path, resume, callable) => transfers.push({ url: url, path: path, resume: resume,
@@ -28,6 +30,7 @@ Item {
             p.launch = path => events.push("launch")
             p.quit = () => events.push("quit")
             p.removePackage = path => events.push("remove " + path.substring(path.lastIndexOf("/") + 1))
+            p.createFolder = path => folders.push(path)
             p.open()
             return p
         }
@@ -99,6 +102,8 @@ Item {
             compare(p.state, 1)
             verify(transfers[0].path.endsWith("/Orvo-9.9.9.dmg"))
             verify(transfers[0].resume, "the package download resumes")
+            compare(folders, [transfers[0].path.substring(0, transfers[0].path.lastIndexOf("/"))],
+                    "the download folder is made before the download")
             transfers[0].callable.downloadProgress(60, 100)
             compare(p.progressPercent, 60)
             compare(p.nextProgressMilestone, 75)
