@@ -6,6 +6,7 @@
 #include "BatchControlVideoWrapper.h"
 #include "ScriptedBatchVideo.h"
 #include "VideoRenderItem.h"
+#include "VideoRenderItemEx.h"
 #include "VideoRenderSinkProxy.h"
 
 class BatchControlVideoWrapperTest : public QObject {
@@ -111,6 +112,36 @@ class BatchControlVideoWrapperTest : public QObject {
     video->setOverlaySink(QStringLiteral("C"), &notASink);
     video->setOverlaySink(QStringLiteral("B"), nullptr);
     QCOMPARE(taken(), QStringList({"overlay A null", "overlay B proxy", "overlay C null", "overlay B null"}));
+  }
+
+  // A phone window shows the device's live grid leg through the overlay until it
+  // gives it back; the tile's own binding is never touched.
+  void aWindowBorrowsTheLegBesideItsTile() {
+    auto video = make();
+    VideoRenderItem tile;
+    VideoRenderItemEx window;
+    video->setVideoSink(QStringLiteral("A"), &tile);
+    video->setOverlaySink(QStringLiteral("A"), &window);
+    QCOMPARE(taken(), QStringList({"sink A proxy", "overlay A proxy"}));
+    corvane::VideoRenderSink* overlay = sdk_->overlays["A"];
+    corvane::VideoRenderSink* main = sdk_->sinks["A"];
+    QVERIFY2(overlay && overlay != main, "the overlay has a proxy of its own");
+    auto frame = std::make_shared<corvane::VideoFrame>(16, 16, corvane::ARGB);
+    main->onFrame(frame);
+    overlay->onFrame(frame);
+    QTRY_VERIFY2(window.hasVideo() && tile.hasVideo(), "one leg's frame reaches both the tile and the window");
+    QCOMPARE(window.frameCount(), quint64(1));
+
+    video->setOverlaySink(QStringLiteral("A"), nullptr);
+    QCOMPARE(taken(), QStringList({"overlay A null"}));
+    QCOMPARE(shownBy("A"), &tile);
+    QVERIFY2(!dynamic_cast<corvane::VideoRenderTargetState*>(overlay)->hasOutputTarget(),
+             "the SDK need not convert for a returned overlay");
+    overlay->onFrame(frame);  // one the SDK still had under way
+    main->onFrame(frame);
+    // Hand-offs run in order: once the tile has the later frame, the window would have the earlier.
+    QTRY_COMPARE(tile.frameCount(), quint64(2));
+    QCOMPARE(window.frameCount(), quint64(1));
   }
 
   void observerBinding() {
