@@ -317,12 +317,18 @@ Item {
                     textColor: tile.model.color ? tile.model.color : FluTheme.textPrimary
                     font.pixelSize: 11
                 }
-                readonly property alias remarkTip: remarkTip
-                ToolTip {
-                    id: remarkTip
-                    visible: nameMouse.containsMouse && text !== ""
-                    text: tile.model.remark || ""
-                    delay: 500
+                readonly property string remark: tile.model.remark || ""
+                readonly property bool hovered: nameMouse.containsMouse
+                readonly property var remarkTip: remarkTipLoader.item
+                // Made only while hovered: a grid holds hundreds of tiles.
+                Loader {
+                    id: remarkTipLoader
+                    active: nameMouse.containsMouse && parent.remark !== ""
+                    sourceComponent: ToolTip {
+                        visible: true
+                        text: remarkTipLoader.parent.remark
+                        delay: 500
+                    }
                 }
                 MouseArea {
                     id: nameMouse

@@ -173,14 +173,17 @@ Item {
             compare(box.text, "Phone 1")
             compare(String(box.textColor), "#e53935", "the name takes the mark colour")
             verify(String(findChild(g, "tileNameBox_G002").textColor) !== "#e53935", "an unmarked name keeps the text colour")
-            const tip = findChild(g, "tileName_G001").remarkTip
-            compare(tip.text, "spare phone")
             const row = findChild(g, "tileName_G001")
+            compare(row.remark, "spare phone")
             mouseMove(row, row.width / 2, row.height / 2)
-            tryVerify(() => tip.visible, 5000, "the remark shows while the pointer is over the name")
+            tryVerify(() => row.remarkTip && row.remarkTip.visible, 5000, "the remark shows while the pointer is over the name")
+            compare(row.remarkTip.text, "spare phone")
             mouseMove(g, g.width - 2, g.height - 2)
-            tryVerify(() => !tip.visible, 5000, "and goes when it leaves")
-            compare(findChild(g, "tileName_G002").remarkTip.text, "", "no remark, no tool tip")
+            tryVerify(() => !row.remarkTip, 5000, "and goes when it leaves")
+            const plain = findChild(g, "tileName_G002")
+            mouseMove(plain, plain.width / 2, plain.height / 2)
+            tryVerify(() => plain.hovered)
+            compare(plain.remarkTip, null, "no remark, no tool tip")
         }
 
         function test_screenshotRequestAndStampedAddresses() {
