@@ -99,17 +99,22 @@ Item {
             hoverEnabled: true
             onClicked: cell.clicked()
         }
-        // The title above the button while hovered, kept inside the bar.
-        Rectangle {
+        // The title above the button while hovered, shifted left rather than past the bar. A popup:
+        // the side column clips its children, and the window's edges keep it whole.
+        Popup {
+            objectName: "padToolTip_" + cell.modelData.name
             visible: mouse.containsMouse && !!cell.modelData.title
-            z: 10
+            closePolicy: Popup.NoAutoClose
+            margins: 4
+            padding: 0
             height: 28
             width: tip.implicitWidth + 16
-            radius: 6
-            color: "white"
             y: -height
             x: Math.min(0, bar.width - cell.x - width)
-            Text { id: tip; anchors.centerIn: parent; text: cell.modelData.title || ""; color: "black"; font.pixelSize: 12 }
+            background: Rectangle { radius: 6; color: "white" }
+            contentItem: Item {
+                Text { id: tip; anchors.centerIn: parent; text: cell.modelData.title || ""; color: "black"; font.pixelSize: 12 }
+            }
         }
     }
 
@@ -122,14 +127,18 @@ Item {
         }
     }
 
+    // Whole buttons only, as many as the first column has; the rest scroll, and the
+    // indicator tells that there is more.
     Flickable {
         objectName: "toolBarSecondColumn"
         x: bar.buttonWidth
         width: bar.buttonWidth
-        height: bar.height
+        height: Math.min(second.height, bar.rows * bar.buttonHeight)
         visible: bar.columns === 2
         clip: true
+        boundsBehavior: Flickable.StopAtBounds
         contentHeight: second.height
+        ScrollIndicator.vertical: ScrollIndicator { objectName: "toolBarSecondScroll"; width: 3; active: true }
         Column {
             id: second
             objectName: "toolBarSecondList"

@@ -104,7 +104,8 @@ Window {
                 }
                 return right - 8
             }
-            visible: window.showTitle
+            // hidden rather than shrunk to an ellipsis
+            visible: window.showTitle && limit - x >= Math.min(implicitWidth, 40)
             anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
             width: Math.max(0, Math.min(implicitWidth, limit - x))
             elide: Text.ElideRight

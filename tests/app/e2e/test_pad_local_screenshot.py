@@ -1,14 +1,111 @@
 """The phone window's local screenshot from its expanded tool bar, clicked with the pointer: the service is
-asked for the phone's picture and the picture lands in the user's pictures folder."""
+asked for the phone's picture and the picture lands in the user's pictures folder. The same window then turns to
+landscape, where its tool bar, the tips of its tools and the script-recording bar must stay whole and inside it."""
 import glob
 import os
 
 import program
+import pytest
 from orvo_emulator.harness import EmulatorProcess
 
 PAD = "EMU0001"
 
 SIGN_IN = program.sign_in_to_main_window()
+
+# Landscape: the tool bar collapsed and expanded, the tips of the side column hovered one after another,
+# then a narrow window recording a script. Geometry is read in the window's coordinates; a rectangle's
+# visible part is what the items that clip it leave.
+LAYOUT = r"""
+        const rectIn = it => { const p = it.mapToItem(pad.contentItem, 0, 0); return [p.x, p.y, it.width, it.height] }
+        const shownPart = it => {
+            let [x, y, w, h] = rectIn(it)
+            let r = [x, y, x + w, y + h]
+            for (let p = it.parent; p; p = p.parent) {
+                if (!p.clip) continue
+                const [cx, cy, cw, ch] = rectIn(p)
+                r = [Math.max(r[0], cx), Math.max(r[1], cy), Math.min(r[2], cx + cw), Math.min(r[3], cy + ch)]
+            }
+            return [r[0], r[1], Math.max(0, r[2] - r[0]), Math.max(0, r[3] - r[1])]
+        }
+        // The shown texts equal to `text` under the window (its popups included).
+        const textsNamed = (item, text, out) => {
+            out = out || []
+            if (!item || item.visible === false) return out
+            if (item.text === text && item.width > 0) out.push(item)
+            const kids = item.children
+            for (let i = 0; kids && i < kids.length; ++i) textsNamed(kids[i], text, out)
+            return out
+        }
+        const shot = nameOf => function () {
+            const name = typeof nameOf === "function" ? nameOf() : nameOf
+            if (result[name] === "busy") return 50
+            if (result[name] === "saved") return true
+            result[name] = "busy"
+            pad.contentItem.grabToImage(r => { r.saveToFile(artifacts + "/" + name + ".png"); result[name] = "saved" })
+            return 50
+        }
+        result.tips = []
+        // Hovers `name` until its tip `text` shows, then records where the tip is and what of it is shown.
+        // `name` and `text` may be functions, read when the step runs.
+        const tipOf = (nameOf, textOf) => [
+            function () {
+                const name = typeof nameOf === "function" ? nameOf() : nameOf
+                const text = typeof textOf === "function" ? textOf() : textOf
+                const b = inPad(name)
+                // a tool of the expanded column is scrolled into its view first
+                const column = inPad("toolBarSecondColumn")
+                if (column.visible && b.parent === inPad("toolBarSecondList"))
+                    column.contentY = Math.max(0, Math.min(b.y, column.contentHeight - column.height))
+                tc.mouseMove(b, b.width / 2, b.height / 2)
+                const shown = textsNamed(pad.contentItem, text).filter(t => t !== b.contentItem)
+                if (shown.length === 0) return 50
+                const t = shown[shown.length - 1]
+                const box = t.parent && t.parent.width >= t.width ? t.parent : t
+                result.tips.push({ tool: name, text: text, rect: rectIn(box), shown: shownPart(box),
+                                   window: [pad.width, pad.height] })
+            },
+            shot(() => "pad-landscape-tip-" + result.tips.length)]
+        const LAYOUT_STEPS = [
+            function () { pad.rotateWindow() },
+            function () { return pad.direction === 1 && pad.width > pad.height && inPad("padToolBar").rows > 1 ? true : 50 },
+            shot("pad-landscape"),
+        ].concat(tipOf("padCopyCode", "点击复制编码"), tipOf("padHideTools", "隐藏工具栏"),
+                 tipOf(() => "padTool_" + inPad("padToolBar").displayModel[0].name,
+                       () => inPad("padToolBar").displayModel[0].title), [
+            function () { inPad("padTool_more").clicked() },
+            function () { return inPad("toolBarSecondColumn").visible && pad.spaceWidth === 80 ? true : 50 },
+            shot("pad-landscape-expanded"),
+            function () {
+                const column = inPad("toolBarSecondColumn")
+                const list = inPad("toolBarSecondList")
+                result.second = { column: rectIn(column), window: [pad.width, pad.height], buttons: [] }
+                for (let i = 0; i < list.children.length; ++i) {
+                    const b = list.children[i]
+                    if (b.width > 0 && String(b.objectName).indexOf("padTool_") === 0)
+                        result.second.buttons.push({ name: b.objectName, rect: rectIn(b), shown: shownPart(b) })
+                }
+            },
+        ], tipOf("padTool_screenshot_local", "本地截图"), tipOf("padTool_operation_script", "操作脚本"), [
+            function () { inPad("padTool_more").clicked() },
+            function () { return pad.spaceWidth === 40 ? true : 50 },
+            // A window that shows the title beside the recording bar, with little room between them.
+            function () { pad.width = 360 },
+            function () { return pad.scriptReady ? true : 50 },
+            function () { pad.toggleRecording() },
+            function () {
+                const bar = Driver.find(pad.appBar, "scriptRecordingBar")
+                const title = Driver.find(pad.appBar, "windowTitleText")
+                if (!bar.visible || bar.width === 0) return 50
+                result.recording = { bar: rectIn(bar), title: title ? rectIn(title) : null,
+                                     titleShown: !!title && title.visible,
+                                     titleRight: title ? rectIn(title)[0] + Math.min(title.width, title.contentWidth) : 0 }
+            },
+            shot("pad-landscape-recording"),
+            function () { pad.toggleRecording() },
+        ])
+"""
+
+
 
 BODY = r"""
         const tc = Qt.createQmlObject("import QtTest; TestCase { when: false }", driver)
@@ -18,6 +115,7 @@ BODY = r"""
         let walkStart = 0
         let files = null
         const inPad = name => Driver.find(pad.contentItem, name)
+""" + LAYOUT + r"""
         run([""" + SIGN_IN + r"""
             function () { return Driver.find(main.contentItem, "tileMouse_%(pad)s") ? true : 100 },
             function () {
@@ -65,17 +163,52 @@ BODY = r"""
                 return 300
             },
             function () { result.files = files.count },
-        ])
+        ].concat(LAYOUT_STEPS))
 """
 
-
-def test_the_local_screenshot_tool_saves_the_phone_picture():
+@pytest.fixture(scope="module")
+def run():
     with EmulatorProcess() as emulator:
         result, output = program.run(emulator, BODY % {"pad": PAD}, timeout=150)
-        assert "error" not in result, result.get("error", "") + "\n" + output[-6000:]
-        assert result["expandedAtClick"] is True, "the expanded tool bar was still open when the pointer arrived"
-        assert result["expandedAfterClick"] is False, "clicking a tool closes the expanded tool bar"
+        assert "error" not in result, result.get("error", "") + "\n" + str(result)[:3000] + "\n" + output[-6000:]
         asked = [e for e in emulator.journal(kind="http") if e["path"].endswith("/padManage/padScreenshotsNew")]
-        assert len(asked) >= 1, "the service was asked for the phone's picture"
-        shots = glob.glob(os.path.join(program.last_home(), "**", "*.png"), recursive=True)
-        assert shots, "a picture was saved under the program's home folder " + program.last_home()
+        yield result, asked, program.last_home()
+
+
+def test_the_local_screenshot_tool_saves_the_phone_picture(run):
+    result, asked, home = run
+    assert result["expandedAtClick"] is True, "the expanded tool bar was still open when the pointer arrived"
+    assert result["expandedAfterClick"] is False, "clicking a tool closes the expanded tool bar"
+    assert len(asked) >= 1, "the service was asked for the phone's picture"
+    shots = glob.glob(os.path.join(home, "**", "*.png"), recursive=True)
+    assert shots, "a picture was saved under the program's home folder " + home
+
+
+def inside(rect, width, height):
+    x, y, w, h = rect
+    return x >= -0.5 and y >= -0.5 and x + w <= width + 0.5 and y + h <= height + 0.5
+
+
+def test_landscape_tool_bar_tips_and_recording_bar_stay_whole(run):
+    result, _, _ = run
+    assert len(result["tips"]) == 5, "every hovered tool showed its tip: %s" % result["tips"]
+    for tip in result["tips"]:
+        width, height = tip["window"]
+        assert inside(tip["rect"], width, height), \
+            "the tip \"%s\" of %s at %s runs past the %d x %d window" % (tip["text"], tip["tool"], tip["rect"], width, height)
+        assert [round(v) for v in tip["shown"]] == [round(v) for v in tip["rect"]], \
+            "the tip \"%s\" of %s at %s is cut to %s" % (tip["text"], tip["tool"], tip["rect"], tip["shown"])
+    second = result["second"]
+    width, height = second["window"]
+    column = second["column"]
+    assert column[1] + column[3] <= height + 0.5, \
+        "the expanded column ends at %s px, below the %d px window" % (column[1] + column[3], height)
+    assert second["buttons"], "the expanded column holds tools"
+    for button in second["buttons"]:
+        shown_height = button["shown"][3]
+        assert shown_height in (0, button["rect"][3]), \
+            "%s of the expanded column shows %s of its %s px" % (button["name"], shown_height, button["rect"][3])
+    recording = result["recording"]
+    assert not recording["titleShown"] or recording["titleRight"] <= recording["bar"][0], \
+        "the title runs to %s px, under the recording bar that starts at %s px" % (
+            recording["titleRight"], recording["bar"][0])
