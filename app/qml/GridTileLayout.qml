@@ -301,8 +301,10 @@ Item {
                     }
                 }
             }
+            readonly property alias nameRow: nameRow
             // The name row: a click anywhere on it ticks the device.
             Item {
+                id: nameRow
                 objectName: "tileName_" + tile.padCode
                 anchors { top: frame.bottom; left: parent.left }
                 width: parent.width
@@ -334,10 +336,7 @@ Item {
                     id: nameMouse
                     anchors.fill: parent
                     hoverEnabled: true
-                    onClicked: {
-                        if (grid.eventSync) grid.showError(qsTr("正在同步操作中，请先关闭同步操作"))
-                        else grid.proxy.set(tile.padCode, "checked", !tile.model.checked)
-                    }
+                    onClicked: grid.proxy.set(tile.padCode, "checked", !tile.model.checked)
                 }
             }
         }
@@ -361,6 +360,18 @@ Item {
         return hits
     }
 
+    // The name row of the tile under a point of the grid, or null.
+    function nameRowAt(x, y) {
+        const items = gridView.contentItem.children
+        for (let i = 0; i < items.length; ++i) {
+            const row = items[i].nameRow
+            if (!row || !items[i].visible) continue
+            const p = row.mapFromItem(area, x, y)
+            if (p.x >= 0 && p.y >= 0 && p.x < row.width && p.y < row.height) return row
+        }
+        return null
+    }
+
     function finishBand() {
         const rect = View.bandRect(bandStart, bandEnd)
         if (band.visible && rect.width >= 10 && rect.height >= 10) {
@@ -374,7 +385,8 @@ Item {
         anchors.fill: parent
         preventStealing: true
         onPressed: mouse => {
-            if (grid.eventSync) { mouse.accepted = false; return }
+            // Event sync swallows presses on the grid; its click below explains a name row's.
+            if (grid.eventSync) return
             if (mouse.x >= width - vbar.width - 8) { mouse.accepted = false; return }
             if (!grid.rubberBandMode && !(mouse.modifiers & Qt.ShiftModifier)) { mouse.accepted = false; return }
             grid.bandStart = Qt.point(mouse.x, mouse.y)
@@ -388,6 +400,10 @@ Item {
             if (Math.sqrt(dx * dx + dy * dy) > 5) band.visible = true
         }
         onReleased: if (grid.bandActive) grid.finishBand()
+        onClicked: mouse => {
+            if (grid.eventSync && grid.nameRowAt(mouse.x, mouse.y))
+                grid.showError(qsTr("正在同步操作中，请先关闭同步操作"))
+        }
     }
 
     Rectangle {

@@ -151,6 +151,13 @@ Item {
             compare(findChild(g, "tileNameBox_G001").checked, data.checked, "the check box follows the record")
             compare(errors, data.errors, "errors shown")
             compare(!!proxyModel.get("G002", "checked"), false, "the other tile stays unticked")
+            // During event sync the grid takes no other click either.
+            openSpy.clear()
+            openSpy.target = g
+            const picture = findChild(g, "tileMouse_G002")
+            mouseClick(picture, picture.width / 2, picture.height / 2)
+            compare(openSpy.count, data.eventSync ? 0 : 1, "phone windows asked for by a click on a picture")
+            compare(errors, data.errors, "a click on a picture shows no error")
         }
 
         function test_countryChip_data() {
