@@ -13,6 +13,7 @@
 
 #include "FittedPicture.h"
 #include "UiPost.h"
+#include "WindowSight.h"
 
 namespace {
 
@@ -41,9 +42,20 @@ class VideoPictureNode : public QSGTransformNode {
 
 }  // namespace
 
-ArgbVideoItem::ArgbVideoItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
-  setRenderTarget(QQuickPaintedItem::FramebufferObject);
-  setAntialiasing(false);
+ArgbVideoItem::ArgbVideoItem(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents, true); }
+
+void ArgbVideoItem::itemChange(ItemChange change, const ItemChangeData& value) {
+  if (change == ItemSceneChange) watchWindow(value.window);
+  QQuickItem::itemChange(change, value);
+}
+
+void ArgbVideoItem::watchWindow(QQuickWindow* window) {
+  disconnect(sightWatch_);
+  sight_ = WindowSight::of(window);
+  if (!sight_) return;
+  sightWatch_ = connect(sight_, &WindowSight::seenChanged, this, [this](bool seen) {
+    if (seen) update();
+  });
 }
 
 void ArgbVideoItem::setHasVideo(bool hasVideo) {
@@ -57,7 +69,21 @@ qint64 ArgbVideoItem::lastFrameAgeMs() const {
   return last == 0 ? -1 : QDateTime::currentMSecsSinceEpoch() - last;
 }
 
-bool ArgbVideoItem::copyFrame(const corvane::VideoFrame& frame) {
+namespace {
+
+// The frame's pixels as an image that keeps the frame alive: the texture
+// uploads from the frame itself.
+QImage imageOver(const std::shared_ptr<corvane::VideoFrame>& frame) {
+  auto* keep = new std::shared_ptr<corvane::VideoFrame>(frame);
+  return QImage(
+      frame->data[0], frame->width, frame->height, frame->stride[0], QImage::Format_RGB32,
+      [](void* kept) { delete static_cast<std::shared_ptr<corvane::VideoFrame>*>(kept); }, keep);
+}
+
+}  // namespace
+
+bool ArgbVideoItem::copyFrame(const std::shared_ptr<corvane::VideoFrame>& shared) {
+  const corvane::VideoFrame& frame = *shared;
   const int width = frame.width;
   const int height = frame.height;
   const int stride = frame.stride[0];
@@ -68,23 +94,23 @@ bool ArgbVideoItem::copyFrame(const corvane::VideoFrame& frame) {
       return false;
     }
     try {
-      // The texture of the last frame may still share the pixels.
-      if (!image_.isNull() && !image_.isDetached()) image_ = QImage();
-      if (image_.width() != width || image_.height() != height || image_.format() != QImage::Format_ARGB32) {
-        image_ = QImage(width, height, QImage::Format_ARGB32);
-        if (image_.isNull()) return false;
+      if (stride % 4 == 0) {
+        // The sender hands over a frame of its own and does not write it again
+        // while it is held here.
+        image_ = imageOver(shared);
+      } else {
+        if (image_.width() != width || image_.height() != height || image_.format() != QImage::Format_RGB32 ||
+            !image_.isDetached() || image_.constBits() == frame.data[0]) {
+          image_ = QImage(width, height, QImage::Format_RGB32);
+          if (image_.isNull()) return false;
+        }
+        for (int row = 0; row < height; ++row) {
+          std::memcpy(image_.scanLine(row), frame.data[0] + static_cast<size_t>(row) * stride,
+                      static_cast<size_t>(4 * width));
+        }
       }
     } catch (const std::bad_alloc&) {
       return false;
-    }
-    uchar* bits = image_.bits();
-    if (image_.bytesPerLine() == stride) {
-      std::memcpy(bits, frame.data[0], static_cast<size_t>(height) * stride);
-    } else {
-      for (int row = 0; row < height; ++row) {
-        std::memcpy(bits + row * image_.bytesPerLine(), frame.data[0] + static_cast<size_t>(row) * stride,
-                    static_cast<size_t>(4 * width));
-      }
     }
     firstPaint_ = frame.firstPaint;
     imageChanged_ = true;
@@ -97,13 +123,13 @@ bool ArgbVideoItem::copyFrame(const corvane::VideoFrame& frame) {
 void ArgbVideoItem::showCopiedFrame() {
   busy_.store(false, std::memory_order_release);
   setHasVideo(true);
-  update();
+  if (!sight_ || sight_->seen()) update();
 }
 
 void ArgbVideoItem::onFrame(std::shared_ptr<corvane::VideoFrame>& frame) {
   if (!frame) return;
   if (busy_.exchange(true, std::memory_order_acq_rel)) return;
-  if (!copyFrame(*frame)) {
+  if (!copyFrame(frame)) {
     busy_.store(false, std::memory_order_release);
     return;
   }
@@ -132,8 +158,7 @@ std::shared_ptr<corvane::FirstVideoPaint> ArgbVideoItem::takeFirstPaint(const QS
 // Runs on the render thread while the interface thread waits: the frame only
 // becomes a texture here (a shared image, no copy); its upload comes later, in
 // the render pass.
-QSGNode* ArgbVideoItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) {
-  if (!showsAsTexture()) return QQuickPaintedItem::updatePaintNode(oldNode, data);
+QSGNode* ArgbVideoItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) {
   QQuickWindow* win = window();
   QImage image;
   bool changed = false;

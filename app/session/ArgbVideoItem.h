@@ -2,26 +2,31 @@
 
 #include <QImage>
 #include <QMutex>
-#include <QQuickPaintedItem>
+#include <QPainter>
+#include <QPointer>
+#include <QQuickItem>
 #include <atomic>
 #include <memory>
 
 #include "corvane/VideoRenderSink.h"
 
-// What the two painted video items share: one ARGB copy of the newest frame,
+class WindowSight;
+
+// What the two ARGB video items share: one ARGB copy of the newest frame,
 // one outstanding repaint request at a time (frames are dropped meanwhile),
-// and the first-paint marker fired once after the painted frame was swapped in.
-// An item that shows its frame as a texture has the render thread upload it
-// (painting happens in the scene graph's sync, which holds the interface
-// thread); paint() draws the same picture with a painter.
-class ArgbVideoItem : public QQuickPaintedItem, public corvane::VideoRenderSink {
+// and the first-paint marker fired once after the frame was swapped in.
+// The frame is a texture the render thread uploads and the scene graph
+// scales; paint() draws the same picture with a painter, for snapshots.
+// While its window cannot be seen the item takes frames but asks for no
+// rendering; it shows the newest one as soon as the window is seen again.
+class ArgbVideoItem : public QQuickItem, public corvane::VideoRenderSink {
   Q_OBJECT
   Q_PROPERTY(bool hasVideo READ hasVideo WRITE setHasVideo NOTIFY hasVideoChanged)
 
  public:
   explicit ArgbVideoItem(QQuickItem* parent = nullptr);
 
-  void paint(QPainter* painter) override;
+  void paint(QPainter* painter);
   QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
   void onFrame(std::shared_ptr<corvane::VideoFrame>& frame) override;
   bool preferDropFrame() const override { return busy_.load(std::memory_order_acquire); }
@@ -38,17 +43,18 @@ class ArgbVideoItem : public QQuickPaintedItem, public corvane::VideoRenderSink 
   void hasVideoChanged();
 
  protected:
-  // Copies an acceptable ARGB frame into the image; false leaves it as it was.
-  bool copyFrame(const corvane::VideoFrame& frame);
+  // Takes an acceptable ARGB frame as the picture (shared, copied only when its
+  // rows cannot be an image's); false leaves the picture as it was.
+  bool copyFrame(const std::shared_ptr<corvane::VideoFrame>& frame);
   // On the item's thread after a copy: shows the frame now.
   void showCopiedFrame();
   virtual void afterPaint() {}
-  // True: the frame is a texture node; false: the painted item's own node.
-  virtual bool showsAsTexture() const { return false; }
+  void itemChange(ItemChange change, const ItemChangeData& value) override;
 
   std::atomic<bool> busy_{false};
 
  private:
+  void watchWindow(QQuickWindow* window);
   void handOnFirstPaint(std::shared_ptr<corvane::FirstVideoPaint> marker);
   // Takes the first-paint marker once the picture was drawn at a size.
   std::shared_ptr<corvane::FirstVideoPaint> takeFirstPaint(const QSizeF& drawn);
@@ -58,6 +64,8 @@ class ArgbVideoItem : public QQuickPaintedItem, public corvane::VideoRenderSink 
   std::shared_ptr<corvane::FirstVideoPaint> firstPaint_;
   mutable QMutex mutex_;
   bool hasVideo_ = false;
+  QPointer<WindowSight> sight_;
+  QMetaObject::Connection sightWatch_;
   std::atomic<quint64> frameCount_{0};
   std::atomic<qint64> lastFrameTimeMs_{0};
 };

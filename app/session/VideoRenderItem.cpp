@@ -19,5 +19,5 @@ void VideoRenderItem::onReplayFrame(std::shared_ptr<corvane::VideoFrame>& frame)
     onFrame(frame);
     return;
   }
-  if (frame && copyFrame(*frame)) showCopiedFrame();
+  if (frame && copyFrame(frame)) showCopiedFrame();
 }

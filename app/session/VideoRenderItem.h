@@ -18,10 +18,6 @@ class VideoRenderItem : public ArgbVideoItem {
 
   double drawingAngle(const QSizeF& box, const QSize& imageSize) const override;
 
- protected:
-  // Dozens of tiles stream at once: their frames are textures.
-  bool showsAsTexture() const override { return true; }
-
  private:
   double rotation_ = 0;
 };

@@ -27,6 +27,7 @@ VideoRenderSinkProxy::~VideoRenderSinkProxy() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     pooled_.reset();
+    spare_.reset();
   }
   QObject::disconnect(targetWatch_);
   target_.clear();
@@ -53,9 +54,10 @@ uint64_t VideoRenderSinkProxy::allocationFailures() const {
   return allocationFailures_;
 }
 
-bool VideoRenderSinkProxy::reusable(const corvane::VideoFrame& source) const {
-  if (!pooled_ || pooled_.use_count() != 1) return false;
-  const corvane::VideoFrame& p = *pooled_;
+bool VideoRenderSinkProxy::reusable(const std::shared_ptr<corvane::VideoFrame>& frame,
+                                    const corvane::VideoFrame& source) {
+  if (!frame || frame.use_count() != 1) return false;
+  const corvane::VideoFrame& p = *frame;
   return p.width == source.width && p.height == source.height && p.format == source.format &&
          p.stride[0] == source.stride[0] && p.stride[1] == source.stride[1] && p.stride[2] == source.stride[2];
 }
@@ -94,12 +96,16 @@ void VideoRenderSinkProxy::acceptFrame(const std::shared_ptr<corvane::VideoFrame
     if (!hasTarget_) return;
     if (!replay && handOffPending_.load(std::memory_order_acquire)) return;
     if (source.format != corvane::ARGB && source.format != corvane::I420) return;
-    if (!reusable(source)) {
+    if (!reusable(pooled_, source)) {
+      std::swap(pooled_, spare_);
+    }
+    if (!reusable(pooled_, source)) {
       try {
         pooled_ = makeFrameLike(source);
       } catch (const std::bad_alloc&) {
         if (isPowerOfTwo(++allocationFailures_)) diag::record("proxy_alloc_failed", this, allocationFailures_, 0);
         pooled_.reset();
+        spare_.reset();
         return;
       }
     }
@@ -172,6 +178,7 @@ void VideoRenderSinkProxy::setTarget(QObject* item) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     pooled_.reset();
+    spare_.reset();
     pendingIsReplay_ = false;
     hasTarget_ = item != nullptr;
   }
@@ -182,6 +189,7 @@ void VideoRenderSinkProxy::setTarget(QObject* item) {
       std::lock_guard<std::mutex> lock(mutex_);
       hasTarget_ = false;
       pooled_.reset();
+      spare_.reset();
     });
   }
 }

@@ -41,7 +41,7 @@ class VideoRenderSinkProxy : public QObject, public corvane::VideoRenderSink, pu
 
  private:
   void acceptFrame(const std::shared_ptr<corvane::VideoFrame>& frame, bool replay);
-  bool reusable(const corvane::VideoFrame& source) const;
+  static bool reusable(const std::shared_ptr<corvane::VideoFrame>& frame, const corvane::VideoFrame& source);
   std::shared_ptr<corvane::VideoFrame> makeFrameLike(const corvane::VideoFrame& source) const;
 
   QPointer<QObject> target_;
@@ -52,6 +52,8 @@ class VideoRenderSinkProxy : public QObject, public corvane::VideoRenderSink, pu
   bool pendingIsReplay_ = false;
   bool hasTarget_ = false;
   std::shared_ptr<corvane::VideoFrame> pooled_;
+  // The frame before: the item keeps the frame it shows, so two take turns.
+  std::shared_ptr<corvane::VideoFrame> spare_;
   uint64_t framesReceived_ = 0;
   uint64_t nextReportMs_ = 0;
   uint64_t allocationFailures_ = 0;

@@ -131,6 +131,35 @@ class VideoRenderSinkProxyTest : public QObject {
     QCOMPARE(seen[0], seen[2]);
   }
 
+  // An item keeps the frame it shows until the next one: the proxy's two frames
+  // take turns instead of a new one per frame, and the held one is not written.
+  void aSinkHoldingItsFrameGetsTwoFramesInTurn() {
+    VideoRenderSinkProxy proxy;
+    struct HoldingSink : QObject, corvane::VideoRenderSink {
+      void onFrame(std::shared_ptr<corvane::VideoFrame>& f) override {
+        if (shown) previousFill.push_back(shown->data[0][0]);
+        shown = f;
+        addresses.push_back(f.get());
+      }
+      std::shared_ptr<corvane::VideoFrame> shown;
+      std::vector<const corvane::VideoFrame*> addresses;
+      std::vector<int> previousFill;
+    } sink;
+    proxy.setTarget(&sink);
+    for (int i = 1; i <= 6; ++i) {
+      auto frame = i420(64, 48, static_cast<uint8_t>(i));
+      proxy.onFrame(frame);
+      QTRY_COMPARE(sink.addresses.size(), size_t(i));
+    }
+    for (size_t i = 2; i < sink.addresses.size(); ++i) {
+      QVERIFY2(sink.addresses[i] == sink.addresses[i - 2],
+               qPrintable(QString("frame %1 came in a new buffer instead of the one of frame %2").arg(i).arg(i - 2)));
+    }
+    QVERIFY(sink.addresses[0] != sink.addresses[1]);
+    // Each frame the sink still held kept its own picture while the next was copied.
+    QCOMPARE(sink.previousFill, (std::vector<int>{1, 2, 3, 4, 5}));
+  }
+
   void aDestroyedTargetEndsDelivery() {
     VideoRenderSinkProxy proxy;
     auto* sink = new RecordingSink;
