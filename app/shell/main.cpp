@@ -38,6 +38,7 @@
 #include "NetworkCallable.h"
 #include "NetworkParams.h"
 #include "ProgramRestart.h"
+#include "QuitOnSignals.h"
 #include "ReportHelper.h"
 #include "SdkClientSetup.h"
 #include "SessionHandover.h"
@@ -111,6 +112,7 @@ int main(int argc, char* argv[]) {
   WebEngineProfileStorage webStorage;
   QApplication app(argc, argv);
   app.installEventFilter(new FileDialogSizer(&app));
+  new QuitOnSignals(&app);
 
   SdkClientSetup::connectAccessNetwork();
 

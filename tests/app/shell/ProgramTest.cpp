@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUuid>
+#include <csignal>
 
 #include "AppInstanceMessenger.h"
 
@@ -183,6 +184,41 @@ private slots:
     // The second run starts detached: on a loaded machine a cold start takes a while.
     QTRY_COMPARE_WITH_TIMEOUT(QSettings(ini, QSettings::IniFormat).value(QStringLiteral("e2eRuns")).toInt(), 2, 120000);
     QVERIFY(!QDir(home_->filePath(QStringLiteral(".local/share/Orvocloud/QtWebEngine"))).exists());
+  }
+
+  void aSignalEndsTheProgramInOrder_data() {
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("startedIgnoringIt");
+    QTest::newRow("Ctrl+C") << int(SIGINT) << false;
+    // as a script's background job starts, as the demo's program did
+    QTest::newRow("Ctrl+C, started ignoring it") << int(SIGINT) << true;
+    QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+  }
+  void aSignalEndsTheProgramInOrder() {
+    QFETCH(int, signalNumber);
+    QFETCH(bool, startedIgnoringIt);
+    const QString file = writeQml(
+        "import QtQuick\n"
+        "QtObject {\n"
+        "  property var quit: Connections { target: Qt.application; function onAboutToQuit() { SettingsHelper.save('quitInOrder', 1) } }\n"
+        "  Component.onCompleted: console.log('E2E-READY') }\n");
+    QProcess process;
+    prepare(&process, {QStringLiteral("ORVO_QT_E2E_FILE=") + file});
+    if (startedIgnoringIt) process.setChildProcessModifier([] { ::signal(SIGINT, SIG_IGN); });
+    QByteArray out;
+    process.start(QStringLiteral(ORVO_PROGRAM), {});
+    QVERIFY2(waitForOutput(&process, &out, "E2E-READY"), out.constData());
+    QCOMPARE(::kill(pid_t(process.processId()), signalNumber), 0);
+    const bool ended = process.waitForFinished(60000);
+    out.append(process.readAll());
+    if (!ended) stop(&process);
+    QVERIFY2(ended, qPrintable(QStringLiteral("the program was still running a minute after signal %1:\n%2")
+                                   .arg(signalNumber).arg(QString::fromUtf8(out.right(3000)))));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 128 + signalNumber);
+    const QString ini = home_->filePath(QStringLiteral(".local/share/Orvocloud.ini"));
+    QVERIFY2(QSettings(ini, QSettings::IniFormat).value(QStringLiteral("quitInOrder")).toInt() == 1,
+             "the program ended without its own clean-up (no about-to-quit)");
   }
 
   // The refusal is followed by a message box, which nobody closes here.
