@@ -2,7 +2,8 @@ import QtQuick
 
 // The key-mapping editor over the phone picture: one button or joystick per
 // row of `model`, each centred at its row's fractions of this layer. While it
-// shows it takes all mouse input, so nothing reaches the phone.
+// shows it takes all mouse input, so nothing reaches the phone; a left click on
+// the picture adds a key there.
 Rectangle {
     id: overlay
 
@@ -16,18 +17,71 @@ Rectangle {
     readonly property int cxRole: 260
     readonly property int cyRole: 261
 
+    readonly property int newKeySize: 30
+
     function write(row, value, role) {
         if (model) model.setData(model.index(row, 0), value, role)
     }
 
+    // Adds a key centred at (x, y) of this layer, kept whole inside it; with `edit` it
+    // takes the next key typed, as a clicked key does.
+    function addKeyAt(x, y, edit) {
+        if (!model || width <= 0 || height <= 0) return
+        const half = newKeySize / 2
+        const cx = Math.min(Math.max(x, half), Math.max(half, width - half))
+        const cy = Math.min(Math.max(y, half), Math.max(half, height - half))
+        model.addItem(2, "J")
+        write(0, cx / width, pxRole)
+        write(0, cy / height, pyRole)
+        if (!edit) return
+        const added = cells.itemAt(0) ? cells.itemAt(0).editor : null
+        if (added) {
+            added.inEditMode = true
+            added.forceActiveFocus()
+        }
+    }
+
+    // Where a new key covers none of the keys and joysticks there are: the middle when
+    // it is free, else the free place nearest to it on a grid of key-sized steps.
+    function freePlace() {
+        const size = newKeySize
+        const gap = 6
+        const taken = []
+        for (let i = 0; model && i < model.rowCount(); ++i) {
+            const r = model.get(i)
+            taken.push({ x: r.px * width - r.cx / 2, y: r.py * height - r.cy / 2, w: r.cx, h: r.cy })
+        }
+        const free = (cx, cy) => {
+            const x = cx - size / 2, y = cy - size / 2
+            if (x < 0 || y < 0 || x + size > width || y + size > height) return false
+            return taken.every(t => x + size + gap <= t.x || t.x + t.w + gap <= x
+                                    || y + size + gap <= t.y || t.y + t.h + gap <= y)
+        }
+        const step = size + gap
+        const places = []
+        const reach = Math.ceil(Math.max(width, height) / step)
+        for (let i = -reach; i <= reach; ++i)
+            for (let j = -reach; j <= reach; ++j)
+                places.push({ x: width / 2 + i * step, y: height / 2 + j * step })
+        places.sort((a, b) => Math.hypot(a.x - width / 2, a.y - height / 2) - Math.hypot(b.x - width / 2, b.y - height / 2))
+        return places.find(p => free(p.x, p.y)) || { x: width / 2, y: height / 2 }
+    }
+    function addKey() {
+        const place = freePlace()
+        addKeyAt(place.x, place.y, false)
+    }
+
     MouseArea {
+        objectName: "keyMapPicture"
         anchors.fill: parent
         hoverEnabled: true
         acceptedButtons: Qt.AllButtons
         onWheel: wheel => wheel.accepted = true
+        onClicked: mouse => { if (mouse.button === Qt.LeftButton) overlay.addKeyAt(mouse.x, mouse.y, true) }
     }
 
     Repeater {
+        id: cells
         model: overlay.model
         delegate: Item {
             id: cell

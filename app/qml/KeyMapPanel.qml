@@ -9,6 +9,8 @@ ColumnLayout {
 
     property var model: typeof keymapperModel !== "undefined" ? keymapperModel : null
     property var settings: typeof SettingsHelper !== "undefined" ? SettingsHelper : null
+    // The editor over the picture: it places new keys where they cover nothing.
+    property var overlay: null
     signal saved()
 
     spacing: 8
@@ -17,7 +19,7 @@ ColumnLayout {
         objectName: "keyMapAddButton"
         Layout.fillWidth: true
         text: qsTr("新增按键")
-        onClicked: panel.model.addItem(2, "J")
+        onClicked: panel.overlay ? panel.overlay.addKey() : panel.model.addItem(2, "J")
     }
     FluText {
         Layout.fillWidth: true

@@ -8,6 +8,7 @@ Rectangle {
     id: panel
 
     property var tools: null
+    property var keyMapOverlay: null
     property int page: 0
     property int liveTab: 0
     signal backRequested()
@@ -167,6 +168,7 @@ Rectangle {
         KeyMapPanel {
             objectName: "padKeyMapPage"
             visible: panel.page === 2
+            overlay: panel.keyMapOverlay
             Layout.fillWidth: true
             onSaved: panel.keyMapSaved()
         }

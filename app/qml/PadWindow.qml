@@ -768,6 +768,7 @@ FluWindow {
         width: window.sidePanelPage >= 0 ? window.spaceWidth : 0
         visible: window.sidePanelPage >= 0
         tools: tools
+        keyMapOverlay: keyMapOverlay
         page: Math.max(0, window.sidePanelPage)
         onBackRequested: window.closeSidePanel()
         onKeyMapSaved: window.closeSidePanel()

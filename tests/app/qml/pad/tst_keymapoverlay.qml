@@ -114,6 +114,56 @@ Item {
             compare(centre(editor(1)), Qt.point(100, 200))
         }
 
+        function rectOf(row) {
+            const r = keymapperModel.get(row)
+            return { x: r.px * overlay.width - r.cx / 2, y: r.py * overlay.height - r.cy / 2, w: r.cx, h: r.cy }
+        }
+        function overlaps(a, b) { return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h }
+
+        // "新增按键" puts the new key where it covers no key or joystick, and inside the picture.
+        function test_a_new_key_covers_nothing_data() {
+            return [
+                { tag: "empty picture: the middle", joystick: false, keys: 0, middle: true },
+                { tag: "joystick in the middle", joystick: true, keys: 0, middle: false },
+                { tag: "joystick and keys around it", joystick: true, keys: 6, middle: false }
+            ]
+        }
+        function test_a_new_key_covers_nothing(row) {
+            const panel = createTemporaryObject(panelComponent, root, { overlay: overlay })
+            if (row.joystick) keymapperModel.addItem(1, "W|S|A|D")
+            for (let i = 0; i < row.keys + 1; ++i) mouseClick(findChild(panel, "keyMapAddButton"))
+            compare(keymapperModel.rowCount(), (row.joystick ? 1 : 0) + row.keys + 1)
+            for (let i = 0; i < keymapperModel.rowCount(); ++i) {
+                const a = rectOf(i)
+                verify(a.x >= 0 && a.y >= 0 && a.x + a.w <= overlay.width && a.y + a.h <= overlay.height,
+                       "row " + i + " at " + JSON.stringify(a) + " is inside the 200 x 400 picture")
+                for (let j = i + 1; j < keymapperModel.rowCount(); ++j)
+                    verify(!overlaps(a, rectOf(j)), "row " + i + " at " + JSON.stringify(a) + " covers row " + j
+                           + " at " + JSON.stringify(rectOf(j)))
+            }
+            if (row.middle) compare(Qt.point(keymapperModel.get(0).px, keymapperModel.get(0).py), Qt.point(0.5, 0.5))
+        }
+
+        // A left click on the picture adds a key there (kept whole inside), waiting for its key.
+        function test_a_click_on_the_picture_adds_a_key_data() {
+            return [
+                { tag: "left click", button: Qt.LeftButton, x: 50, y: 300, added: true, centre: Qt.point(50, 300) },
+                { tag: "at the edge", button: Qt.LeftButton, x: 198, y: 2, added: true, centre: Qt.point(185, 15) },
+                { tag: "right click", button: Qt.RightButton, x: 50, y: 300, added: false }
+            ]
+        }
+        function test_a_click_on_the_picture_adds_a_key(row) {
+            mouseClick(overlay, row.x, row.y, row.button)
+            compare(keymapperModel.rowCount(), row.added ? 1 : 0, "a click with button " + row.button + " adds "
+                    + keymapperModel.rowCount() + " keys")
+            if (!row.added) return
+            tryVerify(() => editor(0))
+            compare(centre(editor(0)), row.centre)
+            verify(editor(0).inEditMode, "the added key waits for its key")
+            keyClick(Qt.Key_K)
+            compare(keymapperModel.get(0).key, "K")
+        }
+
         function test_joystick_keys_show_on_its_sub_buttons_data() {
             return [
                 { tag: "four keys", key: "I|K|J|L", shown: ["I", "K", "J", "L"] },
