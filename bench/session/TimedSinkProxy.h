@@ -1,19 +1,21 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 #include "ArgbStampReader.h"
 #include "VideoRenderSinkProxy.h"
 
-class StampedPaint;
-
-// The program's sink proxy, telling the painting item when each stamped frame
-// was delivered decoded, before handing the frame on as usual.
+// The program's sink proxy, telling when each stamped frame was delivered
+// decoded (stamp, time in the stamp's clock) before handing it on as usual.
 class TimedSinkProxy : public VideoRenderSinkProxy {
  public:
-  explicit TimedSinkProxy(StampedPaint& item) : item_(item) {}
+  using Delivered = std::function<void(uint32_t stamp, uint32_t micros)>;
+  explicit TimedSinkProxy(Delivered delivered) : delivered_(std::move(delivered)) {}
 
   void onFrame(std::shared_ptr<corvane::VideoFrame>& frame) override;
 
  private:
-  StampedPaint& item_;
+  Delivered delivered_;
   ArgbStampReader reader_;  // only on the SDK's delivery thread
 };
