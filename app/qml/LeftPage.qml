@@ -26,7 +26,9 @@ Rectangle {
     readonly property alias childPopup: sidePopup
     signal menuSelected(string name)
 
-    implicitWidth: iconOnlyMode ? measure.iconOnlyWidth : measure.width
+    // Wide enough for the longest entry with its badge (other languages' texts are longer).
+    implicitWidth: iconOnlyMode ? measure.iconOnlyWidth : Math.max(measure.width, entriesWidth)
+    property real entriesWidth: 0
     Behavior on implicitWidth { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
     clip: true
     gradient: design === "main" && !themed ? mainGradient : null
@@ -59,6 +61,36 @@ Rectangle {
         if (currentIndex < 0) currentSubIndex = -1
     }
     function entryShown(e) { return e.name !== "new_user_benefits" || newUserBenefitsVisible }
+    function badgeOf(e) {
+        if (e.name === "sapce" && cloudSpaceUsageRatio >= 70) return qsTr("已用") + cloudSpaceUsageRatio + "%"
+        if (e.name === "activation_store" && themed && ThemeConfig.codeShopBadge !== "") return ThemeConfig.codeShopBadge
+        return e.badge || ""
+    }
+    // The column width the shown entries need: icon, label, badge and group mark as the rows lay them out.
+    function measureEntries() {
+        let widest = 0
+        for (const e of menuModel) {
+            if (!entryShown(e)) continue
+            const groups = Array.isArray(e.children) && e.children.length > 0
+            labelMetrics.text = e.text || ""
+            let w = 12 + measure.iconSize + 10 + labelMetrics.advanceWidth + 8
+            const badge = design !== "plain" ? badgeOf(e) : ""
+            if (badge !== "") {
+                badgeMetrics.text = badge
+                w += badgeMetrics.advanceWidth + 10 + (groups ? 28 : 8)
+            } else if (groups) {
+                w += 20
+            }
+            widest = Math.max(widest, w)
+        }
+        entriesWidth = Math.ceil(widest + 2 * measure.margin) + 2  // native text runs a little wider
+    }
+    onMenuModelChanged: measureEntries()
+    onCloudSpaceUsageRatioChanged: measureEntries()
+    onNewUserBenefitsVisibleChanged: measureEntries()
+    onThemedChanged: measureEntries()
+    TextMetrics { id: labelMetrics; font.pixelSize: page.design === "plain" ? 12 : 14; font.family: FluTheme.fontFamily }
+    TextMetrics { id: badgeMetrics; font.pixelSize: 10; font.family: FluTheme.fontFamily }
 
     function selectByName(name) {
         for (let i = 0; i < menuModel.length; ++i) {
@@ -280,11 +312,7 @@ Rectangle {
                 }
                 Rectangle {
                     id: badge
-                    readonly property string badgeText: row.modelData.name === "sapce" && page.cloudSpaceUsageRatio >= 70
-                                                        ? qsTr("已用") + page.cloudSpaceUsageRatio + "%"
-                                                        : row.modelData.name === "activation_store" && page.themed
-                                                          && ThemeConfig.codeShopBadge !== "" ? ThemeConfig.codeShopBadge
-                                                        : (row.modelData.badge || "")
+                    readonly property string badgeText: page.badgeOf(row.modelData)
                     visible: badgeText !== "" && !page.iconOnlyMode && page.design !== "plain"
                     anchors { right: parent.right; rightMargin: row.hasChildren ? 28 : 8; verticalCenter: parent.verticalCenter }
                     width: badgeLabel.implicitWidth + 10; height: 14; radius: 7

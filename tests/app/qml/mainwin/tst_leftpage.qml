@@ -80,6 +80,34 @@ Item {
             compare(other.implicitWidth >= 80 && other.implicitWidth <= 192, true)
         }
 
+        // Longer texts than the Chinese ones (other languages) widen the column instead of being cut.
+        function test_longEntriesAreShownWhole() {
+            const entries = page.menuModel.map(e => Object.assign({}, e))
+            const shown = entries.map((e, i) => i).filter(i => page.entryShown(entries[i]) && !entries[i].children)
+            entries[shown[0]] = Object.assign(entries[shown[0]], { text: "Buy/Renew", badge: "25% off" })
+            entries[shown[1]] = Object.assign(entries[shown[1]], { text: "ORVO Box", badge: "Lifetime" })
+            entries[shown[2]] = Object.assign(entries[shown[2]], { text: "Automation + AI" })
+            page.menuModel = entries
+            const list = findChild(page, "navigationList")
+            let seen = 0
+            const walk = item => {
+                for (let i = 0; i < item.children.length; ++i) {
+                    const c = item.children[i]
+                    if (c.visible && typeof c.text === "string" && c.elide === Text.ElideRight
+                            && ["Buy/Renew", "ORVO Box", "Automation + AI"].indexOf(c.text) >= 0) {
+                        seen++
+                        verify(!c.truncated, "\"" + c.text + "\" is cut in a column " + page.width + " px wide")
+                    }
+                    walk(c)
+                }
+            }
+            // the width animates to its new value
+            tryVerify(() => page.entriesWidth > 192 && page.width === page.entriesWidth, 5000,
+                      "the column widens for the longer texts to " + page.entriesWidth + " px")
+            walk(list.contentItem)
+            compare(seen, 3, "the three long entries are shown")
+        }
+
         function test_selectByName() {
             verify(page.selectByName("api"))
             compare(page.currentIndex, at("develop"))
