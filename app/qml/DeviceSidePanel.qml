@@ -235,7 +235,9 @@ Rectangle {
             FluTextBox {
                 id: searchField
                 objectName: "searchField"
-                width: 200
+                // The button beside it keeps its whole text (longer in other languages).
+                width: Math.max(100, Math.min(200, panel.width - 20 - 6
+                                              - (batchSearchButton.visible ? batchSearchButton.width : resetButton.width)))
                 placeholderText: qsTr("搜索设备名/ID")
                 onTextChanged: {
                     panel.log("搜索内容", text)
@@ -245,11 +247,14 @@ Rectangle {
                 }
             }
             FluTextButton {
+                id: batchSearchButton
+                objectName: "batchSearchButton"
                 visible: searchField.text === ""
                 text: qsTr("批量搜索")
                 onClicked: panel.enterBatchSearch()
             }
             FluTextButton {
+                id: resetButton
                 visible: searchField.text !== ""
                 text: qsTr("重置")
                 onClicked: searchField.text = ""

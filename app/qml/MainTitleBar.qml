@@ -59,7 +59,8 @@ Rectangle {
         // As wide as the whole message needs, as far as the room before the right-hand row allows.
         width: Math.max(0, Math.min(message.implicitWidth + bind.implicitWidth + dismiss.implicitWidth + 24 + 32,
                                     right.x - x - 40))
-        height: 32
+        // A message longer than the room (other languages) takes a second line rather than an ellipsis.
+        height: Math.max(32, message.implicitHeight + 8)
         radius: 16
         color: Qt.rgba(0, 0, 0, 0.6)
         Row {
@@ -72,8 +73,10 @@ Rectangle {
                 text: qsTr("为保障账号安全，建议在【设置】中开启身份验证器，异常登录可进行身份验证。")
                 color: "#FF8C00"
                 font.pixelSize: 13
+                wrapMode: Text.Wrap
                 elide: Text.ElideRight
-                maximumLineCount: 1
+                maximumLineCount: 2
+                lineHeight: 0.9
             }
             FluText {
                 id: bind

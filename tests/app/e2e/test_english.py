@@ -52,6 +52,20 @@ SWITCH_AND_READ = r"""
                 const main = FluRouter.getWindows("/main")[0]
                 result.main = Driver.shownTexts(main.contentItem)
                 main.contentItem.grabToImage(r => r.saveToFile(artifacts + "/english-main.png"))
+                // Texts cut with an ellipsis, and the batch search button against its panel's edge.
+                const cut = (item, out) => {
+                    out = out || []
+                    if (!item || item.visible === false) return out
+                    if (item.truncated === true) out.push(item.text)
+                    for (let i = 0; i < item.children.length; ++i) cut(item.children[i], out)
+                    return out
+                }
+                const side = Driver.find(main.contentItem, "sidePanel")
+                const button = Driver.find(side, "batchSearchButton")
+                result.cut = { navigation: cut(Driver.find(main.contentItem, "navigationList")),
+                               banner: cut(Driver.find(main.contentItem, "securityBanner")),
+                               batchSearch: cut(button) }
+                result.batchSearch = { right: button.mapToItem(side, button.width, 0).x, panel: side.width }
             },
             pause(500),
         ] : [
@@ -74,3 +88,8 @@ def test_english_shows_no_chinese_in_the_sign_in_and_main_windows(english_servic
     assert [t for t in result["signIn"] if CHINESE.search(t)] == []
     assert "My Phones" in result["main"], result["main"]
     assert [t for t in result["main"] if CHINESE.search(t)] == []
+    assert result["cut"] == {"navigation": [], "banner": [], "batchSearch": []}, \
+        "English texts of the main window are cut: %s" % result["cut"]
+    assert result["batchSearch"]["right"] <= result["batchSearch"]["panel"], \
+        "the batch search button ends at %s px, past its %s px panel" % (
+            result["batchSearch"]["right"], result["batchSearch"]["panel"])
