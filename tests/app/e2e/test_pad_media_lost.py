@@ -1,6 +1,7 @@
 """Phone windows whose phones' media goes away, then comes back: a peer-to-peer and a ByteRTC phone
-whose phone-media processes are stopped, and a Vorn phone whose edge media is killed."""
+whose phone-media processes are stopped, and a Vorn phone whose media edge is stopped."""
 import os
+import shutil
 import signal
 import tempfile
 import time
@@ -9,10 +10,9 @@ import picture_check
 import program
 from orvo_emulator.harness import EmulatorProcess
 
-# The default fixture's phones of each kind, and how each one's media goes away.
-STOPPED = ("EMU0001", "EMU0002")  # peer to peer, ByteRTC: phone-media stopped, then let go on
-KILLED = ("EMU0004",)  # Vorn: the edge's media dies without a goodbye; the leg rebuilds by itself
-PADS = STOPPED + KILLED
+# The default fixture's phones of each kind: peer to peer, ByteRTC, Vorn.
+PADS = ("EMU0001", "EMU0002", "EMU0004")
+VORN = "EMU0004"
 
 
 def _parent(pid):
@@ -32,10 +32,14 @@ def _started_here(pid):
     return False
 
 
-def _phone_media_pids(pad):
-    """The phone-media processes this test's emulator runs for the pad (the window's, the grid
-    tile's); other tests on the machine run their own."""
-    needle = b"--pad-code\0" + pad.encode() + b"\0"
+def _media_pids(pad):
+    """The processes this test's emulator runs for the pad's media: its phone-media processes (the
+    window's, the grid tile's), or for the Vorn phone the media edge; other tests on the machine run
+    their own."""
+    if pad == VORN:
+        needles = (b"orvo_emulator.vorn_edge_media",)
+    else:
+        needles = (b"phone-media", b"--pad-code\0" + pad.encode() + b"\0")
     pids = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
@@ -45,7 +49,7 @@ def _phone_media_pids(pad):
                 line = f.read()
         except OSError:
             continue
-        if b"phone-media" in line and needle in line and _started_here(int(entry)):
+        if all(needle in line for needle in needles) and _started_here(int(entry)):
             pids.append(int(entry))
     return pids
 
@@ -60,8 +64,9 @@ def _wait_file(path, limit_s):
 
 
 # The driver saves a picture once every window plays and one of each window as it shows the lost
-# path; the helper beside it takes the phones' media away at the first and lets each stopped phone
-# go on at its second. Then each window must play again, and its picture is sampled.
+# path, each also as a signal in a folder of this run's own; the helper beside it stops the phones'
+# media at the first signal and lets each phone go on at its own, before the path fails. Then each
+# window must play again, and its picture is sampled.
 BODY = r"""
         let main = null
         const pads = {}
@@ -84,14 +89,22 @@ BODY = r"""
                     if (!inPad(code, "padVideo").hasVideo || frames(code) <= 10 || overlay(code).visible) return 100
                 }
             },
-            function () { pads[codes[0]].contentItem.grabToImage(r => r.saveToFile(artifacts + "/pad-media-playing.png")) },
+            function () {
+                pads[codes[0]].contentItem.grabToImage(r => {
+                    r.saveToFile(artifacts + "/pad-media-playing.png")
+                    r.saveToFile("%(signals)s/playing.png")
+                })
+            },
             function () {
                 result.waiting = { stage: "lost", seen: Object.keys(result.lost) }
                 for (const code of codes) {
                     if (result.lost[code] || !overlay(code).visible) continue
                     framesAtLoss[code] = frames(code)
                     result.lost[code] = { text: overlay(code).text, connect: pads[code].isConnect, at: Date.now() }
-                    pads[code].contentItem.grabToImage(r => r.saveToFile(artifacts + "/pad-media-lost-" + code + ".png"))
+                    pads[code].contentItem.grabToImage(r => {
+                        r.saveToFile(artifacts + "/pad-media-lost-" + code + ".png")
+                        r.saveToFile("%(signals)s/lost-" + code + ".png")
+                    })
                 }
                 return codes.every(code => result.lost[code]) ? true : 100
             },
@@ -112,28 +125,24 @@ BODY = r"""
 
 
 def test_phones_whose_media_goes_away_show_the_connecting_state_until_they_are_back():
-    artifacts = os.environ.setdefault("ORVO_ARTIFACTS", tempfile.mkdtemp(prefix="orvo-pad-artifacts-"))
-    lost_picture = lambda pad: os.path.join(artifacts, "pad-media-lost-%s.png" % pad)
-    for path in [os.path.join(artifacts, "pad-media-playing.png")] + [lost_picture(pad) for pad in PADS]:
-        if os.path.exists(path):
-            os.remove(path)
+    os.environ.setdefault("ORVO_ARTIFACTS", tempfile.mkdtemp(prefix="orvo-pad-artifacts-"))
+    # Another run of this file may share the artifacts folder: the signals are this run's own.
+    signals = tempfile.mkdtemp(prefix="orvo-pad-media-")
+    lost_picture = lambda pad: os.path.join(signals, "lost-%s.png" % pad)
     stages = {"pids": {}, "resumed": []}
 
-    def take_media_away(emulator):
-        if not _wait_file(os.path.join(artifacts, "pad-media-playing.png"), 150):
+    def take_media_away(_emulator):
+        if not _wait_file(os.path.join(signals, "playing.png"), 150):
             return
-        for pad in STOPPED:
-            stages["pids"][pad] = _phone_media_pids(pad)
+        for pad in PADS:
+            stages["pids"][pad] = _media_pids(pad)
         stages["stoppedAtMs"] = time.time() * 1000
-        for pad in STOPPED:
+        for pad in PADS:
             for pid in stages["pids"][pad]:
                 os.kill(pid, signal.SIGSTOP)
         try:
-            for pad in KILLED:
-                stages["killed-" + pad] = emulator.control("POST", "/vorn/edge/" + pad, {"cmd": "kill"})
-            # Each stopped phone goes on once its window showed the lost path, before the path fails.
             end = time.monotonic() + 60
-            waiting = list(STOPPED)
+            waiting = list(PADS)
             while waiting and time.monotonic() < end:
                 for pad in [p for p in waiting if os.path.exists(lost_picture(p))]:
                     for pid in stages["pids"][pad]:
@@ -142,24 +151,25 @@ def test_phones_whose_media_goes_away_show_the_connecting_state_until_they_are_b
                     stages["resumed"].append(pad)
                 time.sleep(0.05)
         finally:
-            for pad in STOPPED:
+            for pad in PADS:
                 if pad not in stages["resumed"]:
                     for pid in stages["pids"][pad]:
                         os.kill(pid, signal.SIGCONT)
 
-    with EmulatorProcess() as emulator:
-        body = BODY % {"pads": "[" + ", ".join('"%s"' % pad for pad in PADS) + "]"}
-        result, output = program.run(emulator, body, timeout=240, during=take_media_away)
+    try:
+        with EmulatorProcess() as emulator:
+            body = BODY % {"pads": "[" + ", ".join('"%s"' % pad for pad in PADS) + "]", "signals": signals}
+            result, output = program.run(emulator, body, timeout=240, during=take_media_away)
+    finally:
+        shutil.rmtree(signals, ignore_errors=True)
     assert "error" not in result, "%s %s %s\n%s" % (result.get("error"), result.get("waiting"), stages, output[-3000:])
-    assert all(stages["pids"].get(pad) for pad in STOPPED), "a phone's phone-media process was not found: %s" % stages
+    assert all(stages["pids"].get(pad) for pad in PADS), "a phone's media process was not found: %s" % stages
     for pad in PADS:
         lost = result["lost"][pad]
         assert (lost["text"], lost["connect"]) == ("正在连接云机...", False), (pad, result["lost"])
         shown_after_s = (lost["at"] - stages["stoppedAtMs"]) / 1000
-        # the client's own timing: the path counts as lost after 8 s of silence (a Vorn leg may
-        # also notice sooner by its own liveness checks)
-        earliest = 7.5 if pad in STOPPED else 0
-        assert earliest <= shown_after_s < 25, "%s showed the lost path %.1f s after its media went away" % (
+        # the client's own timing: lost after 8 s of silence
+        assert 7.5 <= shown_after_s < 25, "%s showed the lost path %.1f s after its media went away" % (
             pad, shown_after_s)
         assert result["back"][pad]["connect"] is True, (pad, result["back"])
         # What the window shows once it is back is the phone's own picture, whole and moving on.
