@@ -251,6 +251,8 @@ class Session:
                 f"packetization-mode=(string)1{named}")
         template = self.webrtc.get_pad_template("sink_%u")
         pad = self.webrtc.request_pad(template, f"sink_{index}", caps)
+        # As a media server does: the client's NACKs are answered from the offered rtx payload type.
+        pad.get_property("transceiver").set_property("do-nack", True)
         source.get_static_pad("src").link(pad)
 
     def _add_audio(self, index, pt):

@@ -245,6 +245,13 @@ void remoteTimestampsInMilliseconds(StatsReport& report) {
   }
 }
 
+// A stream and the remote reports on it.
+void removeWithRemote(StatsReport& report, std::string id) {
+  for (const Stats* remote : report.ofType("remote-outbound-rtp"))
+    if (remote->text("localId") == id) report.remove(std::string(remote->id));
+  report.remove(id);
+}
+
 // The remote description's retransmission SSRCs, each with the SSRC it repairs
 // ("a=ssrc-group:FID <media> <rtx>").
 std::map<uint32_t, uint32_t> rtxSsrcs(const std::string& sdp) {
@@ -278,10 +285,41 @@ void foldRetransmissions(StatsReport& report, const std::string& remoteSdp) {
       stream->members["retransmittedBytesReceived"] =
           static_cast<uint64_t>(candidate->number("bytesReceived").value_or(0));
     }
-    const std::string id = candidate->id;
-    for (const Stats* remote : report.ofType("remote-outbound-rtp"))
-      if (remote->text("localId") == id) report.remove(std::string(remote->id));
-    report.remove(id);
+    removeWithRemote(report, candidate->id);
+  }
+}
+
+// A sender that names no rtx SSRC (webrtcbin's own descriptions do not)
+// still retransmits under one: a video stream that no transceiver receives
+// while rtx was negotiated. With one video stream it repairs that one; with
+// more it is still no stream of its own.
+void foldUnnamedRetransmissions(StatsReport& report, const Transceivers& transceivers, const std::string& negotiatedSdp) {
+  if (negotiatedSdp.find(" rtx/90000") == std::string::npos) return;
+  auto received = [&](uint32_t ssrc) {
+    for (const auto& transceiver : transceivers) {
+      auto video = transceiver->videoReceiveStream();
+      if (transceiver->remoteSsrc() == ssrc || (video && video->remoteSsrc() == ssrc)) return true;
+    }
+    return false;
+  };
+  std::vector<std::string> media, repairs;
+  for (const Stats* stream : report.ofType("inbound-rtp")) {
+    auto ssrc = ssrcOf(*stream);
+    if (!ssrc || stream->text("kind").value_or("") != "video") continue;
+    (received(*ssrc) ? media : repairs).push_back(stream->id);
+  }
+  for (const std::string& id : repairs) {
+    const Stats* repair = report.get(id);
+    if (media.size() == 1 && repair) {
+      Stats* stream = report.find(media.front());
+      stream->members["retransmittedPacketsReceived"] =
+          static_cast<uint64_t>(stream->number("retransmittedPacketsReceived").value_or(0) +
+                                repair->number("packetsReceived").value_or(0));
+      stream->members["retransmittedBytesReceived"] =
+          static_cast<uint64_t>(stream->number("retransmittedBytesReceived").value_or(0) +
+                                repair->number("bytesReceived").value_or(0));
+    }
+    removeWithRemote(report, id);
   }
 }
 
@@ -306,6 +344,7 @@ std::shared_ptr<StatsReport> StatsCollector::build(const GstStructure* gstStats,
   addPairStates(*report, context.iceState);
   dropSilentOutbound(*report, transceivers);
   foldRetransmissions(*report, context.remoteSdp);
+  foldUnnamedRetransmissions(*report, transceivers, context.negotiatedSdp);
   // Frames out of our encoders, on the sender's outbound-rtp.
   for (const auto& transceiver : transceivers) {
     uint32_t ssrc = transceiver->localSsrc();
