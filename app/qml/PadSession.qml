@@ -66,7 +66,6 @@ Item {
     property bool batchLegBorrowed: false
     property string borrowedPad: ""
     property var borrowedVideo: null
-    property bool borrowedOverCover: false
 
     readonly property string padCode: device && device.padCode ? String(device.padCode) : ""
     readonly property string currentStreamType: client ? Rules.formatStreamType(client.getStreamType()) : ""
@@ -229,7 +228,6 @@ Item {
             video.subscribe(padCode)
             borrowedPad = padCode
             borrowedVideo = video
-            borrowedOverCover = !videoItem.hasVideo
             batchLegBorrowed = true
         } catch (e) {
             log("PadWindow borrow batch leg - error:", e)
@@ -248,18 +246,6 @@ Item {
         } catch (e) {
             log("PadWindow return batch leg - error:", e)
         }
-    }
-
-    // Over an empty window the grid's picture replaces the loading cover; over
-    // an earlier picture the cover stays until the session has its own.
-    function liftCoverForBorrowedPicture() {
-        if (batchLegBorrowed && borrowedOverCover && videoItem && videoItem.hasVideo) loading = false
-    }
-
-    Connections {
-        target: session.videoItem
-        ignoreUnknownSignals: true
-        function onHasVideoChanged() { session.liftCoverForBorrowedPicture() }
     }
 
     // ---- Events ----

@@ -61,7 +61,7 @@ BODY = r"""
                 result.eventSync = groupControl.eventSync
                 result.streamType = groupControl.streamType
             },
-            function () { return inPad("padVideo").hasVideo && groupControl.eventSyncMasterWindow === pad ? true : 50 },
+            function () { return pad.isConnect && inPad("padVideo").hasVideo && groupControl.eventSyncMasterWindow === pad ? true : 50 },
             function () {
                 result.pillShown = Driver.find(pad.appBar, "padSyncPill").visible
                 result.isMaster = inPad("padEventSync").isEventSyncMaster

@@ -66,7 +66,7 @@ BODY = r"""
                 current.streamType = groupControl.streamType
             },
             function () {
-                if (!inPad("padVideo").hasVideo || groupControl.eventSyncMasterWindow !== pad) return 50
+                if (!pad.isConnect || !inPad("padVideo").hasVideo || groupControl.eventSyncMasterWindow !== pad) return 50
                 // The Vorn master takes input once its followers can follow.
                 return c.type !== 4 || groupControl.eventSyncReady ? true : 50
             },

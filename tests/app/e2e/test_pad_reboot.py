@@ -35,7 +35,8 @@ BODY = r"""
             function () { pad = main.devicePageRoutes.openWindow(baseModel.getDeviceMap("%(pad)s")) },
             function () {
                 result.waiting = { connect: pad.isConnect, video: inPad("padVideo").hasVideo, frames: frames() }
-                return inPad("padVideo").hasVideo && frames() > 10 ? true : 100
+                // The grid's picture may show before the window's own session is connected.
+                return pad.isConnect && inPad("padVideo").hasVideo && frames() > 10 ? true : 100
             },
             function () {
                 main.deviceOperations.reqBatchReboot(["%(pad)s"], false)

@@ -41,8 +41,7 @@ BODY = r"""
                 const video = inPad("padVideo")
                 if (!video.hasVideo) return 10
                 const s = inPad("padSession")
-                result.firstShot = { borrowed: s.batchLegBorrowed, own: s.firstFrameReported,
-                                     cover: inPad("windowLoading").visible, ms: Date.now() - openedAt }
+                result.firstShot = { borrowed: s.batchLegBorrowed, own: s.firstFrameReported, ms: Date.now() - openedAt }
                 video.grabToImage(r => {
                     result.firstShot.borrowedAtGrab = s.batchLegBorrowed
                     r.saveToFile(artifacts + "/pad-window-vorn-first-0.ppm")
@@ -133,7 +132,6 @@ def test_open_a_vorn_phone_and_use_it():
         program.record_figure("pad-window-vorn-first-picture-ms", first["ms"])
         assert first["borrowed"] and first["borrowedAtGrab"] and not first["own"], (
             "the window's first picture did not come from the grid's leg before its own session's: %s" % first)
-        assert not first["cover"], "the loading cover stayed over the grid's picture: %s" % first
         problems = picture_check.check_pictures(program.sampled_pictures("pad-window-vorn-first", 1), PAD)
         assert not problems, "the window's first picture: " + "; ".join(problems)
         assert result["borrowedAfterOwn"] is False, "the window kept the grid's leg after its own first picture"

@@ -31,6 +31,7 @@ Item {
         signal disconnected()
         signal closed()
         signal idleTimeout()
+        signal roomErrorOccurred(int code)
     }
 
     // The grid's batch video: a leg per device in `legs`; every call written to `calls`.
@@ -47,7 +48,6 @@ Item {
     Item {
         id: windowVideo
         objectName: "windowVideo"
-        property bool hasVideo: false
     }
 
     property var clients: []
@@ -185,19 +185,28 @@ Item {
         }
 
         // A session whose media path goes silent shows the connecting state
-        // over its last picture; back, it hides it; given up, it offers to reconnect.
+        // over its last picture; back, it hides it; given up, the dialog of
+        // how it gave up replaces it: the path's own (reconnect), the
+        // session's error (a Vorn leg's exhausted rebuilds) or the room's (ByteRTC).
         function test_a_lost_path_is_shown_data() {
             return [
-                { tag: "back", after: ["connected"], loading: false, dialogs: 0, connect: true },
-                { tag: "back with a new picture", after: ["firstFrame"], loading: false, dialogs: 0, connect: true },
-                { tag: "given up", after: ["closed"], loading: false, dialogs: 1, connect: false },
-                { tag: "still lost", after: [], loading: true, dialogs: 0, connect: false },
+                { tag: "back", after: ["connected"], loading: false, dialog: "", connect: true },
+                { tag: "back with a new picture", after: ["firstFrame"], loading: false, dialog: "", connect: true },
+                { tag: "given up", after: ["closed"], loading: false, dialog: "connectionErrorRequested", connect: false },
+                { tag: "given up by the session", after: ["error"], loading: false, dialog: "sessionErrorRequested",
+                  connect: false },
+                { tag: "given up by the room", after: ["roomError"], loading: false, dialog: "roomErrorRequested",
+                  connect: false },
+                { tag: "still lost", after: [], loading: true, dialog: "", connect: false },
             ]
         }
         function test_a_lost_path_is_shown(data) {
             const s = make()
-            const spy = createTemporaryQmlObject("import QtTest; SignalSpy { signalName: 'connectionErrorRequested' }", root)
-            spy.target = s
+            const spies = {}
+            for (const name of ["connectionErrorRequested", "sessionErrorRequested", "roomErrorRequested"]) {
+                spies[name] = createTemporaryQmlObject("import QtTest; SignalSpy { signalName: '" + name + "' }", root)
+                spies[name].target = s
+            }
             s.start("t", 0)
             fakeObserver.firstVideoFrameReceived(s.streamEventUid, 2)
             verify(!s.loading)
@@ -208,9 +217,11 @@ Item {
                 if (step === "connected") fakeObserver.connected()
                 if (step === "firstFrame") fakeObserver.firstVideoFrameReceived(s.streamEventUid, 2)
                 if (step === "closed") fakeObserver.closed()
+                if (step === "error") fakeObserver.errorOccurred(-1, "vorn reconnect exhausted", s.streamEventUid, 4)
+                if (step === "roomError") fakeObserver.roomErrorOccurred(-1002)
             }
             compare(s.loading, data.loading)
-            compare(spy.count, data.dialogs)
+            for (const name in spies) compare(spies[name].count, name === data.dialog ? 1 : 0, name)
             compare(s.isConnect, data.connect)
         }
 
@@ -267,7 +278,7 @@ Item {
 
         function borrowingSession() {
             gridVideo.calls = []
-            windowVideo.hasVideo = false
+            gridVideo.legs = ["AC001"]
             const s = make()
             s.device = { padCode: "AC001", supplierType: 5, batchVideo: gridVideo }
             s.videoItem = windowVideo
@@ -281,36 +292,26 @@ Item {
             reply(root.requests[0], { code: 200, data: { token: "t" } })
             compare(gridVideo.calls, ["overlay AC001 windowVideo", "subscribe AC001"])
             verify(s.batchLegBorrowed)
-            verify(s.loading, "the cover stays until the grid's picture is there")
-            windowVideo.hasVideo = true
-            verify(!s.loading, "the grid's picture replaces the cover")
             fakeObserver.firstVideoFrameReceived("uid-0", 4)
             verify(s.batchLegBorrowed, "a stale first picture keeps the grid's leg")
+            verify(s.loading, "the connecting state lasts until the session's own picture")
             fakeObserver.firstVideoFrameReceived(s.streamEventUid, 4)
             verify(!s.batchLegBorrowed)
+            verify(!s.loading)
             // The tile's own sink is never touched.
             compare(gridVideo.calls, ["overlay AC001 windowVideo", "subscribe AC001", "overlay AC001 null"])
             s.stop()
             compare(gridVideo.calls.length, 3)
         }
 
-        function test_borrowing_is_skipped_or_keeps_the_cover_data() {
-            return [
-                { tag: "no leg for the phone", legs: [], hadPicture: false, calls: [], borrowed: false },
-                { tag: "an earlier picture on the window", legs: ["AC001"], hadPicture: true,
-                  calls: ["overlay AC001 windowVideo", "subscribe AC001"], borrowed: true },
-            ]
-        }
-        function test_borrowing_is_skipped_or_keeps_the_cover(data) {
+        function test_a_phone_without_a_grid_leg_borrows_nothing() {
             const s = borrowingSession()
-            gridVideo.legs = data.legs
-            windowVideo.hasVideo = data.hadPicture
-            s.reconnect()
-            reply(root.requests[0], { code: 200, data: { token: "t" } })
-            gridVideo.legs = ["AC001"]
-            compare(gridVideo.calls, data.calls)
-            compare(s.batchLegBorrowed, data.borrowed)
-            verify(s.loading, "the cover waits for the session's own picture")
+            gridVideo.legs = []
+            s.start("t", 0)
+            compare(gridVideo.calls, [])
+            verify(!s.batchLegBorrowed)
+            s.stop()
+            compare(gridVideo.calls, [])
         }
 
         function test_stopping_and_a_new_attempt_return_the_leg_once() {
