@@ -19,14 +19,15 @@ def _default_phone_media():
 
 
 async def _main(args):
-    emulator = Emulator(os.path.abspath(args.state), args.fixture, args.phone_media)
-    addresses = await emulator.start()
-    sys.stdout.write(json.dumps(addresses) + "\n")
-    sys.stdout.flush()
+    # Before anything starts: Ctrl+C during the start-up, too, stops the emulator without a traceback.
     stop = asyncio.Event()
     loop = asyncio.get_running_loop()
     for sig in (signal.SIGTERM, signal.SIGINT):
         loop.add_signal_handler(sig, stop.set)
+    emulator = Emulator(os.path.abspath(args.state), args.fixture, args.phone_media)
+    addresses = await emulator.start()
+    sys.stdout.write(json.dumps(addresses) + "\n")
+    sys.stdout.flush()
     if args.exit_with_stdin:
         # the owner holds our stdin; when it goes away (even by a crash) the emulator goes too
         def on_input():

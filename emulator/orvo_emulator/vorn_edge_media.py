@@ -18,6 +18,7 @@ Events (stdout):   {"event": "answer", "session", "sdp"} | {"event": "error", "s
 import json
 import os
 import random
+import signal
 import sys
 import threading
 import time
@@ -489,6 +490,9 @@ def main():
         GLib.idle_add(edge.handle, {"cmd": "quit"})
 
     threading.Thread(target=read, daemon=True).start()
+    # Ctrl+C at the terminal reaches the whole process group: end as on "quit", without a traceback.
+    for sig in (signal.SIGINT, signal.SIGTERM):
+        GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, sig, edge.handle, {"cmd": "quit"})
     loop.run()
 
 
