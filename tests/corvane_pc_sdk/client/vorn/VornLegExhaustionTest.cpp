@@ -64,5 +64,36 @@ TEST_F(VornLegExhaustionTest, AnOwnedLegGivesUpAtFifteenAPhoneLegKeepsRetrying) 
   VornRtcClient::setRandomUnitForTests(nullptr);
 }
 
+// The window's leg plays, then the service goes away for good (its media dies,
+// it refuses every new session): the window hears once that the picture
+// stopped and once that the leg gave up, and nothing claims it is back.
+TEST_F(VornLegExhaustionTest, APlayingPhoneLegWhoseServiceGoesAwaySaysSoThenThatItGaveUp) {
+  VornRtcClient::setRandomUnitForTests([] { return 0.0; });
+  leg_ = makeLeg();
+  startLeg(leg_);
+  ASSERT_TRUE(waitUntil([&] { return sink_.frames > 0 && leg_->dataChannelOpen(); }));
+  Json::Value rule(Json::objectValue);
+  rule["status"] = 500;
+  rule["body"] = "down";
+  Json::Value update(Json::objectValue);
+  update["admission"] = rule;
+  scenario(update);
+  Json::Value kill(Json::objectValue);
+  kill["cmd"] = "kill";
+  edge(kill);
+  auto states = [&] {
+    std::string text;
+    for (const auto& e : observer_.calls())
+      if (e == "onConnected" || e == "onDisconnected" || e == "onClose" || e.rfind("onError", 0) == 0)
+        text += (text.empty() ? "" : ", ") + e;
+    return text;
+  };
+  ASSERT_TRUE(observer_.waitFor("onError -1 vorn reconnect exhausted", std::chrono::seconds(150)))
+      << "after " << leg_->reconnectAttempts() << " attempts the observer heard: " << states();
+  EXPECT_EQ(states(), "onConnected, onDisconnected, onError -1 vorn reconnect exhausted");
+  EXPECT_FALSE(leg_->terminated()) << "a phone window's leg goes on retrying slowly";
+  VornRtcClient::setRandomUnitForTests(nullptr);
+}
+
 }  // namespace
 }  // namespace corvane::test
