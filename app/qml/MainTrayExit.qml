@@ -19,7 +19,32 @@ Item {
         if (action === "tray") return hideToTray()
         requestScriptAwareExit()
     }
+    // The question is asked in this window: it comes up in front of the phone windows first,
+    // and above those that stay on top while it is open.
+    property bool keptOnTop: false
+    property bool stayTopBefore: false
+    function bringForward() {
+        if (win.visibility === Window.Minimized) win.showNormal()
+        else win.show()
+        if (!keptOnTop && FluRouter.getWindows("/pad").some(w => w.stayTop === true)) {
+            stayTopBefore = win.stayTop
+            keptOnTop = true
+            win.stayTop = true
+        }
+        win.raise()
+        win.requestActivate()
+    }
+    Connections {
+        target: exits.dialog
+        function onClosed() {
+            if (!exits.keptOnTop) return
+            exits.keptOnTop = false
+            exits.win.stayTop = exits.stayTopBefore
+        }
+    }
+
     function askExit() {
+        bringForward()
         dialog.reset(qsTr("系统提示"), qsTr("是否退出") + " " + AppConfig.projectTitle + " ?", true)
         dialog.neutralText = qsTr("取消")
         dialog.negativeText = qsTr("退出程序")
@@ -61,6 +86,7 @@ Item {
     function requestScriptAwareExit() {
         if (!hasActiveScripts()) return exitNow()
         showFromTray()
+        bringForward()
         dialog.reset(qsTr("退出客户端？"), qsTr("退出将停止所有云机上正在执行的脚本，未保存的录制将丢失。"), false)
         dialog.negativeText = qsTr("取消")
         dialog.positiveText = qsTr("退出")

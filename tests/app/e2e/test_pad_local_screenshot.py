@@ -2,13 +2,20 @@
 asked for the phone's picture and the picture lands in the user's pictures folder. The same window then turns to
 landscape, where its tool bar, the tips of its tools and the script-recording bar must stay whole and inside it."""
 import glob
+import json
 import os
+import re
+import subprocess
+import tempfile
+import time
 
 import program
 import pytest
 from orvo_emulator.harness import EmulatorProcess
 
 PAD = "EMU0001"
+PAD_TITLE = "P2P phone"  # its name in the fixture
+MAIN = "Orvocloud"
 
 SIGN_IN = program.sign_in_to_main_window()
 
@@ -45,6 +52,15 @@ LAYOUT = r"""
             return 50
         }
         result.tips = []
+        // A step that waits for the test to write <work>/<name>.json.
+        const files_read = {}
+        const readFile = name => function () {
+            const xhr = new XMLHttpRequest()
+            xhr.open("GET", "file://%(work)s/" + name + ".json", false)
+            xhr.send()
+            if (!xhr.responseText) return 100
+            files_read[name] = xhr.responseText
+        }
         // Hovers `name` until its tip `text` shows, then records where the tip is and what of it is shown.
         // `name` and `text` may be functions, read when the step runs.
         const tipOf = (nameOf, textOf) => [
@@ -102,6 +118,14 @@ LAYOUT = r"""
             },
             shot("pad-landscape-recording"),
             function () { pad.toggleRecording() },
+            // The quit question of the main window, asked while the phone window is in front of it: the test
+            // watches the windows' stacking beside the program (files ready and stacking in %(work)s).
+            function () { pad.raise(); pad.requestActivate() },
+            readFile("ready"),
+            function () { main.trayExit.closeClicked() },
+            function () { return main.commonDialog.opened ? true : 50 },
+            readFile("stacking"),
+            function () { result.stacking = JSON.parse(files_read.stacking) },
         ])
 """
 
@@ -166,10 +190,52 @@ BODY = r"""
         ].concat(LAYOUT_STEPS))
 """
 
+def _stacking():
+    """The titles of the viewable top-level windows, bottom to top."""
+    tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True, check=True).stdout
+    titles = []
+    for m in re.finditer(r'^\s+(0x[0-9a-f]+) "(.*)": ', tree, re.M):
+        state = subprocess.run(["xwininfo", "-id", m.group(1)], capture_output=True, text=True).stdout
+        if "IsViewable" in state:
+            titles.append(m.group(2))
+    return titles[::-1]  # xwininfo lists the top one first
+
+
+def _write(work, name, value):
+    with open(os.path.join(work, name + ".json.part"), "w") as f:
+        json.dump(value, f)
+    os.replace(os.path.join(work, name + ".json.part"), os.path.join(work, name + ".json"))
+
+
+def _watch_the_quit_question(work):
+    """Beside the program: once the phone window is above the main window, says so (ready.json); then reports
+    whether the main window, which asks the quit question, comes above it (stacking.json)."""
+    def order():
+        titles = _stacking()
+        return (titles.index(MAIN) if MAIN in titles else -1), (titles.index(PAD_TITLE) if PAD_TITLE in titles else -1)
+    deadline = time.monotonic() + 150
+    while time.monotonic() < deadline:
+        main, pad = order()
+        if 0 <= main < pad:
+            break
+        time.sleep(0.2)
+    _write(work, "ready", {})
+    # a window that is raised is so within a few turns of the event loop; this bounds the failing case only
+    deadline = time.monotonic() + 20
+    main, pad = order()
+    while time.monotonic() < deadline and not main > pad:
+        time.sleep(0.2)
+        main, pad = order()
+    _write(work, "stacking", {"main": main, "pad": pad, "titles": _stacking()})
+
+
 @pytest.fixture(scope="module")
 def run():
+    work = tempfile.mkdtemp(prefix="orvo-pad-layout-")
     with EmulatorProcess() as emulator:
-        result, output = program.run(emulator, BODY % {"pad": PAD}, timeout=150)
+        result, output = program.run(emulator, BODY % {"pad": PAD, "work": work}, timeout=150,
+                                     extra_env={"QML_XHR_ALLOW_FILE_READ": "1"},
+                                     during=lambda _: _watch_the_quit_question(work))
         assert "error" not in result, result.get("error", "") + "\n" + str(result)[:3000] + "\n" + output[-6000:]
         asked = [e for e in emulator.journal(kind="http") if e["path"].endswith("/padManage/padScreenshotsNew")]
         yield result, asked, program.last_home()
@@ -212,3 +278,10 @@ def test_landscape_tool_bar_tips_and_recording_bar_stay_whole(run):
     assert not recording["titleShown"] or recording["titleRight"] <= recording["bar"][0], \
         "the title runs to %s px, under the recording bar that starts at %s px" % (
             recording["titleRight"], recording["bar"][0])
+
+
+def test_the_quit_question_comes_in_front_of_the_phone_window(run):
+    result, _, _ = run
+    stacking = result["stacking"]
+    assert stacking["main"] > stacking["pad"] >= 0, \
+        "the main window asking to quit stays behind the phone window (bottom to top: %s)" % stacking["titles"]
