@@ -218,12 +218,19 @@ Item {
 
     // ---- The grid's leg ----
 
+    // Only Vorn and peer-to-peer legs take a second sink; a subscription of any
+    // other would only stream what nobody shows.
+    function takesOverlay(groups) {
+        const served = [].concat(Array.from((groups && groups.vornPods) || []), Array.from((groups && groups.p2pPods) || []))
+        return served.indexOf(padCode) >= 0
+    }
+
     function borrowBatchLeg() {
         returnBatchLeg()
         const video = device ? device.batchVideo : null
         if (!video || !videoItem || !padCode) return
         try {
-            if (!video.contains(padCode)) return
+            if (!video.contains(padCode) || !takesOverlay(video.resolveRtcPodGroups([padCode]))) return
             video.setOverlaySink(padCode, videoItem)
             video.subscribe(padCode)
             borrowedPad = padCode

@@ -38,8 +38,14 @@ Item {
     QtObject {
         id: gridVideo
         property var legs: ["AC001"]
+        property string route: "vorn"
         property var calls: []
         function contains(code) { return legs.indexOf(code) >= 0 }
+        function resolveRtcPodGroups(list) {
+            const g = { bytePods: [], velkPods: [], vornPods: [], p2pPods: [] }
+            g[route + "Pods"] = list
+            return g
+        }
         function setOverlaySink(code, sink) { calls.push("overlay " + code + " " + (sink ? sink.objectName : "null")) }
         function subscribe(code) { calls.push("subscribe " + code) }
         function setVideoSink(code, sink) { calls.push("sink " + code) }
@@ -279,6 +285,7 @@ Item {
         function borrowingSession() {
             gridVideo.calls = []
             gridVideo.legs = ["AC001"]
+            gridVideo.route = "vorn"
             const s = make()
             s.device = { padCode: "AC001", supplierType: 5, batchVideo: gridVideo }
             s.videoItem = windowVideo
@@ -304,14 +311,22 @@ Item {
             compare(gridVideo.calls.length, 3)
         }
 
-        function test_a_phone_without_a_grid_leg_borrows_nothing() {
+        function test_only_a_leg_that_takes_a_second_sink_is_borrowed_data() {
+            return [
+                { tag: "no leg for the phone", legs: [], route: "vorn", borrowed: false },
+                { tag: "a room leg", legs: ["AC001"], route: "byte", borrowed: false },
+                { tag: "a cloud-rendering leg", legs: ["AC001"], route: "velk", borrowed: false },
+                { tag: "a peer-to-peer leg", legs: ["AC001"], route: "p2p", borrowed: true },
+            ]
+        }
+        function test_only_a_leg_that_takes_a_second_sink_is_borrowed(data) {
             const s = borrowingSession()
-            gridVideo.legs = []
+            gridVideo.legs = data.legs
+            gridVideo.route = data.route
             s.start("t", 0)
-            compare(gridVideo.calls, [])
-            verify(!s.batchLegBorrowed)
+            compare(s.batchLegBorrowed, data.borrowed)
             s.stop()
-            compare(gridVideo.calls, [])
+            compare(gridVideo.calls, data.borrowed ? ["overlay AC001 windowVideo", "subscribe AC001", "overlay AC001 null"] : [])
         }
 
         function test_stopping_and_a_new_attempt_return_the_leg_once() {
