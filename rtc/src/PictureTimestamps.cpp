@@ -21,6 +21,17 @@ bool PictureTimestamps::damaged(uint32_t timestamp) const {
   return std::find(damaged_.begin(), damaged_.end(), timestamp) != damaged_.end();
 }
 
+bool PictureTimestamps::damagedOutput(uint32_t timestamp) {
+  bool damage = damaged(timestamp);
+  if (lastOutput_ && *lastOutput_ != timestamp) {
+    // RTP timestamps wrap: a picture after the last pushed and up to this one.
+    for (uint32_t d : damaged_)
+      if (static_cast<int32_t>(d - *lastOutput_) > 0 && static_cast<int32_t>(timestamp - d) > 0) damage = true;
+  }
+  lastOutput_ = timestamp;
+  return damage;
+}
+
 void PictureTimestamps::markDamaged(uint32_t timestamp) {
   if (damaged(timestamp)) return;
   damaged_.push_back(timestamp);

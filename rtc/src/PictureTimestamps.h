@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 
 namespace rtc {
 
@@ -26,6 +27,12 @@ class PictureTimestamps {
     return bufferMarker || (!depayloaderMarks_ && currentMarker_) ? current_ : previous_;
   }
   bool damaged(uint32_t timestamp) const;
+  // Whether the picture pushed now with this timestamp is damaged: it lost
+  // packets, or a damaged picture since the last one pushed never came out
+  // on its own. The depayloader then dropped it or kept its remains (an
+  // access unit delimiter, a slice without its start) for this one, and
+  // either way this picture refers to one the decoder does not have.
+  bool damagedOutput(uint32_t timestamp);
   bool seenAny() const { return seen_; }
 
  private:
@@ -37,6 +44,7 @@ class PictureTimestamps {
   uint32_t previous_ = 0;
   bool currentMarker_ = false;
   std::deque<uint32_t> damaged_;  // newest last
+  std::optional<uint32_t> lastOutput_;
 };
 
 }  // namespace rtc

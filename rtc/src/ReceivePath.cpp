@@ -47,7 +47,7 @@ GstFlowReturn onSample(GstAppSink* sink, gpointer data) {
     frame.keyFrame = !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
     const bool marker = GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_MARKER);
     frame.rtpTimestamp = target.pictures.timestampOf(marker);
-    frame.complete = !target.pictures.damaged(frame.rtpTimestamp);
+    frame.complete = !target.pictures.damagedOutput(frame.rtpTimestamp);
     frame.receiveTimeUs = std::chrono::duration_cast<std::chrono::microseconds>(
                               std::chrono::steady_clock::now().time_since_epoch())
                               .count();

@@ -66,5 +66,34 @@ TEST(PictureTimestampsOrderTest, UnflaggedFrameOfAMarkerPacketTakesThatPacketsTi
   EXPECT_EQ(h264.timestampOf(false), 100u) << "a picture pushed when the next began";
 }
 
+// A picture whose slice start was lost: the depayloader drops the rest of
+// its slice and keeps its access unit delimiter for the next picture, which
+// comes out whole by its own packets but refers to the one lost.
+TEST(PictureTimestampsOutputTest, ADamagedPictureThatNeverCameOutDamagesTheNextPushed) {
+  PictureTimestamps pictures;
+  pictures.onPacket(100, true, 0);
+  EXPECT_FALSE(pictures.damagedOutput(100));
+  pictures.onPacket(200, false, 0);  // the delimiter
+  pictures.onPacket(200, true, 1);   // the slice's start lost: nothing comes out for 200
+  pictures.onPacket(300, false, 0);
+  pictures.onPacket(300, true, 0);
+  EXPECT_FALSE(pictures.damaged(300)) << "300 lost none of its own packets";
+  EXPECT_TRUE(pictures.damagedOutput(300)) << "300 came out after 200, which lost packets and never came out";
+  pictures.onPacket(400, true, 0);
+  EXPECT_FALSE(pictures.damagedOutput(400)) << "400 follows 300, which came out";
+}
+
+TEST(PictureTimestampsOutputTest, PiecesOfOnePictureAndTimestampsAcrossTheWrapKeepTheirOwnVerdict) {
+  PictureTimestamps pictures;
+  pictures.onPacket(0xfffffff0u, true, 0);
+  EXPECT_FALSE(pictures.damagedOutput(0xfffffff0u));
+  pictures.onPacket(0x10u, false, 2);  // 0x10 lost its start
+  EXPECT_TRUE(pictures.damagedOutput(0x10u));
+  EXPECT_TRUE(pictures.damagedOutput(0x10u)) << "a second piece of the damaged picture";
+  pictures.onPacket(0x10u, true, 0);
+  pictures.onPacket(0x20u, true, 0);
+  EXPECT_FALSE(pictures.damagedOutput(0x20u)) << "the damaged picture came out before it";
+}
+
 }  // namespace
 }  // namespace rtc

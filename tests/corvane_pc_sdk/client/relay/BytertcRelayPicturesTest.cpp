@@ -66,19 +66,21 @@ class BytertcRelayPicturesTest : public ::testing::Test {
     unsetenv("ORVO_BYTERTC_ROOM_URL");
   }
 
+  static constexpr const char* kPad = "PC0001";
   fakes::EmulatorRun emulator_;
+  // Outlives the client, which TearDown stops.
+  StampedPictureSink pictures{kPad};
   fakes::RecordingObserver observer_;
   std::shared_ptr<BytertcClient> client_;
 };
 
 TEST_F(BytertcRelayPicturesTest, AMinuteThroughALossyRelayShowsEveryPictureWhole) {
-  const std::string pad = "PC0001";
+  const std::string pad = kPad;
   const Json::Value shaped = emulator_.control("PUT", "/relay", lossyShape());
   ASSERT_TRUE(shaped["ok"].asBool()) << "the emulator's relay did not start: " << shaped.toStyledString();
   emulator_.setStreamType(pad, 1);
   const Json::Value reply = applyToken(emulator_.address("sdkHttp"), pad);
   ASSERT_EQ(reply["streamType"].asInt(), 1) << reply.toStyledString();
-  StampedPictureSink pictures(pad);
   PhoneConfig config;
   config.padCode = pad;
   client_ = std::make_shared<BytertcClient>(config);

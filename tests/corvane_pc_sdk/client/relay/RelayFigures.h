@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,10 +13,12 @@ namespace corvane::test {
 
 // The relay's shape for these runs: 5 % of the datagrams lost and 50 ms
 // added each way, so 100 ms added to the round trip.
+// RELAY_LOSS sets another loss, to tell the link's faults from the phone's.
 inline Json::Value lossyShape() {
   Json::Value shape;
   shape["to"] = "both";
-  shape["loss"] = 5;
+  const char* loss = std::getenv("RELAY_LOSS");
+  shape["loss"] = loss ? std::atof(loss) : 5.0;
   shape["delayMs"] = 50;
   return shape;
 }

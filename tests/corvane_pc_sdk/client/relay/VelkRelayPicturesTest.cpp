@@ -66,7 +66,10 @@ class VelkRelayPicturesTest : public ::testing::Test {
     emulator_->control("DELETE", "/relay");
   }
 
+  static constexpr const char* kPad = "velk-relay-1";
   static fakes::EmulatorRun* emulator_;
+  // Outlives the client, which TearDown stops.
+  StampedPictureSink pictures{kPad};
   fakes::RecordingObserver observer_;
   std::shared_ptr<VelksdkClient> client_;
 };
@@ -74,7 +77,7 @@ class VelkRelayPicturesTest : public ::testing::Test {
 fakes::EmulatorRun* VelkRelayPicturesTest::emulator_ = nullptr;
 
 TEST_F(VelkRelayPicturesTest, AMinuteThroughALossyRelayShowsEveryPictureWhole) {
-  const std::string pad = "velk-relay-1";
+  const std::string pad = kPad;
   MarkedLogLines log("NotifyPerfStats");
   Json::Value media;
   media["videoSize"] = "720x1280";
@@ -83,7 +86,6 @@ TEST_F(VelkRelayPicturesTest, AMinuteThroughALossyRelayShowsEveryPictureWhole) {
   const Json::Value shaped = emulator_->control("PUT", "/relay", lossyShape());
   ASSERT_TRUE(shaped["ok"].asBool()) << "the emulator's relay did not start: " << shaped.toStyledString();
 
-  StampedPictureSink pictures(pad);
   PhoneConfig config;
   config.padCode = pad;
   config.eventUid = "attempt-" + pad;

@@ -16,9 +16,12 @@ namespace {
 
 class VornRelayPicturesTest : public VornLegTest {
  protected:
+  // Outlives the leg, which the base's TearDown stops.
+  StampedPictureSink pictures{kPad};
   void TearDown() override {
     VornLegTest::TearDown();
     emulator_->control("DELETE", "/relay");
+    unsetenv("VORN_WEAK_AUTOMATIC");
   }
   // The last session report's receive side the leg sent the edge.
   static Json::Value lastReceiveReport() {
@@ -42,9 +45,10 @@ std::chrono::seconds streamSeconds() {
 }
 
 TEST_F(VornRelayPicturesTest, AMinuteThroughALossyRelayShowsEveryPictureWhole) {
+  // The big tier throughout: the weak-network switch to the small tiers has tests of its own.
+  setenv("VORN_WEAK_AUTOMATIC", "0", 1);
   const Json::Value shaped = emulator_->control("PUT", "/relay", lossyShape());
   ASSERT_TRUE(shaped["ok"].asBool()) << "the emulator's relay did not start: " << shaped.toStyledString();
-  StampedPictureSink pictures(kPad);
   leg_ = makeLeg();
   leg_->setVideoSink(&pictures);
   startLeg(leg_);
