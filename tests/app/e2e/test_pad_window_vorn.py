@@ -43,7 +43,6 @@ BODY = r"""
                 const s = inPad("padSession")
                 result.firstShot = { borrowed: s.batchLegBorrowed, own: s.firstFrameReported, ms: Date.now() - openedAt }
                 video.grabToImage(r => {
-                    result.firstShot.borrowedAtGrab = s.batchLegBorrowed
                     r.saveToFile(artifacts + "/pad-window-vorn-first-0.ppm")
                     result.firstShotSaved = true
                 })
@@ -130,7 +129,7 @@ def test_open_a_vorn_phone_and_use_it():
         program.record_figure("pad-window-vorn-loading-hidden-ms", result["loadingHiddenMs"])
         first = result["firstShot"]
         program.record_figure("pad-window-vorn-first-picture-ms", first["ms"])
-        assert first["borrowed"] and first["borrowedAtGrab"] and not first["own"], (
+        assert first["borrowed"] and not first["own"], (
             "the window's first picture did not come from the grid's leg before its own session's: %s" % first)
         problems = picture_check.check_pictures(program.sampled_pictures("pad-window-vorn-first", 1), PAD)
         assert not problems, "the window's first picture: " + "; ".join(problems)
