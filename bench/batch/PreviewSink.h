@@ -14,17 +14,17 @@
 namespace bench {
 
 // One preview tile: counts frames and, once asked, freezes (a gap of more than
-// 600 ms, three frame times at 5 fps) and the longest gap.
+// three frame times of the rate the level asks for) and the longest gap.
 class PreviewSink : public corvane::VideoRenderSink {
  public:
-  static constexpr int64_t kFreezeMs = 600;
+  explicit PreviewSink(int fps) : freezeMs_(3000 / (fps > 0 ? fps : 1)) {}
 
   void onFrame(std::shared_ptr<corvane::VideoFrame>&) override {
     const int64_t now = nowMs();
     const int64_t last = lastMs_.exchange(now);
     if (counting_ && last > 0) {
       const int64_t gap = now - last;
-      if (gap > kFreezeMs) ++freezes_;
+      if (gap > freezeMs_) ++freezes_;
       if (gap > longestGapMs_) longestGapMs_ = gap;
     }
     ++frames_;
@@ -33,12 +33,14 @@ class PreviewSink : public corvane::VideoRenderSink {
   uint64_t frames() const { return frames_; }
   uint64_t freezes() const { return freezes_; }
   int64_t longestGapMs() const { return longestGapMs_; }
+  int64_t freezeMs() const { return freezeMs_; }
 
  private:
   static int64_t nowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
   }
+  const int64_t freezeMs_;
   std::atomic<bool> counting_{false};
   std::atomic<int64_t> lastMs_{0};
   std::atomic<int64_t> longestGapMs_{0};
