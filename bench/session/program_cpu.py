@@ -10,7 +10,7 @@ behind the phone window as it is (partly covered), then with another window over
 top), then hidden. Per case: the program's CPU (% of one core,
 from /proc/self/stat), pictures the phone window took and drew per second, renders per second of each
 window. Beside it: `rtph264depay ! avdec_h264` decoding an H.264 stream of the same size and rate from
-loopback UDP (the decode the program cannot avoid), as CPU % and as the ratio program / bare decode.
+loopback UDP (the decode the program cannot avoid; encoded beforehand), as CPU % and as the ratio program / bare decode.
 Prints one JSON line.
 """
 import argparse
@@ -18,6 +18,7 @@ import json
 import os
 import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -110,19 +111,25 @@ def cpu_ticks(pid):
 
 
 def bare_decode(seconds, width=720, height=1280, fps=30):
-    """CPU % of decoding a width x height H.264 stream at fps from loopback, the sender apart."""
+    """CPU % of decoding a width x height H.264 stream at fps from loopback. The stream is encoded
+    beforehand, so that the sender only paces it out and a loaded machine still gets all of it."""
     port = 5600 + os.getpid() % 300
+    clip = tempfile.mktemp(suffix=".mp4", prefix="orvo-bare-decode-")
     caps = "video/x-raw,width=%d,height=%d,framerate=%d/1" % (width, height, fps)
-    sender = subprocess.Popen(["gst-launch-1.0", "-q", "videotestsrc", "is-live=true", "pattern=ball", "!", caps,
-                               "!", "x264enc", "tune=zerolatency", "speed-preset=ultrafast", "bitrate=4000", "!",
-                               "rtph264pay", "config-interval=1", "pt=96", "!", "udpsink", "host=127.0.0.1",
-                               "port=%d" % port], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(["gst-launch-1.0", "-q", "videotestsrc", "num-buffers=%d" % int(fps * (seconds + 5)),
+                    "pattern=ball", "!", caps, "!", "x264enc", "tune=zerolatency", "speed-preset=ultrafast",
+                    "bitrate=4000", "key-int-max=60", "!", "mp4mux", "!", "filesink", "location=" + clip],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    sender = subprocess.Popen(["gst-launch-1.0", "-q", "filesrc", "location=" + clip, "!", "qtdemux", "!",
+                               "h264parse", "!", "rtph264pay", "config-interval=1", "pt=96", "!", "udpsink",
+                               "host=127.0.0.1", "port=%d" % port, "sync=true"],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     receiver = subprocess.Popen(["gst-launch-1.0", "-q", "udpsrc", "port=%d" % port,
                                  "caps=application/x-rtp,media=video,encoding-name=H264,clock-rate=90000,payload=96",
                                  "!", "rtph264depay", "!", "avdec_h264", "!", "fakesink", "sync=false"],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        time.sleep(3)
+        time.sleep(2)
         start, ticks = time.monotonic(), cpu_ticks(receiver.pid)
         time.sleep(seconds)
         return (cpu_ticks(receiver.pid) - ticks) / os.sysconf("SC_CLK_TCK") / (time.monotonic() - start) * 100
@@ -130,6 +137,7 @@ def bare_decode(seconds, width=720, height=1280, fps=30):
         for p in (sender, receiver):
             p.terminate()
             p.wait(10)
+        os.unlink(clip)
 
 
 def main():
