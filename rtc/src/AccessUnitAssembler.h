@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,11 @@ class AccessUnitAssembler {
   // The pictures this piece completes: the held one when the timestamp moved
   // on (its marker was lost), and this one when it carries the marker.
   std::vector<EncodedFrame> add(EncodedFrame piece, bool marker);
+  // Whether a byte-stream unit holds a picture that refers to none before it
+  // (an IDR slice; for H.265 an IRAP one). The depayloader also flags a unit
+  // that holds only parameter sets, such as those a lost key picture's
+  // second slice left for the next picture.
+  static bool holdsKeyPicture(const std::vector<uint8_t>& unit, bool hevc);
 
  private:
   std::optional<EncodedFrame> held_;

@@ -27,10 +27,11 @@ using WeakStream = std::weak_ptr<VideoReceiveStream>;
 // picture's pieces. The depayloader pushes from inside its chain, so both run
 // on the one streaming thread.
 struct SampleTarget {
-  explicit SampleTarget(bool h26x) : pictures(h26x) {}
+  SampleTarget(bool h26x, bool hevc) : pictures(h26x), hevc(hevc) {}
   WeakStream stream;
   PictureTimestamps pictures;
   std::optional<AccessUnitAssembler> assembler;
+  const bool hevc;
 };
 using SharedTarget = std::shared_ptr<SampleTarget>;
 
@@ -54,8 +55,10 @@ GstFlowReturn onSample(GstAppSink* sink, gpointer data) {
     frame.codec = stream->codec();
     gst_buffer_unmap(buffer, &map);
     if (target.assembler && target.pictures.seenAny()) {
-      for (EncodedFrame& picture : target.assembler->add(std::move(frame), marker))
+      for (EncodedFrame& picture : target.assembler->add(std::move(frame), marker)) {
+        picture.keyFrame = picture.keyFrame && AccessUnitAssembler::holdsKeyPicture(picture.data, target.hevc);
         stream->onAccessUnit(std::move(picture));
+      }
     } else {
       stream->onAccessUnit(std::move(frame));
     }
@@ -154,7 +157,7 @@ bool ReceivePath::linkVideo(GstBin* pipeline, GstPad* pad, RtpTransceiver& trans
     g_object_set(filter, "caps", au, nullptr);
     gst_caps_unref(au);
   }
-  auto samples = std::make_shared<SampleTarget>(h26x);
+  auto samples = std::make_shared<SampleTarget>(h26x, codec->name == std::string("H265"));
   samples->stream = stream;
   if (h26x) samples->assembler.emplace();
   if (sink) {

@@ -60,5 +60,33 @@ INSTANTIATE_TEST_SUITE_P(
         AssemblyCase{"APictureWithoutMarkerWaits", {{7, "w", false, false}}, {}, {}}),
     [](const ::testing::TestParamInfo<AssemblyCase>& info) { return std::string(info.param.name); });
 
+struct KeyCase {
+  const char* name;
+  std::vector<uint8_t> unit;
+  bool hevc;
+  bool key;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
+
+class KeyPictureTest : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeyPictureTest, OnlyAnIdrOrIrapSliceMakesAKeyPicture) {
+  EXPECT_EQ(AccessUnitAssembler::holdsKeyPicture(GetParam().unit, GetParam().hevc), GetParam().key);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, KeyPictureTest,
+    ::testing::Values(
+        KeyCase{"H264Idr", {0, 0, 0, 1, 0x09, 0xf0, 0, 0, 0, 1, 0x67, 1, 0, 0, 1, 0x68, 2, 0, 0, 1, 0x65, 3}, false, true},
+        // A lost key picture's second slice leaves its parameter sets before the next picture's slices.
+        KeyCase{"H264ParameterSetsBeforeAP", {0, 0, 0, 1, 0x67, 1, 0, 0, 1, 0x68, 2, 0, 0, 0, 1, 0x09, 0xf0,
+                                              0, 0, 1, 0x41, 3, 0, 0, 1, 0x41, 4}, false, false},
+        KeyCase{"H264Empty", {}, false, false},
+        KeyCase{"H265Idr", {0, 0, 0, 1, 0x40, 1, 0, 0, 1, 0x42, 1, 0, 0, 1, 0x26, 1, 9}, true, true},
+        KeyCase{"H265Cra", {0, 0, 1, 0x2a, 1, 9}, true, true},
+        KeyCase{"H265Trail", {0, 0, 0, 1, 0x40, 1, 0, 0, 1, 0x02, 1, 9}, true, false}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace rtc
