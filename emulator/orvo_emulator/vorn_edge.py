@@ -1,5 +1,9 @@
-"""The service's side of the Vorn media edge: one `vorn_edge_media` process for every session, started on
-the first real offer, and what the control API asks of a room's latest session.
+"""The service's side of the Vorn media edge: `vorn_edge_media` processes that answer the sessions, started
+on the first real offer, and what the control API asks of a room's latest session.
+
+A media process holds up to SESSIONS_PER_PROCESS sessions; a new session goes to the process with the
+fewest, and another process starts when all are full, so one process's main loop and encoders do not fall
+behind with many previews at once.
 
 Every edge event is journalled as kind "vornEdge" (service "vorn") with the room as `padCode`: the control
 frames the leg sends ("message", with `label` and `text`), channel and connection states, and the media the
@@ -17,29 +21,54 @@ from .child_process import end_child
 log = logging.getLogger("emulator.vorn_edge")
 
 ANSWER_TIMEOUT_S = 10
+SESSIONS_PER_PROCESS = int(os.environ.get("ORVO_VORN_EDGE_SESSIONS_PER_PROCESS", "12"))
+
+
+class _MediaProcess:
+    """One `vorn_edge_media` child and the sessions it holds."""
+
+    def __init__(self):
+        self.process = None
+        self.reader = None
+        self.sessions = set()
+
+    def running(self):
+        return self.process is not None and self.process.returncode is None
+
+    def command(self, cmd):
+        if not self.running() or self.process.stdin is None:
+            return False
+        self.process.stdin.write((json.dumps(cmd) + "\n").encode())
+        return True
 
 
 class VornEdge:
     def __init__(self, journal):
         self.journal = journal
-        self.process = None
-        self.reader = None
+        self.media = []        # _MediaProcess, in start order
         self.waiting = {}      # session id -> future of the answer
         self.rooms = {}        # session id -> room
         self.latest = {}       # room -> its latest session id
+        self.holder = {}       # session id -> the _MediaProcess that holds it
         self._starting = None
         self.reply = None      # (text, room) -> the edge's answer to a control frame, or None
         self.relay = None      # media_relay.MediaRelay: rewrites the candidates both ways while it runs
 
-    async def _ensure(self):
-        if self.process is not None and self.process.returncode is None:
-            return
-        if self._starting is None:
-            self._starting = asyncio.get_running_loop().create_task(self._spawn())
-        try:
-            await self._starting
-        finally:
-            self._starting = None
+    async def _place(self):
+        """The running process with room for one more session, started when there is none."""
+        while True:
+            self.media = [m for m in self.media if m.running() or m.sessions]
+            live = [m for m in self.media if m.running()]
+            free = min(live, key=lambda m: len(m.sessions), default=None)
+            if free is not None and len(free.sessions) < SESSIONS_PER_PROCESS:
+                return free
+            if self._starting is None:
+                self._starting = asyncio.get_running_loop().create_task(self._spawn())
+            try:
+                await asyncio.shield(self._starting)
+            finally:
+                if self._starting is not None and self._starting.done():
+                    self._starting = None
 
     async def _spawn(self):
         env = dict(os.environ)
@@ -47,34 +76,41 @@ class VornEdge:
         root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
         env["PYTHONPATH"] = root + os.pathsep + env.get("PYTHONPATH", "")
         python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
-        self.process = await asyncio.create_subprocess_exec(
+        media = _MediaProcess()
+        media.process = await asyncio.create_subprocess_exec(
             python, "-m", "orvo_emulator.vorn_edge_media", stdin=asyncio.subprocess.PIPE,
             stdout=asyncio.subprocess.PIPE, env=env, limit=16 * 1024 * 1024)
-        self.reader = asyncio.get_running_loop().create_task(self._read())
+        media.reader = asyncio.get_running_loop().create_task(self._read(media))
+        self.media.append(media)
 
     def command(self, cmd):
-        if self.process is None or self.process.returncode is not None or self.process.stdin is None:
-            return False
-        self.process.stdin.write((json.dumps(cmd) + "\n").encode())
-        return True
+        """Sends a command to the process that holds its session; False when none does."""
+        media = self.holder.get(str(cmd.get("session", "")))
+        return media is not None and media.command(cmd)
 
     async def answer(self, session_id, room, offer, options):
         """The edge's answer to a complete offer, or None when it gives none in time."""
-        await self._ensure()
+        media = await self._place()
         if self.relay is not None:
             offer = await self.relay.rewrite_sdp("client", offer)
         future = asyncio.get_running_loop().create_future()
         self.waiting[session_id] = future
         self.rooms[session_id] = room
         self.latest[room] = session_id
-        self.command({"cmd": "offer", "session": session_id, "sdp": offer, "padCode": room, "options": options})
+        self.holder[session_id] = media
+        media.sessions.add(session_id)
+        media.command({"cmd": "offer", "session": session_id, "sdp": offer, "padCode": room, "options": options})
         try:
             answer = await asyncio.wait_for(future, ANSWER_TIMEOUT_S)
         except asyncio.TimeoutError:
-            return None
+            answer = None
         finally:
             self.waiting.pop(session_id, None)
-        if answer is not None and self.relay is not None:
+        if answer is None:
+            # The leg gives up on this session: its encoders must not go on beside the next try's.
+            self.close(session_id)
+            return None
+        if self.relay is not None:
             answer = await self.relay.rewrite_sdp("phone", answer)
         return answer
 
@@ -82,7 +118,10 @@ class VornEdge:
         room = self.rooms.pop(session_id, None)
         if room is not None and self.latest.get(room) == session_id:
             self.latest.pop(room, None)
-        self.command({"cmd": "close", "session": session_id})
+        media = self.holder.pop(session_id, None)
+        if media is not None:
+            media.sessions.discard(session_id)
+            media.command({"cmd": "close", "session": session_id})
 
     def for_room(self, room, cmd):
         """Sends a control command to the room's latest session; False when it has none."""
@@ -91,12 +130,13 @@ class VornEdge:
             return False
         return self.command(dict(cmd, session=session_id))
 
-    async def _read(self):
+    async def _read(self, media):
         while True:
-            line = await self.process.stdout.readline()
+            line = await media.process.stdout.readline()
             if not line:
-                for future in self.waiting.values():
-                    if not future.done():
+                for session_id in list(media.sessions):
+                    future = self.waiting.get(session_id)
+                    if future is not None and not future.done():
                         future.set_result(None)
                 return
             try:
@@ -115,7 +155,7 @@ class VornEdge:
             if kind == "message" and self.reply is not None:
                 answer = self.reply(str(event.get("text", "")), self.rooms.get(session_id))
                 if answer is not None:
-                    self.command({"cmd": "send", "session": session_id, "text": answer})
+                    media.command({"cmd": "send", "session": session_id, "text": answer})
             fields = {k: v for k, v in event.items() if k not in ("event", "session", "kind")}
             if "kind" in event:
                 fields["media"] = event["kind"]  # "kind" names the journal entry itself
@@ -123,7 +163,6 @@ class VornEdge:
                                 event=kind, **fields)
 
     async def stop(self):
-        if self.process is None:
-            return
-        await end_child(self.process, self.reader, lambda: self.command({"cmd": "quit"}), 3)
-        self.process = None
+        media, self.media = self.media, []
+        await asyncio.gather(*(end_child(m.process, m.reader, lambda m=m: m.command({"cmd": "quit"}), 3)
+                               for m in media if m.process is not None))
