@@ -214,6 +214,23 @@ void DeviceListModel::firstFill(const QVariantList& dataList, const QList<Device
   emit devicesPopulated(int(codes.size()), codes);
 }
 
+void DeviceListModel::appendPreparedRows(const QList<DeviceData>& records, qsizetype from, qsizetype count) {
+  count = qMin(count, records.size() - from);
+  if (from < 0 || count <= 0) return;
+  ++revision_;
+  const int first = int(devices_.size());
+  beginInsertRows({}, first, first + int(count) - 1);
+  devices_.append(records.constBegin() + from, records.constBegin() + from + count);
+  endInsertRows();
+  QStringList codes;
+  codes.reserve(count);
+  for (int row = first; row < devices_.size(); ++row) {
+    padCodeIndex_.insert(devices_.at(row).padCode, row);
+    codes.append(devices_.at(row).padCode);
+  }
+  emit devicesPopulated(int(codes.size()), codes);
+}
+
 void DeviceListModel::updateListModel(const QVariantList& dataList, const QList<DeviceData>* records) {
   QSet<QString> incoming;
   incoming.reserve(dataList.size());

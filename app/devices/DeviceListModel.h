@@ -38,6 +38,9 @@ class DeviceListModel : public QAbstractListModel {
   // The same as populatePreparedData for a list of the same phones as the
   // last one applied, when only rows[changed] can differ from it.
   void applyChangedRows(const QVariantList& dataList, const QList<DeviceData>& records, const QList<int>& changed);
+  // The first fill of an empty list in steps the views can follow: rows [from, from + count)
+  // of records appended and announced as populated, so that no handler gets all at once.
+  void appendPreparedRows(const QList<DeviceData>& records, qsizetype from, qsizetype count);
   // Moves on with every change of the records other than the ticks and
   // flags; equal revisions mean the rows still hold the last list applied.
   quint64 revision() const { return revision_; }

@@ -2,6 +2,7 @@
 
 #include "DeviceFilterChoices.h"
 #include "DeviceListModel.h"
+#include "SlicedApply.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -13,12 +14,16 @@
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <limits>
+
 namespace {
 
 using SnapshotPtr = std::shared_ptr<DeviceListSnapshot::Snapshot>;
 
 const QString kGroupId = QStringLiteral("groupId");
 const QString kUserPads = QStringLiteral("userPads");
+const QString kApplied = QStringLiteral("applied");
+const QString kPending = QStringLiteral("pending");
 
 SnapshotPtr failedSnapshot() { return std::make_shared<DeviceListSnapshot::Snapshot>(); }
 
@@ -42,6 +47,9 @@ DeviceListSnapshot::DeviceListSnapshot(DeviceListModel* listModel, TreeModel* tr
                                        QObject* parent)
     : QObject(parent), listModel_(listModel), treeModel_(treeModel), authTreeModel_(authTreeModel) {
   pool_.setMaxThreadCount(1);
+  sliceTimer_.setSingleShot(true);
+  sliceTimer_.setInterval(0);
+  connect(&sliceTimer_, &QTimer::timeout, this, &DeviceListSnapshot::nextSlice);
 }
 
 DeviceListSnapshot::~DeviceListSnapshot() {
@@ -75,6 +83,10 @@ void DeviceListSnapshot::dropHeld() {
 quint64 DeviceListSnapshot::prepare(const QString& response) {
   const quint64 ticket = ++currentTicket_;
   dropHeld();
+  // A newer list supersedes one waiting for slices to end.
+  releaseOnWorker(std::move(waitingSnapshot_));
+  waitingSnapshot_.reset();
+  waitingTicket_ = 0;
 
   auto* watcher = new QFutureWatcher<SnapshotPtr>(this);
   connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket] {
@@ -122,32 +134,65 @@ void DeviceListSnapshot::complete(quint64 ticket, std::shared_ptr<Snapshot> resu
   emit prepared(ticket, heldSnapshot_->code, heldSnapshot_->message);
 }
 
-QVariantMap DeviceListSnapshot::apply(quint64 ticket) {
+QVariantMap DeviceListSnapshot::apply(quint64 ticket, bool inSlices) {
   if (!heldSnapshot_ || ticket != currentTicket_ || ticket != heldTicket_ || heldSnapshot_->code != 200 ||
       !listModel_ || !treeModel_ || !authTreeModel_)
-    return {{QStringLiteral("applied"), false}};
+    return {{kApplied, false}};
 
   SnapshotPtr snapshot = std::move(heldSnapshot_);
   heldSnapshot_.reset();
   heldTicket_ = 0;
+  if (slices_) {
+    if (inSlices) {
+      releaseOnWorker(std::move(waitingSnapshot_));
+      waitingSnapshot_ = std::move(snapshot);
+      waitingTicket_ = ticket;
+      return {{kApplied, false}, {kPending, true}};
+    }
+    // Whole now: the rest of the slices first, so this one finds what it was worked out against.
+    if (slices_->intact()) {
+      slices_->step(std::numeric_limits<int>::max());
+      finishSlices();
+    } else {
+      stopSlices();
+    }
+  }
   QElapsedTimer timer;
   timer.start();
   const bool incremental =
       snapshot->diff.valid && lastApplied_ && snapshot->baseGeneration == appliedGeneration_ && modelsHoldLastApplied();
+  if (!incremental && inSlices) {
+    startSlices(ticket, std::move(snapshot));
+    return {{kApplied, false}, {kPending, true}};
+  }
+  beginInstall(*snapshot);
   if (incremental)
     applyChanges(*snapshot);
   else
     applyAll(*snapshot);
+  return endInstall(ticket, std::move(snapshot), timer.elapsed(), true);
+}
+
+void DeviceListSnapshot::beginInstall(const Snapshot& snapshot) {
   ++appliedGeneration_;
+  releaseOnWorker(std::move(lastApplied_));
+  lastApplied_ = snapshot.layout;
+}
+
+QVariantMap DeviceListSnapshot::endInstall(quint64 ticket, SnapshotPtr snapshot, qint64 applyMs, bool whole) {
   listRevision_ = listModel_->revision();
   treeRevision_ = treeModel_->revision();
   authRevision_ = authTreeModel_->revision();
-  const qint64 applyMs = timer.elapsed();
+  if (!whole) {
+    // Something else changed the models on the way: the next list goes in whole.
+    releaseOnWorker(std::move(lastApplied_));
+    lastApplied_.reset();
+    ++appliedGeneration_;
+  }
   const qint64 count = snapshot->deviceMaps.size();
-
   qInfo().noquote() << "Device snapshot applied" << ticket << "count" << count << "prepare_ms"
                     << snapshot->preparationMs << "model_ms" << applyMs;
-  const QVariantMap result{{QStringLiteral("applied"), true},
+  const QVariantMap result{{kApplied, true},
                            {QStringLiteral("groups"), snapshot->groupMaps},
                            {QStringLiteral("choices"), snapshot->choices},
                            {QStringLiteral("runningCount"), qint64(snapshot->runningPods.size())},
@@ -159,10 +204,90 @@ QVariantMap DeviceListSnapshot::apply(quint64 ticket) {
   // Swapped, so the lists of the list before go to the worker with the snapshot.
   appliedRunning_.swap(snapshot->runningPods);
   appliedRunningSet_.swap(snapshot->runningSet);
-  releaseOnWorker(std::move(lastApplied_));
-  lastApplied_ = snapshot->layout;
   releaseOnWorker(std::move(snapshot));
   return result;
+}
+
+void DeviceListSnapshot::startSlices(quint64 ticket, SnapshotPtr snapshot) {
+  // The base of lists prepared meanwhile is the one going in.
+  beginInstall(*snapshot);
+  slices_ = std::make_unique<SlicedApply>(std::move(snapshot), listModel_, treeModel_, authTreeModel_);
+  slicesTicket_ = ticket;
+  sliceCount_ = 0;
+  slicesNs_ = 0;
+  longestSliceNs_ = 0;
+  nextSliceRows_ = sliceRows_;
+  // Never finished inside apply: the caller hears of the end by applyFinished only.
+  sliceTimer_.start();
+}
+
+void DeviceListSnapshot::nextSlice() {
+  if (!slices_) return;
+  if (!listModel_ || !treeModel_ || !authTreeModel_ || !slices_->intact()) {
+    const quint64 ticket = slicesTicket_;
+    stopSlices();
+    emit applyFinished(ticket, {{kApplied, false}});
+    applyWaiting();
+    return;
+  }
+  QElapsedTimer timer;
+  timer.start();
+  const qsizetype before = slices_->rowsDone();
+  const bool done = slices_->step(nextSliceRows_);
+  const qint64 ns = qMax<qint64>(timer.nsecsElapsed(), 1);
+  ++sliceCount_;
+  slicesNs_ += ns;
+  longestSliceNs_ = qMax(longestSliceNs_, ns);
+  // The next slice sized to the budget by what this one cost per row.
+  const qsizetype rows = slices_->rowsDone() - before;
+  if (sliceBudgetMs_ > 0 && rows > 0)
+    nextSliceRows_ = int(qBound(50.0, double(rows) * sliceBudgetMs_ * 1e6 / double(ns), 5000.0));
+  if (done)
+    finishSlices();
+  else
+    sliceTimer_.start();
+}
+
+void DeviceListSnapshot::finishSlices() {
+  sliceTimer_.stop();
+  const bool whole = !slices_->disturbed();
+  SnapshotPtr snapshot = slices_->takeSnapshot();
+  slices_.reset();
+  const quint64 ticket = slicesTicket_;
+  slicesTicket_ = 0;
+  qInfo().noquote() << "Device snapshot slices" << ticket << "slices" << sliceCount_ << "longest_slice_ms"
+                    << double(longestSliceNs_) / 1e6;
+  QVariantMap result = endInstall(ticket, std::move(snapshot), slicesNs_ / 1000000, whole);
+  result.insert(QStringLiteral("slices"), sliceCount_);
+  result.insert(QStringLiteral("longestSliceMs"), double(longestSliceNs_) / 1e6);
+  emit applyFinished(ticket, result);
+  applyWaiting();
+}
+
+void DeviceListSnapshot::stopSlices() {
+  sliceTimer_.stop();
+  if (slices_) releaseOnWorker(slices_->takeSnapshot());
+  slices_.reset();
+  slicesTicket_ = 0;
+  releaseOnWorker(std::move(lastApplied_));
+  lastApplied_.reset();
+  ++appliedGeneration_;
+}
+
+void DeviceListSnapshot::applyWaiting() {
+  if (!waitingSnapshot_) return;
+  SnapshotPtr next = std::move(waitingSnapshot_);
+  waitingSnapshot_.reset();
+  const quint64 ticket = waitingTicket_;
+  waitingTicket_ = 0;
+  if (ticket != currentTicket_ || slices_) {
+    releaseOnWorker(std::move(next));
+    return;
+  }
+  heldSnapshot_ = std::move(next);
+  heldTicket_ = ticket;
+  const QVariantMap result = apply(ticket, true);
+  if (!result.value(kPending).toBool()) emit applyFinished(ticket, result);
 }
 
 // Rows changed behind the last list's back (a rename, a cleared model) are
@@ -196,6 +321,10 @@ void DeviceListSnapshot::discard(quint64 ticket) {
 void DeviceListSnapshot::invalidate() {
   ++currentTicket_;
   dropHeld();
+  stopSlices();
+  releaseOnWorker(std::move(waitingSnapshot_));
+  waitingSnapshot_.reset();
+  waitingTicket_ = 0;
   releaseOnWorker(std::move(lastApplied_));
   lastApplied_.reset();
 }

@@ -11,12 +11,14 @@
 #include <QSet>
 #include <QStringList>
 #include <QThreadPool>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <memory>
 
 class DeviceListModel;
 class QThread;
+class SlicedApply;
 
 // Parses a device-list reply on its own worker and installs the result in the
 // models on the user-interface thread, for the newest ticket only.
@@ -58,13 +60,22 @@ class DeviceListSnapshot : public QObject {
   void setUserIdSource(UserIdSource source);
 
   Q_INVOKABLE quint64 prepare(const QString& response);
-  Q_INVOKABLE QVariantMap apply(quint64 ticket);
+  // In slices, a list that must go in whole (the first one, or one of another shape) is put
+  // in over several event-loop turns: the answer is then {applied: false, pending: true} and
+  // applyFinished brings the map once the models hold all of it. A list applied while slices
+  // are going in waits for them, unless a newer one is prepared first.
+  Q_INVOKABLE QVariantMap apply(quint64 ticket, bool inSlices = false);
   Q_INVOKABLE void discard(quint64 ticket);
   Q_INVOKABLE void invalidate();
   // The running phones of the list applied last. apply() gives only their number, so that
   // the interface does not convert thousands of codes on every refresh it may never read.
   Q_INVOKABLE bool isRunning(const QString& padCode) const;
   Q_INVOKABLE QStringList runningPods() const;
+  Q_INVOKABLE bool applying() const { return slices_ != nullptr; }
+  // Rows one slice aims at before it measures itself; after that, slices size themselves
+  // to sliceBudgetMs of the interface thread.
+  void setSliceRows(int rows) { sliceRows_ = qMax(1, rows); }
+  void setSliceBudgetMs(double ms) { sliceBudgetMs_ = ms; }
 
   // With a base, also works out the changes against it.
   static std::shared_ptr<Snapshot> parse(const QString& response, QThread* ownerThread, int userId,
@@ -73,6 +84,9 @@ class DeviceListSnapshot : public QObject {
 
  signals:
   void prepared(quint64 ticket, int code, const QString& message);
+  // The end of an apply in slices; `result` is apply's map ({applied: false} when the
+  // models were cleared or the loader invalidated on the way).
+  void applyFinished(quint64 ticket, const QVariantMap& result);
 
  private:
   void complete(quint64 ticket, std::shared_ptr<Snapshot> result);
@@ -83,6 +97,14 @@ class DeviceListSnapshot : public QObject {
   bool modelsHoldLastApplied() const;
   void applyAll(const Snapshot& snapshot);
   void applyChanges(const Snapshot& snapshot);
+  void beginInstall(const Snapshot& snapshot);
+  // `whole`: the models hold exactly the snapshot now.
+  QVariantMap endInstall(quint64 ticket, std::shared_ptr<Snapshot> snapshot, qint64 applyMs, bool whole);
+  void startSlices(quint64 ticket, std::shared_ptr<Snapshot> snapshot);
+  void nextSlice();
+  void finishSlices();
+  void stopSlices();
+  void applyWaiting();
 
   QPointer<DeviceListModel> listModel_;
   QPointer<TreeModel> treeModel_;
@@ -101,4 +123,16 @@ class DeviceListSnapshot : public QObject {
   QStringList appliedRunning_;
   QSet<QString> appliedRunningSet_;
   UserIdSource userIdSource_;
+  // The apply in slices going on, and the list applied meanwhile that waits for it.
+  std::unique_ptr<SlicedApply> slices_;
+  quint64 slicesTicket_ = 0;
+  int sliceCount_ = 0;
+  qint64 slicesNs_ = 0;
+  qint64 longestSliceNs_ = 0;
+  int sliceRows_ = 250;
+  int nextSliceRows_ = 250;
+  double sliceBudgetMs_ = 6.0;
+  QTimer sliceTimer_;
+  quint64 waitingTicket_ = 0;
+  std::shared_ptr<Snapshot> waitingSnapshot_;
 };

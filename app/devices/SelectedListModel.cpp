@@ -15,6 +15,7 @@ void SelectedListModel::setSourceModel(TreeModel* tree) {
       connect(tree, &QAbstractItemModel::modelReset, this, &SelectedListModel::onSourceReset),
       connect(tree, &QAbstractItemModel::dataChanged, this, &SelectedListModel::onSourceDataChanged),
       connect(tree, &QAbstractItemModel::rowsAboutToBeRemoved, this, &SelectedListModel::onSourceRowsAboutToBeRemoved),
+      connect(tree, &QAbstractItemModel::rowsInserted, this, &SelectedListModel::onSourceRowsInserted),
   };
   onSourceReset();
 }
@@ -132,6 +133,17 @@ void SelectedListModel::onSourceDataChanged(const QModelIndex& topLeft, const QM
     if (device.data(DeviceRole::ItemType).toInt() != 1) continue;
     const bool wanted = device.data(DeviceRole::Checked).toBool() || device.data(DeviceRole::Selected).toBool();
     reconcile(device.data(DeviceRole::ItemData).value<DeviceData>(), wanted);
+  }
+}
+
+// A tree rebuilt by insertions brings back its ticked and highlighted devices this way.
+void SelectedListModel::onSourceRowsInserted(const QModelIndex& parent, int first, int last) {
+  if (!source_ || !parent.isValid()) return;
+  for (int row = first; row <= last; ++row) {
+    const QModelIndex device = source_->index(row, 0, parent);
+    if (device.data(DeviceRole::ItemType).toInt() != 1) continue;
+    if (device.data(DeviceRole::Checked).toBool() || device.data(DeviceRole::Selected).toBool())
+      reconcile(device.data(DeviceRole::ItemData).value<DeviceData>(), true);
   }
 }
 

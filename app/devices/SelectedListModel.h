@@ -28,6 +28,7 @@ class SelectedListModel : public QAbstractListModel {
   void onSourceReset();
   void onSourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles);
   void onSourceRowsAboutToBeRemoved(const QModelIndex& parent, int first, int last);
+  void onSourceRowsInserted(const QModelIndex& parent, int first, int last);
 
  private:
   void reconcile(const DeviceData& device, bool wanted);

@@ -354,6 +354,47 @@ void TreeModel::rebuildTree(const QList<GroupData>& groups, const DevicesByGroup
   endResetModel();
 }
 
+void TreeModel::beginStepRebuild(const QList<GroupData>& groups) {
+  ++revision_;
+  if (root_->childCount() > 0) {
+    beginResetModel();
+    deleteGroups();
+    endResetModel();
+  }
+  if (groups.isEmpty()) return;
+  beginInsertRows({}, 0, int(groups.size()) - 1);
+  for (const GroupData& groupData : groups) root_->appendChild(new GroupItem(groupData));
+  endInsertRows();
+}
+
+void TreeModel::appendGroupDevices(int groupRow, const QList<DeviceData>& devices, qsizetype from, qsizetype count) {
+  GroupItem* group = groupAt(groupRow);
+  count = qMin(count, devices.size() - from);
+  if (!group || from < 0 || count <= 0) return;
+  ++revision_;
+  const QModelIndex groupIndex = createIndex(groupRow, 0, group);
+  const int first = group->childCount();
+  beginInsertRows(groupIndex, first, first + int(count) - 1);
+  for (qsizetype i = from; i < from + count; ++i) {
+    auto* item = new DeviceItem(devices.at(i));
+    group->appendChild(item);
+    if (!firstDeviceById_.contains(item->deviceData().equipmentId))
+      firstDeviceById_.insert(item->deviceData().equipmentId, item);
+  }
+  endInsertRows();
+  // The group's tick and highlight follow its devices.
+  emit dataChanged(groupIndex, groupIndex, {DeviceRole::Checked, DeviceRole::Selected});
+}
+
+void TreeModel::endStepRebuild() {
+  ++revision_;
+  QSet<qint32> present;
+  present.reserve(firstDeviceById_.size());
+  for (auto it = firstDeviceById_.constBegin(); it != firstDeviceById_.constEnd(); ++it) present.insert(it.key());
+  selected_ &= present;
+  checked_ &= present;
+}
+
 void TreeModel::parseGroup(const QJsonObject& object, GroupData& group) {
   group.groupId = object.value(QLatin1String("groupId")).toInteger(0);
   group.groupName = object.value(QLatin1String("groupName")).toString();

@@ -44,6 +44,11 @@ Item {
     property bool listRefreshPending: false
     property bool listRefreshPendingLoading: false
     property bool listPreparationPending: false
+    // A whole list going into the models in slices: the request stays in flight until it ends.
+    property bool listApplyPending: false
+    // Whether the 0→N population of the list going in asks for credentials; its rows come in
+    // slices, and the first slice decides for all.
+    property var populateWanted: null
     property real listPrepareTicket: 0
     property bool listRefreshLoading: false
     property real listResponseReceivedAt: 0
@@ -59,7 +64,7 @@ Item {
     property var proxyCountryModel: []
     property var presentCountries: new Set()
     property bool isShuttingDown: false
-    property var batchRestartRequiredPods: new Set()
+    property var batchRestartRequiredPods: newCodeSet()
     property var batchStartPendingPods: new Set()
     property alias tokenRefreshDebounceTimer: debounce
 
@@ -91,6 +96,33 @@ Item {
     }
 
     function now() { return Date.now() }
+
+    // A set of device codes used as a Set is (has, add, delete, size, iteration) whose steps
+    // take the same time at any size: the engine's own Set takes time in proportion to its
+    // size for each, which at thousands of phones stalls the interface.
+    function newCodeSet() {
+        const members = Object.create(null)
+        let count = 0
+        const set = {
+            has: code => members[code] === true,
+            add: function (code) {
+                if (members[code] !== true) {
+                    members[code] = true
+                    count++
+                }
+                return set
+            },
+            delete: function (code) {
+                if (members[code] !== true) return false
+                delete members[code]
+                count--
+                return true
+            },
+            get size() { return count },
+            [Symbol.iterator]: function* () { for (const code in members) yield code }
+        }
+        return set
+    }
 
     function startupTiming(stage, elapsed, count) {
         if (utils) utils.logStartupTiming(stage, Math.round(elapsed), count === undefined ? -1 : count)
@@ -143,7 +175,7 @@ Item {
     }
 
     function finishNetworkListRequest() {
-        if (listPreparationPending) return
+        if (listPreparationPending || listApplyPending) return
         if (listRefreshLoading) hideLoadingRequested()
         listRefreshLoading = false
         finishRefreshListRequest()
@@ -185,7 +217,24 @@ Item {
     }
 
     function applyPrepared(ticket) {
-        const result = snapshots.apply(ticket)
+        const result = snapshots.apply(ticket, true)
+        if (result && result.pending) {
+            listApplyPending = true
+            return
+        }
+        finishApply(result)
+    }
+
+    function onApplyFinished(ticket, result) {
+        if (!listApplyPending) return
+        listApplyPending = false
+        populateWanted = null
+        // The models hold it already: a refresh asked for meanwhile comes after it.
+        if (!isShuttingDown && listRequestTeamId === teamId) finishApply(result)
+        finishNetworkListRequest()
+    }
+
+    function finishApply(result) {
         if (!result || !result.applied) return
         groupList = result.groups || []
         groupListTeamId = listRequestTeamId
@@ -223,6 +272,7 @@ Item {
         target: loader.snapshots
         ignoreUnknownSignals: true
         function onPrepared(ticket, code, message) { loader.onPrepared(ticket, code, message) }
+        function onApplyFinished(ticket, result) { loader.onApplyFinished(ticket, result) }
     }
 
     // ---- First load, timing and streams ----
@@ -410,8 +460,13 @@ Item {
 
     function onDevicesPopulated(count, padCodes) {
         if (isShuttingDown) return
-        const storedToken = String(readSetting("corvaneToken", "") || "")
-        if (!initialDeviceLoadDone && (tokenRefreshPending || storedToken !== "")) return
+        let wanted = listApplyPending ? populateWanted : null
+        if (wanted === null) {
+            const storedToken = String(readSetting("corvaneToken", "") || "")
+            wanted = initialDeviceLoadDone || (!tokenRefreshPending && storedToken === "")
+            if (listApplyPending) populateWanted = wanted
+        }
+        if (!wanted) return
         log("0→N 装入设备数量:", count)
         requestRtcCredentials(padCodes)
     }
@@ -496,7 +551,7 @@ Item {
         for (const code of batchRestartRequiredPods) {
             if (listModel) listModel.set(code, "refresh", false)
         }
-        batchRestartRequiredPods = new Set()
+        batchRestartRequiredPods = newCodeSet()
         tokenRefreshPending = false
     }
 
@@ -550,6 +605,7 @@ Item {
         listRefreshPending = false
         listRefreshPendingLoading = false
         listPreparationPending = false
+        listApplyPending = false
         listRefreshLoading = false
         tokenRefreshPending = false
         tokenRefreshInFlight = false
@@ -557,7 +613,8 @@ Item {
         listPrepareTicket = 0
         rejectedCorvaneToken = ""
         batchStartPendingPods = new Set()
-        batchRestartRequiredPods = new Set()
+        batchRestartRequiredPods = newCodeSet()
+        populateWanted = null
     }
 
     // A new team: nothing of the old one stays, and its list is asked for with the indicator.

@@ -3,10 +3,10 @@ import QtTest
 import "../../../app/qml"
 import "../../../tests/app/qml/devices/DeviceFixtures.js" as Fx
 
-// What a user feels of a list refresh: the device page with its views, 10,000 devices in
-// 500 groups, a refresh in which one device changed. Prints the longest gap of the interface
-// thread (between two ticks of a 1 ms timer) and the longest frame interval, per tab, over
-// several refreshes. Goal: no dropped frame at 60 Hz (at most 17 ms).
+// What a user feels of a list load: the device page with its views, 10,000 devices in 500
+// groups, the first list into empty models and a refresh in which one device changed. Prints
+// the longest gap of the interface thread (between two ticks of a 1 ms timer) and the longest
+// frame interval, per tab, over several runs. Goal: no dropped frame at 60 Hz (at most 17 ms).
 Item {
     id: root
     width: 1400
@@ -115,6 +115,38 @@ Item {
             return s[Math.floor(s.length / 2)]
         }
 
+        function spread(values) {
+            return "min " + Math.min(...values) + " / median " + median(values) + " / max " + Math.max(...values)
+        }
+
+        function test_firstLoad_data() {
+            return [{ tag: "group tab", tab: 2 }, { tag: "all-devices tab", tab: 0 }]
+        }
+
+        // The first list into empty models, on a fresh page each run.
+        function test_firstLoad(data) {
+            const text = replyFactory.generated(10000, 500, 0)
+            const gaps = []
+            const frames = []
+            for (let i = 0; i < 5; ++i) {
+                Fx.resetModels({ proxyModel, baseModel, treeModel, authTreeModel, treeProxyModel, selectedListModel })
+                fakeSettings.values = {}
+                const h = createTemporaryObject(pageComponent, root)
+                applied.target = h.loader
+                h.page.sidePanel.selectTab(data.tab)
+                wait(200)
+                const m = refresh(h, text)
+                compare(baseModel.size(), 10000)
+                gaps.push(m.gap)
+                frames.push(m.frame)
+                h.destroy()
+                wait(100)
+            }
+            console.warn("device page, first load of 10000 devices in 500 groups (" + data.tag + "): "
+                         + "longest interface-thread gap " + spread(gaps) + " ms, longest frame interval "
+                         + spread(frames) + " ms over " + gaps.length + " loads")
+        }
+
         function test_oneDeviceRefresh_data() {
             return [{ tag: "group tab", tab: 2 }, { tag: "all-devices tab", tab: 0 }]
         }
@@ -144,9 +176,8 @@ Item {
                 idleGaps.push(idle().gap)
             }
             console.warn("device page, one-device refresh of 10000 devices in 500 groups (" + data.tag + "): "
-                         + "longest interface-thread gap " + Math.max(...gaps) + " ms (median " + median(gaps)
-                         + " ms), longest frame interval " + Math.max(...frames) + " ms (median " + median(frames)
-                         + " ms) over " + gaps.length + " refreshes; without a refresh the longest gap is "
+                         + "longest interface-thread gap " + spread(gaps) + " ms, longest frame interval " + spread(frames)
+                         + " ms over " + gaps.length + " refreshes; without a refresh the longest gap is "
                          + median(idleGaps) + " ms (median)")
         }
     }

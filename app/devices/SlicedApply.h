@@ -1,0 +1,58 @@
+#pragma once
+
+#include "DeviceListSnapshot.h"
+
+#include <memory>
+
+class DeviceListModel;
+class TreeModel;
+
+// Installs a whole list in the models a slice of rows at a time, in the order of a full
+// apply (group tree, flat list, grantee tree; groups before their devices), so that no
+// event-loop turn carries the whole list through the proxies and views.
+class SlicedApply {
+ public:
+  using Snapshot = DeviceListSnapshot::Snapshot;
+
+  SlicedApply(std::shared_ptr<Snapshot> snapshot, DeviceListModel* list, TreeModel* tree, TreeModel* auth);
+
+  // Puts in about `rows` more rows; true once everything is in.
+  bool step(qsizetype rows);
+  // False once a model lost rows put in by an earlier step (it was cleared): the rest
+  // would not fit what is there.
+  bool intact() const;
+  // Whether a model changed between steps other than by this; the models then do not
+  // hold exactly the list.
+  bool disturbed() const { return disturbed_; }
+  qsizetype rowsDone() const { return rowsDone_; }
+  std::shared_ptr<Snapshot> takeSnapshot() { return std::move(snapshot_); }
+
+ private:
+  struct TreePart {
+    TreeModel* model = nullptr;
+    const QList<GroupData>* groups = nullptr;
+    const DevicesByGroup* devices = nullptr;
+    bool started = false;
+    bool inPlace = false;
+    bool done = false;
+    int group = 0;
+    qsizetype offset = 0;
+    quint64 revision = 0;
+  };
+
+  qsizetype advanceTree(TreePart& part, qsizetype budget);
+  qsizetype advanceList(qsizetype budget);
+  void noteOutsideChanges();
+
+  std::shared_ptr<Snapshot> snapshot_;
+  DeviceListModel* list_;
+  TreePart tree_;
+  TreePart auth_;
+  bool listStarted_ = false;
+  bool listInOneGo_ = false;
+  bool listDone_ = false;
+  qsizetype listOffset_ = 0;
+  quint64 listRevision_ = 0;
+  qsizetype rowsDone_ = 0;
+  bool disturbed_ = false;
+};
