@@ -221,7 +221,7 @@ def _watch_the_quit_question(work):
         time.sleep(0.2)
     _write(work, "ready", {})
     # a window that is raised is so within a few turns of the event loop; this bounds the failing case only
-    deadline = time.monotonic() + 20
+    deadline = time.monotonic() + 45  # within the driver's minute per step
     main, pad = order()
     while time.monotonic() < deadline and not main > pad:
         time.sleep(0.2)
