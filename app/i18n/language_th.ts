@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="th_TH">
 <context>
+    <name>ActivityPopup</name>
+    <message>
+        <source>关闭</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>AdvancedFilter</name>
     <message>
         <source>设备分组</source>
@@ -163,6 +170,204 @@
     </message>
 </context>
 <context>
+    <name>AutomationTemplatePopup</name>
+    <message>
+        <source>全部</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>加载官方模板列表失败，请检查网络或自动化服务。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>模板 #%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>自动化</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>模板名称</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>没有找到符合条件的模板</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>BatchMenuPopup</name>
+    <message>
+        <source>自动化</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>批量安装</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>批量启动</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>批量停止</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>批量卸载</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>进程保活</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>进程隐藏</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>开启ROOT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>关闭ROOT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设备授权</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消授权</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设备转移</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>停止计费</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>开启计费</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>删除设备</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>复制设备ID</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>重启设备</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>批量定时重启</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>重置设备</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>更换配置</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>批量换区</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>一键新机</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>分组管理</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>重命名/备注</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>修改分辨率</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>备份</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>克隆</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>语言时区</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>更新系统</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>修改代理</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SIM卡</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>导出代理IP</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ADB命令</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>开启ADB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>关闭ADB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>变更机型</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>应用操作</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>授权/转移</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>计时管理</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设备管理</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>系统/网络</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>开发者</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>CaptchaPopup</name>
     <message>
         <source>验证码</source>
@@ -273,6 +478,121 @@
     </message>
 </context>
 <context>
+    <name>ChangeSimInfoPopup</name>
+    <message>
+        <source>请求失败</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SIM卡</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>国家地区</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请选择</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>运营商</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>CheckInPopup</name>
+    <message>
+        <source>签到有礼</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>今日签到可领取</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>稍后再去</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>立即签到</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ClipboardWindow</name>
+    <message>
+        <source>剪贴板</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>当前行数：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>正在粘贴中...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>粘贴到云机中</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>粘贴规则 以换行符作为分隔</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设备数量：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>直接粘贴</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>按顺序依次粘贴</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ContactEntries</name>
+    <message>
+        <source>在线客服</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>邮箱</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>QQ群</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ContactWindow</name>
+    <message>
+        <source>联系客服</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已复制到剪贴板</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>在线客服</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>DeviceCard</name>
     <message>
         <source>已关机</source>
@@ -288,6 +608,152 @@
     </message>
     <message>
         <source>续费</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DeviceContextMenu</name>
+    <message>
+        <source>移动分组</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>自动化</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>重命名/备注</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>重启</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>更新系统</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>修改代理</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>语言/时区</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>编辑云机</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>换机</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>续费</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>重置</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>一键新机</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>更换配置</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>开启计费</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>停止计费</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>删除设备</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>备份</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>克隆</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>更换地区</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设备授权</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消授权</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>剩余：</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DeviceIpExport</name>
+    <message>
+        <source>Please select a device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device ID</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Group</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remarks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Proxy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IP Address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Region</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Account</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed to export IP information. Please try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export successful</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export IP information</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -453,6 +919,184 @@
     </message>
 </context>
 <context>
+    <name>DeviceOperations</name>
+    <message>
+        <source>分辨率修改成功</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设备ID为空</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>系统提示</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>开机提示</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>本机今日已消费$1.00，感谢您的支持！
+今日继续使用将完全免费，无需额外付费。
+请注意，我们的服务按照 UTC+0 时区为准。
+如有疑问，请随时联系客服，祝您使用愉快~</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已复制到剪贴板</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确定要重启云机？</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确定要重置云机？云机数据将被清空，请谨慎选择！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>一键新机</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>删除设备云机数据将被清空，请谨慎删除！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>不能包含魔盒设备，请重新选择</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确定要开启ADB？</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确定要关闭ADB？</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设备授权</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>该功能暂未实现</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确定要重启云机吗！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>更新系统</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>修改代理</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>语言/时区</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>编辑云机</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>备份</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>克隆</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>至少选择2台云机</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>至少选择1台云机</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>不能包含关机设备，请重新选择</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>不能包含异常设备，请重新选择</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>不能包含包月设备，请重新选择</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>不能包含已开机设备，请重新选择</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>不能包含计时设备，请重新选择</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>批量安装</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>云机启动</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>云机停止</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>云机卸载</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>进程隐藏</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>批量定时重启</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>进程保活</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>一键ROOT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消ROOT</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>语言时区</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设备转移</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>变更机型</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>DevicePage</name>
     <message>
         <source>正在同步操作中，请先关闭同步操作</source>
@@ -590,6 +1234,10 @@
         <source>取消</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>没有找到符合条件的云机</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DevicePageRoutes</name>
@@ -619,6 +1267,215 @@
     </message>
     <message>
         <source>是否要关闭同步操作模式</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DeviceRenamePopup</name>
+    <message>
+        <source>名称/备注</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设备名称</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入设备名称</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>前缀名称</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入前缀</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>连接符号</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>后缀起始数字</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>后缀位数</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>命名预览:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>标记名称的颜色</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>备注</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>可添加设备备注，便于管理</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>括号 ()</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>斜杠 /</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>短横线 -</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>下划线 _</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>空格</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>无 (直接拼接)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DeviceSharePopup</name>
+    <message>
+        <source>1 hour</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>3 hours</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>12 hours</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 day</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>3 days</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Until cloud phone expires</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Expiry must be later than now</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Adjusted to the cloud phone&apos;s expiration time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>云机分享</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>链接：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not shared</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已复制到剪贴板</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Expiration time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pay-as-you-go (metered) devices do not support sharing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Validity</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Expires at %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>规则：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sharing ends when the link expires or you close sharing.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sharing expires no later than the cloud phone. Metered devices do not support sharing.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>分享状态</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>开启</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to confirm the operation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Resume this operation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DeviceShareState</name>
+    <message>
+        <source>Expiration time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to load sharing status</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sharing status changed. Review it and try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to confirm the operation</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -828,6 +1685,94 @@
     </message>
 </context>
 <context>
+    <name>EventSyncRtcArea</name>
+    <message>
+        <source>共%1台</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>一键复制</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>开始群控</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EventSyncRtcPopup</name>
+    <message>
+        <source>T区推流</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>H区推流</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>P区</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>操作校验提示</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>所选设备使用不同推流方式，请选择同一组设备同步操作。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>每组至少选择2台云机</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EventSyncStart</name>
+    <message>
+        <source>至少选择2台云机</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>不能包含异常设备，请重新选择</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>推流类型初始化超时，请重试</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>不能包含关机设备，请重新选择</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>魔盒设备不能和云机设备一起同步操作，请分开进行同步操作</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>系统提示</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>开启同步操作，则操作任意一台云手机的同时可同步操作至其它勾选的云手机</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>FileChooser</name>
+    <message>
+        <source>无法打开文件选择窗口，请检查程序的安装是否完整</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>FluContentDialog</name>
     <message>
         <source>关闭</source>
@@ -877,11 +1822,54 @@
         <source>云机已过期</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>立即恢复</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>删除设备</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>正在同步操作中，请先关闭同步操作</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>GroupRow</name>
     <message>
         <source>团队默认</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>KeyMapPanel</name>
+    <message>
+        <source>新增按键</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>使用“鼠标左键”新增按键</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>方向摇杆</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>使用“AWSD”控制人物移动</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>键盘映射开关</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>还原</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>保存</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -922,13 +1910,21 @@
         <source>确定</source>
         <translation type="unfinished"></translation>
     </message>
-</context>
-<context>
-    <name>LoginWindowNew</name>
     <message>
         <source>登录前请先阅读《用户协议》及《隐私协议》并选择同意</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>请输入邮箱地址</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请输入正确的邮箱地址</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>LoginWindowNew</name>
     <message>
         <source>请输入邮箱地址</source>
         <translation type="unfinished"></translation>
@@ -1029,14 +2025,6 @@
 <context>
     <name>LoginWindowOrvocloud</name>
     <message>
-        <source>登录前请先阅读《用户协议》及《隐私协议》并选择同意</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>请输入邮箱地址</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>请输入密码</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1063,14 +2051,6 @@
 </context>
 <context>
     <name>LoginWindowQuillphone</name>
-    <message>
-        <source>登录前请先阅读《用户协议》及《隐私协议》并选择同意</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>请输入邮箱地址</source>
-        <translation type="unfinished"></translation>
-    </message>
     <message>
         <source>请输入密码</source>
         <translation type="unfinished"></translation>
@@ -1324,7 +2304,7 @@
     </message>
 </context>
 <context>
-    <name>MainWindow</name>
+    <name>MainTrayExit</name>
     <message>
         <source>系统提示</source>
         <translation type="unfinished"></translation>
@@ -1358,6 +2338,17 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>显示主面板</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>系统提示</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>添加团队</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1374,11 +2365,15 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>显示主面板</source>
+        <source>修改分组成功</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>修改分组成功</source>
+        <source>确定</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>复制成功</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1657,6 +2652,236 @@
     </message>
 </context>
 <context>
+    <name>OperationScriptSettings</name>
+    <message>
+        <source>运行总时长必须大于 0。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>保存设置失败，请检查脚本后重试。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>运行设置</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>运行方式</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>循环运行</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>次</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>循环运行至手动停止</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>循环运行总时长</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>时</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>分</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>秒</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>循环间隔</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>运行速度</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 倍速</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>点击位置随机微调</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>总时长包含循环间隔，倍速仅影响录制的操作。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>恢复默认</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>保存设置</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>OperationScriptWindow</name>
+    <message>
+        <source>操作脚本</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>本次没有录到操作。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>操作录制 %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>录制保存失败，可重试保存。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已保存 %1。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>放弃本次录制？</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>放弃</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>回放已停止。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>执行</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>等待连接</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>无法读取所选脚本。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已在当前云机开始执行。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>无法开始，请检查连接或先停止当前录制或回放。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>时长 %1 秒&#x3000;·&#x3000;操作事件 %2 个</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>重命名失败，请检查名称是否有效或已被使用。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>删除脚本</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>删除「%1」？</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>删除脚本失败。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>开始录制</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>重试保存</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>停止回放</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>按时间近到远</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>按时间远到近</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>录制时间</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>运行设置</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>详情</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>重命名</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>暂无脚本</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>运行设置已保存，下次执行该脚本时生效。</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>OrvocloudLoginForm</name>
     <message>
         <source>智控全球云端</source>
@@ -1816,9 +3041,224 @@
     </message>
 </context>
 <context>
+    <name>PadEventSync</name>
+    <message>
+        <source>从控连接中 %1/%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>从控未就绪</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>移除</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已暂停</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>操作中</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>同步中</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PadScripts</name>
+    <message>
+        <source>等待云机连接超时，脚本已停止。</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>PadSession</name>
     <message>
         <source>连接云机失败，请重试。</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PadSidePanel</name>
+    <message>
+        <source>已复制到剪贴板</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>返回</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>摄像头推流</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>无人直播推流</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>未发现摄像头，无法开启</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请在列表中选择要推流的视频文件</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>结束</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>全部视频(</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>上传视频</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>推流中</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>开启推流</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>连接命令</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>连接密钥</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ADB地址</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ADB过期时间</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>开启ADB</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PadTools</name>
+    <message>
+        <source>使用系统默认麦克风</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>未开启</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>选择上传文件</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>所有文件 (*.*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>选择安装应用</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确定要重启云机？</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>一键新机</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确定要重置云机？云机数据将被清空，请谨慎选择！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>云空间不足，请先扩容</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PadUploadList</name>
+    <message>
+        <source>Waiting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Calculating MD5...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Checking file...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Uploading...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Finalizing...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Success</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fast Uploaded</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Canceled</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PadVideoLevelSyncDialog</name>
+    <message>
+        <source>当前窗口已切换为“%1”。是否将相同清晰度应用到其他已打开的云机窗口？
+本次调整不会更改设置中的默认清晰度。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>同步清晰度</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>仅当前窗口</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>同步其他窗口</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1873,18 +3313,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>旋转</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>音量+</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>音量-</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>点击复制编码</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1912,11 +3340,447 @@
         <source>(退出设备后,设备内应用将持续运行)</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>摄像头和麦克风使用中</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>摄像头使用中</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>麦克风使用中</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>上一台</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>下一台</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>隐藏工具栏</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>选择上传视频</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>所有文件 (*.*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>显示工具栏</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>超清</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>高清</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>普通</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>流畅</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请先结束当前脚本，再切换云机。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>没有更多云机了</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>正在切换云机...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>关闭云机窗口？</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>关闭此窗口将停止这台云机的脚本，未保存的录制将丢失。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PowerOffPopup</name>
+    <message>
+        <source>请求失败</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>关机成功，已停止计费。7天内未再次使用，设备将自动删除。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>操作成功</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>关机确认</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请选择关机后环境处理方式：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已选择 %1 台设备</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>保留环境（免费7天）</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>环境完整保存，7天后按0.2美元/周计费；余额不足时自动释放，数据无法恢复。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>无需保留，立即释放</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>关机将销毁全部环境数据，不可找回。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>环境释放后，所有文件与配置将永久清除！</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>保留环境</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>无需保留</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PowerOnConfirmPopup</name>
+    <message>
+        <source>请求失败</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>开机中，请稍等……</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确认开机</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已选择 %1 台设备</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确认后将还原本机环境并开始计费，请确保余额充足。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PromoTabs</name>
+    <message>
+        <source>场景介绍</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>快速入门</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PromoTiles</name>
+    <message>
+        <source>多账号在线</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>自动化托管</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>超高清流畅</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>全球低延迟</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>步骤 1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>按需选购</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>步骤 2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>开箱即用</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>步骤 3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>群控技巧</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>步骤 4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>批量管理</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PromoVideoView</name>
+    <message>
+        <source>超高游戏挂机体验</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>随时随地远程操控你的云手机</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>立即购买云机</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PurchaseProxyCard</name>
+    <message>
+        <source>代理IP能为您做什么？</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>避免平台风控，稳定高效运行</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>代理IP</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>强烈推荐</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>低至</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>天</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>全球领先的高级质量代理提供商</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>防关联防切换</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>避免平台风控</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>稳定高效运行</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>选择代理方案:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>立即购买</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已有IP，自行绑定 &gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>暂不配置，直接进入云机</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PurchaseSuccessPopup</name>
+    <message>
+        <source>静态ISP住宅</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>独享固定 IP · 最稳</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>动态住宅IP</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>按流量轮换 · 更省</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>移动IP</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>运营商原生 · 更真</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>云号码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>真实手机号注册/绑定各平台账号</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>个</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>短信接码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>主流平台验证码秒级接收，按条计费</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>热门</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>条起</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AIGC 套件</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AI 文案、图像、视频批量生成，内容一站式产出</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>新用户赠%1积分</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>积分</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>社媒账号</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>TikTok / WhatsApp / Instagram 成品号，开箱即用</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>低至</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>初始化完成</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>初始化中</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>支付成功</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>云机: %1台 (%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>更多业务，按需前往</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>点击跳转对应业务</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
         <source>Unable to open local web data. Please check disk space and folder permissions, then try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>RelayPopup</name>
+    <message>
+        <source>生成接力链接失败</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>接力</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>用手机扫描下方二维码，即可在手机上接力操控本云机</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>正在生成接力二维码…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>链接有效时长2小时，超过后会自动关闭接力。</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1940,6 +3804,75 @@
     </message>
     <message>
         <source>保留语言/时区设置</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ResolutionPopup</name>
+    <message>
+        <source>修改分辨率</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>高端真机分辨率调整可能触发风控或导致界面适配异常,请谨慎操作。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>分辨率</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请选择</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>RewardPopup</name>
+    <message>
+        <source>正在初始化...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>你还有</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>小时</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>可领取</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>立即领取</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ScriptRecordingBar</name>
+    <message>
+        <source>继续</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>结束播放</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>结束录制</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2113,6 +4046,37 @@
     </message>
 </context>
 <context>
+    <name>SettingsSyncCard</name>
+    <message>
+        <source>同步操作设置</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>同步方式:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>手动选择主控设备</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>自动选择主控设备</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>同步操作窗口设置:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>开启同步操作时，自动关闭其他云机窗口</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>同步操作时，关闭主控设备自动退出同步操作状态</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>SettingsView</name>
     <message>
         <source>昵称不能为空</source>
@@ -2267,10 +4231,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>同步操作设置</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>快捷键</source>
         <translation type="unfinished"></translation>
     </message>
@@ -2312,6 +4272,52 @@
     </message>
 </context>
 <context>
+    <name>ShareCalendarPopup</name>
+    <message>
+        <source>确定</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SharePopup</name>
+    <message>
+        <source>点击开启生成分享链接</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>云机分享</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已复制到剪贴板</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>规则：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1.开启状态下只要不关闭云机窗囗，可通过链接一直操控云手机。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>2.链接有效时长72小时，超过后会自动关闭分享</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>分享状态</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>开启</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>SwitchAccountPopup</name>
     <message>
         <source>签到中心</source>
@@ -2347,6 +4353,80 @@
     </message>
 </context>
 <context>
+    <name>TaskProgress</name>
+    <message>
+        <source>任务详情</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>批量更配</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>激活码</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>批量换区</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>云机备份</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>云机克隆</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>激活码续费</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>云机到云机克隆</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>定时重启</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SIM卡</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>定时关机</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>升级镜像</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>云盘文件传输</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>未知任务</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TaskProgressCards</name>
+    <message>
+        <source>一键清空</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>查看详情</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>TeamManager</name>
     <message>
         <source>个人账号</source>
@@ -2362,6 +4442,88 @@
     </message>
     <message>
         <source>添加团队</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ThreatCleanupNotice</name>
+    <message>
+        <source>Cleanup complete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Checking cleanup results…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cleaning…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cleanup recommended</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cleanup not completed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Waiting for administrator approval or cleaning. You can keep using the app.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cleanup finished. Checking the results…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Administrator approval was cancelled. Cleanup is not yet confirmed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Administrator cleanup could not finish. Please retry.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cleanup is not complete. Close other client instances and retry.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cleanup ran, but some checks could not finish. Removal is not yet confirmed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cleanup and follow-up checks passed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unexpected files may affect normal operation. Cleanup is recommended.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Click Clean now. If Windows asks for permission, choose Yes.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please wait…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clean now</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Try again</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ThreatCleanupWindow</name>
+    <message>
+        <source>Close</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2411,18 +4573,6 @@
 <context>
     <name>ToolBarDefs</name>
     <message>
-        <source>主页</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>返回</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>菜单</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>音量+</source>
         <translation type="unfinished"></translation>
     </message>
@@ -2435,19 +4585,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>截图</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>剪贴板</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>上传</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>键位</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -2456,6 +4594,78 @@
     </message>
     <message>
         <source>更多</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>操作脚本</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>导入文件</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>安装app</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>直播</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>按键映射</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>换机</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>恢复出厂设置</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>分享</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>接力</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>云机截图</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>本地截图</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>截图目录</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>一键新机</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ADB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>吹一吹</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>摇一摇</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>导航栏</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>收起</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2491,6 +4701,125 @@
     </message>
     <message>
         <source>确认</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UpgradePopup</name>
+    <message>
+        <source>更新包下载失败，请检查网络后重试</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>未获取到有效的更新地址</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>更新包未通过安全验证，已阻止安装，请重新下载</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>更新已准备就绪</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>正在下载更新</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>正在验证更新包</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>下载失败</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>更新包验证失败</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>下载完成，正在启动安装程序</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>下载已停止</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>这是一个重要更新，需要安装后才能继续使用</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>建议升级到最新版本，以获得更好的使用体验</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已下载 %1 / %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已下载 %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>正在检查更新包的完整性与安全性，请稍候</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>安装程序启动后，当前应用将自动退出</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已保留下载进度，可点击继续下载</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>发现新版本</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>版本 %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>必须更新</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>更新内容</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>本次更新包含体验优化与问题修复</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>下次再说</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>正在停止…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>停止并退出</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>停止下载</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>继续下载</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>重试下载</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>立即下载</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

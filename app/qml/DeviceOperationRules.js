@@ -40,14 +40,16 @@ function counts(list) {
 // The message that refuses the selection, or "" when it is accepted.
 function check(list, flag, num) {
     const need = num === undefined ? 1 : num
-    if (!list || list.length < need) return need === 2 ? "至少选择2台云机" : "至少选择1台云机"
+    if (!list || list.length < need)
+        return need === 2 ? QT_TRANSLATE_NOOP("DeviceOperations", "至少选择2台云机")
+                          : QT_TRANSLATE_NOOP("DeviceOperations", "至少选择1台云机")
     const c = counts(list)
     const rules = {
-        1: [[c.off, "不能包含关机设备，请重新选择"], [c.abnormal, "不能包含异常设备，请重新选择"]],
-        2: [[c.monthly, "不能包含包月设备，请重新选择"], [c.on, "不能包含已开机设备，请重新选择"]],
-        3: [[c.monthly, "不能包含包月设备，请重新选择"], [c.off, "不能包含关机设备，请重新选择"]],
-        4: [[c.box, "不能包含魔盒设备，请重新选择"], [c.off, "不能包含关机设备，请重新选择"],
-            [c.on, "不能包含计时设备，请重新选择"]],
+        1: [[c.off, QT_TRANSLATE_NOOP("DeviceOperations", "不能包含关机设备，请重新选择")], [c.abnormal, QT_TRANSLATE_NOOP("DeviceOperations", "不能包含异常设备，请重新选择")]],
+        2: [[c.monthly, QT_TRANSLATE_NOOP("DeviceOperations", "不能包含包月设备，请重新选择")], [c.on, QT_TRANSLATE_NOOP("DeviceOperations", "不能包含已开机设备，请重新选择")]],
+        3: [[c.monthly, QT_TRANSLATE_NOOP("DeviceOperations", "不能包含包月设备，请重新选择")], [c.off, QT_TRANSLATE_NOOP("DeviceOperations", "不能包含关机设备，请重新选择")]],
+        4: [[c.box, QT_TRANSLATE_NOOP("DeviceOperations", "不能包含魔盒设备，请重新选择")], [c.off, QT_TRANSLATE_NOOP("DeviceOperations", "不能包含关机设备，请重新选择")],
+            [c.on, QT_TRANSLATE_NOOP("DeviceOperations", "不能包含计时设备，请重新选择")]],
     }[flag] || []
     for (const rule of rules) if (rule[0] > 0) return rule[1]
     return ""
@@ -62,23 +64,23 @@ function simRefused(list) {
 
 // Batch pages of the web host: [path, title, analytics label].
 const WEB_PAGES = {
-    batchInstall: ["/cloud", "批量安装", "installApp"],
-    batchStart: ["/batch/app?action=batchAppstart", "云机启动", "start"],
-    batchStop: ["/batch/app?action=batchAppstop", "云机停止", "stop"],
-    batchUninstall: ["/batch/app?action=batchAppuninstall", "云机卸载", "uninstall"],
-    batchAppHide: ["/batch/app?action=batchAppProcessHide", "进程隐藏", "processHide"],
-    batchScheduledReboot: ["/batch/scheduled-reboot", "批量定时重启", "scheduledReboot"],
-    batchAppKeepalive: ["/batch/app?action=batchAppProcessProtect", "进程保活", "keepalive"],
-    oneClickRoot: ["/batch/app?action=batchApproot", "一键ROOT", "root"],
-    disableRoot: ["/batch/app?action=batchAppunroot", "取消ROOT", "unroot"],
-    modifyProxy: ["/proxy/change", "修改代理", "changeProxy"],
-    languageTimezone: ["/phone/lang-timezone", "语言时区", "changeLangTimeZone"],
-    systemVersion: ["/phone/upgrade-rom", "更新系统", "upgradeRomImage"],
+    batchInstall: ["/cloud", QT_TRANSLATE_NOOP("DeviceOperations", "批量安装"), "installApp"],
+    batchStart: ["/batch/app?action=batchAppstart", QT_TRANSLATE_NOOP("DeviceOperations", "云机启动"), "start"],
+    batchStop: ["/batch/app?action=batchAppstop", QT_TRANSLATE_NOOP("DeviceOperations", "云机停止"), "stop"],
+    batchUninstall: ["/batch/app?action=batchAppuninstall", QT_TRANSLATE_NOOP("DeviceOperations", "云机卸载"), "uninstall"],
+    batchAppHide: ["/batch/app?action=batchAppProcessHide", QT_TRANSLATE_NOOP("DeviceOperations", "进程隐藏"), "processHide"],
+    batchScheduledReboot: ["/batch/scheduled-reboot", QT_TRANSLATE_NOOP("DeviceOperations", "批量定时重启"), "scheduledReboot"],
+    batchAppKeepalive: ["/batch/app?action=batchAppProcessProtect", QT_TRANSLATE_NOOP("DeviceOperations", "进程保活"), "keepalive"],
+    oneClickRoot: ["/batch/app?action=batchApproot", QT_TRANSLATE_NOOP("DeviceOperations", "一键ROOT"), "root"],
+    disableRoot: ["/batch/app?action=batchAppunroot", QT_TRANSLATE_NOOP("DeviceOperations", "取消ROOT"), "unroot"],
+    modifyProxy: ["/proxy/change", QT_TRANSLATE_NOOP("DeviceOperations", "修改代理"), "changeProxy"],
+    languageTimezone: ["/phone/lang-timezone", QT_TRANSLATE_NOOP("DeviceOperations", "语言时区"), "changeLangTimeZone"],
+    systemVersion: ["/phone/upgrade-rom", QT_TRANSLATE_NOOP("DeviceOperations", "更新系统"), "upgradeRomImage"],
     adb: ["/phone/batch-adb", "ADB", "adb"],
-    deviceTransfer: ["/phone/transfer", "设备转移", "PhoneTransfer"],
-    clone: ["/phone/clone", "克隆", ""],
-    backup: ["/phone/backup", "备份", ""],
-    changeMachine: ["/model-collect/use-list", "变更机型", ""],
+    deviceTransfer: ["/phone/transfer", QT_TRANSLATE_NOOP("DeviceOperations", "设备转移"), "PhoneTransfer"],
+    clone: ["/phone/clone", QT_TRANSLATE_NOOP("DeviceOperations", "克隆"), ""],
+    backup: ["/phone/backup", QT_TRANSLATE_NOOP("DeviceOperations", "备份"), ""],
+    changeMachine: ["/model-collect/use-list", QT_TRANSLATE_NOOP("DeviceOperations", "变更机型"), ""],
 }
 
 // The `format` query parameter of a URL, or "".
@@ -88,8 +90,12 @@ function formatFromUrl(url) {
 }
 
 // Connectors of the batch rename: [label, pattern]; "#" stands for the number.
-const CONNECTORS = [["括号 ()", "(#)"], ["斜杠 /", "/#"], ["短横线 -", "-#"], ["下划线 _", "_#"], ["空格", " #"],
-                    ["无 (直接拼接)", ""]]
+const CONNECTORS = [[QT_TRANSLATE_NOOP("DeviceRenamePopup", "括号 ()"), "(#)"],
+                    [QT_TRANSLATE_NOOP("DeviceRenamePopup", "斜杠 /"), "/#"],
+                    [QT_TRANSLATE_NOOP("DeviceRenamePopup", "短横线 -"), "-#"],
+                    [QT_TRANSLATE_NOOP("DeviceRenamePopup", "下划线 _"), "_#"],
+                    [QT_TRANSLATE_NOOP("DeviceRenamePopup", "空格"), " #"],
+                    [QT_TRANSLATE_NOOP("DeviceRenamePopup", "无 (直接拼接)"), ""]]
 
 function numberedName(prefix, connectorIndex, n, digits) {
     const pattern = connectorIndex >= 0 && connectorIndex < CONNECTORS.length ? CONNECTORS[connectorIndex][1] : "(#)"

@@ -46,10 +46,22 @@ function state(t) {
     return "running"
 }
 
-const TITLES = { 1: "批量更配", 2: "激活码", 3: "批量换区", 4: "云机备份", 5: "云机克隆", 6: "激活码续费",
-                 7: "云机到云机克隆", 8: "定时重启", 9: "云机克隆", 10: "SIM卡", 11: "定时关机", 12: "升级镜像",
-                 13: "云盘文件传输" }
-function typeTitle(taskType) { return TITLES[num(taskType)] || "未知任务" }
+const TITLES = {
+    1: QT_TRANSLATE_NOOP("TaskProgress", "批量更配"),
+    2: QT_TRANSLATE_NOOP("TaskProgress", "激活码"),
+    3: QT_TRANSLATE_NOOP("TaskProgress", "批量换区"),
+    4: QT_TRANSLATE_NOOP("TaskProgress", "云机备份"),
+    5: QT_TRANSLATE_NOOP("TaskProgress", "云机克隆"),
+    6: QT_TRANSLATE_NOOP("TaskProgress", "激活码续费"),
+    7: QT_TRANSLATE_NOOP("TaskProgress", "云机到云机克隆"),
+    8: QT_TRANSLATE_NOOP("TaskProgress", "定时重启"),
+    9: QT_TRANSLATE_NOOP("TaskProgress", "云机克隆"),
+    10: QT_TRANSLATE_NOOP("TaskProgress", "SIM卡"),
+    11: QT_TRANSLATE_NOOP("TaskProgress", "定时关机"),
+    12: QT_TRANSLATE_NOOP("TaskProgress", "升级镜像"),
+    13: QT_TRANSLATE_NOOP("TaskProgress", "云盘文件传输")
+}
+function typeTitle(taskType) { return TITLES[num(taskType)] || QT_TRANSLATE_NOOP("TaskProgress", "未知任务") }
 
 function cardRow(t) {
     const total = num(t.deviceCount)
