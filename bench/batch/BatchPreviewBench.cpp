@@ -276,10 +276,14 @@ int main(int argc, char** argv) {
       freezesSoFar += sink->freezes();
       live += sink->frames() > 0 ? 1 : 0;
     }
-    // A rebuilt Vorn leg starts without a sink: the caller attaches it again, as the grid does.
+    // A rebuilt Vorn leg starts without a sink and without video: the caller attaches and
+    // subscribes it again, as the grid does.
     if (options.route == "vorn")
       for (size_t i = 0; i < pads.size(); ++i)
-        if (sinks[i]->frames() == framesAtLastTick[i]) batch->setVideoSink(pads[i], sinks[i].get());
+        if (sinks[i]->frames() == framesAtLastTick[i]) {
+          batch->setVideoSink(pads[i], sinks[i].get());
+          batch->subscribe(pads[i]);
+        }
     for (size_t i = 0; i < pads.size(); ++i) framesAtLastTick[i] = sinks[i]->frames();
     const long rss = bench::residentKb();
     std::printf("%6d %10.1f %10.1f %8.1f %10.2f %7d/%d %8llu %8d\n", elapsed, 100.0 * (cpu - lastCpu) / wall / cores,

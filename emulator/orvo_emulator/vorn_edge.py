@@ -155,7 +155,7 @@ class VornEdge:
             if kind == "message" and self.reply is not None:
                 answer = self.reply(str(event.get("text", "")), self.rooms.get(session_id))
                 if answer is not None:
-                    media.command({"cmd": "send", "session": session_id, "text": answer})
+                    self.command({"cmd": "send", "session": session_id, "text": answer})  # unless closed meanwhile
             fields = {k: v for k, v in event.items() if k not in ("event", "session", "kind")}
             if "kind" in event:
                 fields["media"] = event["kind"]  # "kind" names the journal entry itself

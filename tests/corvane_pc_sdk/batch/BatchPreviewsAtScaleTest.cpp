@@ -98,13 +98,16 @@ TEST_P(BatchPreviewsAtScale, EveryTileShowsItsOwnPhoneAndKeepsShowingIt) {
     batch = std::move(vorn);
   }
 
-  // A rebuilt leg starts without a sink: it is attached again, as the grid does.
+  // A rebuilt leg starts without a sink and without video: it is attached and subscribed again,
+  // as the grid does.
   auto everyTileHas = [&](const std::vector<int>& base, int more) {
     bool all = true;
     for (int i = 0; i < kPreviews; ++i) {
       if (tiles[i]->counts().own >= base[i] + more) continue;
       all = false;
-      if (route.streamType == 4) batch->setVideoSink(pads[i], tiles[i].get());
+      if (route.streamType != 4) continue;
+      batch->setVideoSink(pads[i], tiles[i].get());
+      batch->subscribe(pads[i]);
     }
     return all;
   };
