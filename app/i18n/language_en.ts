@@ -4117,7 +4117,7 @@ The default quality in the settings stays as it is.</translation>
     </message>
     <message>
         <source>双重身份验证（2FA）:</source>
-        <translation>Two-factor authentication (2FA):</translation>
+        <translation>Two-factor (2FA):</translation>
     </message>
     <message>
         <source>身份验证器:</source>
@@ -4185,7 +4185,7 @@ The default quality in the settings stays as it is.</translation>
     </message>
     <message>
         <source>列表 / 群控推流:</source>
-        <translation>List / group control streaming:</translation>
+        <translation>List streaming:</translation>
     </message>
     <message>
         <source>自动匹配云机推流方式</source>
@@ -4197,7 +4197,7 @@ The default quality in the settings stays as it is.</translation>
     </message>
     <message>
         <source>列表小流:</source>
-        <translation>List small streams:</translation>
+        <translation>Small streams:</translation>
     </message>
     <message>
         <source>全量拉取列表小流</source>
@@ -4209,7 +4209,7 @@ The default quality in the settings stays as it is.</translation>
     </message>
     <message>
         <source>关闭主面板时:</source>
-        <translation>When closing the main window:</translation>
+        <translation>On closing:</translation>
     </message>
     <message>
         <source>最小化</source>

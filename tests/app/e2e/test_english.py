@@ -31,10 +31,88 @@ def english_service(tmp_path):
         yield emu
 
 
+# The windows, popups and menus read in English after the main window, each into result.windows
+# under its name, each with a screenshot. A popup is read once it is open, then closed.
+READ_WINDOWS = r"""
+            function () {
+                main = FluRouter.getWindows("/main")[0]
+                routes = main.devicePageRoutes
+                result.windows = {}
+                main.listTimers.phoneListTimer.stop()
+            },
+            function () { return Driver.answerServicePopups(main) ? 50 : true },
+""" + "".join(r"""
+            function () { %(open)s },
+            function () {
+                const item = %(item)s
+                if (!item || item.visible === false || (item.opened === false)) return 50
+                const shown = typeof item.grabToImage === "function" ? item : item.contentItem
+                result.windows["%(name)s"] = Driver.shownTexts(item).concat(%(extra)s)
+                shown.grabToImage(r => r.saveToFile(artifacts + "/english-%(name)s.png"))
+            },
+            function () { %(close)s },
+""" % dict(step, extra=step.get("extra", "[]")) for step in [
+    {"name": "context-menu", "open": "routes.openContextMenu(baseModel.getDeviceMap(\"EMU0001\"))",
+     "item": "routes.openMenus[\"DeviceContextMenu.qml\"]", "close": "routes.openMenus[\"DeviceContextMenu.qml\"].close()"},
+    {"name": "batch-menu", "open": "proxyModel.set(\"EMU0001\", \"checked\", true); "
+                                   "routes.openBatchMenu(Driver.find(main.contentItem, \"devicePage\"))",
+     "item": "routes.openMenus[\"DeviceBatchMenu.qml\"]", "close": "routes.openMenus[\"DeviceBatchMenu.qml\"].close()"},
+    {"name": "activities", "open": "main.openActivityPopup()", "item": "Driver.find(main.contentItem, \"activityPopup\")",
+     "close": "Driver.find(main.contentItem, \"activityPopup\").close()"},
+    {"name": "update", "open": "main.openUpdate({ versionName: \"9.9.9\", updateContent: \"Faster phones\" })",
+     "item": "Driver.find(main.contentItem, \"upgradePopup\")",
+     "close": "Driver.find(Driver.find(main.contentItem, \"upgradePopup\").contentItem, \"upgradeLater\").clicked()"},
+    {"name": "team", "open": "const team = Driver.find(main.contentItem, \"teamManager\"); "
+                             "tc.mouseClick(team, team.width / 2, team.height / 2)",
+     "item": "openPopupOf(Driver.find(main.contentItem, \"teamManager\"))",
+     "close": "openPopupOf(Driver.find(main.contentItem, \"teamManager\")).close()"},
+    {"name": "settings", "open": "main.openSettingsPage()", "item": "Driver.find(main.contentItem, \"settingsView\")",
+     "close": "main.showDevicePage()"},
+    {"name": "support", "open": "FluRouter.navigate(\"/contact\")",
+     "item": "FluRouter.getWindowCount(\"/contact\") === 1 ? FluRouter.getWindows(\"/contact\")[0].contentItem : null",
+     "extra": "[FluRouter.getWindows(\"/contact\")[0].title]", "close": "FluRouter.getWindows(\"/contact\")[0].close()"},
+    {"name": "messages", "open": "main.openMessages()",
+     "item": "FluRouter.getWindowCount(\"/webview\") === 1 ? FluRouter.getWindows(\"/webview\")[0].contentItem : null",
+     "extra": "[FluRouter.getWindows(\"/webview\")[0].title]", "close": "FluRouter.getWindows(\"/webview\")[0].close()"},
+    # The phone window with its tool bar expanded; the tools' titles are their tool tips.
+    {"name": "phone", "open": "routes.openWindow(baseModel.getDeviceMap(\"EMU0001\"))",
+     "item": "phoneWithTools()",
+     "extra": "inPad(\"padToolBar\").displayModel.map(t => t.title || \"\")", "close": ""},
+    {"name": "scripts", "open": "inPad(\"padTool_operation_script\").clicked()",
+     "item": "pad.scriptWindow ? pad.scriptWindow.contentItem : null", "extra": "[pad.scriptWindow.title]",
+     "close": "pad.scriptWindow.close()"},
+    # The upload list as a file on its way shows it.
+    {"name": "upload", "open": "inPad(\"padUploadList\").items = [{ fileName: \"Walk.apk\", status: 3, progress: 40 }]",
+     "item": "inPad(\"padUploadList\")", "close": "inPad(\"padUploadList\").items = []"},
+    {"name": "key-mapping", "open": "inPad(\"padTool_keymap\").clicked()",
+     "item": "inPad(\"padKeyMapOverlay\") && inPad(\"padKeyMapOverlay\").visible ? pad.contentItem : null",
+     "close": "pad.close()"},
+]) + r"""
+            function () { return FluRouter.getWindowCount("/pad") === 0 ? true : 50 },
+"""
+
 # The first program picks English in the sign-in window and restarts; the restarted one
 # (the same driver, now in English) reads the sign-in window and, after signing in, the main window.
 SWITCH_AND_READ = r"""
         const english = TranslateHelper.current === "en"
+        const tc = Qt.createQmlObject("import QtTest; TestCase { when: false }", driver)
+        let main = null
+        let routes = null
+        let pad = null
+        const inPad = name => Driver.find(pad.contentItem, name)
+        // The phone window once its tools are there, with the tool bar expanded.
+        const phoneWithTools = () => {
+            if (FluRouter.getWindowCount("/pad") !== 1) return null
+            pad = FluRouter.getWindows("/pad")[0]
+            const bar = inPad("padToolBar")
+            if (!bar || !bar.displayModel.length) return null
+            if (bar.moreButtonNeeded) bar.expanded = true
+            return pad.contentItem
+        }
+        const openPopupOf = item => {
+            for (let i = 0; i < item.data.length; ++i) if (item.data[i].opened) return item.data[i]
+            return null
+        }
         result.phase = english ? "english" : "switch"
         run(english ? [
             function () { return FluRouter.windows.length > 0 && Driver.find(FluRouter.windows[0].contentItem, "emailField") ? true : 100 },
@@ -67,6 +145,7 @@ SWITCH_AND_READ = r"""
                                batchSearch: cut(button) }
                 result.batchSearch = { right: button.mapToItem(side, button.width, 0).x, panel: side.width }
             },
+""" + READ_WINDOWS + r"""
             pause(500),
         ] : [
             function () { return FluRouter.windows.length > 0 && Driver.find(FluRouter.windows[0].contentItem, "languagePicker") ? true : 100 },
@@ -88,6 +167,14 @@ def test_english_shows_no_chinese_in_the_sign_in_and_main_windows(english_servic
     assert [t for t in result["signIn"] if CHINESE.search(t)] == []
     assert "My Phones" in result["main"], result["main"]
     assert [t for t in result["main"] if CHINESE.search(t)] == []
+    windows = result["windows"]
+    assert sorted(windows) == sorted(["context-menu", "batch-menu", "activities", "update", "team", "settings",
+                                      "support", "messages", "phone", "scripts", "upload", "key-mapping"]), sorted(windows)
+    chinese = {name: [t for t in texts if CHINESE.search(t)] for name, texts in windows.items()}
+    assert chinese == {name: [] for name in windows}, "these windows show Chinese in English: %s" % {
+        name: texts for name, texts in chinese.items() if texts}
+    for name, expected in [("scripts", "Record"), ("key-mapping", "Add key"), ("update", "New version available")]:
+        assert expected in windows[name], "the %s window shows no \"%s\": %s" % (name, expected, windows[name])
     assert result["cut"] == {"navigation": [], "banner": [], "batchSearch": []}, \
         "English texts of the main window are cut: %s" % result["cut"]
     assert result["batchSearch"]["right"] <= result["batchSearch"]["panel"], \
