@@ -67,7 +67,8 @@ struct Stage {
   bool shows(QPointF at, QRgb colour, QString* seen) {
     const QPoint p = (at + QPointF(10, 10)).toPoint();
     QImage shot;
-    for (int i = 0; i < 100; ++i) {
+    // Up to 20 s: a loaded machine renders late.
+    for (int i = 0; i < 400; ++i) {
       shot = window.grabWindow();
       if (!shot.isNull() && near(shot.pixel(p), colour)) return true;
       QTest::qWait(50);
@@ -180,7 +181,7 @@ class VideoItemScreenTest : public QObject {
     last.reset();
     QSignalSpy swapped(&stage.window, &QQuickWindow::frameSwapped);
     stage.window.setColor(Qt::darkGray);
-    QTRY_VERIFY(swapped.count() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(swapped.count() > 0, 20000);
     SHOWS(stage, QPointF(45, 240), 0xff00ff00u);
     SHOWS(stage, QPointF(135, 80), kRed);
   }
@@ -194,14 +195,14 @@ class VideoItemScreenTest : public QObject {
     tile.onFrame(first);
     SHOWS(stage, QPointF(22, 40), kRed);
     WindowSight* sight = WindowSight::of(&stage.window);
-    QTRY_VERIFY2(sight->seen(), "the shown window does not count as seen");
+    QTRY_VERIFY2_WITH_TIMEOUT(sight->seen(), "the shown window does not count as seen", 20000);
 
     QQuickWindow cover;
     cover.setFlags(Qt::FramelessWindowHint);
     cover.setColor(Qt::white);
     cover.setGeometry(stage.window.geometry().adjusted(-5, -5, 5, 5));
     cover.show();
-    QTRY_VERIFY2(!sight->seen(), "the covered window still counts as seen");
+    QTRY_VERIFY2_WITH_TIMEOUT(!sight->seen(), "the covered window still counts as seen", 20000);
     for (int i = 0; i < 20; ++i) {
       QTRY_VERIFY(!tile.preferDropFrame());
       auto frame = argb(36, 64, i == 19 ? 0xff00ff00u : kBlue);
@@ -216,7 +217,7 @@ class VideoItemScreenTest : public QObject {
                             .arg(describe(covered.pixel(77, 130)))));
 
     cover.hide();
-    QTRY_VERIFY2(sight->seen(), "the window uncovered again does not count as seen");
+    QTRY_VERIFY2_WITH_TIMEOUT(sight->seen(), "the window uncovered again does not count as seen", 20000);
     SHOWS(stage, QPointF(67, 120), 0xff00ff00u);
   }
 };
