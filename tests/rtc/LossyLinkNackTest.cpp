@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -121,6 +122,7 @@ struct Received {
   uint64_t packetsLost = 0;
   uint64_t framesReceived = 0;
   uint64_t framesDropped = 0;
+  uint64_t framesDecoded = 0;
   int streams = 0;  // inbound video objects: the rtx SSRC is no stream of its own
 };
 
@@ -137,6 +139,7 @@ Received receivedVideo(PeerConnection& pc) {
     out.packetsLost += count("packetsLost");
     out.framesReceived += count("framesReceived");
     out.framesDropped += count("framesDropped");
+    out.framesDecoded += count("framesDecoded");
   }
   return out;
 }
@@ -145,7 +148,7 @@ std::string describe(const Received& r) {
   std::ostringstream text;
   text << r.nacksSent << " NACKs sent, " << r.retransmissions << " packets received on the rtx SSRC, "
        << r.packetsLost << " packets lost for good, " << r.framesDropped << " of " << r.framesReceived
-       << " frames dropped, in " << r.streams << " inbound video stream(s)";
+       << " frames dropped, " << r.framesDecoded << " decoded, in " << r.streams << " inbound video stream(s)";
   return text.str();
 }
 
@@ -316,8 +319,12 @@ TEST_P(LossyLinkFrameDropTest, FewerFramesAreDroppedWithNackThanWithout) {
   ASSERT_GT(with.framesReceived, 0u);
   ASSERT_GT(without.framesReceived, 0u);
   EXPECT_EQ(without.nacksSent, 0u) << "without rtx in our offer nothing is asked for: " << describe(without);
-  const double droppedWith = static_cast<double>(with.framesDropped) / with.framesReceived;
-  const double droppedWithout = static_cast<double>(without.framesDropped) / without.framesReceived;
+  // Whole frames that never showed: dropped, or waiting for a key frame after a loss.
+  auto unshown = [](const Received& r) {
+    return static_cast<double>(r.framesReceived - std::min(r.framesDecoded, r.framesReceived)) / r.framesReceived;
+  };
+  const double droppedWith = unshown(with);
+  const double droppedWithout = unshown(without);
   EXPECT_LT(droppedWith, droppedWithout) << "with NACK " << describe(with) << "; without " << describe(without);
   EXPECT_LT(with.packetsLost, without.packetsLost) << "with NACK " << describe(with) << "; without "
                                                    << describe(without);

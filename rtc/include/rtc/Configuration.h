@@ -30,9 +30,11 @@ struct Configuration {
   // Jitter-buffer latency of the receive side.
   int jitterBufferMs = 20;
   // How long a video jitter buffer whose stream negotiated NACK waits for a
-  // missing packet, a retransmission's round trip and more; packets in order
-  // are never held by it.
-  int retransmissionWaitMs = 200;
+  // missing packet: two retransmission round trips on a 100 ms path, so a
+  // NACK or a retransmission lost once is asked for again in time (with one,
+  // every such loss waits for a key frame); packets in order are never held
+  // by it.
+  int retransmissionWaitMs = 400;
   // Local addresses to gather on; empty takes the factory's list.
   std::vector<std::string> iceLocalAddresses;
   // A connected path that receives nothing (no media, RTCP or data) for this
