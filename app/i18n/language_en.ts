@@ -4829,6 +4829,13 @@ The default quality in the settings stays as it is.</translation>
     </message>
 </context>
 <context>
+    <name>UploadManager</name>
+    <message>
+        <source>%1 Error: %2</source>
+        <translation>%1 error: %2</translation>
+    </message>
+</context>
+<context>
     <name>VerifyCodeTextField</name>
     <message>
         <source>秒后重发</source>

@@ -4824,6 +4824,13 @@
     </message>
 </context>
 <context>
+    <name>UploadManager</name>
+    <message>
+        <source>%1 Error: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>VerifyCodeTextField</name>
     <message>
         <source>秒后重发</source>

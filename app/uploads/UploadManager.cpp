@@ -274,7 +274,7 @@ void UploadManager::handleInstallSuccess(UploadItem* item) {
 void UploadManager::handleApiError(const QString& apiName, UploadItem* item, const QString& errorString) {
   if (!item) return;
   qDebug() << "API Error for" << item->fileName() << "at step" << apiName << ":" << errorString;
-  item->setErrorMessage(QStringLiteral("%1 Error: %2").arg(apiName, errorString));
+  item->setErrorMessage(tr("%1 Error: %2").arg(apiName, errorString));
   item->setStatus(UploadItem::Failed);
 }
 

@@ -107,7 +107,7 @@ void UploadManager::handleGenericApiError(const QString& step, const QString& er
   credentialsFetching = false;
   const QList<UploadItem*> waiting = std::exchange(pendingUploads, {});
   for (UploadItem* item : waiting) {
-    item->setErrorMessage(QStringLiteral("%1 Error: %2").arg(step, error));
+    item->setErrorMessage(tr("%1 Error: %2").arg(step, error));
     item->setStatus(UploadItem::Failed);
   }
 }

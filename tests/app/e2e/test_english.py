@@ -66,6 +66,10 @@ READ_WINDOWS = r"""
                              "tc.mouseClick(team, team.width / 2, team.height / 2)",
      "item": "openPopupOf(Driver.find(main.contentItem, \"teamManager\"))",
      "close": "openPopupOf(Driver.find(main.contentItem, \"teamManager\")).close()"},
+    # Renewing opens the service's page inside the main window.
+    {"name": "renew", "open": "routes.renew(\"/renew\", [[\"padCode\", \"EMU0001\"]])",
+     "item": "Driver.find(main.contentItem, \"pageStack\").currentIndex === 1 ? main.contentItem : null",
+     "close": "main.showDevicePage()"},
     {"name": "settings", "open": "main.openSettingsPage()", "item": "Driver.find(main.contentItem, \"settingsView\")",
      "close": "main.showDevicePage()"},
     {"name": "support", "open": "FluRouter.navigate(\"/contact\")",
@@ -169,7 +173,7 @@ def test_english_shows_no_chinese_in_the_sign_in_and_main_windows(english_servic
     assert [t for t in result["main"] if CHINESE.search(t)] == []
     windows = result["windows"]
     assert sorted(windows) == sorted(["context-menu", "batch-menu", "activities", "update", "team", "settings",
-                                      "support", "messages", "phone", "scripts", "upload", "key-mapping"]), sorted(windows)
+                                      "renew", "support", "messages", "phone", "scripts", "upload", "key-mapping"]), sorted(windows)
     chinese = {name: [t for t in texts if CHINESE.search(t)] for name, texts in windows.items()}
     assert chinese == {name: [] for name in windows}, "these windows show Chinese in English: %s" % {
         name: texts for name, texts in chinese.items() if texts}
