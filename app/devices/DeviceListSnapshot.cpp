@@ -48,7 +48,7 @@ DeviceListSnapshot::DeviceListSnapshot(DeviceListModel* listModel, TreeModel* tr
     : QObject(parent), listModel_(listModel), treeModel_(treeModel), authTreeModel_(authTreeModel) {
   pool_.setMaxThreadCount(1);
   sliceTimer_.setSingleShot(true);
-  sliceTimer_.setInterval(0);
+  sliceTimer_.setInterval(16);
   connect(&sliceTimer_, &QTimer::timeout, this, &DeviceListSnapshot::nextSlice);
 }
 

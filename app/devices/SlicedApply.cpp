@@ -16,7 +16,8 @@ SlicedApply::SlicedApply(std::shared_ptr<Snapshot> snapshot, DeviceListModel* li
 bool SlicedApply::step(qsizetype rows) {
   noteOutsideChanges();
   qsizetype budget = rows;
-  while (budget > 0) {
+  rampCut_ = false;
+  while (budget > 0 && !rampCut_) {
     qsizetype used = 0;
     if (!tree_.done)
       used = advanceTree(tree_, budget);
@@ -36,16 +37,24 @@ qsizetype SlicedApply::advanceTree(TreePart& part, qsizetype budget) {
   TreeModel* model = part.model;
   if (!part.started) {
     part.started = true;
+    rampSlices_ = 0;
     // Same shape as what is there: the in-place update already goes row by row.
     part.inPlace = model->structureMatches(*part.groups, *part.devices);
     if (part.inPlace) {
       model->applyParsedChanges(*part.groups, *part.devices);
       part.done = true;
-    } else {
-      model->beginStepRebuild(*part.groups);
+      part.revision = model->revision();
+      return part.groups->size();
     }
+    model->beginStepRebuild();
+  }
+  if (part.groupsIn < part.groups->size()) {
+    const qsizetype count = qMin(rampedBudget(budget), part.groups->size() - part.groupsIn);
+    model->appendGroups(*part.groups, part.groupsIn, count);
+    part.groupsIn += count;
+    if (part.groupsIn >= part.groups->size()) rampSlices_ = 0;
     part.revision = model->revision();
-    return part.groups->size();
+    return count;
   }
   qsizetype used = 0;
   while (used < budget && part.group < part.groups->size()) {
@@ -74,6 +83,7 @@ qsizetype SlicedApply::advanceList(qsizetype budget) {
   const QList<DeviceData>& records = snapshot_->devices;
   if (!listStarted_) {
     listStarted_ = true;
+    rampSlices_ = 0;
     // Only an empty list fills by appending; any other goes in by row-level changes.
     listInOneGo_ = list_->rowCount() > 0 || records.size() != snapshot_->deviceMaps.size();
     if (listInOneGo_) {
@@ -83,12 +93,20 @@ qsizetype SlicedApply::advanceList(qsizetype budget) {
       return records.size();
     }
   }
-  const qsizetype count = qMin(budget, records.size() - listOffset_);
+  const qsizetype count = qMin(rampedBudget(budget), records.size() - listOffset_);
   list_->appendPreparedRows(records, listOffset_, count);
   listOffset_ += count;
   if (listOffset_ >= records.size()) listDone_ = true;
   listRevision_ = list_->revision();
   return count;
+}
+
+qsizetype SlicedApply::rampedBudget(qsizetype budget) {
+  const int shift = qMin(rampSlices_++, 20);
+  const qsizetype ramp = qsizetype(4) << shift;
+  if (ramp >= budget) return budget;
+  rampCut_ = true;
+  return ramp;
 }
 
 void SlicedApply::noteOutsideChanges() {
@@ -101,7 +119,7 @@ void SlicedApply::noteOutsideChanges() {
 bool SlicedApply::intact() const {
   if (listStarted_ && !listInOneGo_ && list_->rowCount() < listOffset_) return false;
   for (const TreePart* part : {&tree_, &auth_}) {
-    if (part->started && !part->inPlace && part->model->rowCount() < part->groups->size()) return false;
+    if (part->started && !part->inPlace && part->model->rowCount() < part->groupsIn) return false;
   }
   return true;
 }

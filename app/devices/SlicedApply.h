@@ -35,6 +35,7 @@ class SlicedApply {
     bool started = false;
     bool inPlace = false;
     bool done = false;
+    qsizetype groupsIn = 0;
     int group = 0;
     qsizetype offset = 0;
     quint64 revision = 0;
@@ -42,6 +43,7 @@ class SlicedApply {
 
   qsizetype advanceTree(TreePart& part, qsizetype budget);
   qsizetype advanceList(qsizetype budget);
+  qsizetype rampedBudget(qsizetype budget);
   void noteOutsideChanges();
 
   std::shared_ptr<Snapshot> snapshot_;
@@ -54,5 +56,9 @@ class SlicedApply {
   qsizetype listOffset_ = 0;
   quint64 listRevision_ = 0;
   qsizetype rowsDone_ = 0;
+  // Slices since the part going in began to show rows of a new kind: the views build their
+  // delegates for what comes into sight in the frame after, so those slices start small.
+  int rampSlices_ = 0;
+  bool rampCut_ = false;
   bool disturbed_ = false;
 };

@@ -354,16 +354,21 @@ void TreeModel::rebuildTree(const QList<GroupData>& groups, const DevicesByGroup
   endResetModel();
 }
 
-void TreeModel::beginStepRebuild(const QList<GroupData>& groups) {
+void TreeModel::beginStepRebuild() {
   ++revision_;
-  if (root_->childCount() > 0) {
-    beginResetModel();
-    deleteGroups();
-    endResetModel();
-  }
-  if (groups.isEmpty()) return;
-  beginInsertRows({}, 0, int(groups.size()) - 1);
-  for (const GroupData& groupData : groups) root_->appendChild(new GroupItem(groupData));
+  if (root_->childCount() == 0) return;
+  beginResetModel();
+  deleteGroups();
+  endResetModel();
+}
+
+void TreeModel::appendGroups(const QList<GroupData>& groups, qsizetype from, qsizetype count) {
+  count = qMin(count, groups.size() - from);
+  if (from < 0 || count <= 0) return;
+  ++revision_;
+  const int first = root_->childCount();
+  beginInsertRows({}, first, first + int(count) - 1);
+  for (qsizetype i = from; i < from + count; ++i) root_->appendChild(new GroupItem(groups.at(i)));
   endInsertRows();
 }
 

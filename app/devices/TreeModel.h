@@ -58,10 +58,11 @@ class TreeModel : public QAbstractItemModel {
   // The in-place update for a tree of the same shape as the last one applied,
   // when only the devices at `places` (group row, device row) can differ.
   void updateDevicesAt(const QList<QPair<int, int>>& places, const QList<DeviceData>& devices);
-  // A rebuild in steps the views can follow: the groups go in empty (after a reset when the
-  // tree held rows), then their devices by row insertions, then the ticks and highlights of
+  // A rebuild in steps the views can follow: a reset when the tree held rows, the groups
+  // appended empty, then their devices by row insertions, then the ticks and highlights of
   // devices no longer there are dropped. Ticks and highlights of the others survive.
-  void beginStepRebuild(const QList<GroupData>& groups);
+  void beginStepRebuild();
+  void appendGroups(const QList<GroupData>& groups, qsizetype from, qsizetype count);
   void appendGroupDevices(int groupRow, const QList<DeviceData>& devices, qsizetype from, qsizetype count);
   void endStepRebuild();
   // Moves on with every change of the groups or device records other than the

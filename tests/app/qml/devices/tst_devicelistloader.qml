@@ -53,6 +53,8 @@ Item {
             req.callable.success(text)
             req.callable.finish()
             tryCompare(l, "listPreparationPending", false)
+            // A whole list goes into the models over several turns.
+            tryCompare(l, "listApplyPending", false)
         }
 
         // Lets a token cycle started by a load end, so later counts start from zero.
