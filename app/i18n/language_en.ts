@@ -2654,6 +2654,14 @@ Enter</translation>
         <source>Unable to reach the service. Please check the network and try again.</source>
         <translation>Unable to reach the service. Please check the network and try again.</translation>
     </message>
+    <message>
+        <source>Invalid partial download response</source>
+        <translation>The server sent an invalid partial download. Please try again</translation>
+    </message>
+    <message>
+        <source>Download incomplete (file size mismatch)</source>
+        <translation>The download is incomplete. Please try again</translation>
+    </message>
 </context>
 <context>
     <name>OperationScriptSettings</name>

@@ -2650,6 +2650,14 @@
         <source>Unable to reach the service. Please check the network and try again.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Invalid partial download response</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Download incomplete (file size mismatch)</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>OperationScriptSettings</name>

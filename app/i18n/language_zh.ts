@@ -2651,6 +2651,14 @@
         <source>Unable to reach the service. Please check the network and try again.</source>
         <translation>无法连接服务，请检查网络后重试。</translation>
     </message>
+    <message>
+        <source>Invalid partial download response</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Download incomplete (file size mismatch)</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>OperationScriptSettings</name>

@@ -182,13 +182,13 @@ void NetworkDownload::run() {
   } else if (invalid) {
     QFile::remove(recordPath);
     post([destPath](NetworkCallable* c) {
-      emit c->error(-1, QStringLiteral("Invalid partial download response"), destPath);
+      emit c->error(-1, QCoreApplication::translate("Network", "Invalid partial download response"), destPath);
     });
   } else if ((status == 200 || status == 206) && reply->error() == QNetworkReply::NoError) {
     const qint64 size = QFile(destPath).size();
     if (expected >= 1 && expected != size) {
       post([destPath](NetworkCallable* c) {
-        emit c->error(-1, QStringLiteral("Download incomplete (file size mismatch)"), destPath);
+        emit c->error(-1, QCoreApplication::translate("Network", "Download incomplete (file size mismatch)"), destPath);
       });
     } else {
       post([destPath](NetworkCallable* c) { emit c->success(destPath); });
