@@ -2,7 +2,8 @@
 
 Control API: `PUT /relay` {"to": "client"|"phone"|"both", "loss": percent, "delayMs", "burst"} starts the
 relay (tools/lossy_link.py) when it is not running and shapes the datagrams towards that side; `GET /relay`
-answers {"running", "client": {"forwarded", "dropped"}, "phone": {...}}; `DELETE /relay` ends it.
+answers {"running", "client": {"forwarded", "dropped", "retransmissions"}, "phone": {...}}, retransmissions being
+the RTP packets forwarded on a payload type that a description passed through names rtx; `DELETE /relay` ends it.
 While it runs, every UDP candidate on 127.0.0.1 that a client and a phone give each other (in the Vorn and
 cloud-rendering offers and answers, and in the stream-type-1 room's descriptions and candidates) is
 rewritten to the relay port standing for it, and other candidates are left out, so all media passes the relay.
@@ -11,6 +12,7 @@ The client is the relay's side "a", the phone its side "b".
 import asyncio
 import json
 import os
+import re
 
 from aiohttp import web
 
@@ -27,6 +29,7 @@ class MediaRelay:
         self._seq = 0
         self._waiting = {}
         self._starting = None
+        self.rtx_types = set()  # payload types the descriptions name rtx
 
     @property
     def running(self):
@@ -101,6 +104,7 @@ class MediaRelay:
         if not self.running or not sdp:
             return sdp
         crlf = "\r\n" in sdp
+        self.rtx_types.update(int(pt) for pt in re.findall(r"a=rtpmap:(\d+) rtx/", sdp))
         out = []
         for line in sdp.replace("\r\n", "\n").split("\n"):
             if line.startswith("a=candidate:"):
@@ -114,6 +118,7 @@ class MediaRelay:
         if self.process is None:
             return
         process, self.process = self.process, None
+        self.rtx_types.clear()
         await end_child(process, self.reader, lambda: process.stdin.write(b'{"cmd": "stop"}\n'), 3)
         self.reader = None
 
@@ -133,9 +138,13 @@ async def relay_put(request):
 async def relay_get(request):
     relay = request.app["relay"]
     reply = await relay.request({"cmd": "counts"}) if relay.running else {}
-    empty = {"forwarded": 0, "dropped": 0}
-    return web.json_response({"running": relay.running, "client": reply.get("a", empty),
-                              "phone": reply.get("b", empty)})
+
+    def side(counts):
+        types = counts.get("payloadTypes", {})
+        return {"forwarded": counts.get("forwarded", 0), "dropped": counts.get("dropped", 0),
+                "retransmissions": sum(n for pt, n in types.items() if int(pt) in relay.rtx_types)}
+    return web.json_response({"running": relay.running, "client": side(reply.get("a", {})),
+                              "phone": side(reply.get("b", {}))})
 
 
 async def relay_delete(request):

@@ -14,7 +14,8 @@ JSON lines on stdin, each answered by {"event": "reply", "seq": ..., "ok": ...}:
     {"cmd": "shape", "to": "a"|"b"|"both", "loss": 5.0, "delayMs": 50, "burst": 1}
         loss in percent of datagrams on average; burst: datagrams lost together per loss
     {"cmd": "blackout", "seconds": N}                 every datagram both ways dropped for N s
-    {"cmd": "counts"}   -> "a"/"b": {"forwarded", "dropped"} of the datagrams towards that side
+    {"cmd": "counts"}   -> "a"/"b": {"forwarded", "dropped", "payloadTypes"} of the datagrams towards that side
+        payloadTypes: forwarded RTP packets by payload type (their headers are in the clear under SRTP)
     {"cmd": "stop"} or the end of stdin ends it.
 Prints {"event": "ready"} first.
 """
@@ -39,6 +40,7 @@ class Shape:
         self.burst_left = 0
         self.forwarded = 0
         self.dropped = 0
+        self.payload_types = {}
 
     def drops(self, rng):
         if self.burst_left > 0:
@@ -106,6 +108,10 @@ class Link:
             shape.dropped += 1
             return
         shape.forwarded += 1
+        # RTP (version 2, not an RTCP packet type 200-207); STUN and DTLS start otherwise.
+        if len(data) >= 12 and data[0] >> 6 == 2 and not 200 <= data[1] <= 207:
+            pt = data[1] & 0x7F
+            shape.payload_types[pt] = shape.payload_types.get(pt, 0) + 1
         target = ("127.0.0.1", to_port.real_port)
         if shape.delay > 0:
             self.loop.call_later(shape.delay, sender.transport.sendto, data, target)
@@ -121,7 +127,9 @@ class Link:
             shape.burst_left = 0
 
     def counts(self):
-        return {side: {"forwarded": s.forwarded, "dropped": s.dropped} for side, s in self.shapes.items()}
+        return {side: {"forwarded": s.forwarded, "dropped": s.dropped,
+                       "payloadTypes": {str(pt): n for pt, n in s.payload_types.items()}}
+                for side, s in self.shapes.items()}
 
 
 async def run(link, command):

@@ -94,17 +94,20 @@ TEST_F(BytertcRelayPicturesTest, AMinuteThroughALossyRelayShowsEveryPictureWhole
       << "the pictures shown spanned only " << pictures.counts().capturedSpan.count() / 1000 << " ms of capture";
   const auto shown = pictures.counts();
   const Json::Value relay = emulator_.control("GET", "/relay");
-  std::printf("bytertc: %d pictures %dx%d over %lld ms of capture; relay dropped %lld of %lld towards the client, "
-              "%lld of %lld towards the phone; longest gap %lld ms, %d freezes of %lld ms or more (%lld ms)\n",
+  std::printf("bytertc: %d pictures %dx%d over %lld ms of capture; relay dropped %lld of %lld towards the client "
+              "(%lld retransmissions passed), %lld of %lld towards the phone; longest gap %lld ms, %d freezes of %lld ms or more (%lld ms)\n",
               shown.pictures, shown.width, shown.height, static_cast<long long>(shown.capturedSpan.count() / 1000),
               static_cast<long long>(relay["client"]["dropped"].asInt64()),
               static_cast<long long>(relay["client"]["dropped"].asInt64() + relay["client"]["forwarded"].asInt64()),
+              static_cast<long long>(relay["client"]["retransmissions"].asInt64()),
               static_cast<long long>(relay["phone"]["dropped"].asInt64()),
               static_cast<long long>(relay["phone"]["dropped"].asInt64() + relay["phone"]["forwarded"].asInt64()),
               static_cast<long long>(shown.longestGap.count()), shown.freezes,
               static_cast<long long>(StampedPictureSink::kFreeze.count()), static_cast<long long>(shown.freezeTime.count()));
 
   EXPECT_GT(relay["client"]["dropped"].asInt64(), 0) << "the relay lost nothing towards the client";
+  EXPECT_GT(relay["client"]["retransmissions"].asInt64(), 0)
+      << "the phone sent no retransmission towards the client through the relay";
   EXPECT_EQ(shown.badStamps, 0) << shown.badStamps << " of " << shown.pictures << " pictures shown had a broken stamp";
   EXPECT_EQ(shown.badReferences, 0) << shown.badReferences << " of " << shown.pictures
                                     << " pictures shown were not whole";

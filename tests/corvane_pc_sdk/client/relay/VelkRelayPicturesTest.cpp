@@ -110,12 +110,13 @@ TEST_F(VelkRelayPicturesTest, AMinuteThroughALossyRelayShowsEveryPictureWhole) {
   const Json::Value stats = lastPerfStats(log);
   const Json::Value relay = emulator_->control("GET", "/relay");
   const auto roundTrips = reportedRoundTrips(observer_.events());
-  std::printf("velk: %d pictures %dx%d over %lld ms of capture; relay dropped %lld of %lld towards the client, "
-              "%lld of %lld towards the phone; library packets lost %lld nack_count %lld freeze_count %lld "
+  std::printf("velk: %d pictures %dx%d over %lld ms of capture; relay dropped %lld of %lld towards the client "
+              "(%lld retransmissions passed), %lld of %lld towards the phone; library packets lost %lld nack_count %lld freeze_count %lld "
               "(%.3f s); longest gap %lld ms, %d freezes of %lld ms or more (%lld ms); round trips %s ms\n",
               shown.pictures, shown.width, shown.height, static_cast<long long>(shown.capturedSpan.count() / 1000),
               static_cast<long long>(relay["client"]["dropped"].asInt64()),
               static_cast<long long>(relay["client"]["dropped"].asInt64() + relay["client"]["forwarded"].asInt64()),
+              static_cast<long long>(relay["client"]["retransmissions"].asInt64()),
               static_cast<long long>(relay["phone"]["dropped"].asInt64()),
               static_cast<long long>(relay["phone"]["dropped"].asInt64() + relay["phone"]["forwarded"].asInt64()),
               static_cast<long long>(stats["video_packet_lost"].asInt64()),
@@ -125,6 +126,8 @@ TEST_F(VelkRelayPicturesTest, AMinuteThroughALossyRelayShowsEveryPictureWhole) {
               static_cast<long long>(shown.freezeTime.count()), joined(roundTrips).c_str());
 
   EXPECT_GT(relay["client"]["dropped"].asInt64(), 0) << "the relay lost nothing towards the client";
+  EXPECT_GT(relay["client"]["retransmissions"].asInt64(), 0)
+      << "the phone sent no retransmission towards the client through the relay";
   EXPECT_GT(stats["nack_count"].asInt64(), 0) << "the library sent no NACK: " << stats.toStyledString();
   EXPECT_EQ(shown.badStamps, 0) << shown.badStamps << " of " << shown.pictures << " pictures shown had a broken stamp";
   EXPECT_EQ(shown.badReferences, 0) << shown.badReferences << " of " << shown.pictures

@@ -63,12 +63,13 @@ TEST_F(VornRelayPicturesTest, AMinuteThroughALossyRelayShowsEveryPictureWhole) {
   const Json::Value receive = lastReceiveReport();
   const Json::Value relay = emulator_->control("GET", "/relay");
   const auto roundTrips = reportedRoundTrips(observer_.calls());
-  std::printf("vorn: %d pictures %dx%d over %lld ms of capture; relay dropped %lld of %lld towards the client, "
-              "%lld of %lld towards the phone; leg packetsLost %lld nackCount %lld; longest gap %lld ms, "
+  std::printf("vorn: %d pictures %dx%d over %lld ms of capture; relay dropped %lld of %lld towards the client "
+              "(%lld retransmissions passed), %lld of %lld towards the phone; leg packetsLost %lld nackCount %lld; longest gap %lld ms, "
               "%d freezes (%lld ms); round trips %s ms\n",
               shown.pictures, shown.width, shown.height, static_cast<long long>(shown.capturedSpan.count() / 1000),
               static_cast<long long>(relay["client"]["dropped"].asInt64()),
               static_cast<long long>(relay["client"]["dropped"].asInt64() + relay["client"]["forwarded"].asInt64()),
+              static_cast<long long>(relay["client"]["retransmissions"].asInt64()),
               static_cast<long long>(relay["phone"]["dropped"].asInt64()),
               static_cast<long long>(relay["phone"]["dropped"].asInt64() + relay["phone"]["forwarded"].asInt64()),
               static_cast<long long>(receive["packetsLost"].asInt64()), static_cast<long long>(receive["nackCount"].asInt64()),
@@ -76,6 +77,8 @@ TEST_F(VornRelayPicturesTest, AMinuteThroughALossyRelayShowsEveryPictureWhole) {
               static_cast<long long>(shown.freezeTime.count()), joined(roundTrips).c_str());
 
   EXPECT_GT(relay["client"]["dropped"].asInt64(), 0) << "the relay lost nothing towards the leg";
+  EXPECT_GT(relay["client"]["retransmissions"].asInt64(), 0)
+      << "the phone sent no retransmission towards the leg through the relay";
   EXPECT_EQ(shown.badStamps, 0) << shown.badStamps << " of " << shown.pictures << " pictures shown had a broken stamp";
   EXPECT_EQ(shown.badReferences, 0) << shown.badReferences << " of " << shown.pictures
                                     << " pictures shown were not whole";
