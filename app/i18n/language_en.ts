@@ -646,10 +646,6 @@
         <translation>Edit cloud phone</translation>
     </message>
     <message>
-        <source>换机</source>
-        <translation>Replace device</translation>
-    </message>
-    <message>
         <source>续费</source>
         <translation>Renew</translation>
     </message>
@@ -700,6 +696,10 @@
     <message>
         <source>剩余：</source>
         <translation>Left: </translation>
+    </message>
+    <message>
+        <source>换机(%1/500)</source>
+        <translation>Replace device (%1/500)</translation>
     </message>
 </context>
 <context>

@@ -646,10 +646,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>换机</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>续费</source>
         <translation type="unfinished"></translation>
     </message>
@@ -699,6 +695,10 @@
     </message>
     <message>
         <source>剩余：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>换机(%1/500)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -65,7 +65,7 @@ Popup {
         add(custom && on && allowed("proxy"), "proxy", qsTr("修改代理"))
         add(custom && on, "langTimezone", qsTr("语言/时区"))
         add(custom && on, "edit", qsTr("编辑云机"))
-        add(type === "5" && on && allowed("replace"), "replace", qsTr("换机") + "(" + replacementCount + "/500)")
+        add(type === "5" && on && allowed("replace"), "replace", qsTr("换机(%1/500)").arg(replacementCount))
         add(custom && AppUtils.isMonthlyDevice(type) && allowed("renew"), "renew", qsTr("续费"))
         add(on && allowed("reset"), "reset", qsTr("重置"))
         add(custom && on && allowed("oneClickNewDevice"), "oneClickNewDevice", qsTr("一键新机"))
