@@ -1313,7 +1313,7 @@ If you have questions, contact support at any time. Enjoy!</translation>
     </message>
     <message>
         <source>标记名称的颜色</source>
-        <translation>Name colour</translation>
+        <translation>Name color</translation>
     </message>
     <message>
         <source>备注</source>
