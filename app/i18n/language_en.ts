@@ -4490,7 +4490,7 @@ The default quality in the settings stays as it is.</translation>
     </message>
     <message>
         <source>Administrator approval was cancelled. Cleanup is not yet confirmed.</source>
-        <translation>Administrator approval was cancelled. Cleanup is not yet confirmed.</translation>
+        <translation>Administrator approval was canceled. Cleanup is not yet confirmed.</translation>
     </message>
     <message>
         <source>Administrator cleanup could not finish. Please retry.</source>
