@@ -2897,7 +2897,7 @@ Enter</translation>
     <name>OrvocloudLoginForm</name>
     <message>
         <source>智控全球云端</source>
-        <translation>Control the global cloud</translation>
+        <translation>Your phones in the cloud, worldwide</translation>
     </message>
     <message>
         <source>请输入邮箱地址</source>
@@ -2929,11 +2929,11 @@ Enter</translation>
     </message>
     <message>
         <source>Google 登录</source>
-        <translation>Google login</translation>
+        <translation>Sign in with Google</translation>
     </message>
     <message>
         <source>Facebook 登录</source>
-        <translation>Facebook login</translation>
+        <translation>Sign in with Facebook</translation>
     </message>
     <message>
         <source>重置密码</source>
