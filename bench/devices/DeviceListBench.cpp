@@ -1,9 +1,10 @@
-// Device list of 10,000 phones in 50 groups: the worker's parse, the first
-// apply on the user-interface thread, the apply of a refresh in which one
-// phone changed (which must not reset any model: see the "resets" counter)
+// Device list of 10,000 phones in 500 groups: the worker's parse, the first
+// apply on the user-interface thread, whole and in slices (with the longest
+// gap between ticks of a 1 ms timer meanwhile), the apply of a refresh in which
+// one phone changed (which must not reset any model: see the "resets" counter)
 // and of one in which 100 phones were replaced. The flat proxy and the tree
-// proxy are attached, as in the program. Times of the apply benchmarks are the
-// user-interface thread's time inside apply.
+// proxy are attached, as in the program; the views are in bench_device_page.
+// Times of the apply benchmarks are the user-interface thread's time inside apply.
 #include "AuthTreeModel.h"
 #include "DeviceListModel.h"
 #include "DeviceListSnapshot.h"
@@ -20,11 +21,12 @@
 #include <QEventLoop>
 #include <QLoggingCategory>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
 constexpr int kDevices = 10000;
-constexpr int kGroups = 50;
+constexpr int kGroups = 500;
 
 const QString &reply(int revision) {
   static const QString replies[3] = {DeviceReplyFactory::generated(kDevices, kGroups, 0),
@@ -91,6 +93,46 @@ void BM_FirstApply(benchmark::State &state) {
   }
 }
 
+// The first list in slices: the time until the models hold it, and the longest the
+// interface thread went without a tick of a 1 ms timer meanwhile.
+void BM_FirstApplyInSlices(benchmark::State &state) {
+  double longestGapMs = 0;
+  int slices = 0;
+  for (auto _ : state) {
+    Program program;
+    const quint64 ticket = program.prepare(reply(0));
+    QElapsedTimer clock;
+    qint64 lastTick = 0;
+    qint64 longest = 0;
+    QTimer ticks;
+    ticks.setInterval(1);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+      const qint64 now = clock.nsecsElapsed();
+      longest = qMax(longest, now - lastTick);
+      lastTick = now;
+    });
+    QEventLoop loop;
+    QVariantMap result;
+    QObject::connect(&program.snapshots, &DeviceListSnapshot::applyFinished, &loop,
+                     [&](quint64, const QVariantMap &map) { result = map; loop.quit(); });
+    clock.start();
+    ticks.start();
+    if (!program.snapshots.apply(ticket, true).value("pending").toBool()) {
+      state.SkipWithError("not applied in slices");
+      break;
+    }
+    loop.exec();
+    longest = qMax(longest, clock.nsecsElapsed() - lastTick);
+    state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+    if (!result.value("applied").toBool())
+      state.SkipWithError("not applied");
+    longestGapMs = qMax(longestGapMs, double(longest) / 1e6);
+    slices = result.value("slices").toInt();
+  }
+  state.counters["longest_gap_ms"] = longestGapMs;
+  state.counters["slices"] = slices;
+}
+
 void BM_RefreshOneChanged(benchmark::State &state) {
   Program program;
   program.snapshots.apply(program.prepare(reply(0)));
@@ -150,6 +192,7 @@ void BM_UntickAllThroughSelectionList(benchmark::State &state) {
 
 BENCHMARK(BM_WorkerParse)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FirstApply)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_FirstApplyInSlices)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_RefreshOneChanged)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_RefreshHundredReplaced)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
 BENCHMARK(BM_UntickAllThroughSelectionList)->Unit(benchmark::kMillisecond)->Iterations(3);
