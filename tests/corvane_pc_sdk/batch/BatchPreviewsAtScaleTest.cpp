@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -32,6 +33,8 @@ struct Route {
   const char* name;
   int streamType;
 };
+
+void PrintTo(const Route& route, std::ostream* out) { *out << route.name; }
 
 bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
