@@ -151,7 +151,8 @@ QVariantMap DeviceListSnapshot::apply(quint64 ticket, bool inSlices) {
     }
     // Whole now: the rest of the slices first, so this one finds what it was worked out against.
     if (slices_->intact()) {
-      slices_->step(std::numeric_limits<int>::max());
+      while (!slices_->step(std::numeric_limits<int>::max())) {
+      }
       finishSlices();
     } else {
       stopSlices();

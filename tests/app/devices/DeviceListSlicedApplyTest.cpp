@@ -86,6 +86,7 @@ private slots:
   void slicedFirstLoadHoldsWhatAWholeApplyHolds();
   void refreshMidSlicesWaitsAndGoesInByRows();
   void newerListSupersedesTheWaitingOne();
+  void wholeApplyMidSlicesFinishesThemFirst();
   void modelsClearedMidSlicesStopTheSlices();
   void invalidateStopsTheSlices();
   void ticksSurviveASlicedRebuild();
@@ -178,6 +179,27 @@ void DeviceListSlicedApplyTest::newerListSupersedesTheWaitingOne() {
   QVERIFY(m.snapshots.apply(waiting, true).value("applied").toBool() == false);
   QVERIFY(m.snapshots.apply(newest, true).value("applied").toBool());
   QCOMPARE(m.list.get("AC000000", "padName").toString(), QString("Phone 0 rev 2"));
+}
+
+void DeviceListSlicedApplyTest::wholeApplyMidSlicesFinishesThemFirst() {
+  Models m;
+  const quint64 first = m.prepareAndWait(F::generated(300, 20, 0));
+  QVERIFY(m.snapshots.apply(first, true).value("pending").toBool());
+  // Still in its first, smallest slices.
+  QTRY_VERIFY(m.tree.rowCount() > 0);
+  QVERIFY(m.snapshots.applying());
+  const quint64 second = m.prepareAndWait(F::generated(300, 20, 1));
+  const QVariantMap result = m.snapshots.apply(second);
+  QVERIFY(result.value("applied").toBool());
+  QVERIFY(!m.snapshots.applying());
+  QVERIFY2(m.waitFinished(first).value("applied").toBool(), "the slices under way ended before the whole apply");
+  QCOMPARE(m.list.rowCount(), 300);
+  QCOMPARE(m.tree.rowCount(), 20);
+  int treeRows = 0;
+  for (int row = 0; row < m.tree.rowCount(); ++row)
+    treeRows += m.tree.rowCount(m.tree.index(row, 0));
+  QCOMPARE(treeRows, 300);
+  QCOMPARE(m.list.get("AC000000", "padName").toString(), QString("Phone 0 rev 1"));
 }
 
 void DeviceListSlicedApplyTest::modelsClearedMidSlicesStopTheSlices() {
