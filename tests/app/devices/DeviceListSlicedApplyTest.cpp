@@ -8,8 +8,11 @@
 #include "SelectedListModel.h"
 #include "TreeModel.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -34,6 +37,19 @@ struct Models {
     if (!spy.wait(10000))
       return 0;
     return spy.constLast().at(0).toULongLong() == ticket ? ticket : 0;
+  }
+
+  // The same without turning the event loop, so no slice goes in meanwhile: only posted
+  // events (the worker's completion) are delivered, never the slices' timer.
+  quint64 prepareHoldingSlices(const QString &reply) {
+    QSignalSpy spy(&snapshots, &DeviceListSnapshot::prepared);
+    const quint64 ticket = snapshots.prepare(reply);
+    QDeadlineTimer deadline(30000);
+    while (spy.isEmpty() && !deadline.hasExpired()) {
+      QCoreApplication::sendPostedEvents();
+      QThread::msleep(1);
+    }
+    return !spy.isEmpty() && spy.constLast().at(0).toULongLong() == ticket ? ticket : 0;
   }
 
   // The map of the applyFinished for `ticket`, once it came.
@@ -135,7 +151,7 @@ void DeviceListSlicedApplyTest::refreshMidSlicesWaitsAndGoesInByRows() {
   QVERIFY2(m.snapshots.applying(), "the refresh is prepared while slices still go in");
 
   // One phone renamed, worked out against the list going in.
-  const quint64 second = m.prepareAndWait(F::generated(300, 20, 1));
+  const quint64 second = m.prepareHoldingSlices(F::generated(300, 20, 1));
   QVERIFY(m.snapshots.applying());
   QVERIFY2(m.snapshots.apply(second, true).value("pending").toBool(), "a list applied during slices waits");
   ModelSignalRecorder listLog(&m.list);
@@ -169,9 +185,11 @@ void DeviceListSlicedApplyTest::newerListSupersedesTheWaitingOne() {
   Models m;
   const quint64 first = m.prepareAndWait(F::generated(300, 20, 0));
   QVERIFY(m.snapshots.apply(first, true).value("pending").toBool());
-  const quint64 waiting = m.prepareAndWait(F::generated(300, 20, 1));
+  const quint64 waiting = m.prepareHoldingSlices(F::generated(300, 20, 1));
+  QVERIFY(m.snapshots.applying());
   QVERIFY(m.snapshots.apply(waiting, true).value("pending").toBool());
-  const quint64 newest = m.prepareAndWait(F::generated(300, 20, 2));
+  const quint64 newest = m.prepareHoldingSlices(F::generated(300, 20, 2));
+  QVERIFY(m.snapshots.applying());
   QVERIFY(m.waitFinished(first).value("applied").toBool());
   QTRY_VERIFY(!m.snapshots.applying());
   for (const QList<QVariant> &args : std::as_const(m.finished))
@@ -188,7 +206,8 @@ void DeviceListSlicedApplyTest::wholeApplyMidSlicesFinishesThemFirst() {
   // Still in its first, smallest slices.
   QTRY_VERIFY(m.tree.rowCount() > 0);
   QVERIFY(m.snapshots.applying());
-  const quint64 second = m.prepareAndWait(F::generated(300, 20, 1));
+  const quint64 second = m.prepareHoldingSlices(F::generated(300, 20, 1));
+  QVERIFY(m.snapshots.applying());
   const QVariantMap result = m.snapshots.apply(second);
   QVERIFY(result.value("applied").toBool());
   QVERIFY(!m.snapshots.applying());
