@@ -27,7 +27,8 @@ class LinkedPeer : public TestPeer {
   ~LinkedPeer() override { if (pc) pc->close(); }
   void onIceCandidate(const IceCandidate& candidate) override {
     auto rewritten = link_.rewrite(side_, candidate);
-    if (rewritten && partner && partner->pc) partner->pc->addIceCandidate(*rewritten, nullptr);
+    TestPeer* to = partner;
+    if (rewritten && to && to->pc) to->pc->addIceCandidate(*rewritten, nullptr);
   }
   void onIceConnectionChange(IceConnectionState state) override {
     TestPeer::onIceConnectionChange(state);

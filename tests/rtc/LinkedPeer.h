@@ -16,7 +16,8 @@ class LinkedPeer : public TestPeer {
   void onIceCandidate(const IceCandidate& candidate) override {
     if (!link_) return TestPeer::onIceCandidate(candidate);
     auto rewritten = link_->rewrite(side_, candidate);
-    if (rewritten && partner && partner->pc) partner->pc->addIceCandidate(*rewritten, nullptr);
+    TestPeer* to = partner;
+    if (rewritten && to && to->pc) to->pc->addIceCandidate(*rewritten, nullptr);
   }
 
  private:

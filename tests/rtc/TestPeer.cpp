@@ -110,7 +110,8 @@ void TestPeer::onIceGatheringChange(IceGatheringState state) {
 }
 void TestPeer::onIceCandidate(const IceCandidate& candidate) {
   noteThread();
-  if (trickle && partner && partner->pc) partner->pc->addIceCandidate(candidate, nullptr);
+  TestPeer* to = partner;
+  if (trickle && to && to->pc) to->pc->addIceCandidate(candidate, nullptr);
 }
 void TestPeer::onDataChannel(std::shared_ptr<DataChannel> channel) {
   noteThread();

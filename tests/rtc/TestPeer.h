@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -100,8 +101,9 @@ class TestPeer : public PeerConnectionObserver {
   bool callbacksOnSignalingThread();
 
   std::shared_ptr<PeerConnection> pc;
-  TestPeer* partner = nullptr;
-  bool trickle = true;
+  // Set by the test thread, read by candidate callbacks on the signalling thread.
+  std::atomic<TestPeer*> partner{nullptr};
+  std::atomic<bool> trickle{true};
 
  private:
   void noteThread();
