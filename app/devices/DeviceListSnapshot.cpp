@@ -201,7 +201,10 @@ QVariantMap DeviceListSnapshot::endInstall(quint64 ticket, SnapshotPtr snapshot,
                            {QStringLiteral("initializingCount"), snapshot->initializingCount},
                            {QStringLiteral("preparationMs"), snapshot->preparationMs},
                            {QStringLiteral("applyMs"), applyMs},
-                           {QStringLiteral("workerPreparation"), snapshot->workerPreparation}};
+                           {QStringLiteral("workerPreparation"), snapshot->workerPreparation},
+                           // Most refreshes bring the same choices; the interface then skips its labels.
+                           {QStringLiteral("choicesChanged"), snapshot->choices != appliedChoices_}};
+  appliedChoices_.swap(snapshot->choices);
   // Swapped, so the lists of the list before go to the worker with the snapshot.
   appliedRunning_.swap(snapshot->runningPods);
   appliedRunningSet_.swap(snapshot->runningSet);

@@ -122,6 +122,7 @@ class DeviceListSnapshot : public QObject {
   quint64 authRevision_ = 0;
   QStringList appliedRunning_;
   QSet<QString> appliedRunningSet_;
+  QVariantMap appliedChoices_;
   UserIdSource userIdSource_;
   // The apply in slices going on, and the list applied meanwhile that waits for it.
   std::unique_ptr<SlicedApply> slices_;

@@ -61,6 +61,8 @@ Item {
     property bool initialListFrameLogged: false
     property var cvmStatusConfig: ({})
     property var filterOptions: ({})
+    // The labels of the filter choices changed since they were built (the status names came).
+    property bool filterLabelsStale: true
     property var proxyCountryModel: []
     property var presentCountries: new Set()
     property bool isShuttingDown: false
@@ -238,7 +240,7 @@ Item {
         if (!result || !result.applied) return
         groupList = result.groups || []
         groupListTeamId = listRequestTeamId
-        buildPreparedFilterOptions(result.choices || {})
+        if (result.choicesChanged !== false || filterLabelsStale) buildPreparedFilterOptions(result.choices || {})
         listApplied(result)
         recordInitialListApplied(listResponseReceivedAt, result.count)
         initialDeviceLoadDone = true
@@ -361,6 +363,7 @@ Item {
             imageVersions: (raw.imageVersions || []).map(e => ({ value: parseInt(e.value), label: String(e.value) })),
             hasTimed: raw.hasTimed === true
         }
+        filterLabelsStale = false
         // Most refreshes bring the same choices; the filter popup then keeps its own state untouched.
         if (JSON.stringify(options) !== JSON.stringify(filterOptions)) filterOptions = options
     }
@@ -389,6 +392,7 @@ Item {
             map[String(item.cvmStatus)] = item.name
         }
         cvmStatusConfig = map
+        filterLabelsStale = true
     }
 
     NetworkCallable {

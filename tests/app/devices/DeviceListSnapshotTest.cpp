@@ -92,7 +92,7 @@ void DeviceListSnapshotTest::applyFillsAllModels() {
   QVERIFY(!m.snapshots.isRunning("C"));
   QCOMPARE(result.value("initializingCount"), QVariant(0));
   QCOMPARE(QStringList(result.keys()),
-           QStringList({"applied", "applyMs", "choices", "count", "groups", "initializingCount",
+           QStringList({"applied", "applyMs", "choices", "choicesChanged", "count", "groups", "initializingCount",
                         "preparationMs", "runningCount", "workerPreparation"}));
   const QVariantList groups = result.value("groups").toList();
   QCOMPARE(groups.size(), 1);

@@ -192,6 +192,23 @@ Item {
             compare(l.cvmStatusConfig, { "100": "运行" })
         }
 
+        // A refresh with the same choices keeps the options, unless the status names came meanwhile.
+        function test_sameChoicesRelabelOnlyAfterStatusNames() {
+            const l = make()
+            const text = replyFactory.reply(Fx.groups([2], { cvmStatus: 100 }), 200, "ok")
+            l.reqRefreshList()
+            answer(l, text)
+            const first = l.filterOptions
+            compare(first.cvmStatuses.map(e => e.label), ["正常"])
+            l.reqRefreshList()
+            answer(l, text)
+            verify(l.filterOptions === first, "the same choices leave the options as they were")
+            l.applyCvmStatusConfig(JSON.stringify({ code: 200, data: [{ cvmStatus: 100, name: "Fine" }] }))
+            l.reqRefreshList()
+            answer(l, text)
+            compare(l.filterOptions.cvmStatuses.map(e => e.label), ["Fine"])
+        }
+
         function test_filterOptionsFromChoices() {
             const l = make()
             l.buildPreparedFilterOptions({
