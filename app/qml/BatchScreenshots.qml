@@ -16,8 +16,11 @@ Item {
     property string folder: FluTools.toLocalPath(Platform.StandardPaths.writableLocation(Platform.StandardPaths.PicturesLocation))
                             + "/" + AppConfig.projectName
     property var now: function () { return new Date() }
+    // True while the service is asked for the addresses.
+    property bool asking: false
+    // One attempt: a retried batch would take new pictures of every phone; a failure is logged.
     property var sendJson: function (url, padCodes, callable) {
-        Network.postJson(url).addList("padCodes", padCodes).bind(shots).go(callable)
+        Network.postJson(url).addList("padCodes", padCodes).setRetry(1).bind(shots).go(callable)
     }
     property var download: function (url, path, callable) {
         Network.get(url).toDownload(path).bind(shots).go(callable)
@@ -31,6 +34,7 @@ Item {
 
     function reqBatchScreenshot(padCodes) {
         if (!padCodes || padCodes.length === 0) return
+        asking = true
         sendJson(apiHost + "/padManage/padScreenshotsNew", padCodes, callable)
     }
 
@@ -82,8 +86,14 @@ Item {
 
     NetworkCallable {
         id: callable
-        onError: (status, errorString, result) => shots.log("batch screenshot failed:", status, errorString)
-        onSuccess: result => shots.onReply(result)
+        onError: (status, errorString, result) => {
+            shots.asking = false
+            shots.log("batch screenshot failed:", status, errorString)
+        }
+        onSuccess: result => {
+            shots.asking = false
+            shots.onReply(result)
+        }
     }
     NetworkCallable {
         id: downloadCallable

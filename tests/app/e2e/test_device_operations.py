@@ -446,17 +446,24 @@ def test_the_device_context_menu_opens_at_the_pointer(emulator):
 
 
 def test_a_batch_screenshot_of_a_phone_window_asks_the_service_once(emulator):
+    # EMU0002's addresses fail: that batch is asked once too, not retried.
+    emulator.add_fault(service="api", path="/ravcloud/api/padManage/padScreenshotsNew", padCode="EMU0002",
+                       action="status", status=500)
     body = HELPERS + r"""
+        const shots = () => main().batchScreenshots
         run([""" + SIGN_IN + r"""
             function () { FluEventBus.post("reqBatchScreenshot", { podIdList: ["EMU0001"] }) },
             // the addresses arrived and no other request is still on its way
-            function () { return main().batchScreenshots.screenshotArr.length > 0 && idle() ? true : 100 },
+            function () { return shots().screenshotArr.length > 0 && !shots().asking && idle() ? true : 100 },
+            function () { FluEventBus.post("reqBatchScreenshot", { podIdList: ["EMU0002"] }) },
+            function () { return !shots().asking && idle() ? true : 100 },
         ])"""
     start = len(emulator.journal(path="/ravcloud/api/padManage/padScreenshotsNew"))
     result, output = program.run(emulator, body, timeout=120)
     assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
     asked = [json.loads(e["body"]) for e in emulator.journal(path="/ravcloud/api/padManage/padScreenshotsNew")[start:]]
-    assert asked == [{"padCodes": ["EMU0001"]}], "one screenshot asked the service for addresses %d times: %s" % (len(asked), asked)
+    assert asked == [{"padCodes": ["EMU0001"]}, {"padCodes": ["EMU0002"]}], \
+        "two screenshots, the second refused, asked the service for addresses %d times: %s" % (len(asked), asked)
 
 
 def test_the_grid_tiles_restore_and_delete_buttons_reach_the_service(emulator):
