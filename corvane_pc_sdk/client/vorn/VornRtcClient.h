@@ -437,6 +437,8 @@ class VornRtcClient : public PhoneSession,
   std::atomic<int64_t> reconnectGeneration_{0};
   std::atomic<int> peerConnectionState_{0};
   std::atomic<bool> pathLost_{false};
+  // The channel whose opening told the program it is connected, under stateMutex_.
+  std::weak_ptr<rtc::DataChannel> announcedChannel_;
 
   // Channel state.
   std::atomic<int64_t> lastInboundWallMs_{0};

@@ -105,6 +105,10 @@ void VornRtcClient::onChannelOpen(const std::shared_ptr<rtc::DataChannel>& chann
     self.refreshSelectedPath(true);
   });
   pathLost_ = false;
+  {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    announcedChannel_ = channel;
+  }
   if (SessionObserver* observer = sessionObserver_) observer->onConnected();
   if (videoDemand_) post([channel](VornRtcClient& self) { self.applyVideoDemand(channel, 2); });
   if (tierSnap() != "small") enableAudio(true);

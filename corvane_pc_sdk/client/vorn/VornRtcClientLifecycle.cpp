@@ -218,8 +218,14 @@ void VornRtcClient::onConnectionChange(rtc::PeerConnectionState state) {
     post([](VornRtcClient& self) {
       self.refreshSelectedPath(false);
       // Back within the grace on the same channel: no channel open will say so.
+      // A rebuilt channel that is open but not yet announced says it itself.
       auto channel = self.controlChannelRef();
-      if (!self.reconnectPending_ && channel && channel->state() == rtc::DataChannelState::kOpen)
+      bool announced = false;
+      {
+        std::lock_guard<std::mutex> lock(self.stateMutex_);
+        announced = channel && self.announcedChannel_.lock() == channel;
+      }
+      if (!self.reconnectPending_ && announced && channel->state() == rtc::DataChannelState::kOpen)
         self.reportPathBack();
     });
   }
