@@ -108,8 +108,11 @@ X11KeyGrab::X11KeyGrab(xcb_connection_t* connection, uint32_t root, uint8_t keyc
     : connection_(connection), root_(root), keycode_(keycode), modifiers_(modifiers) {}
 
 X11KeyGrab::~X11KeyGrab() {
-  if (qGuiApp) qGuiApp->removeNativeEventFilter(this);
-  ungrabAll();
+  // Past the application's end the connection may be gone; the server drops a closed client's grabs itself.
+  if (!qGuiApp || QCoreApplication::closingDown()) return;
+  qGuiApp->removeNativeEventFilter(this);
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 && x11->connection() == connection_) ungrabAll();
 }
 
 bool X11KeyGrab::grabAll(QString* why) {
