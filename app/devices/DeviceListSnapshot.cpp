@@ -143,20 +143,21 @@ QVariantMap DeviceListSnapshot::apply(quint64 ticket, bool inSlices) {
   heldSnapshot_.reset();
   heldTicket_ = 0;
   if (slices_) {
-    if (inSlices) {
+    // A whole apply from a handler of the running step cannot finish that step: it waits.
+    if (inSlices || stepping_) {
       releaseOnWorker(std::move(waitingSnapshot_));
       waitingSnapshot_ = std::move(snapshot);
       waitingTicket_ = ticket;
       return {{kApplied, false}, {kPending, true}};
     }
     // Whole now: the rest of the slices first, so this one finds what it was worked out against.
-    if (slices_->intact()) {
-      while (!slices_->step(std::numeric_limits<int>::max())) {
-      }
-      finishSlices();
-    } else {
-      stopSlices();
+    bool done = false;
+    while (slices_ && slices_->intact() && stepSlices(std::numeric_limits<int>::max(), &done) && !done) {
     }
+    if (slices_ && done)
+      finishSlices();
+    else if (slices_)
+      stopSlices();
   }
   QElapsedTimer timer;
   timer.start();
@@ -226,7 +227,8 @@ void DeviceListSnapshot::startSlices(quint64 ticket, SnapshotPtr snapshot) {
 }
 
 void DeviceListSnapshot::nextSlice() {
-  if (!slices_) return;
+  // The timer fired in a nested event loop of the running step: the step re-arms it.
+  if (!slices_ || stepping_) return;
   if (!listModel_ || !treeModel_ || !authTreeModel_ || !slices_->intact()) {
     const quint64 ticket = slicesTicket_;
     stopSlices();
@@ -237,7 +239,11 @@ void DeviceListSnapshot::nextSlice() {
   QElapsedTimer timer;
   timer.start();
   const qsizetype before = slices_->rowsDone();
-  const bool done = slices_->step(nextSliceRows_);
+  bool done = false;
+  if (!stepSlices(nextSliceRows_, &done)) {
+    applyWaiting();
+    return;
+  }
   const qint64 ns = qMax<qint64>(timer.nsecsElapsed(), 1);
   ++sliceCount_;
   slicesNs_ += ns;
@@ -268,10 +274,27 @@ void DeviceListSnapshot::finishSlices() {
   applyWaiting();
 }
 
+bool DeviceListSnapshot::stepSlices(qsizetype rows, bool* done) {
+  stepping_ = true;
+  *done = slices_->step(rows);
+  stepping_ = false;
+  if (!stopAfterStep_) return true;
+  stopAfterStep_ = false;
+  releaseOnWorker(slices_->takeSnapshot());
+  slices_.reset();
+  return false;
+}
+
 void DeviceListSnapshot::stopSlices() {
   sliceTimer_.stop();
-  if (slices_) releaseOnWorker(slices_->takeSnapshot());
-  slices_.reset();
+  if (stepping_) {
+    // Freed once the step returns: it still reads the snapshot and the slices.
+    if (slices_) slices_->cancel();
+    stopAfterStep_ = true;
+  } else {
+    if (slices_) releaseOnWorker(slices_->takeSnapshot());
+    slices_.reset();
+  }
   slicesTicket_ = 0;
   releaseOnWorker(std::move(lastApplied_));
   lastApplied_.reset();

@@ -105,6 +105,8 @@ class DeviceListSnapshot : public QObject {
   void finishSlices();
   void stopSlices();
   void applyWaiting();
+  // One step of the slices; false when they were stopped during it (and are gone now).
+  bool stepSlices(qsizetype rows, bool* done);
 
   QPointer<DeviceListModel> listModel_;
   QPointer<TreeModel> treeModel_;
@@ -126,6 +128,10 @@ class DeviceListSnapshot : public QObject {
   UserIdSource userIdSource_;
   // The apply in slices going on, and the list applied meanwhile that waits for it.
   std::unique_ptr<SlicedApply> slices_;
+  // A step's signals reach handlers that may turn a nested event loop (the credential store
+  // does) or stop the slices: no step starts inside another, and a stop waits for its end.
+  bool stepping_ = false;
+  bool stopAfterStep_ = false;
   quint64 slicesTicket_ = 0;
   int sliceCount_ = 0;
   qint64 slicesNs_ = 0;

@@ -17,7 +17,7 @@ bool SlicedApply::step(qsizetype rows) {
   noteOutsideChanges();
   qsizetype budget = rows;
   rampCut_ = false;
-  while (budget > 0 && !rampCut_) {
+  while (budget > 0 && !rampCut_ && !cancelled_) {
     qsizetype used = 0;
     if (!tree_.done)
       used = advanceTree(tree_, budget);
@@ -30,7 +30,7 @@ bool SlicedApply::step(qsizetype rows) {
     budget -= qMax<qsizetype>(used, 1);
     rowsDone_ += used;
   }
-  return tree_.done && listDone_ && auth_.done;
+  return !cancelled_ && tree_.done && listDone_ && auth_.done;
 }
 
 qsizetype SlicedApply::advanceTree(TreePart& part, qsizetype budget) {

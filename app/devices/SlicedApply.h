@@ -18,6 +18,8 @@ class SlicedApply {
 
   // Puts in about `rows` more rows; true once everything is in.
   bool step(qsizetype rows);
+  // Ends the step going on after the rows it is putting in now.
+  void cancel() { cancelled_ = true; }
   // False once a model lost rows put in by an earlier step (it was cleared): the rest
   // would not fit what is there.
   bool intact() const;
@@ -61,4 +63,5 @@ class SlicedApply {
   int rampSlices_ = 0;
   bool rampCut_ = false;
   bool disturbed_ = false;
+  bool cancelled_ = false;
 };

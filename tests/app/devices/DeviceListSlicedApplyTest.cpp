@@ -10,9 +10,11 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -105,6 +107,8 @@ private slots:
   void wholeApplyMidSlicesFinishesThemFirst();
   void modelsClearedMidSlicesStopTheSlices();
   void invalidateStopsTheSlices();
+  void aHandlerThatTurnsTheEventLoopAndStopsTheSlicesMidStep_data();
+  void aHandlerThatTurnsTheEventLoopAndStopsTheSlicesMidStep();
   void ticksSurviveASlicedRebuild();
 };
 
@@ -260,6 +264,52 @@ void DeviceListSlicedApplyTest::invalidateStopsTheSlices() {
   QVERIFY(other.waitFinished(probe).value("applied").toBool());
   QCOMPARE(m.list.rowCount() + m.tree.rowCount(), rows);
   QVERIFY2(m.finished.isEmpty(), "an invalidated apply ends without applyFinished");
+}
+
+// A handler of a slice's signals may wait in a nested event loop (the credential store
+// does) in which the slices' timer fires, and may stop the slices or apply another list.
+void DeviceListSlicedApplyTest::aHandlerThatTurnsTheEventLoopAndStopsTheSlicesMidStep_data() {
+  QTest::addColumn<QString>("inTheHandler");
+  QTest::newRow("nested loop only") << "wait";
+  QTest::newRow("nested loop, then invalidate") << "invalidate";
+  QTest::newRow("nested loop, then a whole apply of a newer list") << "apply";
+}
+
+void DeviceListSlicedApplyTest::aHandlerThatTurnsTheEventLoopAndStopsTheSlicesMidStep() {
+  QFETCH(QString, inTheHandler);
+  Models m;
+  const QString newerReply = F::generated(40, 4, 1);
+  const quint64 first = m.prepareAndWait(F::generated(300, 20, 0));
+  QVERIFY(m.snapshots.apply(first, true).value("pending").toBool());
+  int handled = 0;
+  quint64 newer = 0;
+  QVariantMap newerResult;
+  QObject::connect(&m.list, &DeviceListModel::devicesPopulated, &m.snapshots, [&] {
+    if (handled++ > 0)
+      return;
+    QEventLoop nested;
+    QTimer::singleShot(60, &nested, &QEventLoop::quit);  // longer than the slices' own timer
+    nested.exec();
+    if (inTheHandler == "invalidate")
+      m.snapshots.invalidate();
+    if (inTheHandler == "apply") {
+      newer = m.prepareHoldingSlices(newerReply);
+      newerResult = m.snapshots.apply(newer);
+    }
+  });
+  if (inTheHandler == "wait") {
+    QCOMPARE(m.waitFinished(first).value("applied").toBool(), true);
+    QCOMPARE(m.list.rowCount(), 300);
+  } else if (inTheHandler == "invalidate") {
+    QTRY_VERIFY(handled > 0);
+    QTRY_VERIFY(!m.snapshots.applying());
+  } else {
+    QTRY_VERIFY(newer != 0);
+    QVERIFY2(newerResult.value("pending").toBool(), "a whole apply from inside a step waits for the step");
+    QVERIFY(m.waitFinished(newer).value("applied").toBool());
+    QCOMPARE(m.list.rowCount(), 40);
+  }
+  QVERIFY2(handled > 0, "the list announced no slice");
 }
 
 void DeviceListSlicedApplyTest::ticksSurviveASlicedRebuild() {
