@@ -12,6 +12,9 @@ def test_projection_and_previous_next_phone_shortcuts(emulator):
         run([""" + program.sign_in_to_main_window() + r"""
             function () { return baseModel.rowCount() > 0 && !main.deviceLoader.listRefreshInFlight ? true : 100 },
             function () {
+                // On the X11 display every shortcut is the desktop's, not only the focused window's.
+                result.hotkeys = main.hotkeys.hotkeys.length
+                result.global = main.hotkeys.hotkeys.filter(h => !h.hotkey.isGlobal).map(h => h.key)
                 proxyModel.selectAll(false)
                 proxyModel.set("EMU0001", "checked", true)
                 proxyModel.set("EMU0006", "checked", true)     // powered off: not projected
@@ -46,6 +49,8 @@ def test_projection_and_previous_next_phone_shortcuts(emulator):
         ])"""
     result, output = program.run(emulator, body)
     assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
+    assert result["hotkeys"] == 6, result
+    assert result["global"] == [], "shortcuts the desktop did not take: %s" % result["global"]
     assert result["projected"] == "EMU0001"
     assert result["notMaximised"] == "EMU0001"
     at = result["list"].index("EMU0001")

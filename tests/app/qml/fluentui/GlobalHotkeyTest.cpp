@@ -1,11 +1,11 @@
-// Key combinations grabbed on the X11 desktop and typed while another program has the focus,
-// on a virtual X display of the test's own.
+// Hot keys pressed while another program has the focus, on a virtual X display of the test's own.
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -16,7 +16,7 @@
 
 #include <memory>
 
-#include "X11KeyGrab.h"
+#include "FluHotkey.h"
 
 namespace {
 
@@ -100,44 +100,61 @@ class GlobalHotkeyTest : public QObject {
   }
 
   void aKeyTypedInAnotherProgramFires() {
-    QString why;
-    auto grab = X11KeyGrab::grab(QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_S), &why);
-    QVERIFY2(grab, qPrintable("the desktop took the combination: " + why));
-    QSignalSpy spy(grab.get(), &X11KeyGrab::activated);
+    FluHotkey hotkey;
+    QSignalSpy spy(&hotkey, &FluHotkey::activated);
+    hotkey.setSequence("Ctrl+Shift+S");
+    QVERIFY2(hotkey.isGlobal(), "the desktop took the combination");
     QCOMPARE(QGuiApplication::focusWindow(), nullptr);
     other.type(XK_s, {XK_Control_L, XK_Shift_L});
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 10000);
     QCOMPARE(other.focus(), other.window());
     // Other combinations of the key stay the other program's. Events arrive in order:
     // once the marker fired, the ones before it were seen.
-    auto marker = X11KeyGrab::grab(QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Right), &why);
-    QVERIFY2(marker, qPrintable(why));
-    QSignalSpy markerSpy(marker.get(), &X11KeyGrab::activated);
+    FluHotkey marker;
+    QSignalSpy markerSpy(&marker, &FluHotkey::activated);
+    marker.setSequence("Ctrl+Shift+Right");
+    QVERIFY(marker.isGlobal());
     other.type(XK_s, {XK_Control_L});
     other.type(XK_s, {XK_Shift_L});
     other.type(XK_t, {XK_Control_L, XK_Shift_L});
     other.type(XK_Right, {XK_Control_L, XK_Shift_L});
     QTRY_COMPARE_WITH_TIMEOUT(markerSpy.count(), 1, 10000);
     QCOMPARE(spy.count(), 1);
+    hotkey.setSequence("Ctrl+Shift+Left");
+    QVERIFY2(other.grab(XK_s, kCtrlShift), "a changed sequence lets the old combination go");
+    other.ungrab(XK_s, kCtrlShift);
+    other.type(XK_Left, {XK_Control_L, XK_Shift_L});
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 10000);
   }
 
-  void aDeletedGrabLetsItsCombinationGo() {
-    QString why;
-    auto grab = X11KeyGrab::grab(QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_O), &why);
-    QVERIFY2(grab, qPrintable(why));
-    QVERIFY2(!other.grab(XK_o, kCtrlShift), "held by the grab");
-    grab.reset();
-    QVERIFY2(other.grab(XK_o, kCtrlShift), "free once the grab is gone");
+  void aDeletedHotkeyLetsItsCombinationGo() {
+    auto hotkey = std::make_unique<FluHotkey>();
+    hotkey->setSequence("Ctrl+Shift+O");
+    QVERIFY(hotkey->isGlobal());
+    QVERIFY2(!other.grab(XK_o, kCtrlShift), "held by the hot key");
+    hotkey.reset();
+    QVERIFY2(other.grab(XK_o, kCtrlShift), "free once the hot key is gone");
     other.ungrab(XK_o, kCtrlShift);
   }
 
-  void aCombinationHeldElsewhereIsRefusedWithTheReason() {
+  // When another program holds the combination, the hot key still works in the program's windows.
+  void aCombinationHeldElsewhereWorksInsideTheProgram() {
     QVERIFY(other.grab(XK_F8, kCtrlShift));
-    QString why;
-    auto grab = X11KeyGrab::grab(QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_F8), &why);
-    QVERIFY(!grab);
-    QCOMPARE(why, QString("another program holds the combination"));
+    FluHotkey hotkey;
+    QSignalSpy spy(&hotkey, &FluHotkey::activated);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^FluHotkey: Ctrl\\+Shift\\+F8 works only inside the program: another "
+                                            "program holds the combination$"));
+    hotkey.setSequence("Ctrl+Shift+F8");
+    QVERIFY(!hotkey.isGlobal());
+    QVERIFY(hotkey.isRegistered());
+    QWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::keyClick(&window, Qt::Key_F8, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(spy.count(), 1);
     other.ungrab(XK_F8, kCtrlShift);
+    other.takeFocus();
   }
 
  private:
