@@ -1,11 +1,16 @@
 // A minute of the Vorn edge's 720p30 H.264 picture through a relay that loses
 // 5 % of the datagrams and delays each by 50 ms each way: the leg asks for
-// what it lost, shows no damaged picture and no long freeze, and its
-// network-quality round trip is the relay's added one.
+// what it lost, shows no damaged picture and no long freeze, its
+// statistics hold every freeze the picture showed, and its network-quality
+// round trip is the relay's added one.
 #include <json/json.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
+
+#include "rtc/PeerConnection.h"
 
 #include "RelayFigures.h"
 #include "StampedPictureSink.h"
@@ -36,6 +41,38 @@ class VornRelayPicturesTest : public VornLegTest {
     }
     return last;
   }
+  // The freezes the leg's received video counted (what its weak-network
+  // sample reads), summed over its inbound video streams.
+  struct CountedFreezes {
+    double count = 0, seconds = 0;
+  };
+  std::optional<CountedFreezes> countedFreezes() {
+    auto peer = leg_ ? leg_->currentPeerConnection() : nullptr;
+    if (!peer) return std::nullopt;
+    struct Answer {
+      std::mutex mutex;
+      std::optional<CountedFreezes> freezes;
+    };
+    auto answer = std::make_shared<Answer>();
+    peer->getStats([answer](std::shared_ptr<const rtc::StatsReport> report) {
+      CountedFreezes counted;
+      if (report)
+        for (const rtc::Stats* inbound : report->ofType("inbound-rtp")) {
+          if (inbound->text("kind").value_or("") != "video") continue;
+          counted.count += inbound->number("freezeCount").value_or(0);
+          counted.seconds += inbound->number("totalFreezesDuration").value_or(0);
+        }
+      std::lock_guard<std::mutex> lock(answer->mutex);
+      answer->freezes = counted;
+    });
+    const auto answered = [answer] {
+      std::lock_guard<std::mutex> lock(answer->mutex);
+      return answer->freezes.has_value();
+    };
+    if (!waitUntil(answered)) return std::nullopt;
+    std::lock_guard<std::mutex> lock(answer->mutex);
+    return answer->freezes;
+  }
 };
 
 // Seconds of capture time to stream (RELAY_SECONDS overrides the minute).
@@ -63,9 +100,12 @@ TEST_F(VornRelayPicturesTest, AMinuteThroughALossyRelayShowsEveryPictureWhole) {
   const Json::Value receive = lastReceiveReport();
   const Json::Value relay = emulator_->control("GET", "/relay");
   const auto roundTrips = reportedRoundTrips(observer_.calls());
+  // Read after the pictures above, so after the last freeze they show ended.
+  const auto counted = countedFreezes();
+  ASSERT_TRUE(counted) << "the leg's connection gave no statistics";
   std::printf("vorn: %d pictures %dx%d over %lld ms of capture; relay dropped %lld of %lld towards the client "
               "(%lld retransmissions passed), %lld of %lld towards the phone; leg packetsLost %lld nackCount %lld; longest gap %lld ms, "
-              "%d freezes (%lld ms); round trips %s ms\n",
+              "%d freezes of %lld ms or more (%lld ms), the leg counted %.0f (%.3f s); round trips %s ms\n",
               shown.pictures, shown.width, shown.height, static_cast<long long>(shown.capturedSpan.count() / 1000),
               static_cast<long long>(relay["client"]["dropped"].asInt64()),
               static_cast<long long>(relay["client"]["dropped"].asInt64() + relay["client"]["forwarded"].asInt64()),
@@ -74,7 +114,9 @@ TEST_F(VornRelayPicturesTest, AMinuteThroughALossyRelayShowsEveryPictureWhole) {
               static_cast<long long>(relay["phone"]["dropped"].asInt64() + relay["phone"]["forwarded"].asInt64()),
               static_cast<long long>(receive["packetsLost"].asInt64()), static_cast<long long>(receive["nackCount"].asInt64()),
               static_cast<long long>(shown.longestGap.count()), shown.freezes,
-              static_cast<long long>(shown.freezeTime.count()), joined(roundTrips).c_str());
+              static_cast<long long>(StampedPictureSink::kFreeze.count()),
+              static_cast<long long>(shown.freezeTime.count()), counted->count, counted->seconds,
+              joined(roundTrips).c_str());
 
   EXPECT_GT(relay["client"]["dropped"].asInt64(), 0) << "the relay lost nothing towards the leg";
   EXPECT_GT(relay["client"]["retransmissions"].asInt64(), 0)
@@ -85,6 +127,11 @@ TEST_F(VornRelayPicturesTest, AMinuteThroughALossyRelayShowsEveryPictureWhole) {
   EXPECT_EQ(shown.otherPhones, 0) << shown.otherPhones << " pictures shown were another phone's";
   EXPECT_LE(shown.longestGap.count(), 2000) << "the picture stood still for " << shown.longestGap.count() << " ms";
   EXPECT_EQ(shown.width * shown.height, 720 * 1280) << "the leg showed " << shown.width << "x" << shown.height;
+  EXPECT_GE(counted->count, shown.freezes)
+      << "the leg showed " << shown.freezes << " freezes, its statistics count " << counted->count;
+  EXPECT_GE(counted->seconds * 1000 + 100, static_cast<double>(shown.freezeTime.count()))
+      << "the leg stood still " << shown.freezeTime.count() << " ms in freezes, its statistics hold "
+      << counted->seconds << " s";
   ASSERT_FALSE(roundTrips.empty()) << "no network-quality event carried a round trip";
   EXPECT_NEAR(median(roundTrips), kAddedRoundTripMs, 10)
       << "the round trips shown were " << joined(roundTrips) << " ms for " << kAddedRoundTripMs << " ms added";
