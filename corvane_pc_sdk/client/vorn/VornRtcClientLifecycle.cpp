@@ -75,16 +75,11 @@ void VornRtcClient::stopInternal() {
   std::shared_ptr<VornRtcClient> self = weak_from_this().lock();
   if (!path.empty() && !stats.isNull() && self) {
     // The connection closes when the teardown ends or after 1,200 ms, whichever is first, and once.
-    // The first run takes the references along: the waiting fallback must not hold the leg.
-    struct CloseOnce {
-      std::shared_ptr<VornRtcClient> leg;
-      std::shared_ptr<rtc::PeerConnection> peer;
-    };
-    auto once = std::make_shared<CloseOnce>(CloseOnce{self, peer});
-    auto closeStep = [once] {
-      auto leg = std::move(once->leg);
-      auto connection = std::move(once->peer);
-      if (leg) leg->closePcGated(std::move(connection));
+    auto once = std::make_shared<bool>(false);
+    auto closeStep = [self, once, peer] {
+      if (*once) return;
+      *once = true;
+      self->closePcGated(peer);
     };
     taskThread()->postDelayed(closeStep, 1200);
     teardownWithClientStats(path, token, stats, closeStep);

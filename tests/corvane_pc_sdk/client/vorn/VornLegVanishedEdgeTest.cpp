@@ -1,5 +1,5 @@
 // A leg whose edge media process stopped or died while about 2 MB of input
-// waits on the control channel: stopping the leg releases it at once, and the
+// waits on the control channel: stopping the leg releases it within its close fallback, and the
 // threads and descriptors it held go back.
 #include <signal.h>
 
@@ -21,12 +21,14 @@ namespace {
 using namespace std::chrono;
 
 constexpr size_t kQueuedBytes = 2 * 1024 * 1024;
-// A sanitizer slows every step of the close many times over; the fault was a
-// release that never came.
+// A stopped leg lives until the service answers its session delete or, past
+// 1.2 s, its fallback closes the connection (releasing it sooner broke event
+// sync with a Vorn master); the fault was a release that never came. A sanitizer
+// slows every step of the close many times over.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr long long kReleaseBoundMs = 10000;
 #else
-constexpr long long kReleaseBoundMs = 1000;
+constexpr long long kReleaseBoundMs = 2200;
 #endif
 
 enum class Vanish { kStopped, kKilled };
