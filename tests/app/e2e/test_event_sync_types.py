@@ -66,6 +66,9 @@ BODY = r"""
                 current.streamType = groupControl.streamType
             },
             function () {
+                // What the master still waits for, should this step run out of time.
+                result.waiting = { type: c.type, view: c.view, connected: pad.isConnect, video: inPad("padVideo").hasVideo,
+                                   master: groupControl.eventSyncMasterWindow === pad, ready: groupControl.eventSyncReady }
                 if (!pad.isConnect || !inPad("padVideo").hasVideo || groupControl.eventSyncMasterWindow !== pad) return 50
                 // The Vorn master takes input once its followers can follow.
                 return c.type !== 4 || groupControl.eventSyncReady ? true : 50
@@ -161,8 +164,8 @@ def test_every_stream_type_mirrors_the_masters_tap_and_key_to_every_follower():
         body = BODY % {"cases": json.dumps(CASES), "pads": json.dumps(PADS), "refused": json.dumps(REFUSED),
                        "control": emulator.addresses["control"], "sessionToken": session_token}
         result, output = program.run(emulator, body, timeout=240)
-        assert "error" not in result, result.get("error", "") + "\n" + json.dumps(result.get("cases")) + "\n" + \
-            output[-6000:]
+        assert "error" not in result, result.get("error", "") + "\nthe last master waited with " + \
+            json.dumps(result.get("waiting")) + "\n" + json.dumps(result.get("cases")) + "\n" + output[-6000:]
         print(json.dumps(result["cases"]), result.get("refusedMessage"), result.get("refusedAfterMs"))
         assert [(c["type"], c["view"]) for c in result["cases"]] == [(c["type"], c["view"]) for c in CASES], result
         for case in result["cases"]:
