@@ -19,11 +19,6 @@
 namespace corvane::test {
 namespace {
 
-std::chrono::seconds streamSeconds() {
-  const char* configured = std::getenv("RELAY_SECONDS");
-  return std::chrono::seconds(configured ? std::atoi(configured) : 60);
-}
-
 size_t collect(char* data, size_t size, size_t count, void* into) {
   static_cast<std::string*>(into)->append(data, size * count);
   return size * count;

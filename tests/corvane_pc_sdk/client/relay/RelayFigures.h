@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
@@ -23,6 +24,12 @@ inline Json::Value lossyShape() {
   return shape;
 }
 constexpr int64_t kAddedRoundTripMs = 100;
+
+// Seconds of capture time to stream (RELAY_SECONDS overrides the minute).
+inline std::chrono::seconds streamSeconds() {
+  const char* configured = std::getenv("RELAY_SECONDS");
+  return std::chrono::seconds(configured ? std::atoi(configured) : 60);
+}
 
 // The round trips the session's network-quality events carried, in order,
 // out of an observer's callbacks recorded as lines of text.

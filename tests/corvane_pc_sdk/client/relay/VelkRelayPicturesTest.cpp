@@ -22,11 +22,6 @@
 namespace corvane::test {
 namespace {
 
-std::chrono::seconds streamSeconds() {
-  const char* configured = std::getenv("RELAY_SECONDS");
-  return std::chrono::seconds(configured ? std::atoi(configured) : 60);
-}
-
 // The last statistics the library handed its client (its "NotifyPerfStats" line).
 Json::Value lastPerfStats(const MarkedLogLines& log) {
   const std::string marker = "NotifyPerfStats: ";

@@ -75,12 +75,6 @@ class VornRelayPicturesTest : public VornLegTest {
   }
 };
 
-// Seconds of capture time to stream (RELAY_SECONDS overrides the minute).
-std::chrono::seconds streamSeconds() {
-  const char* configured = std::getenv("RELAY_SECONDS");
-  return std::chrono::seconds(configured ? std::atoi(configured) : 60);
-}
-
 TEST_F(VornRelayPicturesTest, AMinuteThroughALossyRelayShowsEveryPictureWhole) {
   // The big tier throughout: the weak-network switch to the small tiers has tests of its own.
   setenv("VORN_WEAK_AUTOMATIC", "0", 1);
