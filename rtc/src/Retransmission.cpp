@@ -28,6 +28,29 @@ void onNewTransceiver(GstElement*, GstWebRTCRTPTransceiver* transceiver, gpointe
   if (kind != GST_WEBRTC_KIND_AUDIO) g_object_set(transceiver, "do-nack", TRUE, nullptr);
 }
 
+// The session paces its RTCP by a share of its bandwidth, which it starts
+// at 64 kbit/s and learns from the stream only seconds later; until then the
+// feedback rules let one NACK out every ~0.65 s, past the jitter buffer's
+// wait, so the first seconds on a lossy link lose packets for good. A fixed
+// RTCP budget (bit/s; what a 1.5 Mbit/s session gets) lets them out at once.
+constexpr double kFeedbackRtcpBandwidth = 75'000;
+
+// Asked of the signalling thread: from a streaming thread, which holds a
+// session's lock, rtpbin's own lock would be taken in the wrong order.
+void giveFeedbackItsBandwidth(GstElement* webrtc, guint sessions) {
+  GstElement* rtpbin = gst_bin_get_by_name(GST_BIN(webrtc), "rtpbin");
+  if (!rtpbin) return;
+  for (guint id = 0; id < sessions; ++id) {
+    GObject* internal = nullptr;
+    g_signal_emit_by_name(rtpbin, "get-internal-session", id, &internal);
+    if (!internal) continue;
+    // A fraction above 1 is an absolute bandwidth.
+    g_object_set(internal, "rtcp-fraction", kFeedbackRtcpBandwidth, nullptr);
+    g_object_unref(internal);
+  }
+  gst_object_unref(rtpbin);
+}
+
 // webrtcbin takes do-retransmission of a bundle's jitter buffers from one
 // transceiver for all of them, so audio would ask for packets it never
 // negotiated. A buffer that asks waits past a retransmission's round trip;
@@ -79,11 +102,15 @@ void Retransmission::learnNegotiated(GstElement* webrtc, TransceiverList& transc
   if (!local) local = GstDescriptions::read(webrtc, "pending-local-description");
   auto remote = GstDescriptions::read(webrtc, "current-remote-description");
   if (!remote) remote = GstDescriptions::read(webrtc, "pending-remote-description");
+  bool videoNack = false;
   for (const auto& transceiver : transceivers.all()) {
     auto mid = transceiver->mid();
     transceiver->setNackNegotiated(mid && local && remote && hasNack(local->sdp, *mid) &&
                                    hasNack(remote->sdp, *mid));
+    videoNack = videoNack || (transceiver->kind() == MediaKind::kVideo && transceiver->nackNegotiated());
   }
+  // A bundle is session 0; unbundled m-lines have one each.
+  if (videoNack) giveFeedbackItsBandwidth(webrtc, static_cast<guint>(transceivers.all().size()));
 }
 
 void Retransmission::watch(GstElement* webrtc, std::shared_ptr<TransceiverList> transceivers, int waitMs) {
