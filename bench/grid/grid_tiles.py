@@ -1,0 +1,349 @@
+#!/usr/bin/python3
+"""The device grid's live tiles of one route while a user scrolls: whole-program CPU, freezes, stalls.
+
+    unshare -n sh -c 'ip link set lo up && ORVO_PROGRAM=build-release/bin/Orvocloud \
+        bench/grid/grid_tiles.py --route vorn --minutes 10 --program-cpus 13,14'
+
+As root, in a loopback-only network namespace; the script starts a virtual display of its own, big enough
+for the main window to show --tiles tiles at once. The fixture holds --phones running phones of one
+route (p2p, bytertc, velk or vorn), which the grid previews at its own level. The program runs pinned to
+--program-cpus; the emulator, its phones and media edges and the display run on the other cores.
+The driver wheels the grid up and down as a user does: a few notches, a look of a second or two, now
+and then a longer look, turning at the ends.
+
+Prints one JSON line:
+- cpuPercentOf2Cores: the program and every process it started, as a share of its pinned cores;
+- liveMin / liveMinStill: the fewest tiles on screen showing new pictures (one in the last 2 s), over
+  all samples and over the samples at the end of the long looks, beside the tiles on screen then;
+- freezes: tiles whose picture stopped for more than 2 s while on screen (after their first picture);
+  neverStarted: tiles on screen for 10 s without a first picture; firstPictureMs: the time from coming on
+  screen to the first picture (median, max);
+- longestStallMs, stallsOver50: gaps between ticks of a 16 ms timer of the interface thread;
+- hostsContacted: non-loopback addresses the program's sockets reached (should be empty).
+"""
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import uuid
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path[:0] = [os.path.join(ROOT, "tests", "app", "e2e"), os.path.join(ROOT, "emulator"),
+                os.path.join(ROOT, "emulator", "tools")]
+import generate_fixtures  # noqa: E402
+import program  # noqa: E402
+from orvo_emulator.harness import EmulatorProcess  # noqa: E402
+
+STREAM_TYPES = {"bytertc": 1, "p2p": 2, "velk": 3, "vorn": 4}
+FREEZE_MS = 2000
+NEVER_STARTED_MS = 10000
+
+BODY = r"""
+        let main = null
+        const grid = () => main.gridStreams.grid
+        // Interface thread: lateness of a 16 ms timer.
+        let lastTick = 0, longestGap = 0, gapsOver50 = 0, measuring = false
+        const probe = Qt.createQmlObject("import QtQuick; Timer { interval: 16; repeat: true }", driver)
+        probe.triggered.connect(function () {
+            const now = Date.now()
+            if (measuring && lastTick) {
+                longestGap = Math.max(longestGap, now - lastTick)
+                if (now - lastTick > 50) gapsOver50++
+            }
+            lastTick = now
+        })
+        // Tiles on screen: when each came, its last picture count and when that changed.
+        let tiles = {}
+        let freezes = 0, neverStarted = 0, firstPicture = [], liveSamples = [], frozenPads = {}
+        let sampleNo = 0, stillSample = false
+        const sampleTiles = function () {
+            const now = Date.now()
+            const seen = {}
+            let onScreen = 0, live = 0
+            for (const d of grid().visibleDelegates()) {
+                if (!d.running || !d.videoItem) continue
+                const v = d.videoItem, pad = d.padCode
+                const n = v.frameCount()
+                seen[pad] = true
+                onScreen++
+                let t = tiles[pad]
+                if (!t || t.item !== v) {
+                    tiles[pad] = t = { item: v, count: n, since: now, changedAt: now, shown: false, frozen: false,
+                                       late: false }
+                } else if (n !== t.count) {
+                    if (!t.shown) firstPicture.push(now - t.since)
+                    t.count = n
+                    t.changedAt = now
+                    t.shown = true
+                    t.frozen = false
+                } else if (t.shown && !t.frozen && now - t.changedAt > %(freeze)d) {
+                    t.frozen = true
+                    freezes++
+                    frozenPads[pad] = (frozenPads[pad] || 0) + 1
+                } else if (!t.shown && !t.late && now - t.since > %(never)d) {
+                    t.late = true
+                    neverStarted++
+                }
+                if (t.shown && now - t.changedAt <= %(freeze)d) live++
+            }
+            for (const pad in tiles) if (!seen[pad]) delete tiles[pad]
+            if (++sampleNo %% 4 === 0 || stillSample) liveSamples.push([live, onScreen, stillSample ? 1 : 0])
+            stillSample = false
+        }
+        const sampler = Qt.createQmlObject("import QtQuick; Timer { interval: 250; repeat: true }", driver)
+        sampler.triggered.connect(sampleTiles)
+        // A user at the wheel: a few notches, a look, now and then a longer look; turning at the ends.
+        let direction = 1, endAt = 0, notches = 0, longLookEvery = 30000, lastLongLook = 0
+        const wheel = Qt.createQmlObject("import QtTest; TestCase { when: false }", driver)
+        const scrollPiece = function () {
+            let until = 0
+            return function () {
+                const now = Date.now()
+                if (!until) until = Math.min(endAt, now + 20000)
+                if (now >= until) return true
+                const view = grid().view
+                if (notches > 0) {
+                    notches--
+                    wheel.mouseWheel(view, view.width / 2, view.height / 2, 0, -120 * direction)
+                    return 40 + Math.floor(Math.random() * 60)
+                }
+                if (view.moving) return 50
+                const top = view.contentHeight - view.height
+                if (direction > 0 && view.contentY >= top - 1) direction = -1
+                else if (direction < 0 && view.contentY <= 1) direction = 1
+                notches = 2 + Math.floor(Math.random() * 5)
+                if (now - lastLongLook > longLookEvery) {
+                    lastLongLook = now
+                    // the last sample of the look counts as a still one
+                    Driver.later(driver, () => { stillSample = true }, 7750)
+                    return 8000
+                }
+                return 500 + Math.floor(Math.random() * 2000)
+            }
+        }
+        run([""" + program.sign_in_to_main_window() + r"""
+            function () {
+                main.x = 0
+                main.y = 0
+                main.width = %(width)d
+                main.height = %(height)d
+            },
+            function () { return baseModel.rowCount() === %(phones)d ? true : 100 },
+            function () {
+                const visible = grid().getVisibleItems()
+                result.tilesOnScreen = visible.length
+                const dark = visible.filter(pad => { const t = grid().getItemByPadCode(pad); return !t || !t.hasVideo })
+                result.waitingFor = dark
+                return dark.length === 0 ? true : 500
+            },
+            pause(5000),
+            function () {
+                probe.start()
+                sampler.start()
+                measuring = true
+                lastLongLook = Date.now()
+                result.startedAt = Date.now()
+                endAt = Date.now() + %(ms)d
+            },
+        ].concat(Array.from({ length: Math.ceil(%(ms)d / 20000) }, scrollPiece)).concat([
+            function () {
+                measuring = false
+                result.endedAt = Date.now()
+                probe.stop()
+                sampler.stop()
+                result.longestStallMs = longestGap
+                result.stallsOver50 = gapsOver50
+                result.freezes = freezes
+                result.frozenPads = frozenPads
+                result.neverStarted = neverStarted
+                firstPicture.sort((a, b) => a - b)
+                result.firstPictureMs = firstPicture.length
+                    ? [firstPicture[Math.floor(firstPicture.length / 2)], firstPicture[firstPicture.length - 1]] : null
+                const pick = rows => rows.reduce((m, r) => !m || r[0] < m[0] ? r : m, null)
+                const all = pick(liveSamples), still = pick(liveSamples.filter(r => r[2]))
+                result.liveMin = all ? all[0] : null
+                result.onScreenAtLiveMin = all ? all[1] : null
+                result.liveMinStill = still ? still[0] : null
+                result.onScreenAtLiveMinStill = still ? still[1] : null
+                result.stillLooks = liveSamples.filter(r => r[2]).length
+            },
+        ]))"""
+
+
+def cpu_set(text):
+    cpus = set()
+    for part in filter(None, text.split(",")):
+        first, _, last = part.partition("-")
+        cpus.update(range(int(first), int(last or first) + 1))
+    return cpus
+
+
+def processes_marked(mark):
+    """Pids of the processes whose environment holds `mark` (the program and what it started)."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                if mark in f.read().split(b"\0"):
+                    found.append(int(pid))
+        except OSError:
+            pass
+    return found
+
+
+def ticks_of(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])
+    except (OSError, IndexError):
+        return None
+
+
+def remote_peers(pid):
+    """Non-loopback remote addresses of the process's TCP and UDP sockets."""
+    try:
+        inodes = set()
+        for fd in os.listdir("/proc/%d/fd" % pid):
+            target = os.readlink("/proc/%d/fd/%s" % (pid, fd))
+            if target.startswith("socket:["):
+                inodes.add(target[8:-1])
+    except OSError:
+        return set()
+    peers = set()
+    for table in ("tcp", "udp", "tcp6", "udp6"):
+        try:
+            with open("/proc/%d/net/%s" % (pid, table)) as f:
+                rows = f.read().splitlines()[1:]
+        except OSError:
+            continue
+        for row in rows:
+            cols = row.split()
+            if len(cols) < 10 or cols[9] not in inodes:
+                continue
+            address = cols[2].split(":")[0]
+            if address.strip("0") == "":
+                continue
+            if address[-2:] == "7F" and (len(address) == 8 or address.startswith("0000000000000000FFFF0000")):
+                continue  # 127.x.x.x (little-endian), also as an IPv4-mapped address
+            if address == "00000000000000000000000001000000":  # ::1
+                continue
+            peers.add(address)
+    return peers
+
+
+class Watcher:
+    """Samples the CPU ticks of the marked processes (every second) and the peers their sockets reach."""
+
+    def __init__(self, mark):
+        self.mark = mark
+        self.samples = []  # (wall time, summed ticks of every process seen so far)
+        self.peers = set()
+        self.done = threading.Event()
+        self._last = {}
+
+    def __call__(self, _emulator):
+        while not self.done.is_set():
+            for pid in processes_marked(self.mark):
+                ticks = ticks_of(pid)
+                if ticks is not None:
+                    self._last[pid] = ticks
+                self.peers |= remote_peers(pid)
+            self.samples.append((time.time(), sum(self._last.values())))
+            self.done.wait(1)
+
+    def cpu_seconds_between(self, start, end):
+        inside = [s for s in self.samples if start <= s[0] <= end]
+        if len(inside) < 2:
+            return None, 0
+        return (inside[-1][1] - inside[0][1]) / os.sysconf("SC_CLK_TCK"), inside[-1][0] - inside[0][0]
+
+
+def start_display(width, height):
+    reader, writer = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(writer), "-screen", "0", "%dx%dx24" % (width, height),
+                               "-nolisten", "tcp", "-noreset"], pass_fds=(writer,),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(writer)
+    with os.fdopen(reader) as f:
+        number = f.readline().strip()
+    if not number:
+        raise RuntimeError("Xvfb did not start")
+    return server, ":" + number
+
+
+def load():
+    return [round(x, 2) for x in os.getloadavg()]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--route", choices=sorted(STREAM_TYPES), default="p2p")
+    parser.add_argument("--phones", type=int, default=96)
+    parser.add_argument("--minutes", type=float, default=10)
+    parser.add_argument("--program-cpus", default="13,14", help="the program's two CPUs, as 13,14")
+    parser.add_argument("--window", default="3050x1700", help="the main window's size; 48 tiles at 3050x1700")
+    args = parser.parse_args()
+    program_cpus = cpu_set(args.program_cpus)
+    others = set(range(os.cpu_count())) - program_cpus
+    if not program_cpus or not others:
+        parser.error("name some, not all, of the machine's CPUs")
+    width, height = (int(x) for x in args.window.split("x"))
+    # The display, the emulator and its phones inherit the other cores.
+    os.sched_setaffinity(0, others)
+    display, name = start_display(width + 40, height + 40)
+    os.environ["DISPLAY"] = name
+    with open(os.path.join(ROOT, "emulator", "fixtures", "default.json"), encoding="utf-8") as f:
+        base = json.load(f)
+    fixture = generate_fixtures.generate(base, args.phones, 1, 10001, all_running=True,
+                                         stream_type=STREAM_TYPES[args.route], light_phones=True)
+    path = tempfile.mktemp(suffix=".json", prefix="orvo-grid-tiles-")
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(fixture, f, ensure_ascii=False)
+    ms = int(args.minutes * 60000)
+    mark = "ORVO_BENCH_RUN=" + uuid.uuid4().hex
+    watcher = Watcher(mark.encode())
+    reports = tempfile.mkdtemp(prefix="orvo-grid-tiles-reports-")
+    load_before = load()
+    try:
+        with EmulatorProcess(fixture=path) as emulator:
+            a = emulator.addresses
+            env = {"ORVO_ICE_LOCAL_ADDRESSES": "127.0.0.1", mark.split("=")[0]: mark.split("=")[1],
+                   # reports of both libraries stay on this machine
+                   "VELK_REPORT_OFFLINE": "1", "VELK_REPORT_CACHE_DIR": reports,
+                   "CORVANE_MONITOR_HOST": a.get("sdkHttp", a["apiHttp"])}
+            body = BODY % {"phones": args.phones, "ms": ms, "width": width, "height": height,
+                           "freeze": FREEZE_MS, "never": NEVER_STARTED_MS}
+            try:
+                result, _ = program.run(emulator, body, timeout=ms / 1000 + 300, extra_env=env,
+                                        during=watcher, cpus=program_cpus)
+            finally:
+                watcher.done.set()
+    finally:
+        display.terminate()
+        display.wait(10)
+        os.unlink(path)
+    figures = {"route": args.route, "phones": args.phones, "minutes": args.minutes,
+               "programCpus": sorted(program_cpus), "window": args.window, "error": result.get("error")}
+    for key in ("tilesOnScreen", "liveMin", "onScreenAtLiveMin", "liveMinStill", "onScreenAtLiveMinStill",
+                "stillLooks", "freezes", "frozenPads", "neverStarted", "firstPictureMs", "longestStallMs",
+                "stallsOver50"):
+        figures[key] = result.get(key)
+    if result.get("startedAt") and result.get("endedAt"):
+        seconds_cpu, span = watcher.cpu_seconds_between(result["startedAt"] / 1000, result["endedAt"] / 1000)
+        if seconds_cpu is not None and span > 0:
+            figures["cpuPercentOf2Cores"] = round(seconds_cpu / span / len(program_cpus) * 100, 1)
+    else:
+        figures["waitingFor"] = result.get("waitingFor")
+    figures["hostsContacted"] = sorted(watcher.peers)
+    figures["loadBefore"], figures["loadAfter"] = load_before, load()
+    print(json.dumps(figures))
+
+
+if __name__ == "__main__":
+    main()
