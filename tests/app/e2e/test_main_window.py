@@ -19,8 +19,47 @@ SIGN_IN_AND_WAIT_FOR_DEVICES = r"""
         ])"""
 
 
-def test_the_main_window_shows_the_account_devices(emulator):
-    result, output = program.run(emulator, SIGN_IN_AND_WAIT_FOR_DEVICES, timeout=120)
+# Then the main window's renders: none while it shows nothing new (the list view, the service's popups
+# answered, no notice left), and with one live tile one per picture of the tile (the preview sends a
+# peer-to-peer phone at about one a second), not one per display frame.
+RENDERS_WHILE_STILL = SIGN_IN_AND_WAIT_FOR_DEVICES.replace("            pause(500),\n        ])", r"""            pause(500),
+            function () {
+                const main = FluRouter.getWindows("/main")[0]
+                main.listTimers.phoneListTimer.stop()
+                main.frameSwapped.connect(() => renders.count++)
+                Driver.find(main.contentItem, "devicePage").setViewMode("list")
+            },
+            function () { return settled() ? true : 100 },
+            begin,
+            pause(3000),
+            function () { result.still = end() },
+            function () {
+                const page = Driver.find(FluRouter.getWindows("/main")[0].contentItem, "devicePage")
+                page.setViewMode("window")
+                Driver.find(page, "searchField").text = "%(pad)s"
+            },
+            function () { return settled() && tile() && tile().hasVideo && tile().frameCount() > 1 ? true : 100 },
+            begin,
+            pause(4000),
+            function () { result.live = end() },
+        ])""").replace("        run([", r"""        const renders = { count: 0 }
+        let mark = null
+        const tile = () => Driver.find(FluRouter.getWindows("/main")[0].contentItem, "tileVideo_%(pad)s")
+        // Nothing left that changes by itself: the service's popups answered, no notice shown.
+        const settled = function () {
+            const main = FluRouter.getWindows("/main")[0]
+            if (Driver.answerServicePopups(main)) return false
+            return !["error", "success", "info", "warning"].some(kind => Driver.find(main.contentItem, "notice_" + kind))
+        }
+        const begin = function () { mark = { at: Date.now(), renders: renders.count, pictures: tile() ? tile().frameCount() : 0 } }
+        const end = () => ({ seconds: (Date.now() - mark.at) / 1000, renders: renders.count - mark.renders,
+                             pictures: tile() ? tile().frameCount() - mark.pictures : 0 })
+        run([""", 1) % {"pad": "EMU0001"}
+
+
+def test_the_main_window_shows_the_account_devices_and_renders_only_when_they_change(emulator):
+    result, output = program.run(emulator, RENDERS_WHILE_STILL, timeout=120,
+                                 extra_env={"ORVO_ICE_LOCAL_ADDRESSES": "127.0.0.1"})
     assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
     assert result["signInWindows"] == 0
     assert result["devices"] == 7
@@ -28,6 +67,14 @@ def test_the_main_window_shows_the_account_devices(emulator):
     lists = emulator.journal(path="/ravcloud/api/userEquipment/list")
     assert len(lists) >= 1
     assert "qrc:/qml/" not in "\n".join(line for line in output.splitlines() if "Error" in line or "error:" in line)
+    still, live = result["still"], result["live"]
+    print("main window renders: %(renders)d over %(seconds).1f s showing nothing new" % still)
+    print("main window renders: %(renders)d over %(seconds).1f s with one live tile of %(pictures)d pictures" % live)
+    assert still["renders"] <= 1, "the main window rendered %(renders)d times in %(seconds).1f s while it showed " \
+        "nothing new" % still
+    assert live["pictures"] >= 2 and 1 <= live["renders"] <= live["pictures"] + 2, \
+        "the main window rendered %(renders)d times in %(seconds).1f s for one live tile that took %(pictures)d " \
+        "pictures" % live
 
 
 def test_a_team_member_lands_in_the_team_and_its_list_is_requested(emulator):
