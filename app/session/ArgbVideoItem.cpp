@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 
+#include "ArgbFrameTexture.h"
 #include "FittedPicture.h"
 #include "UiPost.h"
 #include "WindowSight.h"
@@ -26,18 +27,16 @@ class VideoPictureNode : public QSGTransformNode {
     image_->setFiltering(QSGTexture::Linear);
     appendChildNode(image_);
   }
-  ~VideoPictureNode() override { delete texture_; }
   QSGImageNode* image() const { return image_; }
-  void setTexture(QSGTexture* texture) {
-    image_->setTexture(texture);
-    delete texture_;
-    texture_ = texture;
+  void show(QQuickWindow* window, const QImage& picture) {
+    QSGTexture* texture = frame_.show(window, picture);
+    if (texture && texture != image_->texture()) image_->setTexture(texture);
   }
-  bool hasTexture() const { return texture_ != nullptr; }
+  bool hasTexture() const { return frame_.texture() != nullptr; }
 
  private:
   QSGImageNode* image_;
-  QSGTexture* texture_ = nullptr;
+  ArgbFrameTexture frame_;
 };
 
 }  // namespace
@@ -155,9 +154,8 @@ std::shared_ptr<corvane::FirstVideoPaint> ArgbVideoItem::takeFirstPaint(const QS
   return std::move(firstPaint_);
 }
 
-// Runs on the render thread while the interface thread waits: the frame only
-// becomes a texture here (a shared image, no copy); its upload comes later, in
-// the render pass.
+// Runs on the render thread while the interface thread waits: a changed frame
+// is uploaded into the node's kept texture here, from the shared image.
 QSGNode* ArgbVideoItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) {
   QQuickWindow* win = window();
   QImage image;
@@ -183,7 +181,7 @@ QSGNode* ArgbVideoItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) 
   }
   auto* node = static_cast<VideoPictureNode*>(oldNode);
   if (!node) node = new VideoPictureNode(win->createImageNode());
-  if (changed || !node->hasTexture()) node->setTexture(win->createTextureFromImage(image));
+  if (changed || !node->hasTexture()) node->show(win, image);
   node->image()->setSourceRect(QRectF(QPointF(0, 0), QSizeF(image.size())));
   node->image()->setRect(centredRect(box, drawn));
   node->setMatrix(turnAboutCentre(box, angle));

@@ -19,12 +19,16 @@ namespace {
 constexpr QRgb kRed = 0xffff0000u;
 constexpr QRgb kBlue = 0xff0000ffu;
 
-// Red top-left quarter, the rest in fill.
-std::shared_ptr<corvane::VideoFrame> argb(int width, int height, QRgb fill = kBlue) {
-  auto frame = std::make_shared<corvane::VideoFrame>(width, height, corvane::ARGB);
+// Red top-left quarter, the rest in fill; rows padded by padding green pixels.
+std::shared_ptr<corvane::VideoFrame> argb(int width, int height, QRgb fill = kBlue, int padding = 0) {
+  const int row = width + padding;
+  auto frame = std::make_shared<corvane::VideoFrame>(row, height, corvane::ARGB);
+  frame->width = width;
   auto* pixels = reinterpret_cast<uint32_t*>(frame->data[0]);
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) pixels[y * width + x] = (x < width / 2 && y < height / 2) ? kRed : fill;
+    for (int x = 0; x < row; ++x) {
+      pixels[y * row + x] = x >= width ? 0xff00ff00u : (x < width / 2 && y < height / 2) ? kRed : fill;
+    }
   }
   return frame;
 }
@@ -107,21 +111,25 @@ class VideoItemScreenTest : public QObject {
     QTest::addColumn<QSize>("frame");
     QTest::addColumn<QPointF>("red");
     QTest::addColumn<QPointF>("blue");
+    QTest::addColumn<int>("padding");
     const QSizeF portrait(90, 160), landscape(160, 90);
     const QSize tall(36, 64), flat(64, 36);
     QTest::newRow("phone window, landscape phone") << 0 << 90.0 << landscape << flat << QPointF(40, 22)
-                                                   << QPointF(120, 67);
+                                                   << QPointF(120, 67) << 0;
     QTest::newRow("phone window, portrait phone") << 0 << 0.0 << portrait << tall << QPointF(22, 40)
-                                                  << QPointF(67, 120);
+                                                  << QPointF(67, 120) << 0;
     QTest::newRow("phone window, portrait phone upside down")
-        << 0 << 180.0 << portrait << tall << QPointF(67, 120) << QPointF(22, 40);
-    QTest::newRow("grid tile, portrait") << 1 << 0.0 << portrait << tall << QPointF(22, 40) << QPointF(67, 120);
+        << 0 << 180.0 << portrait << tall << QPointF(67, 120) << QPointF(22, 40) << 0;
+    // Rows longer than the picture (a bottom-left point, which a row misread would show red).
+    QTest::newRow("phone window, padded rows") << 0 << 0.0 << portrait << tall << QPointF(22, 40)
+                                               << QPointF(22, 120) << 36;
+    QTest::newRow("grid tile, portrait") << 1 << 0.0 << portrait << tall << QPointF(22, 40) << QPointF(67, 120) << 0;
     // A quarter turn clockwise: the picture's top-left lands top-right.
     QTest::newRow("grid tile, landscape turned") << 1 << 0.0 << portrait << flat << QPointF(67, 40)
-                                                 << QPointF(22, 120);
-    QTest::newRow("YUV item, portrait") << 2 << 0.0 << portrait << tall << QPointF(22, 40) << QPointF(67, 120);
+                                                 << QPointF(22, 120) << 0;
+    QTest::newRow("YUV item, portrait") << 2 << 0.0 << portrait << tall << QPointF(22, 40) << QPointF(67, 120) << 0;
     QTest::newRow("YUV item, landscape turned") << 2 << 0.0 << portrait << flat << QPointF(67, 40)
-                                                << QPointF(22, 120);
+                                                << QPointF(22, 120) << 0;
   }
   void eachFormatShowsItsPicture() {
     QFETCH(int, kind);
@@ -130,6 +138,7 @@ class VideoItemScreenTest : public QObject {
     QFETCH(QSize, frame);
     QFETCH(QPointF, red);
     QFETCH(QPointF, blue);
+    QFETCH(int, padding);
     std::unique_ptr<QQuickItem> item;
     std::shared_ptr<corvane::VideoFrame> picture;
     if (kind == 0) {
@@ -145,7 +154,7 @@ class VideoItemScreenTest : public QObject {
       yuv->setVideoRotation(rotation);
       item.reset(yuv);
     }
-    picture = kind == 2 ? i420(frame.width(), frame.height()) : argb(frame.width(), frame.height());
+    picture = kind == 2 ? i420(frame.width(), frame.height()) : argb(frame.width(), frame.height(), kBlue, padding);
     Stage stage(item.get(), box);
     dynamic_cast<corvane::VideoRenderSink*>(item.get())->onFrame(picture);
     SHOWS(stage, red, kRed);
