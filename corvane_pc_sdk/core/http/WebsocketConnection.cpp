@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <deque>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -40,7 +41,7 @@ class Connection final : public WebsocketConnection {
         resolver_(io),
         deadline_(io),
         closeGuard_(io),
-        tls_(makeTlsContext(options_.caFile)),
+        tls_(kTls ? std::make_optional(makeTlsContext(options_.caFile)) : std::nullopt),
         stream_(makeStream(io, tls_)) {}
 
   ~Connection() override {
@@ -115,9 +116,9 @@ class Connection final : public WebsocketConnection {
     return context;
   }
 
-  static Stream makeStream(asio::io_context& io, asio::ssl::context& tls) {
+  static Stream makeStream(asio::io_context& io, std::optional<asio::ssl::context>& tls) {
     if constexpr (kTls) {
-      return Stream(io, tls);
+      return Stream(io, *tls);
     } else {
       (void)tls;
       return Stream(io);
@@ -228,7 +229,9 @@ class Connection final : public WebsocketConnection {
   tcp::resolver resolver_;
   asio::steady_timer deadline_;
   asio::steady_timer closeGuard_;
-  asio::ssl::context tls_;  // one per connection: it carries this connection's CA file
+  // One per TLS connection: it carries this connection's CA file. A plain one has none, since
+  // loading the system store costs milliseconds, paid by every peer-to-peer leg's signalling.
+  std::optional<asio::ssl::context> tls_;
   Stream stream_;
   beast::flat_buffer buffer_;
   std::deque<std::pair<std::string, bool>> queue_;

@@ -11,7 +11,10 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include <dirent.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <deque>
 #include <fstream>
 #include <mutex>
@@ -303,6 +306,42 @@ TEST(WebsocketTransportTest, AHandshakeThatNeverAnswersTimesOut) {
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].type, WebsocketTransport::EventType::Error);
   EXPECT_EQ(events[0].reason, "connect timed out");
+}
+
+// The trust store is loaded only for wss: building it reads the system store and the CA file
+// each time, milliseconds that every peer-to-peer leg's plain signalling socket paid.
+TEST(WebsocketTransportTest, OnlySecureConnectionsLoadTheTrustStore) {
+  test::TestCertificates certificates;
+  ASSERT_TRUE(certificates.ok());
+  struct Case {
+    std::string name;
+    bool secure;
+    bool loadsStore;
+  };
+  const std::vector<Case> cases = {{"ws", false, false}, {"wss", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int watch = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, certificates.caFile().c_str(), IN_OPEN), 0);
+    auto server = c.secure ? std::make_unique<TestWebsocketServer>(certificates.serverCert(), certificates.serverKey())
+                           : std::make_unique<TestWebsocketServer>();
+    std::atomic<bool> opened{false};
+    WebsocketConnection::Options options;
+    options.caFile = certificates.caFile();
+    WebsocketTransport transport(
+        [&](WebsocketTransport::Event event) {
+          if (event.type == WebsocketTransport::EventType::Open) opened = true;
+        },
+        options);
+    transport.start(std::string(c.secure ? "wss" : "ws") + "://127.0.0.1:" + std::to_string(server->port()) + "/echo");
+    ASSERT_TRUE(TestWebsocketServer::waitFor([&] { return opened.load(); })) << "the connection never opened";
+    alignas(inotify_event) char events[4096];
+    const ssize_t read = ::read(watch, events, sizeof events);
+    close(watch);
+    EXPECT_EQ(read > 0, c.loadsStore) << "a " << c.name << " connection " << (read > 0 ? "read" : "did not read")
+                                      << " the CA file " << certificates.caFile();
+  }
 }
 
 // wss: the system store plus the configured CA file, with the host name checked.
