@@ -18,7 +18,9 @@ Prints one JSON line:
 - freezes: tiles whose picture stopped for more than 2 s while on screen (after their first picture);
   neverStarted: tiles on screen for 10 s without a first picture; firstPictureMs: the time from coming on
   screen to the first picture (median, max);
+- liveShare: the mean share of the tiles on screen that show new pictures, over all samples;
 - longestStallMs, stallsOver50: gaps between ticks of a 16 ms timer of the interface thread;
+  interfaceThreadCpuPercent: that thread's CPU (% of one core); framesPerSecond: the main window's;
 - hostsContacted: non-loopback addresses the program's sockets reached (should be empty).
 """
 import argparse
@@ -60,7 +62,7 @@ BODY = r"""
         // Tiles on screen: when each came, its last picture count and when that changed.
         let tiles = {}
         let freezes = 0, neverStarted = 0, firstPicture = [], liveSamples = [], frozenPads = {}
-        let sampleNo = 0, stillSample = false
+        let sampleNo = 0, stillSample = false, frames = 0
         const sampleTiles = function () {
             const now = Date.now()
             const seen = {}
@@ -143,6 +145,7 @@ BODY = r"""
             },
             pause(5000),
             function () {
+                main.frameSwapped.connect(() => frames++)
                 probe.start()
                 sampler.start()
                 measuring = true
@@ -158,6 +161,10 @@ BODY = r"""
                 sampler.stop()
                 result.longestStallMs = longestGap
                 result.stallsOver50 = gapsOver50
+                result.framesPerSecond = Math.round(frames / ((result.endedAt - result.startedAt) / 1000) * 10) / 10
+                result.liveShare = liveSamples.length
+                    ? Math.round(liveSamples.reduce((a, r) => a + (r[1] ? r[0] / r[1] : 1), 0) / liveSamples.length * 100) / 100
+                    : null
                 result.freezes = freezes
                 result.frozenPads = frozenPads
                 result.neverStarted = neverStarted
@@ -196,9 +203,9 @@ def processes_marked(mark):
     return found
 
 
-def ticks_of(pid):
+def ticks_of(pid, task=""):
     try:
-        with open("/proc/%d/stat" % pid) as f:
+        with open("/proc/%d%s/stat" % (pid, task)) as f:
             fields = f.read().rsplit(")", 1)[1].split()
         return int(fields[11]) + int(fields[12])
     except (OSError, IndexError):
@@ -242,26 +249,29 @@ class Watcher:
 
     def __init__(self, mark):
         self.mark = mark
-        self.samples = []  # (wall time, summed ticks of every process seen so far)
+        self.samples = []  # (wall time, summed ticks of every process seen so far, the program's interface thread)
         self.peers = set()
         self.done = threading.Event()
         self._last = {}
 
     def __call__(self, _emulator):
         while not self.done.is_set():
-            for pid in processes_marked(self.mark):
+            pids = processes_marked(self.mark)
+            for pid in pids:
                 ticks = ticks_of(pid)
                 if ticks is not None:
                     self._last[pid] = ticks
                 self.peers |= remote_peers(pid)
-            self.samples.append((time.time(), sum(self._last.values())))
+            # the first of them is the program: its main thread is the interface thread
+            main_thread = ticks_of(min(pids), "/task/%d" % min(pids)) if pids else None
+            self.samples.append((time.time(), sum(self._last.values()), main_thread or 0))
             self.done.wait(1)
 
-    def cpu_seconds_between(self, start, end):
+    def cpu_seconds_between(self, start, end, column=1):
         inside = [s for s in self.samples if start <= s[0] <= end]
         if len(inside) < 2:
             return None, 0
-        return (inside[-1][1] - inside[0][1]) / os.sysconf("SC_CLK_TCK"), inside[-1][0] - inside[0][0]
+        return (inside[-1][column] - inside[0][column]) / os.sysconf("SC_CLK_TCK"), inside[-1][0] - inside[0][0]
 
 
 def start_display(width, height):
@@ -332,12 +342,14 @@ def main():
                "programCpus": sorted(program_cpus), "window": args.window, "error": result.get("error")}
     for key in ("tilesOnScreen", "liveMin", "onScreenAtLiveMin", "liveMinStill", "onScreenAtLiveMinStill",
                 "stillLooks", "freezes", "frozenPads", "neverStarted", "firstPictureMs", "longestStallMs",
-                "stallsOver50"):
+                "stallsOver50", "framesPerSecond", "liveShare"):
         figures[key] = result.get(key)
     if result.get("startedAt") and result.get("endedAt"):
         seconds_cpu, span = watcher.cpu_seconds_between(result["startedAt"] / 1000, result["endedAt"] / 1000)
         if seconds_cpu is not None and span > 0:
             figures["cpuPercentOf2Cores"] = round(seconds_cpu / span / len(program_cpus) * 100, 1)
+            main_cpu, _ = watcher.cpu_seconds_between(result["startedAt"] / 1000, result["endedAt"] / 1000, 2)
+            figures["interfaceThreadCpuPercent"] = round(main_cpu / span * 100, 1)
     else:
         figures["waitingFor"] = result.get("waitingFor")
     figures["hostsContacted"] = sorted(watcher.peers)
