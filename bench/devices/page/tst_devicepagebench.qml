@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import Bench
 import "../../../app/qml"
 import "../../../tests/app/qml/devices/DeviceFixtures.js" as Fx
 
@@ -19,20 +20,9 @@ Item {
         function get(key, fallback) { return values.hasOwnProperty(key) ? values[key] : fallback }
     }
 
-    // Interface-thread probe: a timer that wants to run every millisecond.
-    Timer {
+    // Interface-thread probe: a precise timer that wants to run every millisecond.
+    IntervalProbe {
         id: gapProbe
-        property real last: 0
-        property real longest: 0
-        interval: 1
-        repeat: true
-        running: false
-        function begin() { last = 0; longest = 0; running = true }
-        onTriggered: {
-            const t = Date.now()
-            if (last > 0) longest = Math.max(longest, t - last)
-            last = t
-        }
     }
     // Frame probe: runs on every animation tick of the window.
     FrameAnimation {

@@ -18,6 +18,9 @@
 #include "OperationScript.h"
 #include "OperationScriptStore.h"
 #endif
+#ifdef ORVO_QML_BENCH_INTERVAL_PROBE
+#include "IntervalProbe.h"
+#endif
 #ifdef ORVO_QML_TEST_DEVICES
 #include "DeviceReplyFactory.h"
 #include "session/ScreenshotRenderItem.h"
@@ -151,6 +154,9 @@ class Setup : public QObject {
     qmlRegisterType<NetworkCallable>("Utils", 1, 0, "NetworkCallable");
     qmlRegisterType<NetworkParams>("Utils", 1, 0, "NetworkParams");
     engine->rootContext()->setContextProperty("Network", Network::getInstance());
+#endif
+#ifdef ORVO_QML_BENCH_INTERVAL_PROBE
+    qmlRegisterType<IntervalProbe>("Bench", 1, 0, "IntervalProbe");
 #endif
 #ifdef ORVO_QML_TEST_DEVICES
     DeviceModels::registerListTypes();
