@@ -21,11 +21,13 @@ Prints one JSON line:
 - liveShare: the mean share of the tiles on screen that show new pictures, over all samples;
 - longestStallMs, stallsOver50: gaps between ticks of a 16 ms timer of the interface thread;
   interfaceThreadCpuPercent: that thread's CPU (% of one core); framesPerSecond: the main window's;
+- threadsCpuPercent: the program's busiest threads by name, % of one core;
 - hostsContacted: non-loopback addresses the program's sockets reached (should be empty).
 """
 import argparse
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -253,6 +255,7 @@ class Watcher:
         self.peers = set()
         self.done = threading.Event()
         self._last = {}
+        self.threads = {}  # tid: (name, [(wall time, ticks)])
 
     def __call__(self, _emulator):
         while not self.done.is_set():
@@ -264,8 +267,40 @@ class Watcher:
                 self.peers |= remote_peers(pid)
             # the first of them is the program: its main thread is the interface thread
             main_thread = ticks_of(min(pids), "/task/%d" % min(pids)) if pids else None
-            self.samples.append((time.time(), sum(self._last.values()), main_thread or 0))
+            now = time.time()
+            self.samples.append((now, sum(self._last.values()), main_thread or 0))
+            if pids:
+                self._sample_threads(min(pids), now)
             self.done.wait(1)
+
+    def _sample_threads(self, pid, now):
+        try:
+            tids = os.listdir("/proc/%d/task" % pid)
+        except OSError:
+            return
+        for tid in tids:
+            try:
+                with open("/proc/%d/task/%s/stat" % (pid, tid)) as f:
+                    head, rest = f.read().rsplit(")", 1)
+                fields = rest.split()
+                ticks = int(fields[11]) + int(fields[12])
+            except (OSError, ValueError, IndexError):
+                continue
+            name = re.sub(r"[-_:.]?\d+$", "", head.split("(", 1)[1])
+            self.threads.setdefault(tid, (name, []))[1].append((now, ticks))
+
+    def threads_between(self, start, end, top=8):
+        """CPU of the program's threads by name (digits at the end dropped), % of one core."""
+        by_name = {}
+        for name, history in self.threads.values():
+            before = [t for at, t in history if at <= start]
+            upto = [t for at, t in history if at <= end]
+            if not upto:
+                continue
+            by_name[name] = by_name.get(name, 0) + upto[-1] - (before[-1] if before else 0)
+        span = end - start
+        ranked = sorted(by_name.items(), key=lambda kv: -kv[1])[:top]
+        return {name: round(ticks / os.sysconf("SC_CLK_TCK") / span * 100, 1) for name, ticks in ranked}
 
     def cpu_seconds_between(self, start, end, column=1):
         inside = [s for s in self.samples if start <= s[0] <= end]
@@ -350,6 +385,8 @@ def main():
             figures["cpuPercentOf2Cores"] = round(seconds_cpu / span / len(program_cpus) * 100, 1)
             main_cpu, _ = watcher.cpu_seconds_between(result["startedAt"] / 1000, result["endedAt"] / 1000, 2)
             figures["interfaceThreadCpuPercent"] = round(main_cpu / span * 100, 1)
+            figures["threadsCpuPercent"] = watcher.threads_between(result["startedAt"] / 1000,
+                                                                   result["endedAt"] / 1000)
     else:
         figures["waitingFor"] = result.get("waitingFor")
     figures["hostsContacted"] = sorted(watcher.peers)
