@@ -45,11 +45,14 @@ RENDERS_WHILE_STILL = SIGN_IN_AND_WAIT_FOR_DEVICES.replace("            pause(50
         ])""").replace("        run([", r"""        const renders = { count: 0 }
         let mark = null
         const tile = () => Driver.find(FluRouter.getWindows("/main")[0].contentItem, "tileVideo_%(pad)s")
-        // Nothing left that changes by itself: the service's popups answered, no notice shown.
+        // Nothing left that changes by itself: the service's notice and activities came and were answered,
+        // no notice shown.
         const settled = function () {
             const main = FluRouter.getWindows("/main")[0]
-            if (Driver.answerServicePopups(main)) return false
-            return !["error", "success", "info", "warning"].some(kind => Driver.find(main.contentItem, "notice_" + kind))
+            if (main.activityListModel.length === 0 || Driver.answerServicePopups(main)) return false
+            const shown = name => { const item = Driver.find(main.contentItem, name); return item && item.visible }
+            return !["mainDialog", "activityPopup", "notice_error", "notice_success", "notice_info", "notice_warning"]
+                .some(shown)
         }
         const begin = function () { mark = { at: Date.now(), renders: renders.count, pictures: tile() ? tile().frameCount() : 0 } }
         const end = () => ({ seconds: (Date.now() - mark.at) / 1000, renders: renders.count - mark.renders,
