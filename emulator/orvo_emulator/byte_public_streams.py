@@ -6,8 +6,9 @@ Server frames: {"type": "playResult", "stream", "code"} (0 playing, 1300 nobody 
   | {"type": "sdp", "sdpType": "offer", "sdp"} | {"type": "candidate", "mlineIndex", "candidate"}
 A known, running stream-type-1 phone publishes its public stream, the stream id being its device code: each
 player gets a phone-media of its own (light, video only) that offers over the socket; the picture is the
-device's "publicStream" options, else 288x512 at 5 fps. Journal kind "publicStream": event "play" (padCode,
-code) and "stopped" when the socket ends.
+device's "publicStream" options, else the level the last batch token request asked for the phone (the grid
+asks its own), else 288x512 at 5 fps. Journal kind "publicStream": event "play" (padCode, code, and the
+picture's width, height and fps when it plays) and "stopped" when the socket ends.
 """
 import asyncio
 
@@ -27,6 +28,7 @@ class PublicStreams:
         self.journal = journal
         self.binary = phone_media_binary
         self.playing = set()   # PhoneMedia of every socket
+        self.levels = {}       # device code: the level its last batch token request asked
 
     async def close_all(self):
         for phone in list(self.playing):
@@ -67,13 +69,16 @@ async def public_socket(request):
                 pad = str(frame.get("stream", ""))
                 device = _publisher(request.app["state"], pad) if streams.binary else None
                 code = 0 if device is not None else NO_PUBLISHER
-                journal.record("publicStream", "bytertc", event="play", padCode=pad, code=code)
-                await send_frame(ws, {"type": "playResult", "stream": pad, "code": code})
                 if device is None:
+                    journal.record("publicStream", "bytertc", event="play", padCode=pad, code=code)
+                    await send_frame(ws, {"type": "playResult", "stream": pad, "code": code})
                     continue
-                options = device.get("publicStream") or sdk_batch.preview_media(device.get("phoneMedia"),
-                                                                                PUBLIC_LEVEL)
+                level = streams.levels.get(pad, PUBLIC_LEVEL)
+                options = device.get("publicStream") or sdk_batch.preview_media(device.get("phoneMedia"), level)
                 options = dict(options, dataChannel=False, audio=False, light=True)
+                journal.record("publicStream", "bytertc", event="play", padCode=pad, code=code,
+                               width=options.get("width"), height=options.get("height"), fps=options.get("fps"))
+                await send_frame(ws, {"type": "playResult", "stream": pad, "code": code})
                 options.pop("videoOnDemand", None)
                 phone = PhoneMedia(streams.binary, pad, journal, options, on_signal, lambda *_: None)
                 streams.playing.add(phone)

@@ -5,7 +5,8 @@ pushPublicStream, pads: [{padCode, videoStream: {resolution, frameRate, bitrate}
 Reply data: one item per known, running phone of the account, in request order (others are left
 out), with the fields of its stream type. A stream-type-2 phone gets a room whose phone streams the
 asked level: the small-stream codes map to its picture size and rate, and it runs light (no sound,
-one encoder thread), so hundreds of them fit on one machine.
+one encoder thread), so hundreds of them fit on one machine. A stream-type-1 phone pushes its public
+stream at the asked level from then on.
 
 POST /rtc/open/room/applyToken/batch (the Vorn batch), header token, body {pads: [{padCode, videoStream}],
 uuid, userId, expire, sdkTerminal, streamVersion}. Reply data: one item per requested pad, in request order:
@@ -71,6 +72,9 @@ async def batch_apply_token(request):
             continue
         if device["status"] != 1 or device["cvmStatus"] not in sdk_host.RUNNING:
             continue
+        if int(device.get("streamType", 2)) == 1 and isinstance(entry.get("videoStream"), dict):
+            # its public stream is pushed at the asked level
+            request.app["publicStreams"].levels[device["padCode"]] = entry["videoStream"]
         items.append(_item(request, device, entry.get("videoStream")))
     return envelope.reply(items)
 

@@ -128,3 +128,37 @@ def test_a_public_stream_player_gets_the_phones_offer_and_an_unknown_stream_has_
                 assert (await next_of(other, "playResult"))["code"] == 1300
                 await other.close()
     asyncio.run(run())
+
+
+@needs_phone_media
+def test_a_public_stream_plays_at_the_level_its_last_batch_token_request_asked(emulator):
+    from test_rest import session_token
+    cases = [  # (level asked in a batch token request, or none; the picture played)
+        (None, (288, 512, 5)),
+        ({"resolution": 9, "frameRate": 5, "bitrate": 16}, (288, 512, 1)),  # the grid's tiles
+        ({"resolution": 10, "frameRate": 9, "bitrate": 16}, (360, 640, 2)),
+    ]
+
+    async def play(session):
+        ws = await session.ws_connect(emulator.addresses["bytePublic"])
+        await ws.send_str(json.dumps({"type": "play", "stream": PAD}))
+        assert (await next_of(ws, "playResult"))["code"] == 0
+        await ws.close()
+
+    async def run():
+        async with aiohttp.ClientSession() as session:
+            for level, (width, height, fps) in cases:
+                emulator.clear_journal()
+                if level is not None:
+                    body = {"userId": "10001", "terminal": "pc", "uuid": "u-1", "expire": 86400,
+                            "pushPublicStream": True, "pads": [{"padCode": PAD, "videoStream": level}]}
+                    reply = emulator.request("sdk", "POST", "/rtc/open/room/sdk/batchApplyToken", body,
+                                             {"token": session_token(emulator)}).json()
+                    assert reply["code"] == 200, reply
+                await play(session)
+                played = emulator.journal(kind="publicStream", event="play", padCode=PAD)
+                assert [(e["width"], e["height"], e["fps"]) for e in played] == [(width, height, fps)], \
+                    "after asking %r the public stream played %r" % (level, played)
+                stopped = lambda: emulator.journal(kind="publicStream", event="stopped", padCode=PAD)  # noqa: E731
+                assert await until(stopped, 20)
+    asyncio.run(run())
