@@ -13,12 +13,6 @@
 #ifndef GL_UNPACK_ROW_LENGTH
 #define GL_UNPACK_ROW_LENGTH 0x0CF2
 #endif
-#ifndef GL_TEXTURE_SWIZZLE_A
-#define GL_TEXTURE_SWIZZLE_A 0x8E45
-#endif
-#ifndef GL_RGBA8
-#define GL_RGBA8 0x8058
-#endif
 
 namespace {
 
@@ -99,12 +93,9 @@ bool ArgbFrameTexture::makeNative(QOpenGLContext* context, QQuickWindow* window,
   gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  // The frames' fourth byte is no alpha (the image is RGB32): read it as opaque.
-  if (context->format().version() >= qMakePair(3, 3) || context->hasExtension("GL_ARB_texture_swizzle")) {
-    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
-  }
-  // Stored as the frames come, so each upload is a plain copy.
-  gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.width(), size.height(), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+  // Unsized, so that the driver stores it as the frames come (B,G,R,A) and each
+  // upload is a plain copy; a sized RGBA8 makes it swizzle every pixel.
+  gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size.width(), size.height(), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
   if (gl->glGetError() != GL_NO_ERROR) {
     gl->glDeleteTextures(1, &name);
     return false;
