@@ -84,7 +84,8 @@ bool ArgbFrameTexture::uploadInPlace(QOpenGLContext* context, QQuickWindow* wind
 bool ArgbFrameTexture::makeNative(QOpenGLContext* context, QQuickWindow* window, QSize size) {
   dropNative();
   QOpenGLFunctions* gl = context->functions();
-  while (gl->glGetError() != GL_NO_ERROR) {
+  // Errors left by others, so the check below sees only ours (bounded: a lost context repeats its own).
+  for (int i = 0; i < 8 && gl->glGetError() != GL_NO_ERROR; ++i) {
   }
   GLuint name = 0;
   gl->glGenTextures(1, &name);
