@@ -286,11 +286,11 @@ class Watcher:
                 ticks = int(fields[11]) + int(fields[12])
             except (OSError, ValueError, IndexError):
                 continue
-            name = re.sub(r"[-_:.]?\d+$", "", head.split("(", 1)[1])
+            name = re.sub(r"\d+", "N", head.split("(", 1)[1])
             self.threads.setdefault(tid, (name, []))[1].append((now, ticks))
 
     def threads_between(self, start, end, top=8):
-        """CPU of the program's threads by name (digits at the end dropped), % of one core."""
+        """CPU of the program's threads by name (numbers as N), % of one core."""
         by_name = {}
         for name, history in self.threads.values():
             before = [t for at, t in history if at <= start]
@@ -332,12 +332,13 @@ def main():
     parser.add_argument("--phones", type=int, default=96)
     parser.add_argument("--minutes", type=float, default=10)
     parser.add_argument("--program-cpus", default="13,14", help="the program's two CPUs, as 13,14")
+    parser.add_argument("--emulator-cpus", default="", help="CPUs of the emulator and the display; the others")
     parser.add_argument("--window", default="3050x1700", help="the main window's size; 48 tiles at 3050x1700")
     args = parser.parse_args()
     program_cpus = cpu_set(args.program_cpus)
-    others = set(range(os.cpu_count())) - program_cpus
-    if not program_cpus or not others:
-        parser.error("name some, not all, of the machine's CPUs")
+    others = cpu_set(args.emulator_cpus) or set(range(os.cpu_count())) - program_cpus
+    if not program_cpus or not others or others & program_cpus:
+        parser.error("name some, not all, of the machine's CPUs, the emulator's apart from the program's")
     width, height = (int(x) for x in args.window.split("x"))
     # The display, the emulator and its phones inherit the other cores.
     os.sched_setaffinity(0, others)
@@ -347,6 +348,11 @@ def main():
         base = json.load(f)
     fixture = generate_fixtures.generate(base, args.phones, 1, 10001, all_running=True,
                                          stream_type=STREAM_TYPES[args.route], light_phones=True)
+    if args.route == "vorn":
+        # The edge sends its small tier at half its picture: the grid's 288x512 at one picture a second,
+        # instead of its default 720x1280 at 30, whose encoders outgrow the machine's memory.
+        for device in fixture["devices"]:
+            device["vornEdge"] = {"width": 576, "height": 1024, "fps": 1}
     path = tempfile.mktemp(suffix=".json", prefix="orvo-grid-tiles-")
     with open(path, "w", encoding="utf-8") as f:
         json.dump(fixture, f, ensure_ascii=False)
