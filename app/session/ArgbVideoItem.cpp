@@ -13,6 +13,7 @@
 
 #include "ArgbFrameTexture.h"
 #include "FittedPicture.h"
+#include "RenderPacer.h"
 #include "UiPost.h"
 #include "WindowSight.h"
 
@@ -50,6 +51,7 @@ void ArgbVideoItem::itemChange(ItemChange change, const ItemChangeData& value) {
 
 void ArgbVideoItem::watchWindow(QQuickWindow* window) {
   disconnect(sightWatch_);
+  pacer_ = pacedRendering() ? RenderPacer::of(window) : nullptr;
   sight_ = WindowSight::of(window);
   if (!sight_) return;
   sightWatch_ = connect(sight_, &WindowSight::seenChanged, this, [this](bool seen) {
@@ -122,7 +124,9 @@ bool ArgbVideoItem::copyFrame(const std::shared_ptr<corvane::VideoFrame>& shared
 void ArgbVideoItem::showCopiedFrame() {
   busy_.store(false, std::memory_order_release);
   setHasVideo(true);
-  if (!sight_ || sight_->seen()) update();
+  if (sight_ && !sight_->seen()) return;
+  if (pacer_) pacer_->requestUpdate(this);
+  else update();
 }
 
 void ArgbVideoItem::onFrame(std::shared_ptr<corvane::VideoFrame>& frame) {

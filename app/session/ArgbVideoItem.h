@@ -10,6 +10,7 @@
 
 #include "corvane/VideoRenderSink.h"
 
+class RenderPacer;
 class WindowSight;
 
 // What the two ARGB video items share: one ARGB copy of the newest frame,
@@ -49,6 +50,8 @@ class ArgbVideoItem : public QQuickItem, public corvane::VideoRenderSink {
   // On the item's thread after a copy: shows the frame now.
   void showCopiedFrame();
   virtual void afterPaint() {}
+  // Slow items share their window's renders (see RenderPacer).
+  virtual bool pacedRendering() const { return false; }
   void itemChange(ItemChange change, const ItemChangeData& value) override;
 
   std::atomic<bool> busy_{false};
@@ -65,6 +68,7 @@ class ArgbVideoItem : public QQuickItem, public corvane::VideoRenderSink {
   mutable QMutex mutex_;
   bool hasVideo_ = false;
   QPointer<WindowSight> sight_;
+  QPointer<RenderPacer> pacer_;
   QMetaObject::Connection sightWatch_;
   std::atomic<quint64> frameCount_{0};
   std::atomic<qint64> lastFrameTimeMs_{0};

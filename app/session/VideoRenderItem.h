@@ -18,6 +18,10 @@ class VideoRenderItem : public ArgbVideoItem {
 
   double drawingAngle(const QSizeF& box, const QSize& imageSize) const override;
 
+ protected:
+  // A tile shows a picture a second: it renders with its window's other tiles.
+  bool pacedRendering() const override { return true; }
+
  private:
   double rotation_ = 0;
 };

@@ -4,6 +4,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QElapsedTimer>
+#include <memory>
+#include <vector>
+
+#include "RenderPacer.h"
 #include "VideoRenderItem.h"
 #include "VideoRenderItemEx.h"
 #include "VideoRenderItemNew.h"
@@ -145,6 +150,42 @@ class VideoRenderItemTest : public QObject {
     QTRY_COMPARE(ready.count(), 1);
     QCOMPARE(grab->image().size(), QSize(20, 40));
     QVERIFY(!isRed(grab->image().pixel(4, 4)));
+  }
+
+  // Tiles show a picture a second each, at scattered times: together they
+  // render the window at most once a pacing interval, and each still shows
+  // its newest picture. (Unpaced, each picture rendered the whole window.)
+  void tilesWhosePicturesComeApartShareTheirWindowsRenders() {
+    QQuickWindow window;
+    window.setColor(Qt::black);
+    window.resize(200, 40);
+    std::vector<std::unique_ptr<VideoRenderItem>> tiles;
+    for (int i = 0; i < 20; ++i) {
+      tiles.push_back(std::make_unique<VideoRenderItem>());
+      tiles.back()->setParentItem(window.contentItem());
+      tiles.back()->setPosition(QPointF(10 * i, 0));
+      tiles.back()->setSize(QSizeF(10, 20));
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    int renders = 0;
+    connect(&window, &QQuickWindow::frameSwapped, this, [&renders] { ++renders; }, Qt::DirectConnection);
+    QElapsedTimer span;
+    span.start();
+    for (auto& tile : tiles) {
+      auto frame = argb(10, 20);
+      tile->onFrame(frame);
+      QTRY_VERIFY(tile->hasVideo());
+      QTest::qWait(15);  // the next tile's picture comes a little later
+    }
+    const qint64 spanMs = span.elapsed();
+    QImage shown;
+    QTRY_VERIFY((shown = window.grabWindow(), !shown.isNull() && isRed(shown.pixel(10 * 19 + 2, 2))));
+    const qint64 bound = spanMs / RenderPacer::kIntervalMs + 2;
+    QVERIFY2(renders <= bound, qPrintable(QString("20 tiles' pictures over %1 ms rendered the window %2 times, "
+                                                  "more than the %3 a %4 ms pace allows")
+                                              .arg(spanMs).arg(renders).arg(bound).arg(RenderPacer::kIntervalMs)));
+    for (int i = 0; i < 20; ++i) QVERIFY2(isRed(shown.pixel(10 * i + 2, 2)), qPrintable(QString("tile %1").arg(i)));
   }
 
   void unacceptableFramesLeaveThePictureAndClearBusy_data() {
