@@ -123,9 +123,12 @@ bool ArgbVideoItem::copyFrame(const std::shared_ptr<corvane::VideoFrame>& shared
 
 void ArgbVideoItem::showCopiedFrame() {
   busy_.store(false, std::memory_order_release);
+  // The first picture shows at once: who sees hasVideo turn true may look at
+  // the item next.
+  const bool first = !hasVideo_;
   setHasVideo(true);
   if (sight_ && !sight_->seen()) return;
-  if (pacer_) pacer_->requestUpdate(this);
+  if (pacer_ && !first) pacer_->requestUpdate(this);
   else update();
 }
 

@@ -168,6 +168,13 @@ class VideoRenderItemTest : public QObject {
     }
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // A tile's first picture shows at once; the ones after it are paced.
+    for (auto& tile : tiles) {
+      auto blue = argb(10, 20);
+      std::fill_n(reinterpret_cast<uint32_t*>(blue->data[0]), 10 * 20, 0xff0000ffu);
+      tile->onFrame(blue);
+    }
+    for (auto& tile : tiles) QTRY_VERIFY(tile->hasVideo() && !tile->preferDropFrame());
     int renders = 0;
     connect(&window, &QQuickWindow::frameSwapped, this, [&renders] { ++renders; }, Qt::DirectConnection);
     QElapsedTimer span;
@@ -175,7 +182,7 @@ class VideoRenderItemTest : public QObject {
     for (auto& tile : tiles) {
       auto frame = argb(10, 20);
       tile->onFrame(frame);
-      QTRY_VERIFY(tile->hasVideo());
+      QTRY_VERIFY(!tile->preferDropFrame());
       QTest::qWait(15);  // the next tile's picture comes a little later
     }
     const qint64 spanMs = span.elapsed();
