@@ -63,8 +63,14 @@ TEST_P(VornLegStatsTest, ConnectReportReachesTheEdgeUntilAcknowledged) {
   const size_t at = body.find(key);
   ASSERT_NE(at, std::string::npos) << body;
   const uint32_t teardownSeq = static_cast<uint32_t>(std::stoul(body.substr(at + key.size())));
-  EXPECT_TRUE(waitUntil([&] { return !reportSends().empty() && reportSends().rbegin()->first + 1 == teardownSeq; }))
-      << "the teardown's report number " << teardownSeq << " does not follow the last report sent, "
+  // A periodic report that left as the leg stopped can be lost with the
+  // closing channel (seen once on a machine at load 150): its number is then
+  // taken, and the teardown's is the one after it.
+  EXPECT_TRUE(waitUntil([&] {
+    if (reportSends().empty()) return false;
+    const uint32_t last = reportSends().rbegin()->first;
+    return teardownSeq == last + 1 || teardownSeq == last + 2;
+  })) << "the teardown's report number " << teardownSeq << " does not follow the last report the edge saw, "
       << reportSends().rbegin()->first;
   if (acked) {
     EXPECT_NE(body.find("__rtc_session_stats"), std::string::npos) << body;
