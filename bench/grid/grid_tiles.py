@@ -192,19 +192,6 @@ def cpu_set(text):
     return cpus
 
 
-def processes_marked(mark):
-    """Pids of the processes whose environment holds `mark` (the program and what it started)."""
-    found = []
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open("/proc/%s/environ" % pid, "rb") as f:
-                if mark in f.read().split(b"\0"):
-                    found.append(int(pid))
-        except OSError:
-            pass
-    return found
-
-
 def ticks_of(pid, task=""):
     try:
         with open("/proc/%d%s/stat" % (pid, task)) as f:
@@ -259,7 +246,7 @@ class Watcher:
 
     def __call__(self, _emulator):
         while not self.done.is_set():
-            pids = processes_marked(self.mark)
+            pids = program.processes_marked(self.mark)
             for pid in pids:
                 ticks = ticks_of(pid)
                 if ticks is not None:

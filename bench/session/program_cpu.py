@@ -33,6 +33,16 @@ from orvo_emulator.harness import EmulatorProcess  # noqa: E402
 PAD = "EMU0001"  # peer to peer in the default fixture
 FOUR_PADS = ["EMU0001", "EMU0005", "EMU0006", "EMU0007"]  # peer to peer; the middle two made running
 
+# The program's own CPU time (user + system clock ticks) from inside it.
+CPU_TICKS = r"""        const cpuTicks = function () {
+            const xhr = new XMLHttpRequest()
+            xhr.open("GET", "file:///proc/self/stat", false)
+            xhr.send()
+            const fields = xhr.responseText.slice(xhr.responseText.lastIndexOf(")") + 2).split(" ")
+            return Number(fields[11]) + Number(fields[12])
+        }
+"""
+
 BODY = r"""
         const tc = Qt.createQmlObject("import QtTest; TestCase { when: false }", driver)
         let main = null
@@ -40,14 +50,7 @@ BODY = r"""
         let openedAt = 0
         let cover = null
         const inPad = name => Driver.find(pad.contentItem, name)
-        const cpuTicks = function () {
-            const xhr = new XMLHttpRequest()
-            xhr.open("GET", "file:///proc/self/stat", false)
-            xhr.send()
-            const fields = xhr.responseText.slice(xhr.responseText.lastIndexOf(")") + 2).split(" ")
-            return Number(fields[11]) + Number(fields[12])
-        }
-        const renders = { main: 0, pad: 0 }
+%(cpuTicks)s        const renders = { main: 0, pad: 0 }
         let mark = null
         const begin = function () {
             const video = inPad("padVideo")
@@ -110,14 +113,7 @@ BODY = r"""
 FOUR_BODY = r"""
         const pads = %(pads)s
         const windows = {}
-        const cpuTicks = function () {
-            const xhr = new XMLHttpRequest()
-            xhr.open("GET", "file:///proc/self/stat", false)
-            xhr.send()
-            const fields = xhr.responseText.slice(xhr.responseText.lastIndexOf(")") + 2).split(" ")
-            return Number(fields[11]) + Number(fields[12])
-        }
-        let main = null
+%(cpuTicks)s        let main = null
         let mark = null
         const videos = () => pads.map(p => Driver.find(windows[p].contentItem, "padVideo"))
         const sum = f => videos().reduce((n, v) => n + f(v), 0)
@@ -233,7 +229,7 @@ def main():
     figures = {}
     if args.only != "four":
         with EmulatorProcess() as emulator:
-            result, _ = program.run(emulator, BODY % {"pad": PAD, "ms": ms, "hz": hz}, timeout=2 * args.seconds + 180,
+            result, _ = program.run(emulator, BODY % {"pad": PAD, "ms": ms, "hz": hz, "cpuTicks": CPU_TICKS}, timeout=2 * args.seconds + 180,
                                     extra_env=env)
         figures.update({k: result.get(k) for k in ("mainBehind", "mainCovered", "mainHidden", "mainGeometry",
                                                    "padGeometry", "video", "error")})
@@ -245,7 +241,7 @@ def main():
     if args.only != "one":
         with tempfile.TemporaryDirectory(prefix="orvo-program-cpu-") as folder, \
                 EmulatorProcess(fixture=four_pads_fixture(folder)) as emulator:
-            result, _ = program.run(emulator, FOUR_BODY % {"pads": json.dumps(FOUR_PADS), "ms": ms, "hz": hz},
+            result, _ = program.run(emulator, FOUR_BODY % {"pads": json.dumps(FOUR_PADS), "ms": ms, "hz": hz, "cpuTicks": CPU_TICKS},
                                     timeout=2 * args.seconds + 240, extra_env=env)
         four = {k: result.get(k) for k in ("fourMainBehind", "fourMainHidden", "padGeometry", "error")}
         decode = bare_decode(args.seconds, count=len(FOUR_PADS))

@@ -125,19 +125,28 @@ def _end(proc, driver):
             pass
 
 
-def _programs_of(driver, name=None):
-    """The running processes of this driver: the program, a restarted one and their helpers (those called `name`)."""
-    mark = ("ORVO_QT_E2E_FILE=" + driver).encode()
+def processes_marked(mark):
+    """Pids of the processes whose environment holds `mark` (bytes, "NAME=value")."""
     found = []
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
             with open("/proc/%s/environ" % pid, "rb") as f:
-                if mark not in f.read().split(b"\0"):
-                    continue
-            with open("/proc/%s/stat" % pid) as f:
+                if mark in f.read().split(b"\0"):
+                    found.append(int(pid))
+        except OSError:
+            pass
+    return found
+
+
+def _programs_of(driver, name=None):
+    """The running processes of this driver: the program, a restarted one and their helpers (those called `name`)."""
+    found = []
+    for pid in processes_marked(("ORVO_QT_E2E_FILE=" + driver).encode()):
+        try:
+            with open("/proc/%d/stat" % pid) as f:
                 command, state = f.read().split("(", 1)[1].rsplit(")", 1)
             if state.split()[0] != "Z" and name in (None, command):
-                found.append(int(pid))
+                found.append(pid)
         except OSError:
             pass
     return found

@@ -16,16 +16,7 @@ STUCK = r"""
 
 def programs_of(emulator):
     """The processes that still talk to this emulator's service."""
-    mark = ("ORVO_API_HOST=" + emulator.addresses["apiHttp"]).encode()
-    found = []
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open("/proc/%s/environ" % pid, "rb") as f:
-                if mark in f.read().split(b"\0"):
-                    found.append(int(pid))
-        except OSError:
-            pass
-    return found
+    return program.processes_marked(("ORVO_API_HOST=" + emulator.addresses["apiHttp"]).encode())
 
 
 def test_a_stuck_program_is_ended_and_named_with_its_step_and_stacks(emulator):
