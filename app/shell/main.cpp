@@ -34,6 +34,7 @@
 #include "HostOverrides.h"
 #include "KeyMapperModel.h"
 #include "Logger.h"
+#include "LoopGapProbe.h"
 #include "Network.h"
 #include "NetworkCallable.h"
 #include "NetworkParams.h"
@@ -168,6 +169,8 @@ int main(int argc, char* argv[]) {
   DownloadHandler downloadHandler;
 
   registerQmlTypes();
+  // The driver measures the interface thread with it; the program itself has no use for it.
+  if (e2eMode) qmlRegisterType<LoopGapProbe>(kUiModule, 1, 0, "LoopGapProbe");
 
   qDebug() << "唯一ID" << QSysInfo::machineUniqueId();
   qDebug() << QSslSocket::sslLibraryBuildVersionString() << QSslSocket::sslLibraryVersionString();

@@ -19,8 +19,11 @@ Prints one JSON line:
   neverStarted: tiles on screen for 10 s without a first picture; firstPictureMs: the time from coming on
   screen to the first picture (median, max);
 - liveShare: the mean share of the tiles on screen that show new pictures, over all samples;
-- longestStallMs, stallsOver50: gaps between ticks of a 16 ms timer of the interface thread;
-  interfaceThreadCpuPercent: that thread's CPU (% of one core); framesPerSecond: the main window's;
+- longestStallMs, stallsOver50: the interface thread's event loop without a turn, from a precise 5 ms
+  timer the program offers to the driver; interfaceThreadCpuPercent: that thread's CPU (% of one core);
+- longestFrameMs, framesOver50: gaps of the window's animation clock (a QML timer of 16 ms, which ticks
+  once a frame while the window animates, as when the grid scrolls): the stutter a user sees;
+  framesPerSecond: the main window's;
 - threadsCpuPercent: the program's busiest threads by name, % of one core;
 - hostsContacted: non-loopback addresses the program's sockets reached (should be empty).
 """
@@ -50,7 +53,9 @@ NEVER_STARTED_MS = 10000
 BODY = r"""
         let main = null
         const grid = () => main.gridStreams.grid
-        // Interface thread: lateness of a 16 ms timer.
+        // Interface thread: its loop's gaps, measured by the program.
+        const loopProbe = Qt.createQmlObject("import Utils; LoopGapProbe {}", driver)
+        // Frames: a QML timer follows the animation clock, once a frame while the window animates.
         let lastTick = 0, longestGap = 0, gapsOver50 = 0, measuring = false
         const probe = Qt.createQmlObject("import QtQuick; Timer { interval: 16; repeat: true }", driver)
         probe.triggered.connect(function () {
@@ -148,6 +153,7 @@ BODY = r"""
             pause(5000),
             function () {
                 main.frameSwapped.connect(() => frames++)
+                loopProbe.begin(50)
                 probe.start()
                 sampler.start()
                 measuring = true
@@ -159,10 +165,13 @@ BODY = r"""
             function () {
                 measuring = false
                 result.endedAt = Date.now()
+                loopProbe.end()
                 probe.stop()
                 sampler.stop()
-                result.longestStallMs = longestGap
-                result.stallsOver50 = gapsOver50
+                result.longestStallMs = loopProbe.longestMs
+                result.stallsOver50 = loopProbe.gapsOverThreshold
+                result.longestFrameMs = longestGap
+                result.framesOver50 = gapsOver50
                 result.framesPerSecond = Math.round(frames / ((result.endedAt - result.startedAt) / 1000) * 10) / 10
                 result.liveShare = liveSamples.length
                     ? Math.round(liveSamples.reduce((a, r) => a + (r[1] ? r[0] / r[1] : 1), 0) / liveSamples.length * 100) / 100
@@ -370,7 +379,7 @@ def main():
                "programCpus": sorted(program_cpus), "window": args.window, "error": result.get("error")}
     for key in ("tilesOnScreen", "liveMin", "onScreenAtLiveMin", "liveMinStill", "onScreenAtLiveMinStill",
                 "stillLooks", "freezes", "frozenPads", "neverStarted", "firstPictureMs", "longestStallMs",
-                "stallsOver50", "framesPerSecond", "liveShare"):
+                "stallsOver50", "longestFrameMs", "framesOver50", "framesPerSecond", "liveShare"):
         figures[key] = result.get(key)
     if result.get("startedAt") and result.get("endedAt"):
         seconds_cpu, span = watcher.cpu_seconds_between(result["startedAt"] / 1000, result["endedAt"] / 1000)
