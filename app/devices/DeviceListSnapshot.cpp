@@ -18,6 +18,11 @@
 
 namespace {
 
+// Between slices when no window's frames are followed.
+constexpr int kSliceIntervalMs = 16;
+// The longest a followed window that shows no new frame holds the next slice back.
+constexpr int kFrameFallbackMs = 33;
+
 using SnapshotPtr = std::shared_ptr<DeviceListSnapshot::Snapshot>;
 
 const QString kGroupId = QStringLiteral("groupId");
@@ -48,8 +53,27 @@ DeviceListSnapshot::DeviceListSnapshot(DeviceListModel* listModel, TreeModel* tr
     : QObject(parent), listModel_(listModel), treeModel_(treeModel), authTreeModel_(authTreeModel) {
   pool_.setMaxThreadCount(1);
   sliceTimer_.setSingleShot(true);
-  sliceTimer_.setInterval(16);
+  sliceTimer_.setInterval(kSliceIntervalMs);
   connect(&sliceTimer_, &QTimer::timeout, this, &DeviceListSnapshot::nextSlice);
+}
+
+void DeviceListSnapshot::followFrames(QObject* window) {
+  if (frameWindow_ == window) return;
+  disconnect(frameConnection_);
+  frameWindow_ = window;
+  // By name: the models do not depend on Qt Quick. Emitted on the render thread while the
+  // interface thread waits for the sync; queued, it runs as soon as that wait ends.
+  if (window && window->metaObject()->indexOfSignal("afterSynchronizing()") >= 0)
+    frameConnection_ = connect(window, SIGNAL(afterSynchronizing()), this, SLOT(frameSynchronized()),
+                               Qt::QueuedConnection);
+  sliceTimer_.setInterval(frameConnection_ ? kFrameFallbackMs : kSliceIntervalMs);
+}
+
+void DeviceListSnapshot::frameSynchronized() {
+  if (slices_ && sliceTimer_.isActive()) {
+    sliceTimer_.stop();
+    nextSlice();
+  }
 }
 
 DeviceListSnapshot::~DeviceListSnapshot() {

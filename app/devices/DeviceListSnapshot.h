@@ -76,6 +76,10 @@ class DeviceListSnapshot : public QObject {
   // to sliceBudgetMs of the interface thread.
   void setSliceRows(int rows) { sliceRows_ = qMax(1, rows); }
   void setSliceBudgetMs(double ms) { sliceBudgetMs_ = ms; }
+  // Slices then go in right after each frame of `window` (a QQuickWindow) is synchronized,
+  // while its render thread draws, instead of landing before a frame's sync and adding to
+  // its wait. A window that shows no new frame still gets a slice after a short wait.
+  Q_INVOKABLE void followFrames(QObject* window);
 
   // With a base, also works out the changes against it.
   static std::shared_ptr<Snapshot> parse(const QString& response, QThread* ownerThread, int userId,
@@ -87,6 +91,9 @@ class DeviceListSnapshot : public QObject {
   // The end of an apply in slices; `result` is apply's map ({applied: false} when the
   // models were cleared or the loader invalidated on the way).
   void applyFinished(quint64 ticket, const QVariantMap& result);
+
+ private slots:
+  void frameSynchronized();
 
  private:
   void complete(quint64 ticket, std::shared_ptr<Snapshot> result);
@@ -140,6 +147,8 @@ class DeviceListSnapshot : public QObject {
   int nextSliceRows_ = 250;
   double sliceBudgetMs_ = 6.0;
   QTimer sliceTimer_;
+  QPointer<QObject> frameWindow_;
+  QMetaObject::Connection frameConnection_;
   quint64 waitingTicket_ = 0;
   std::shared_ptr<Snapshot> waitingSnapshot_;
 };

@@ -26,6 +26,10 @@ Item {
     // The grid's batch video (session bridge); null until it exists.
     property var batchVideo: null
     property real startupStartedAt: 0
+    // A first list goes in between this window's frames (see followFrames).
+    readonly property var frameWindow: Window.window
+    onFrameWindowChanged: if (snapshots) snapshots.followFrames(frameWindow)
+    onSnapshotsChanged: if (snapshots) snapshots.followFrames(frameWindow)
     // Sends a GET (without request logging when `quiet`); replaced in tests.
     property var sendRequest: function (url, callable, quiet) {
         let params = Network.get(url)
@@ -63,6 +67,9 @@ Item {
     property var filterOptions: ({})
     // The labels of the filter choices changed since they were built (the status names came).
     property bool filterLabelsStale: true
+    // Counts the filter builds asked for, so that one put off to the next turn never
+    // overwrites a newer one.
+    property int filterBuilds: 0
     property var proxyCountryModel: []
     property var presentCountries: new Set()
     property bool isShuttingDown: false
@@ -240,7 +247,14 @@ Item {
         if (!result || !result.applied) return
         groupList = result.groups || []
         groupListTeamId = listRequestTeamId
-        if (result.choicesChanged !== false || filterLabelsStale) buildPreparedFilterOptions(result.choices || {})
+        if (result.choicesChanged !== false || filterLabelsStale) {
+            const choices = result.choices || {}
+            const build = ++filterBuilds
+            // After a list that went in slices, the filter's labels (and the popup's categories)
+            // come on the next turn: built with the last slice they made its frame late.
+            if (result.slices !== undefined) Qt.callLater(() => { if (build === filterBuilds) buildPreparedFilterOptions(choices) })
+            else buildPreparedFilterOptions(choices)
+        }
         listApplied(result)
         recordInitialListApplied(listResponseReceivedAt, result.count)
         initialDeviceLoadDone = true

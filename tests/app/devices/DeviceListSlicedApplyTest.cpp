@@ -16,6 +16,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <thread>
+
 namespace {
 
 using F = DeviceReplyFactory;
@@ -95,6 +97,21 @@ bool anyStructural(const QStringList &lines) {
   return false;
 }
 
+// Stands for a Qt Quick window: its render thread says each frame is synchronized.
+class FakeFrames : public QObject {
+  Q_OBJECT
+
+public:
+  // From another thread, as the render thread does.
+  void synchronizeFrame() {
+    std::thread renderThread([this] { emit afterSynchronizing(); });
+    renderThread.join();
+  }
+
+signals:
+  void afterSynchronizing();
+};
+
 }  // namespace
 
 class DeviceListSlicedApplyTest : public QObject {
@@ -110,6 +127,7 @@ private slots:
   void aHandlerThatTurnsTheEventLoopAndStopsTheSlicesMidStep_data();
   void aHandlerThatTurnsTheEventLoopAndStopsTheSlicesMidStep();
   void ticksSurviveASlicedRebuild();
+  void slicesGoInRightAfterEachFrameOfAFollowedWindow();
 };
 
 void DeviceListSlicedApplyTest::slicedFirstLoadHoldsWhatAWholeApplyHolds() {
@@ -342,4 +360,51 @@ void DeviceListSlicedApplyTest::ticksSurviveASlicedRebuild() {
 }
 
 QTEST_GUILESS_MAIN(DeviceListSlicedApplyTest)
+void DeviceListSlicedApplyTest::slicesGoInRightAfterEachFrameOfAFollowedWindow() {
+  const QString reply = F::generated(60, 4);
+  Models models(10);
+  FakeFrames window;
+  models.snapshots.followFrames(&window);
+  const quint64 ticket = models.prepareHoldingSlices(reply);
+  QVERIFY(models.snapshots.apply(ticket, true).value("pending").toBool());
+
+  // Only posted events are delivered, never a timer: every step comes from a frame.
+  int frames = 0;
+  const auto rowsIn = [&models] {
+    qsizetype rows = models.list.rowCount();
+    for (const TreeModel *tree : {static_cast<const TreeModel *>(&models.tree), static_cast<const TreeModel *>(&models.auth)}) {
+      rows += tree->rowCount();
+      for (int row = 0; row < tree->rowCount(); ++row)
+        rows += tree->rowCount(tree->index(row, 0));
+    }
+    return rows;
+  };
+  qsizetype before = rowsIn();
+  bool eachFrameMovedOn = true;
+  while (models.finished.isEmpty() && frames < 200) {
+    window.synchronizeFrame();
+    QCoreApplication::sendPostedEvents();
+    ++frames;
+    const qsizetype now = rowsIn();
+    if (models.finished.isEmpty() && now == before)
+      eachFrameMovedOn = false;
+    before = now;
+  }
+  QVERIFY2(!models.finished.isEmpty(), qPrintable(QString("the slices had not ended after %1 frames").arg(frames)));
+  const QVariantMap result = models.finished.constFirst().at(1).toMap();
+  QVERIFY(result.value("applied").toBool());
+  QCOMPARE(result.value("slices").toInt(), frames);
+  QVERIFY2(eachFrameMovedOn, "a frame passed without a slice");
+  QCOMPARE(models.list.rowCount(), 60);
+
+  // A window that shows no new frame holds the slices back only briefly.
+  Models quiet(10);
+  FakeFrames still;
+  quiet.snapshots.followFrames(&still);
+  const quint64 second = quiet.prepareAndWait(reply);
+  quiet.snapshots.apply(second, true);
+  QVERIFY2(quiet.waitFinished(second).value("applied").toBool(), "without frames the slices still end");
+  QCOMPARE(quiet.list.rowCount(), 60);
+}
+
 #include "DeviceListSlicedApplyTest.moc"
