@@ -25,11 +25,13 @@ A group session (its "group" names the instances of a group access) follows "set
 every other instance of the sync list that belongs to the group, reported as one "follower" event each
 (padCode, label, text).
 """
+import functools
 import json
 import random
 import re
 import sys
 import threading
+import traceback
 import zlib
 
 import gi
@@ -44,6 +46,14 @@ from . import picture_stamp  # noqa: E402
 from .loopback_webrtcbin import make_loopback_webrtcbin  # noqa: E402
 
 _OUT_LOCK = threading.Lock()
+# Enum values the streaming threads compare against, read here on the main thread: PyGObject builds an
+# enum's members on first use, and a first use from two threads at once can find a member missing.
+_GATHERING_COMPLETE = GstWebRTC.WebRTCICEGatheringState.COMPLETE
+_CHANNEL_OPEN = GstWebRTC.WebRTCDataChannelState.OPEN
+_SRC = Gst.PadDirection.SRC
+_PROBE_OK = Gst.PadProbeReturn.OK
+_PROBE_BUFFER = Gst.PadProbeType.BUFFER
+_BUS_DROP = Gst.BusSyncReply.DROP
 # Messages logged by size only: they may carry tokens or typed text.
 _PRIVATE_TYPES = ("join", "paste", "input_text")
 
@@ -56,6 +66,20 @@ def emit(event, **fields):
             sys.stdout.flush()
         except (OSError, ValueError):
             pass  # the service has gone; the stop that follows ends the process
+
+
+def guarded(method):
+    """A session callback GStreamer runs (often on its own threads): a fault in it is logged and ends the
+    session with an error instead of leaving the offer unanswered."""
+    @functools.wraps(method)
+    def run(self, *args):
+        try:
+            return method(self, *args)
+        except Exception as error:  # noqa: BLE001 - any fault ends this session, the answerer goes on
+            sys.stderr.write("velk session %s: %s failed\n%s" % (self.id, method.__name__, traceback.format_exc()))
+            GLib.idle_add(self._fail, "%s: %s" % (method.__name__, error))
+            return None
+    return run
 
 
 def offered_h264_payload(offer):
@@ -178,7 +202,7 @@ class Session:
         self.webrtc.connect("notify::connection-state", self._on_state)
         self.webrtc.connect("notify::ice-gathering-state", self._on_gathering)
         bus = self.pipeline.get_bus()
-        bus.set_sync_handler(lambda *_: Gst.BusSyncReply.DROP)
+        bus.set_sync_handler(lambda *_: _BUS_DROP)
         pt, profile = offered_h264_payload(offer)
         h265 = offered_payload(offer, "H265") if Settings.video_codec == "H265" else None
         self.codec = "H265" if h265 is not None else "H264"
@@ -271,9 +295,10 @@ class Session:
         pad = self.webrtc.request_pad(self.webrtc.get_pad_template("sink_%u"), f"sink_{index}", caps)
         source.get_static_pad("src").link(pad)
 
+    @guarded
     def _on_incoming(self, _, pad):
         """The client's camera or microphone: its RTP packets are counted, then dropped."""
-        if pad.get_direction() != Gst.PadDirection.SRC:
+        if pad.get_direction() != _SRC:
             return
         caps = pad.get_current_caps() or pad.query_caps(None)
         media = caps.get_structure(0).get_string("media") if caps and caps.get_size() else None
@@ -290,9 +315,9 @@ class Session:
             self.received[kind] = packets
             if packets in (1, 50) or packets % 500 == 0:
                 emit("media", session=self.id, medium=kind, packets=packets)
-            return Gst.PadProbeReturn.OK
+            return _PROBE_OK
 
-        pad.add_probe(Gst.PadProbeType.BUFFER, count)
+        pad.add_probe(_PROBE_BUFFER, count)
 
     def start(self):
         self.pipeline.set_state(Gst.State.PLAYING)
@@ -304,6 +329,7 @@ class Session:
         self.webrtc.emit("set-remote-description", offer,
                          Gst.Promise.new_with_change_func(self._on_remote_set, None))
 
+    @guarded
     def _on_remote_set(self, promise, _):
         reply = promise.get_reply()
         if reply is not None and reply.has_field("error"):
@@ -311,6 +337,7 @@ class Session:
             return
         self.webrtc.emit("create-answer", None, Gst.Promise.new_with_change_func(self._on_answer, None))
 
+    @guarded
     def _on_answer(self, promise, _):
         reply = promise.get_reply()
         answer = reply.get_value("answer") if reply is not None and reply.has_field("answer") else None
@@ -322,21 +349,23 @@ class Session:
         self.webrtc.emit("set-local-description", answer, Gst.Promise.new())
         self._maybe_send_answer()
 
+    @guarded
     def _on_candidate(self, _, mline, candidate):
         self.candidates.append((mline, candidate))
 
+    @guarded
     def _on_gathering(self, *_):
         self._maybe_send_answer()
 
     def _maybe_send_answer(self):
         state = self.webrtc.get_property("ice-gathering-state")
         with self.answer_lock:
-            if self.answer is None or self.sent_answer or state != GstWebRTC.WebRTCICEGatheringState.COMPLETE:
+            if self.answer is None or self.sent_answer or state != _GATHERING_COMPLETE:
                 return
-            self.sent_answer = True
-        sdp = splice_candidates(self.answer, list(self.candidates))
-        if Settings.ice_fail:
-            sdp = foreign_ice_credentials(sdp)
+            sdp = splice_candidates(self.answer, list(self.candidates))
+            if Settings.ice_fail:
+                sdp = foreign_ice_credentials(sdp)
+            self.sent_answer = True  # only once the answer is made: a fault before it is still reported
         emit("answer", session=self.id, sdp=sdp,
              ssrcs={str(s): i for s, i in self.ssrcs})
 
@@ -348,6 +377,7 @@ class Session:
         close_session(self.id)
         return False
 
+    @guarded
     def _on_state(self, *_):
         state = self.webrtc.get_property("connection-state").value_nick
         emit("state", session=self.id, state=state)
@@ -356,6 +386,7 @@ class Session:
         if state in ("failed", "closed") or (self.connected and state == "disconnected"):
             GLib.idle_add(close_session, self.id)
 
+    @guarded
     def _on_data_channel(self, _, channel):
         label = channel.get_property("label")
         self.channels[label] = channel
@@ -371,15 +402,17 @@ class Session:
         channel.connect("on-message-string", lambda ch, text: self._on_message(label, text.encode(), False))
         channel.connect("on-message-data",
                         lambda ch, data: self._on_message(label, data.get_data() or b"", True))
-        if channel.get_property("ready-state") == GstWebRTC.WebRTCDataChannelState.OPEN:
+        if channel.get_property("ready-state") == _CHANNEL_OPEN:
             on_open()
 
+    @guarded
     def _on_channel_close(self, label):
         emit("channel", session=self.id, label=label, state="closed")
         if label == "ack":
             # The client closes its default channels when it ends the session.
             GLib.idle_add(close_session, self.id)
 
+    @guarded
     def _on_message(self, label, data, binary):
         text = data.decode("utf-8", "replace")
         try:
@@ -489,7 +522,7 @@ class Session:
     def send(self, label, data, binary):
         """Text or binary; the cloud side sends its JSON as text."""
         channel = self.channels.get(label)
-        if channel is None or channel.get_property("ready-state") != GstWebRTC.WebRTCDataChannelState.OPEN:
+        if channel is None or channel.get_property("ready-state") != _CHANNEL_OPEN:
             return False
         if binary:
             channel.emit("send-data", GLib.Bytes.new(data))

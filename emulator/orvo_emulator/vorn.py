@@ -13,6 +13,7 @@ Scenarios (control API `PUT /vorn/scenario`, merged into the current one):
   stun        "ok" (the default) | "silent": the edge's STUN responder (`vorn_stun.py`, address
               "vornStun") answers binding requests or stays silent
 `DELETE /vorn/scenario` restores the defaults; `GET /vorn/sessions` lists live sessions;
+`GET /vorn/edge` the media edge's processes ({"pid", "sessions"} each);
 `GET /vorn/reports` the statistics reports seen and acknowledged; `GET /vorn/stun` the verified
 binding requests.
 
@@ -49,6 +50,7 @@ class VornState:
         self.reports = []  # {"seq", "acked"} per statistics report seen on a control channel
         self.stun = None  # the STUN responder, once started
         if edge is not None:
+            edge.ended = self.close_session
             edge.reply = lambda text, room: report_ack(self, text) or (
                 data_rooms.answer(room, text) if data_rooms is not None else None)
 
@@ -256,6 +258,11 @@ async def sessions_get(request):
         return web.json_response(dict(state.sessions))
 
 
+async def edge_get(request):
+    edge = request.app["vorn"].edge
+    return web.json_response(edge.holdings() if edge is not None else [])
+
+
 async def reports_get(request):
     state = request.app["vorn"]
     with state._lock:
@@ -280,5 +287,6 @@ async def edge_command(request):
 
 def control_routes():
     return [("PUT", "/vorn/scenario", scenario_put), ("DELETE", "/vorn/scenario", scenario_clear),
-            ("GET", "/vorn/sessions", sessions_get), ("GET", "/vorn/reports", reports_get),
+            ("GET", "/vorn/sessions", sessions_get), ("GET", "/vorn/edge", edge_get),
+            ("GET", "/vorn/reports", reports_get),
             ("GET", "/vorn/stun", stun_get), ("POST", "/vorn/edge/{room}", edge_command)]

@@ -10,11 +10,14 @@ Commands (stdin):  {"cmd": "offer", "session", "sdp", "padCode", "options": {"wi
   | {"cmd": "send", "session", "text"} | {"cmd": "silent", "session", "on"} | {"cmd": "kill", "session"}
   | {"cmd": "flood", "session", "text", "count"} | {"cmd": "lossy", "session", "track", "probability"}
   | {"cmd": "close", "session"} | {"cmd": "quit"}
-Events (stdout):   {"event": "answer", "session", "sdp"} | {"event": "error", "session", "text"}
+Events (stdout):   {"event": "answer", "session", "sdp"} | {"event": "error", "session", "text"} (the session ends)
   | {"event": "message", "session", "label", "text"} | {"event": "channel", "session", "label", "state"}
   | {"event": "state", "session", "name", "value"} | {"event": "track", "session", "kind", "width", "height",
-  "frames", "fps"} (what the offer sends: at 1 frame, then every second) | {"event": "closed", "session"}
+  "frames", "fps"} (what the offer sends: at 1 frame, then every second) | {"event": "closed", "session", "reason"}
+A session also ends by itself, "closed" with reason "idle", when its peer has not connected within IDLE_S of
+the offer or has been disconnected for that long; with reason "error" after a fault in one of its callbacks.
 """
+import functools
 import json
 import os
 import random
@@ -22,6 +25,7 @@ import signal
 import sys
 import threading
 import time
+import traceback
 
 import gi
 
@@ -37,6 +41,18 @@ from .vorn_edge_weak import TYPE as WEAK_TYPE, WeakEdge  # noqa: E402
 TIER_ORDER = ("big", "small", "weak")
 TIER_KBPS = {"big": 2000, "small": 600, "weak": 150}
 METRICS_PERIOD_S = 5
+# A session whose peer has not connected, or has been gone, for this long ends: a leg that never
+# comes back must not keep encoders running.
+IDLE_S = float(os.environ.get("ORVO_VORN_EDGE_IDLE_S", "30"))
+
+# Enum values the streaming threads compare against, read here on the main thread: PyGObject builds an
+# enum's members on first use, and a first use from two threads at once can find a member missing.
+_GATHERING_COMPLETE = GstWebRTC.WebRTCICEGatheringState.COMPLETE
+_CHANNEL_OPEN = GstWebRTC.WebRTCDataChannelState.OPEN
+_CONNECTED = GstWebRTC.WebRTCPeerConnectionState.CONNECTED
+_SRC = Gst.PadDirection.SRC
+_PROBE_OK = Gst.PadProbeReturn.OK
+_PROBE_BUFFER = Gst.PadProbeType.BUFFER
 
 _out_lock = threading.Lock()
 _KEEP_ALIVE = []
@@ -49,6 +65,23 @@ def emit(event):
             sys.stdout.flush()
         except OSError:
             pass  # the service has gone; the edge ends with its stdin
+
+
+def guarded(fallback=None):
+    """A callback of the session that GStreamer or the main loop runs: a fault in it is logged and ends the
+    session with an error instead of leaving the offer unanswered."""
+    def wrap(method):
+        @functools.wraps(method)
+        def run(self, *args):
+            try:
+                return method(self, *args)
+            except Exception as error:  # noqa: BLE001 - any fault ends this session, the edge goes on
+                sys.stderr.write("vorn edge session %s: %s failed\n%s" % (self.id, method.__name__,
+                                                                        traceback.format_exc()))
+                GLib.idle_add(self.fail, "%s: %s" % (method.__name__, error))
+                return fallback
+        return run
+    return wrap
 
 
 def compact(value):
@@ -116,8 +149,9 @@ def splice_candidates(sdp, candidates):
 
 
 class EdgeSession:
-    def __init__(self, session_id, pad_code, options):
+    def __init__(self, session_id, pad_code, options, ended=lambda session: None):
         self.id = session_id
+        self.ended = ended  # told once when the session ends, however it ends
         self.pad_code = pad_code or "PHONE"
         self.options = options
         self.pipeline = Gst.Pipeline.new("edge-" + session_id)
@@ -136,6 +170,8 @@ class EdgeSession:
         self.closed = False
         self.metrics_source = 0
         self.tracks = {}
+        self.connected = False
+        self.live_at = time.monotonic()  # the offer, then the last moment the peer was connected
         self.weak = WeakEdge(self, emit)
 
     # --- media ---------------------------------------------------------------------------------
@@ -213,8 +249,9 @@ class EdgeSession:
         valve = self.valves.get(track)
         return valve is not None and not valve.get_property("drop")
 
+    @guarded()
     def _on_incoming(self, _webrtc, pad):
-        if pad.get_direction() != Gst.PadDirection.SRC:
+        if pad.get_direction() != _SRC:
             return
         emit({"event": "incoming", "session": self.id, "pad": pad.get_name()})
         decode = Gst.ElementFactory.make("decodebin")
@@ -223,6 +260,7 @@ class EdgeSession:
         decode.sync_state_with_parent()
         pad.link(decode.get_static_pad("sink"))
 
+    @guarded()
     def _on_decoded(self, _decode, pad):
         caps = pad.get_current_caps() or pad.query_caps(None)
         kind = "video" if caps.to_string().startswith("video") else "audio"
@@ -236,8 +274,9 @@ class EdgeSession:
         pad.link(convert.get_static_pad("sink"))
         record = {"kind": kind, "frames": 0, "since": time.monotonic(), "window": [], "width": 0, "height": 0}
         self.tracks[kind] = record
-        pad.add_probe(Gst.PadProbeType.BUFFER, self._count, record)
+        pad.add_probe(_PROBE_BUFFER, self._count, record)
 
+    @guarded(_PROBE_OK)
     def _count(self, pad, _info, record):
         now = time.monotonic()
         record["frames"] += 1
@@ -252,7 +291,7 @@ class EdgeSession:
             record["since"] = now
             emit({"event": "track", "session": self.id, "kind": record["kind"], "frames": record["frames"],
                   "fps": len(record["window"]), "width": record["width"], "height": record["height"]})
-        return Gst.PadProbeReturn.OK
+        return _PROBE_OK
 
     # --- negotiation ---------------------------------------------------------------------------
     def answer(self, offer_text):
@@ -288,6 +327,7 @@ class EdgeSession:
         self.caps_deadline = time.monotonic() + 3.0
         GLib.timeout_add(20, self._when_caps_known, offer_text)
 
+    @guarded(False)
     def _when_caps_known(self, offer_text):
         if self.closed:
             return False
@@ -308,11 +348,14 @@ class EdgeSession:
         self.ice = self.webrtc.get_property("ice-agent")
         self.agent = agent = self.ice.get_property("agent")
         _KEEP_ALIVE.extend([self.ice, agent])
+        # Checks that go unanswered fail the connection, so a leg that vanished is noticed.
+        agent.set_property("keepalive-conncheck", True)
         for text in ice_addresses():
             address = Nice.Address.new()
             if address.set_from_string(text):
                 agent.add_local_address(address)
 
+    @guarded()
     def _on_remote_set(self, _promise, offer_text):
         for line in offer_text.replace("\r\n", "\n").split("\n"):
             if line.startswith("a=candidate:"):
@@ -320,6 +363,7 @@ class EdgeSession:
         promise = Gst.Promise.new_with_change_func(self._on_answer_created, None)
         self.webrtc.emit("create-answer", None, promise)
 
+    @guarded()
     def _on_answer_created(self, promise, _data):
         reply = promise.get_reply()
         answer = reply.get_value("answer") if reply is not None else None
@@ -329,14 +373,17 @@ class EdgeSession:
         self.local_answer = answer.sdp.as_text()
         self.webrtc.emit("set-local-description", answer, Gst.Promise.new())
 
+    @guarded()
     def _on_candidate(self, _webrtc, _mline, candidate):
         self.candidates.append(candidate[2:] if candidate.startswith("a=") else candidate)
 
+    @guarded()
     def _on_gathering(self, webrtc, _spec):
-        if webrtc.get_property("ice-gathering-state") != GstWebRTC.WebRTCICEGatheringState.COMPLETE:
+        if webrtc.get_property("ice-gathering-state") != _GATHERING_COMPLETE:
             return
         GLib.idle_add(self._send_answer)
 
+    @guarded(False)
     def _send_answer(self):
         if self.answered or self.closed:
             return False
@@ -345,11 +392,20 @@ class EdgeSession:
         emit({"event": "answer", "session": self.id, "sdp": splice_candidates(text, self.candidates)})
         return False
 
+    @guarded()
     def _on_state(self, webrtc, _spec):
         state = webrtc.get_property("connection-state")
+        if self.connected and state != _CONNECTED:
+            self.live_at = time.monotonic()
+        self.connected = state == _CONNECTED
         emit({"event": "state", "session": self.id, "name": "connection", "value": state.value_nick})
 
     # --- control channel -----------------------------------------------------------------------
+    def idle_for(self, now):
+        """Seconds since the peer was last connected (or since the offer), 0 while it is."""
+        return 0.0 if self.connected else now - self.live_at
+
+    @guarded()
     def _on_channel(self, _webrtc, channel):
         self.channels.append(channel)
         label = channel.get_property("label")
@@ -357,9 +413,10 @@ class EdgeSession:
         channel.connect("on-close", lambda ch: emit({"event": "channel", "session": self.id,
                                                      "label": label, "state": "closed"}))
         channel.connect("on-message-string", lambda ch, text: GLib.idle_add(self._on_text, ch, text))
-        if channel.get_property("ready-state") == GstWebRTC.WebRTCDataChannelState.OPEN:
+        if channel.get_property("ready-state") == _CHANNEL_OPEN:
             GLib.idle_add(self._on_open, channel)
 
+    @guarded(False)
     def _on_open(self, channel):
         label = channel.get_property("label")
         emit({"event": "channel", "session": self.id, "label": label, "state": "open"})
@@ -392,13 +449,14 @@ class EdgeSession:
             return False
         channel = self.control if label == "vorn-message" else \
             next((c for c in self.channels if c.get_property("label") == label), None)
-        if channel is None or channel.get_property("ready-state") != GstWebRTC.WebRTCDataChannelState.OPEN:
+        if channel is None or channel.get_property("ready-state") != _CHANNEL_OPEN:
             if force and label == "vorn-message":
                 self.queued.append(text)  # a command that came before the edge saw the channel open
             return False
         channel.emit("send-string", text)
         return True
 
+    @guarded(False)
     def _on_text(self, channel, text):
         emit({"event": "message", "session": self.id, "label": channel.get_property("label"), "text": text})
         try:
@@ -424,15 +482,44 @@ class EdgeSession:
             self.metrics_source = 0
         self.pipeline.set_state(Gst.State.NULL)
 
-    def close(self):
+    def close(self, reason=None):
+        if self.ended is None:
+            return False
         self.kill()
-        emit({"event": "closed", "session": self.id})
+        event = {"event": "closed", "session": self.id}
+        if reason:
+            event["reason"] = reason
+        emit(event)
+        ended, self.ended = self.ended, None
+        if ended is not None:
+            ended(self)
+        return False
+
+    def fail(self, text):
+        """Ends the session after a fault: an answer still owed is owed no longer."""
+        if self.ended is None:
+            return False
+        emit({"event": "error", "session": self.id, "text": text})
+        return self.close("error")
 
 
 class Edge:
     def __init__(self, loop):
         self.loop = loop
         self.sessions = {}
+
+    def _ended(self, session):
+        if self.sessions.get(session.id) is session:
+            del self.sessions[session.id]
+
+    def end_idle(self):
+        now = time.monotonic()
+        for session in list(self.sessions.values()):
+            idle = session.idle_for(now)
+            if idle >= IDLE_S:
+                sys.stderr.write("vorn edge session %s: no peer for %.0f s, ended\n" % (session.id, idle))
+                session.close("idle")
+        return True
 
     def handle(self, command):
         cmd = command.get("cmd")
@@ -441,19 +528,21 @@ class Edge:
         if cmd == "offer":
             if session is not None:
                 session.close()
-            session = EdgeSession(sid, command.get("padCode", ""), command.get("options") or {})
+            session = EdgeSession(sid, command.get("padCode", ""), command.get("options") or {}, self._ended)
             self.sessions[sid] = session
             try:
                 session.answer(command.get("sdp", ""))
             except Exception as error:  # noqa: BLE001 - reported to the service, the edge goes on
-                emit({"event": "error", "session": sid, "text": str(error)})
+                sys.stderr.write("vorn edge session %s: offer failed\n%s" % (sid, traceback.format_exc()))
+                session.fail(str(error))
         elif cmd == "quit":
             for each in list(self.sessions.values()):
                 each.close()
             self.sessions.clear()
             self.loop.quit()
         elif session is None:
-            emit({"event": "error", "session": sid, "text": "no such session"})
+            if cmd != "close":  # a session the edge ended itself meanwhile
+                emit({"event": "error", "session": sid, "text": "no such session"})
         elif cmd == "send":
             session.send(str(command.get("text", "")), force=True)
         elif cmd == "flood":
@@ -470,7 +559,6 @@ class Edge:
             session.kill()
         elif cmd == "close":
             session.close()
-            self.sessions.pop(sid, None)
         return False
 
 
@@ -490,6 +578,7 @@ def main():
         GLib.idle_add(edge.handle, {"cmd": "quit"})
 
     threading.Thread(target=read, daemon=True).start()
+    GLib.timeout_add(500, edge.end_idle)
     # Ctrl+C at the terminal reaches the whole process group: end as on "quit", without a traceback.
     for sig in (signal.SIGINT, signal.SIGTERM):
         GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, sig, edge.handle, {"cmd": "quit"})

@@ -19,6 +19,10 @@ PROBE_TIME_MS = 200
 PROBE_VALID_MS = 3000
 PROFILE_VERSION = 1
 TYPE = "__rtc_weak_v1"
+# Read on the importing (main) thread: the probes run on streaming threads, where a first lookup of an
+# enum member can race with another.
+_PROBE_OK = Gst.PadProbeReturn.OK
+_PROBE_BUFFER = Gst.PadProbeType.BUFFER
 
 
 def _compact(value):
@@ -61,13 +65,13 @@ class WeakEdge:
         self.tiers[tier] = counts
         self.nets[tier] = net
         net.set_property("drop-probability", float(loss))
-        encoder.get_static_pad("src").add_probe(Gst.PadProbeType.BUFFER, self._frame, counts)
-        payloader.get_static_pad("src").add_probe(Gst.PadProbeType.BUFFER, self._packet, (tier, counts))
+        encoder.get_static_pad("src").add_probe(_PROBE_BUFFER, self._frame, counts)
+        payloader.get_static_pad("src").add_probe(_PROBE_BUFFER, self._packet, (tier, counts))
 
     @staticmethod
     def _frame(_pad, _info, counts):
         counts.frames += 1
-        return Gst.PadProbeReturn.OK
+        return _PROBE_OK
 
     def _packet(self, _pad, info, data):
         tier, counts = data
@@ -78,7 +82,7 @@ class WeakEdge:
         if wanted is not None and wanted[1] == tier:
             self.fresh_wanted = None
             GLib.idle_add(self._reply, "fresh_ready", {"id": wanted[0], "track": tier})
-        return Gst.PadProbeReturn.OK
+        return _PROBE_OK
 
     def set_loss(self, tier, probability):
         net = self.nets.get(tier)

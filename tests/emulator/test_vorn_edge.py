@@ -10,6 +10,7 @@ gi.require_version("GstWebRTC", "1.0")
 gi.require_version("GstSdp", "1.0")
 gi.require_version("Nice", "0.1")
 from gi.repository import GLib, Gst, GstSdp, GstWebRTC, Nice  # noqa: E402
+from orvo_emulator.harness import EmulatorProcess  # noqa: E402
 
 Gst.init(None)
 _KEEP_ALIVE = []
@@ -26,9 +27,11 @@ def wait_for(condition, limit=20.0):
 
 
 class Offerer:
-    """audio, big, small, weak receive-only m-lines and "vorn-message", like a leg that does not publish."""
+    """audio, big, small, weak receive-only m-lines and "vorn-message", like a leg that does not publish
+    (or the receive-only m-lines `kinds` names)."""
 
-    def __init__(self):
+    def __init__(self, kinds=("audio", "video", "video", "video")):
+        self.kinds = kinds
         self.lock = threading.Lock()
         self.frames = {}       # m-line index -> (frames, width, height)
         self.messages = []
@@ -60,7 +63,7 @@ class Offerer:
                                     "packetization-mode=(string)1,profile-level-id=(string)42e01f")
 
     def make_offer(self):
-        for kind in ("audio", "video", "video", "video"):
+        for kind in self.kinds:
             self.webrtc.emit("add-transceiver", RECV, self._caps(kind))
         self.pipeline.set_state(Gst.State.PLAYING)
         self.thread.start()
@@ -204,3 +207,31 @@ def test_edge_commands_reach_the_rooms_latest_session(emulator):
         assert len(peer.messages) <= count + 1
     finally:
         peer.stop()
+
+
+def test_a_session_whose_peer_never_connects_ends_and_a_connected_one_stays():
+    with EmulatorProcess(env={"ORVO_VORN_EDGE_IDLE_S": "6"}) as emulator:
+        present, absent = Offerer(), Offerer()
+        try:
+            reply = create(emulator, present.make_offer(), room="EMU0004")
+            assert reply.status == 201, reply.body
+            kept = reply.headers["X-RTC-Session-Id"]
+            present.apply_answer(reply.body.decode())
+            assert present.open.wait(15)
+            reply = create(emulator, absent.make_offer(), room="EMU0005")
+            assert reply.status == 201, reply.body
+            abandoned = reply.headers["X-RTC-Session-Id"]  # its answer is never applied
+
+            def held():
+                return {s for m in emulator.control("GET", "/vorn/edge") for s in m["sessions"]}
+
+            assert wait_for(lambda: abandoned not in held(), 30), \
+                f"the edge still holds {abandoned}, whose peer never came: {held()}"
+            assert abandoned not in emulator.control("GET", "/vorn/sessions"), "the service still lists it"
+            closed = [e for e in edge_events(emulator, "closed") if e.get("session") == abandoned]
+            assert [e.get("reason") for e in closed] == ["idle"], f"its end was journalled as {closed}"
+            assert kept in held() and kept in emulator.control("GET", "/vorn/sessions"), \
+                f"the connected session {kept} should stay, the edge holds {held()}"
+        finally:
+            present.stop()
+            absent.stop()

@@ -1,5 +1,6 @@
 """The service's side of the Vorn media edge over stand-in media processes: how sessions are spread over
-processes and what reaches a process when a session ends or its answer does not come."""
+processes, what reaches a process when a session ends or its answer does not come, and when a process
+ends."""
 import asyncio
 import json
 import os
@@ -10,16 +11,21 @@ import pytest
 
 from orvo_emulator import vorn_edge
 
-# A media process that answers every offer except a room named MUTE's, and writes down each command.
+# A media process that answers every offer except a room named MUTE's, ends a room named GONE's session by
+# itself right after its answer (as on a peer that never comes), and writes down each command.
 STAND_IN = r"""
 import json, os, sys
 log = open(os.path.join(sys.argv[1], "commands-%d" % os.getpid()), "a", buffering=1)
+def say(event):
+    sys.stdout.write(json.dumps(event) + "\n")
+    sys.stdout.flush()
 for line in sys.stdin:
     command = json.loads(line)
     log.write(line)
     if command.get("cmd") == "offer" and command.get("padCode") != "MUTE":
-        sys.stdout.write(json.dumps({"event": "answer", "session": command["session"], "sdp": "v=0"}) + "\n")
-        sys.stdout.flush()
+        say({"event": "answer", "session": command["session"], "sdp": "v=0"})
+        if command.get("padCode") == "GONE":
+            say({"event": "closed", "session": command["session"], "reason": "idle"})
     if command.get("cmd") == "quit":
         break
 """
@@ -28,6 +34,13 @@ for line in sys.stdin:
 class Journal:
     def record(self, *_args, **_fields):
         pass
+
+
+def edge_telling(ended):
+    """An edge whose ended sessions are written down in `ended`."""
+    edge = vorn_edge.VornEdge(Journal())
+    edge.ended = ended.append
+    return edge
 
 
 def commands(folder):
@@ -98,4 +111,62 @@ def test_a_session_whose_answer_does_not_come_is_closed_on_the_edge(stand_in):
         await edge.stop()
         got = [c["cmd"] for log in commands(stand_in) for c in log if c.get("session") == "quiet"]
         assert got == ["offer", "close"], f"the edge should stop encoding for a session nobody waits for: {got}"
+    asyncio.run(run())
+
+
+def test_a_create_whose_client_goes_away_closes_its_session(stand_in):
+    async def run():
+        ended = []
+        edge = edge_telling(ended)
+        waiting = asyncio.ensure_future(edge.answer("left", "MUTE", "v=0", {}))
+        assert await until(lambda: any(c["cmd"] == "offer" for log in commands(stand_in) for c in log))
+        waiting.cancel()
+        with pytest.raises(asyncio.CancelledError):
+            await waiting
+
+        def got():
+            return [c["cmd"] for log in commands(stand_in) for c in log if c.get("session") == "left"]
+        assert await until(lambda: got() == ["offer", "close"]), \
+            f"nobody can delete a session whose create was given up, yet the edge got only {got()}"
+        assert ended == ["left"], f"the service should forget it too, it was told of {ended}"
+        assert edge.holdings()[0]["sessions"] == [], f"the edge still holds {edge.holdings()}"
+        await edge.stop()
+    asyncio.run(run())
+
+
+def test_a_session_the_process_ends_by_itself_is_forgotten(stand_in):
+    async def run():
+        ended = []
+        edge = edge_telling(ended)
+        assert await edge.answer("s1", "GONE", "v=0", {}) == "v=0"
+        assert await until(lambda: ended == ["s1"]), f"the service was told of {ended}"
+        assert not edge.for_room("GONE", {"cmd": "send", "text": "late"}), "an ended session takes no command"
+        assert all(not m["sessions"] for m in edge.holdings()), f"the edge still holds {edge.holdings()}"
+        await edge.stop()
+        got = [c["cmd"] for log in commands(stand_in) for c in log if c.get("session") == "s1"]
+        assert got == ["offer"], f"the process ended s1 itself, it needs no close: {got}"
+    asyncio.run(run())
+
+
+@pytest.mark.parametrize("life, grace, sessions, processes_at_end", [
+    # one after the other: each process takes two sessions in all, then ends with its last one
+    (2, 60.0, 6, 0),
+    # a process that is left empty ends after the grace
+    (100, 0.2, 3, 0),
+])
+def test_a_process_ends_when_spent_or_left_empty(stand_in, monkeypatch, life, grace, sessions, processes_at_end):
+    monkeypatch.setattr(vorn_edge, "SESSIONS_PER_LIFE", life)
+    monkeypatch.setattr(vorn_edge, "EMPTY_GRACE_S", grace)
+
+    async def run():
+        edge = vorn_edge.VornEdge(Journal())
+        pids = set()
+        for i in range(sessions):
+            assert await edge.answer("s%d" % i, "R%d" % i, "v=0", {}) == "v=0"
+            pids |= {m["pid"] for m in edge.holdings()}
+            edge.close("s%d" % i)
+        assert len(pids) == -(-sessions // life), f"{sessions} sessions at {life} a process went to {len(pids)}"
+        assert await until(lambda: len(edge.holdings()) == processes_at_end), \
+            f"{len(edge.holdings())} processes still run, {processes_at_end} should: {edge.holdings()}"
+        await edge.stop()
     asyncio.run(run())
