@@ -16,12 +16,14 @@ phone window took and drew a second over the same stretch; with --bare-decode SE
 `rtph264depay ! avdec_h264` of the same kind of stream after the program has ended. Then one JSON line.
 """
 import argparse
+import http.server
 import json
 import os
-import http.server
+import re
 import subprocess
 import sys
 import threading
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -91,12 +93,77 @@ BODY = r"""
         ])"""
 
 
+def command_of(pid):
+    """The process's command line as a list, its first word the program's file name alone."""
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            words = [w.decode(errors="replace") for w in f.read().split(b"\0") if w]
+    except OSError:
+        return []
+    return [os.path.basename(words[0])] + words[1:] if words else []
+
+
+def children_of(parent, name):
+    """Pids of parent's child processes called name."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/stat" % pid) as f:
+                command, rest = f.read().split("(", 1)[1].rsplit(")", 1)
+            if command == name and int(rest.split()[1]) == parent:
+                found.append(int(pid))
+        except (OSError, ValueError, IndexError):
+            pass
+    return found
+
+
+def thread_times(processes):
+    """Per process label and thread name (numbers as N): nanoseconds run, nanoseconds waited for a processor,
+    times scheduled, summed over the threads of that name (/proc/<pid>/task/<tid>/schedstat)."""
+    times = {}
+    for label, pids in processes.items():
+        for pid in pids:
+            try:
+                tids = os.listdir("/proc/%d/task" % pid)
+            except OSError:
+                continue
+            for tid in tids:
+                try:
+                    with open("/proc/%d/task/%s/comm" % (pid, tid)) as f:
+                        name = re.sub(r"\d+", "N", f.read().strip())
+                    with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
+                        ran, waited, slices = map(int, f.read().split())
+                except (OSError, ValueError):
+                    continue
+                key = label + ":" + name
+                old = times.get(key, (0, 0, 0))
+                times[key] = (old[0] + ran, old[1] + waited, old[2] + slices)
+    return times
+
+
+def thread_waits(before, after, seconds, top=12):
+    """The threads that waited longest for a processor between two thread_times, with their CPU: per thread
+    name, % of one core run, ms a second waited and the mean wait each time it was scheduled."""
+    rows = []
+    for key, (ran, waited, slices) in after.items():
+        ran0, waited0, slices0 = before.get(key, (0, 0, 0))
+        if slices - slices0 <= 0:
+            continue
+        rows.append((key, (ran - ran0) / 1e7 / seconds, (waited - waited0) / 1e6 / seconds,
+                     (waited - waited0) / 1e6 / (slices - slices0)))
+    rows.sort(key=lambda row: -row[2])
+    return {key: {"cpuPercent": round(cpu, 1), "waitMsPerSecond": round(wait, 1), "meanWaitMs": round(mean, 3)}
+            for key, cpu, wait, mean in rows[:top]}
+
+
 class ReaderServer:
     """Takes the picture's area from the driver on 127.0.0.1, runs the screen reader on it in a thread of its own
     and answers "done" once it has finished."""
 
-    def __init__(self, command):
+    def __init__(self, command, mark):
         self.command = command  # the reader's command line without the area
+        self.mark = mark  # in the program's environment
+        self.emulator_pid = None
         self.reading = {}
         self.finished = threading.Event()
         owner = self
@@ -126,12 +193,24 @@ class ReaderServer:
         self.address = "http://127.0.0.1:%d" % self.server.server_address[1]
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
+    def watched(self):
+        """The processes on the picture's way whose threads are watched: the program, the phone and the display."""
+        found = {"program": [pid for pid in program.processes_marked(self.mark) if command_of(pid)[:1] == ["Orvocloud"]]}
+        if self.emulator_pid:
+            found["phone"] = [pid for pid in children_of(self.emulator_pid, "phone-media") if PAD in command_of(pid)]
+        # the display server this bench runs under (tests/support/own-display starts it beside this script)
+        found["display"] = children_of(os.getppid(), "Xvfb")
+        return found
+
     def read(self):
         try:
             area = self.reading["area"]
+            processes = self.watched()
+            before, started = thread_times(processes), time.monotonic()
             done = subprocess.run(self.command[:1] + [str(v) for v in area] + self.command[1:],
                                   capture_output=True, text=True, timeout=float(self.command[-1]) + 60)
             self.reading.update(output=done.stdout, errors=done.stderr, code=done.returncode)
+            self.reading["threads"] = thread_waits(before, thread_times(processes), time.monotonic() - started)
         finally:
             self.finished.set()
 
@@ -209,19 +288,23 @@ def main():
     args = parser.parse_args()
     if not os.environ.get("ORVO_PROGRAM") or not os.access(args.reader, os.X_OK):
         sys.exit("needs ORVO_PROGRAM (the program) and bench_screen_stamps (--reader, beside it by default)")
-    server = ReaderServer([args.reader, *map(str, SOURCE), str(args.seconds)])
-    env = {"ORVO_ICE_LOCAL_ADDRESSES": "127.0.0.1", "QML_XHR_ALLOW_FILE_READ": "1"}
+    # marks the program's processes, to find their threads
+    mark = ("ORVO_G2G_BENCH", str(os.getpid()))
+    server = ReaderServer([args.reader, *map(str, SOURCE), str(args.seconds)], "=".join(mark).encode())
+    env = {"ORVO_ICE_LOCAL_ADDRESSES": "127.0.0.1", "QML_XHR_ALLOW_FILE_READ": "1", mark[0]: mark[1]}
     body = BODY % {"pad": PAD, "hz": os.sysconf("SC_CLK_TCK"), "cpuTicks": program_cpu.CPU_TICKS,
                    "server": server.address, "chunks": int(args.seconds // 45) + 3}
     try:
         with EmulatorProcess() as emulator:
+            server.emulator_pid = emulator.process.pid
             result, _ = program.run(emulator, body, timeout=args.seconds + 300, extra_env=env)
     finally:
         server.close()
     reading = server.reading
     sightings, polls = parse_reader(reading.get("output", ""))
     figures = {"area": reading.get("area"), "reader": polls, "readerCode": reading.get("code"),
-               "readerErrors": reading.get("errors", "")[-2000:] or None, **figures_of(sightings)}
+               "readerErrors": reading.get("errors", "")[-2000:] or None, **figures_of(sightings),
+               "threads": reading.get("threads")}
     figures.update({k: result.get(k) for k in ("item", "itemFromWindow", "mainGeometry", "padGeometry",
                                                "mainVisible", "cpuPercent", "picturesTakenPerSecond",
                                                "picturesDrawnPerSecond", "error")})
