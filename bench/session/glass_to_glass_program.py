@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Glass to glass through the whole program: capture on the phone to the picture on the screen.
 
-    ORVO_PROGRAM=build-release/bin/Orvocloud bench/session/glass_to_glass_program.py --seconds 30
+    unshare -n sh -c 'ip link set lo up && ORVO_PROGRAM=build-release/bin/Orvocloud \
+        tests/support/own-display bench/session/glass_to_glass_program.py --seconds 30'
 
-Run it under an X display (Xvfb) and, as root, in a loopback-only network namespace (as scripts/run-tests
-does). The program signs in to the emulator with the default fixture, its main window stays open with its grid
+Run it under an X display of its own (Xvfb, as tests/support/own-display starts it, whose server's threads are
+watched too) and, as root, in a loopback-only network namespace. The program signs in to the emulator with the default fixture, its main window stays open with its grid
 as it comes, and the phone window of the peer-to-peer phone EMU0001 (phone-media, 720x1280 at 30 pictures a
 second, each picture stamped with its capture time on the machine's steady clock, see CaptureStamp.h) opens over
 it, where the program puts it. Once the picture shows, the driver reports where the phone window draws it on the
@@ -12,7 +13,8 @@ screen (the picture item mapped to the screen, the picture fitted into it) and `
 program, --reader) watches that area of the X server's pixels for --seconds, printing each new stamp as it shows.
 Prints capture -> screen p50/p95/p99/max, different pictures a second on screen, pictures never shown (gaps in the
 pictures' numbers), the longest time one picture stayed, the program's CPU (% of one core) and the pictures the
-phone window took and drew a second over the same stretch; with --bare-decode SECONDS also the CPU of a bare
+phone window took and drew a second over the same stretch, and the threads of the program, the phone's phone-media
+and the display server that waited longest for a processor meanwhile; with --bare-decode SECONDS also the CPU of a bare
 `rtph264depay ! avdec_h264` of the same kind of stream after the program has ended. Then one JSON line.
 """
 import argparse
@@ -321,6 +323,9 @@ def main():
               "program CPU %.0f %%, took %.1f drew %.1f a second"
               % (f["differentPicturesPerSecond"], f["neverShown"], f["sent"], f["longestStayMs"],
                  f.get("cpuPercent") or 0, f.get("picturesTakenPerSecond") or 0, f.get("picturesDrawnPerSecond") or 0))
+        for name, row in list((f.get("threads") or {}).items())[:6]:
+            print("  waited %6.1f ms a second (%.3f ms each time), ran %5.1f %%: %s"
+                  % (row["waitMsPerSecond"], row["meanWaitMs"], row["cpuPercent"], name))
     print(json.dumps(figures))
     if not f.get("seconds"):
         sys.exit("too few stamped pictures were seen on the screen")
