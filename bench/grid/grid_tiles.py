@@ -25,7 +25,9 @@ Prints one JSON line:
   once a frame while the window animates, as when the grid scrolls): the stutter a user sees;
   framesPerSecond: the main window's;
 - threadsCpuPercent: the program's busiest threads by name, % of one core;
-- hostsContacted: non-loopback addresses the program's sockets reached (should be empty).
+- hostsContacted: non-loopback addresses the program's sockets reached (should be empty);
+- vornEdge (route vorn): the emulator's media edge sampled every 10 s over the run: its processes, the
+  sessions they hold and their resident memory (max and at the end), and their CPU (% of one core).
 """
 import argparse
 import json
@@ -210,6 +212,50 @@ def ticks_of(pid, task=""):
         return None
 
 
+def resident_mb(pid):
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1]) / 1024
+    except (OSError, ValueError, IndexError):
+        pass
+    return 0
+
+
+class EdgeWatcher:
+    """The Vorn edge's media processes (control API `GET /vorn/edge`): count, sessions, memory, CPU."""
+
+    def __init__(self):
+        self.samples = []  # (wall time, processes, sessions, resident MB)
+        self._ticks = {}   # pid: last CPU ticks seen
+        self._first = None
+
+    def sample(self, emulator):
+        try:
+            held = emulator.control("GET", "/vorn/edge")
+        except (OSError, ValueError):
+            return
+        for m in held:
+            ticks = ticks_of(m["pid"])
+            if ticks is not None:
+                self._ticks[m["pid"]] = ticks
+        now = time.time()
+        if self._first is None:
+            self._first = (now, sum(self._ticks.values()))
+        self.samples.append((now, len(held), sum(len(m["sessions"]) for m in held),
+                             sum(resident_mb(m["pid"]) for m in held)))
+
+    def figures(self):
+        if not self.samples:
+            return None
+        span = self.samples[-1][0] - self._first[0]
+        cpu = (sum(self._ticks.values()) - self._first[1]) / os.sysconf("SC_CLK_TCK") / span * 100 if span else None
+        return {"processesMax": max(s[1] for s in self.samples), "processesEnd": self.samples[-1][1],
+                "sessionsMax": max(s[2] for s in self.samples), "residentMaxMB": round(max(s[3] for s in self.samples)),
+                "residentEndMB": round(self.samples[-1][3]), "cpuPercentOfOneCore": cpu and round(cpu)}
+
+
 def remote_peers(pid):
     """Non-loopback remote addresses of the process's TCP and UDP sockets."""
     try:
@@ -245,16 +291,21 @@ def remote_peers(pid):
 class Watcher:
     """Samples the CPU ticks of the marked processes (every second) and the peers their sockets reach."""
 
-    def __init__(self, mark):
+    def __init__(self, mark, edge=None):
         self.mark = mark
+        self.edge = edge  # EdgeWatcher, sampled every 10 s
         self.samples = []  # (wall time, summed ticks of every process seen so far, the program's interface thread)
         self.peers = set()
         self.done = threading.Event()
         self._last = {}
         self.threads = {}  # tid: (name, [(wall time, ticks)])
 
-    def __call__(self, _emulator):
+    def __call__(self, emulator):
+        seconds = 0
         while not self.done.is_set():
+            if self.edge is not None and seconds % 10 == 0:
+                self.edge.sample(emulator)
+            seconds += 1
             pids = program.processes_marked(self.mark)
             for pid in pids:
                 ticks = ticks_of(pid)
@@ -354,7 +405,7 @@ def main():
         json.dump(fixture, f, ensure_ascii=False)
     ms = int(args.minutes * 60000)
     mark = "ORVO_BENCH_RUN=" + uuid.uuid4().hex
-    watcher = Watcher(mark.encode())
+    watcher = Watcher(mark.encode(), EdgeWatcher() if args.route == "vorn" else None)
     reports = tempfile.mkdtemp(prefix="orvo-grid-tiles-reports-")
     load_before = load()
     try:
@@ -392,6 +443,8 @@ def main():
     else:
         figures["waitingFor"] = result.get("waitingFor")
     figures["hostsContacted"] = sorted(watcher.peers)
+    if watcher.edge is not None:
+        figures["vornEdge"] = watcher.edge.figures()
     figures["loadBefore"], figures["loadAfter"] = load_before, load()
     print(json.dumps(figures))
 
