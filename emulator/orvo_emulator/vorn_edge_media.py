@@ -400,11 +400,11 @@ class EdgeSession:
         self.connected = state == _CONNECTED
         emit({"event": "state", "session": self.id, "name": "connection", "value": state.value_nick})
 
-    # --- control channel -----------------------------------------------------------------------
     def idle_for(self, now):
         """Seconds since the peer was last connected (or since the offer), 0 while it is."""
         return 0.0 if self.connected else now - self.live_at
 
+    # --- control channel -----------------------------------------------------------------------
     @guarded()
     def _on_channel(self, _webrtc, channel):
         self.channels.append(channel)
