@@ -12,6 +12,8 @@ Scenarios (control API `PUT /vorn/scenario`, merged into the current one):
               "hostile", what "answer")
   stun        "ok" (the default) | "silent": the edge's STUN responder (`vorn_stun.py`, address
               "vornStun") answers binding requests or stays silent
+  unreachable true: the media edge answers and holds the session, but the leg and the edge never reach
+              each other (the offer's candidates are kept from the edge, the answer's point at a dead port)
 `DELETE /vorn/scenario` restores the defaults; `GET /vorn/sessions` lists live sessions;
 `GET /vorn/edge` the media edge's processes ({"pid", "sessions"} each);
 `GET /vorn/reports` the statistics reports seen and acknowledged; `GET /vorn/stun` the verified
@@ -114,13 +116,36 @@ def _real_offer(offer):
     return offer.startswith("v=") and "\nm=" in offer
 
 
+# Nothing answers on the discard port, so checks sent there go nowhere.
+_DEAD_PORT = "9"
+
+
+def _without_candidates(sdp):
+    return "".join(line for line in sdp.splitlines(True) if not line.startswith("a=candidate:"))
+
+
+def _dead_candidates(sdp):
+    out = []
+    for line in sdp.splitlines(True):
+        fields = line.split(" ")
+        if line.startswith("a=candidate:") and len(fields) > 5:
+            fields[5] = _DEAD_PORT
+            line = " ".join(fields)
+        out.append(line)
+    return "".join(out)
+
+
 async def _edge_answer(request, state, session_id, room, offer, tracks):
     """The media edge's answer to a real offer; the recognisable stand-in for any other text."""
     if state.edge is None or not _real_offer(offer):
         return _answer(offer)
     device = request.app["state"].device(room) or {}
     options = dict(device.get("vornEdge", {}), tracks=tracks)
-    return await state.edge.answer(session_id, room, offer, options)
+    unreachable = state.scenario.get("unreachable") is True
+    if unreachable:
+        offer = _without_candidates(offer)
+    answer = await state.edge.answer(session_id, room, offer, options)
+    return _dead_candidates(answer) if unreachable and answer is not None else answer
 
 
 def _created(request, state, room, uid, offer):

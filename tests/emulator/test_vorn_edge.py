@@ -211,7 +211,7 @@ def test_edge_commands_reach_the_rooms_latest_session(emulator):
 
 def test_a_session_whose_peer_never_connects_ends_and_a_connected_one_stays():
     with EmulatorProcess(env={"ORVO_VORN_EDGE_IDLE_S": "6"}) as emulator:
-        present, absent = Offerer(), Offerer()
+        present, absent, unreachable = Offerer(), Offerer(), Offerer()
         try:
             reply = create(emulator, present.make_offer(), room="EMU0004")
             assert reply.status == 201, reply.body
@@ -221,17 +221,31 @@ def test_a_session_whose_peer_never_connects_ends_and_a_connected_one_stays():
             reply = create(emulator, absent.make_offer(), room="EMU0005")
             assert reply.status == 201, reply.body
             abandoned = reply.headers["X-RTC-Session-Id"]  # its answer is never applied
+            # answered and applied, but the two sides never reach each other
+            emulator.control("PUT", "/vorn/scenario", {"unreachable": True})
+            reply = create(emulator, unreachable.make_offer(), room="EMU0006")
+            emulator.control("DELETE", "/vorn/scenario")
+            assert reply.status == 201, reply.body
+            stranded = reply.headers["X-RTC-Session-Id"]
+            answer = reply.body.decode()
+            ports = {line.split(" ")[5] for line in answer.splitlines() if line.startswith("a=candidate:")}
+            assert ports == {"9"}, f"the answer's candidates should all point at the dead port, not {ports}"
+            unreachable.apply_answer(answer)
 
             def held():
                 return {s for m in emulator.control("GET", "/vorn/edge") for s in m["sessions"]}
 
-            assert wait_for(lambda: abandoned not in held(), 30), \
-                f"the edge still holds {abandoned}, whose peer never came: {held()}"
+            assert stranded in held(), f"the edge should hold the unreachable session {stranded}: {held()}"
+            assert wait_for(lambda: not {abandoned, stranded} & held(), 30), \
+                f"the edge still holds {abandoned} or {stranded}, whose peers never came: {held()}"
             assert abandoned not in emulator.control("GET", "/vorn/sessions"), "the service still lists it"
-            closed = [e for e in edge_events(emulator, "closed") if e.get("session") == abandoned]
-            assert [e.get("reason") for e in closed] == ["idle"], f"its end was journalled as {closed}"
+            for session in (abandoned, stranded):
+                closed = [e for e in edge_events(emulator, "closed") if e.get("session") == session]
+                assert [e.get("reason") for e in closed] == ["idle"], f"the end of {session} was journalled as {closed}"
+            assert not unreachable.open.is_set(), "the unreachable peer's channel opened"
             assert kept in held() and kept in emulator.control("GET", "/vorn/sessions"), \
                 f"the connected session {kept} should stay, the edge holds {held()}"
         finally:
             present.stop()
             absent.stop()
+            unreachable.stop()
