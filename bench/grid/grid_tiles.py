@@ -23,7 +23,8 @@ Prints one JSON line:
   timer the program offers to the driver; interfaceThreadCpuPercent: that thread's CPU (% of one core);
 - longestFrameMs, framesOver50: gaps of the window's animation clock (a QML timer of 16 ms, which ticks
   once a frame while the window animates, as when the grid scrolls): the stutter a user sees;
-  framesPerSecond: the main window's;
+  framesPerSecond: the main window's; the same in the long looks, when only the tiles' pictures change:
+  stallsOver50InLooks, framesOver50InLooks, framesPerSecondInLooks (over lookSeconds);
 - threadsCpuPercent: the program's busiest threads by name, % of one core;
 - hostsContacted: non-loopback addresses the program's sockets reached (should be empty);
 - vornEdge (route vorn): the emulator's media edge sampled every 10 s over the run: its processes, the
@@ -72,6 +73,16 @@ BODY = r"""
         let tiles = {}
         let freezes = 0, neverStarted = 0, firstPicture = [], liveSamples = [], frozenPads = {}
         let sampleNo = 0, stillSample = false, frames = 0
+        // The long looks alone: what the tiles' own renders cost the interface.
+        const looks = { stalls: 0, gaps: 0, frames: 0, ms: 0 }
+        const lookMark = () => [loopProbe.gapsOverThreshold, gapsOver50, frames, Date.now()]
+        const lookEnd = function (start) {
+            const end = lookMark()
+            looks.stalls += end[0] - start[0]
+            looks.gaps += end[1] - start[1]
+            looks.frames += end[2] - start[2]
+            looks.ms += end[3] - start[3]
+        }
         const sampleTiles = function () {
             const now = Date.now()
             const seen = {}
@@ -130,8 +141,12 @@ BODY = r"""
                 notches = 2 + Math.floor(Math.random() * 5)
                 if (now - lastLongLook > longLookEvery) {
                     lastLongLook = now
-                    // the last sample of the look counts as a still one
-                    Driver.later(driver, () => { stillSample = true }, 7750)
+                    // the last sample of the look counts as a still one; the second after the wheel stopped
+                    // moving the view is left out
+                    Driver.later(driver, () => {
+                        const start = lookMark()
+                        Driver.later(driver, () => { stillSample = true; lookEnd(start) }, 6750)
+                    }, 1000)
                     return 8000
                 }
                 return 500 + Math.floor(Math.random() * 2000)
@@ -175,6 +190,10 @@ BODY = r"""
                 result.longestFrameMs = longestGap
                 result.framesOver50 = gapsOver50
                 result.framesPerSecond = Math.round(frames / ((result.endedAt - result.startedAt) / 1000) * 10) / 10
+                result.stallsOver50InLooks = looks.stalls
+                result.framesOver50InLooks = looks.gaps
+                result.lookSeconds = Math.round(looks.ms / 1000)
+                result.framesPerSecondInLooks = looks.ms ? Math.round(looks.frames / (looks.ms / 1000) * 10) / 10 : null
                 result.liveShare = liveSamples.length
                     ? Math.round(liveSamples.reduce((a, r) => a + (r[1] ? r[0] / r[1] : 1), 0) / liveSamples.length * 100) / 100
                     : null
@@ -430,7 +449,8 @@ def main():
                "programCpus": sorted(program_cpus), "window": args.window, "error": result.get("error")}
     for key in ("tilesOnScreen", "liveMin", "onScreenAtLiveMin", "liveMinStill", "onScreenAtLiveMinStill",
                 "stillLooks", "freezes", "frozenPads", "neverStarted", "firstPictureMs", "longestStallMs",
-                "stallsOver50", "longestFrameMs", "framesOver50", "framesPerSecond", "liveShare"):
+                "stallsOver50", "longestFrameMs", "framesOver50", "framesPerSecond", "stallsOver50InLooks",
+                "framesOver50InLooks", "framesPerSecondInLooks", "lookSeconds", "liveShare"):
         figures[key] = result.get(key)
     if result.get("startedAt") and result.get("endedAt"):
         seconds_cpu, span = watcher.cpu_seconds_between(result["startedAt"] / 1000, result["endedAt"] / 1000)
