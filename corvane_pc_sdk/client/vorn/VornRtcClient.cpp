@@ -178,6 +178,9 @@ void VornRtcClient::start(const std::string&, const std::string&, const std::str
     warn("VornRtcClient room_id override: payload={} -> padCode={}", parsed.room_id, pad());
     parsed.room_id = pad();
   }
+  // Started again: the session of the earlier start is given up, so it is deleted with its own credentials.
+  std::shared_ptr<const VornAccessInfo> replaced;
+  if (started_) replaced = std::make_shared<const VornAccessInfo>(accessInfo_);
   accessInfo_ = parsed;
   std::atomic_store(&senderId_, std::make_shared<const std::string>(parsed.uid));
   started_ = true;
@@ -189,8 +192,12 @@ void VornRtcClient::start(const std::string&, const std::string&, const std::str
   beginConnectRound();
   scheduleConnectTimeout(3000);
   auto self = shared_from_this();
-  taskThread()->post([self] {
+  taskThread()->post([self, replaced] {
     if (self->inactive()) return;
+    if (replaced) {
+      self->teardownSession(*replaced);
+      self->closeCurrentConnection();
+    }
     {
       std::lock_guard<std::mutex> lock(self->stateMutex_);
       self->round_ = 0;

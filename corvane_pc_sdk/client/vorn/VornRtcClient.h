@@ -222,10 +222,13 @@ class VornRtcClient : public PhoneSession,
   void stopInternal();
   void closePcGated(std::shared_ptr<rtc::PeerConnection> peer);
   void closeCurrentConnection();
-  void teardownSession();
+  void teardownSession() { teardownSession(accessInfo_); }
+  // The session the access information `owner` created, as start replaces that information.
+  void teardownSession(const VornAccessInfo& owner);
   void teardownWithClientStats(const std::string& path, const std::string& token, Json::Value stats,
                                std::function<void()> onDone);
-  std::string deletePath() const;
+  std::string deletePath() const { return deletePath(accessInfo_); }
+  std::string deletePath(const VornAccessInfo& owner) const;
   void reconnectForFault(const std::string& why, bool markFailedVia, bool jitter);
   void scheduleReconnect(int64_t delayMs);
   void reconnect();

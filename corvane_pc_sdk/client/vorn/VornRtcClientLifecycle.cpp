@@ -135,11 +135,11 @@ bool VornRtcClient::isWeakEvidenceChannel(const rtc::DataChannel* channel) const
   return weakEvidenceChannel_ && weakEvidenceChannel_.get() == channel;
 }
 
-void VornRtcClient::teardownSession() {
+void VornRtcClient::teardownSession(const VornAccessInfo& owner) {
   if (firstFrameObservation()) captureConnectStats(true);
   stopWeakNetwork();
   clearWeakSinks();
-  teardownWithClientStats(deletePath(), accessInfo_.token, finalClientStatsPayload(false), nullptr);
+  teardownWithClientStats(deletePath(owner), owner.token, finalClientStatsPayload(false), nullptr);
   sessionLocation_.clear();
   sessionId_.clear();
 }
@@ -155,13 +155,13 @@ std::string httpsOrigin(const std::string& url) {
 
 }  // namespace
 
-std::string VornRtcClient::deletePath() const {
+std::string VornRtcClient::deletePath(const VornAccessInfo& owner) const {
   // A Location elsewhere than the service's own origin would get the token: build the path instead.
   if (!sessionLocation_.empty() && !httpsOrigin(sessionLocation_).empty() &&
-      httpsOrigin(sessionLocation_) == httpsOrigin(accessInfo_.base_url))
+      httpsOrigin(sessionLocation_) == httpsOrigin(owner.base_url))
     return sessionLocation_;
-  if (!sessionId_.empty() && !accessInfo_.base_url.empty() && !accessInfo_.room_id.empty())
-    return accessInfo_.base_url + "/session/" + VornSignaling::urlEncode(accessInfo_.room_id) + "/" +
+  if (!sessionId_.empty() && !owner.base_url.empty() && !owner.room_id.empty())
+    return owner.base_url + "/session/" + VornSignaling::urlEncode(owner.room_id) + "/" +
            VornSignaling::urlEncode(sessionId_);
   return {};
 }

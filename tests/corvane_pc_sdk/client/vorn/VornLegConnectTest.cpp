@@ -2,6 +2,11 @@
 // the first frame, the control channel, the teardown.
 #include <json/json.h>
 
+#include <algorithm>
+#include <atomic>
+#include <set>
+#include <vector>
+
 #include "VornLegRig.h"
 #include "client/vorn/VornOfferText.h"
 
@@ -16,6 +21,20 @@ std::vector<std::string> mlines(const std::string& sdp) {
     at += 2;
   }
   return out;
+}
+
+// The sessions the media edge holds for any room.
+std::set<std::string> heldSessions(fakes::EmulatorRun& emulator) {
+  std::set<std::string> out;
+  for (const auto& media : emulator.control("GET", "/vorn/edge"))
+    for (const auto& session : media["sessions"]) out.insert(session.asString());
+  return out;
+}
+
+std::string joined(const std::set<std::string>& sessions) {
+  std::string out;
+  for (const auto& session : sessions) out += (out.empty() ? "" : ",") + session;
+  return out.empty() ? "none" : out;
 }
 
 TEST_F(VornLegTest, FirstFrameWithinFiveSecondsFromARecordedOfferOfTheRightShape) {
@@ -71,6 +90,113 @@ TEST_F(VornLegTest, FirstFrameWithinFiveSecondsFromARecordedOfferOfTheRightShape
   EXPECT_EQ(del["headers"]["Authorization"].asString(), "Bearer vt-test");
   stopLeg(leg_);
   EXPECT_EQ(vornRequests("DELETE").size(), 1u);
+}
+
+
+// A leg whose answered session never connects gives that session up: the edge
+// gets its delete, once, before the leg's next session is created, and in the
+// end holds only the session the leg plays from.
+class VornLegGivenUpSessionTest : public VornLegTest {
+ protected:
+  // Starts `leg` on an edge the leg cannot reach; returns the session the edge
+  // holds for it, with the unreachable edge ended once it is held.
+  std::string startUnreachable(const std::shared_ptr<VornRtcClient>& leg) {
+    Json::Value update(Json::objectValue);
+    update["unreachable"] = true;
+    scenario(update);
+    startLeg(leg);
+    std::set<std::string> held;
+    const bool answered = waitUntil([&] { return !(held = heldSessions(*emulator_)).empty(); });
+    emulator_->control("DELETE", "/vorn/scenario");
+    EXPECT_TRUE(answered) << "the edge never held a session for the leg";
+    EXPECT_EQ(held.size(), 1u) << "the edge holds " << joined(held);
+    return held.empty() ? std::string() : *held.begin();
+  }
+
+  // Every create but the last was deleted once, before the next create; the edge
+  // holds only `playing`, which was never deleted.
+  void expectOnlyThePlayingSessionLeft(const std::string& abandoned, const std::string& playing) {
+    ASSERT_FALSE(playing.empty());
+    EXPECT_NE(playing, abandoned) << "the leg plays from the session it should have given up";
+    EXPECT_TRUE(waitUntil([&] { return heldSessions(*emulator_) == std::set<std::string>{playing}; },
+                          std::chrono::seconds(10)))
+        << "the edge holds " << joined(heldSessions(*emulator_)) << ", the leg plays only from " << playing;
+    std::vector<std::string> deleted;
+    std::vector<size_t> createAt;
+    std::vector<size_t> deleteAt;
+    const Json::Value requests = emulator_->journal("kind=http&service=vorn");
+    for (Json::ArrayIndex i = 0; i < requests.size(); ++i) {
+      const std::string method = requests[i]["method"].asString();
+      const std::string path = requests[i]["path"].asString();
+      if (path.rfind("/session/", 0) != 0) continue;
+      if (method == "POST") createAt.push_back(i);
+      if (method == "DELETE") {
+        deleteAt.push_back(i);
+        deleted.push_back(path.substr(path.rfind('/') + 1));
+      }
+    }
+    ASSERT_GE(createAt.size(), 2u) << "the leg never created a second session";
+    ASSERT_EQ(deleted.size(), createAt.size() - 1)
+        << createAt.size() << " creates, " << deleted.size() << " deletes: each given-up session is deleted once";
+    EXPECT_EQ(std::set<std::string>(deleted.begin(), deleted.end()).size(), deleted.size()) << "a session deleted twice";
+    EXPECT_NE(std::find(deleted.begin(), deleted.end(), abandoned), deleted.end())
+        << "the given-up session " << abandoned << " was never deleted";
+    EXPECT_EQ(std::find(deleted.begin(), deleted.end(), playing), deleted.end())
+        << "the session " << playing << " the leg plays from was deleted";
+    for (size_t k = 0; k < deleteAt.size(); ++k)
+      EXPECT_LT(deleteAt[k], createAt[k + 1]) << "the delete of " << deleted[k] << " came after create " << k + 2;
+  }
+};
+
+TEST_F(VornLegGivenUpSessionTest, APhoneLegRebuildsOnANewSessionAndDeletesTheOneItGaveUp) {
+  leg_ = makeLeg();
+  const std::string abandoned = startUnreachable(leg_);
+  ASSERT_TRUE(sink_.waitFrames(1, std::chrono::seconds(40))) << "no picture after the rebuild";
+  std::set<std::string> held = heldSessions(*emulator_);
+  held.erase(abandoned);
+  expectOnlyThePlayingSessionLeft(abandoned, held.empty() ? std::string() : *held.rbegin());
+}
+
+TEST_F(VornLegGivenUpSessionTest, APreviewLegThatGivesUpDeletesItsSessionBeforeItsOwnerBuildsTheNextLeg) {
+  // Created through the batch, as the grid's legs are; the owner builds a new leg when the leg gives up.
+  std::atomic<int> failures{0};
+  std::atomic<bool> rebuilt{false};
+  leg_ = makeLeg();
+  leg_->setPreview(true);
+  leg_->setFailureCallback([&](int, const std::string&) { ++failures; });
+  leg_->setReconnectCallback([&] { rebuilt = true; });
+  const std::string abandoned = startUnreachable(leg_);
+  ASSERT_TRUE(waitUntil([&] { return failures > 0 || rebuilt; }, std::chrono::seconds(40)))
+      << "the leg neither gave up nor rebuilt";
+  if (failures > 0) {
+    stopLeg(leg_);
+    leg_ = makeLeg();
+    leg_->setPreview(true);
+    startLeg(leg_);
+  }
+  ASSERT_TRUE(sink_.waitFrames(1, std::chrono::seconds(40))) << "no picture from the next session";
+  std::set<std::string> held = heldSessions(*emulator_);
+  held.erase(abandoned);
+  expectOnlyThePlayingSessionLeft(abandoned, held.empty() ? std::string() : *held.rbegin());
+}
+
+TEST_F(VornLegGivenUpSessionTest, ALegStartedAgainDeletesTheSessionItReplaces) {
+  // A second start on a live leg replaces its session.
+  leg_ = makeLeg();
+  leg_->setPreview(true);
+  startLeg(leg_);
+  ASSERT_TRUE(sink_.waitFrames(1, std::chrono::seconds(20))) << "no picture from the first session";
+  const std::set<std::string> first = heldSessions(*emulator_);
+  ASSERT_EQ(first.size(), 1u) << "the edge holds " << joined(first);
+  const std::string replaced = *first.begin();
+  startLeg(leg_);
+  std::set<std::string> held;
+  ASSERT_TRUE(waitUntil([&] {
+    held = heldSessions(*emulator_);
+    held.erase(replaced);
+    return !held.empty();
+  })) << "the leg started again never got a new session";
+  expectOnlyThePlayingSessionLeft(replaced, *held.rbegin());
 }
 
 }  // namespace
