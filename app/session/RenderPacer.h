@@ -18,7 +18,9 @@ class RenderPacer : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr int kIntervalMs = 100;
+  // A tile's picture a second may wait a quarter of one; a render costs the
+  // whole window, which a software rasterizer feels.
+  static constexpr int kIntervalMs = 250;
 
   // The window's pacer, made on first use.
   static RenderPacer* of(QWindow* window);
