@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,73 @@ TEST(BatchVornEdgeTest, AnEventSyncOverTheBatchsLegsReachesEveryFollower) {
     batch.setBatchControlObserver(nullptr);
   }
   EXPECT_FALSE(control->vornGroupControl()) << "the group leaves with its batch";
+  ConfigUtil::instance()->setCaFile("");
+}
+
+// Sessions the edge answered whose legs never reached it: each is deleted once
+// by the batch's legs as they give it up, and once they play again the service
+// and the edge hold one session per pad.
+TEST(BatchVornEdgeTest, SessionsWhoseLegsNeverConnectAreDeletedOnceAndOnlyThePlayingOnesStay) {
+  setenv("ORVO_ICE_LOCAL_ADDRESSES", "127.0.0.1", 0);
+  const std::vector<std::string> pads{"U1", "U2", "U3", "U4"};
+  test::Emulator emulator(pads, Json::Value(), 4);
+  ASSERT_TRUE(emulator.ok());
+  ConfigUtil::instance()->setSdkHost(emulator.addresses()["sdkHttp"].asString());
+  ConfigUtil::instance()->setCaFile(emulator.addresses()["caFile"].asString());
+  auto held = [&] {
+    std::set<std::string> out;
+    for (const auto& media : emulator.control("GET", "/vorn/edge"))
+      for (const auto& session : media["sessions"]) out.insert(session.asString());
+    return out;
+  };
+  auto listed = [&] {
+    std::set<std::string> out;
+    for (const auto& id : emulator.control("GET", "/vorn/sessions").getMemberNames()) out.insert(id);
+    return out;
+  };
+  auto joined = [](const std::set<std::string>& sessions) {
+    std::string out;
+    for (const auto& session : sessions) out += (out.empty() ? "" : ",") + session;
+    return out.empty() ? std::string("none") : out;
+  };
+  Json::Value unreachable;
+  unreachable["unreachable"] = true;
+  emulator.control("PUT", "/vorn/scenario", unreachable);
+  test::RecordingBatchObserver observer;
+  {
+    BatchControlSessionVornImpl batch(true);
+    batch.setBatchControlObserver(&observer);
+    batch.start(test::previewConfig(pads, test::Emulator::kAccountToken));
+    std::set<std::string> abandoned;
+    ASSERT_TRUE(TestRoomServer::waitFor([&] { return (abandoned = held()).size() == pads.size(); },
+                                        std::chrono::seconds(60)))
+        << "the edge answered " << abandoned.size() << " of " << pads.size() << " pads";
+    emulator.control("DELETE", "/vorn/scenario");
+    ASSERT_TRUE(TestRoomServer::waitFor(
+        [&] {
+          const std::set<std::string> now = held();
+          return now.size() == pads.size() &&
+                 std::none_of(now.begin(), now.end(), [&](const std::string& s) { return abandoned.count(s) > 0; }) &&
+                 batch.buildingLegs() == 0;
+        },
+        std::chrono::seconds(90)))
+        << "the edge holds " << joined(held()) << " of which these were given up: " << joined(abandoned);
+    EXPECT_TRUE(TestRoomServer::waitFor([&] { return listed() == held(); }, std::chrono::seconds(10)))
+        << "the service lists " << joined(listed()) << ", the edge holds " << joined(held());
+    std::map<std::string, int> deletes;
+    for (const auto& e : emulator.control("GET", "/journal?kind=http&service=vorn"))
+      if (e["method"].asString() == "DELETE") {
+        const std::string path = e["path"].asString();
+        ++deletes[path.substr(path.rfind('/') + 1)];
+      }
+    for (const auto& session : abandoned)
+      EXPECT_EQ(deletes[session], 1) << "the given-up session " << session << " was deleted " << deletes[session]
+                                     << " times";
+    for (const auto& session : held())
+      EXPECT_EQ(deletes.count(session), 0u) << "the playing session " << session << " was deleted";
+    batch.stopAll();
+    batch.setBatchControlObserver(nullptr);
+  }
   ConfigUtil::instance()->setCaFile("");
 }
 
