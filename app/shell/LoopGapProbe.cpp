@@ -4,18 +4,17 @@
 
 LoopGapProbe::LoopGapProbe(QObject* parent) : QObject(parent) {
   timer_.setTimerType(Qt::PreciseTimer);
-  timer_.setInterval(kTickMs);
   connect(&timer_, &QTimer::timeout, this, &LoopGapProbe::tick);
 }
 
-void LoopGapProbe::begin(int thresholdMs) {
+void LoopGapProbe::begin(int thresholdMs, int tickMs) {
   longestNs_ = 0;
   gapsOver_ = 0;
   thresholdNs_ = qint64(thresholdMs) * 1000000;
   // A loop blocked before the first tick counts from here.
   clock_.start();
   lastNs_ = 0;
-  timer_.start();
+  timer_.start(qMax(1, tickMs));
   emit measured();
 }
 

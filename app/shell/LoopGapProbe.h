@@ -19,8 +19,10 @@ class LoopGapProbe : public QObject {
 
   explicit LoopGapProbe(QObject* parent = nullptr);
 
-  // Starts afresh; a gap longer than thresholdMs counts once.
-  Q_INVOKABLE void begin(int thresholdMs);
+  // Starts afresh, ticking every tickMs; a gap longer than thresholdMs counts once.
+  // A gap reads up to one tick long: short ticks for a frame's budget, the default
+  // where the probe runs for minutes beside what it measures.
+  Q_INVOKABLE void begin(int thresholdMs, int tickMs = kTickMs);
   Q_INVOKABLE void end();
 
   double longestMs() const;

@@ -21,7 +21,7 @@ Item {
     }
 
     // Interface-thread probe: a precise timer that wants to run every millisecond.
-    IntervalProbe {
+    LoopGapProbe {
         id: gapProbe
     }
     // Frame probe: runs on every animation tick of the window.
@@ -79,25 +79,25 @@ Item {
             applied.clear()
             h.loader.reqRefreshList()
             const req = h.loader.sent[h.loader.sent.length - 1]
-            gapProbe.begin()
+            gapProbe.begin(17, 1)
             frameProbe.begin()
             req.callable.success(text)
             req.callable.finish()
             tryCompare(applied, "count", 1, 60000)
             wait(300)
-            gapProbe.running = false
+            gapProbe.end()
             frameProbe.running = false
-            return { gap: gapProbe.longest, frame: frameProbe.longest }
+            return { gap: gapProbe.longestMs, frame: frameProbe.longest }
         }
 
         // The same probes over 300 ms without a refresh: what rendering alone costs here.
         function idle() {
-            gapProbe.begin()
+            gapProbe.begin(17, 1)
             frameProbe.begin()
             wait(300)
-            gapProbe.running = false
+            gapProbe.end()
             frameProbe.running = false
-            return { gap: gapProbe.longest, frame: frameProbe.longest }
+            return { gap: gapProbe.longestMs, frame: frameProbe.longest }
         }
 
         function median(values) {

@@ -18,8 +18,8 @@
 #include "OperationScript.h"
 #include "OperationScriptStore.h"
 #endif
-#ifdef ORVO_QML_BENCH_INTERVAL_PROBE
-#include "IntervalProbe.h"
+#ifdef ORVO_QML_BENCH_LOOP_GAP_PROBE
+#include "shell/LoopGapProbe.h"
 #endif
 #ifdef ORVO_QML_TEST_DEVICES
 #include "DeviceReplyFactory.h"
@@ -155,8 +155,8 @@ class Setup : public QObject {
     qmlRegisterType<NetworkParams>("Utils", 1, 0, "NetworkParams");
     engine->rootContext()->setContextProperty("Network", Network::getInstance());
 #endif
-#ifdef ORVO_QML_BENCH_INTERVAL_PROBE
-    qmlRegisterType<IntervalProbe>("Bench", 1, 0, "IntervalProbe");
+#ifdef ORVO_QML_BENCH_LOOP_GAP_PROBE
+    qmlRegisterType<LoopGapProbe>("Bench", 1, 0, "LoopGapProbe");
 #endif
 #ifdef ORVO_QML_TEST_DEVICES
     DeviceModels::registerListTypes();
