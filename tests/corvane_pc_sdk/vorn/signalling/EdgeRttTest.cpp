@@ -138,16 +138,18 @@ TEST_F(VornEdgeRttTest, MeasuresTheEdgeAndReportsIt) {
   std::mutex mutex;
   std::condition_variable cv;
   int64_t measured = 0;
-  EXPECT_EQ(edge.sample(3, responder.address(), "127.0.0.1", [&](int64_t rtt) {
+  const int64_t first = edge.sample(3, responder.address(), "127.0.0.1", [&](int64_t rtt) {
     std::lock_guard<std::mutex> lock(mutex);
     measured = rtt;
     cv.notify_all();
-  }), 0);
+  });
   {
     std::unique_lock<std::mutex> lock(mutex);
     ASSERT_TRUE(cv.wait_for(lock, seconds(10), [&] { return measured > 0; }));
   }
   EXPECT_GE(measured, 1);
+  // Nothing was known yet, unless the probe came back on loopback before sample read its result.
+  EXPECT_TRUE(first == 0 || first == measured) << "the first sample gave " << first << " ms, the probe " << measured;
   EXPECT_EQ(responder.lastUsername(), std::string(kUserPrefix) + kUfrag + kUserSuffix);
   EXPECT_EQ(edge.sample(3, responder.address(), "127.0.0.1"), measured) << "held off: no second probe";
   EXPECT_EQ(responder.requests(), 1);
