@@ -5,7 +5,8 @@ The reply is flat: {"Code", "Message", "AppId", "ServerSession" | "ServerSession
 "FailedInstances"}; each server session is Base64 of a JSON record holding the answer SDP.
 A client session that carries an offer is answered by the media answerer (velk_media.py), which then
 streams every served instance (a group access: as many as the offer has video sections, the master first,
-and the master's input reaches the instances of its sync list); without one the record holds a placeholder SDP.
+and the master's input reaches the instances of its sync list) at no more than the frame rate and size of the
+client session's "streamProfile"; without an offer the record holds a placeholder SDP.
 """
 import base64
 import json
@@ -30,18 +31,27 @@ def _members(code, message, **members):
     return body
 
 
-def _offer_of(client_session):
-    """The offer SDP inside a Base64 client session, or None."""
+def _record_of(client_session):
+    """The decoded offer record of a Base64 client session, or None."""
     if not isinstance(client_session, str):
         return None
     try:
         record = json.loads(base64.b64decode(client_session, validate=True))
     except (ValueError, TypeError):
         return None
-    if not isinstance(record, dict) or record.get("type") != "offer":
-        return None
-    sdp = record.get("sdp")
+    return record if isinstance(record, dict) and record.get("type") == "offer" else None
+
+
+def _offer_of(client_session):
+    """The offer SDP inside a Base64 client session, or None."""
+    sdp = (_record_of(client_session) or {}).get("sdp")
     return sdp if isinstance(sdp, str) and sdp.startswith("v=0") else None
+
+
+def _profile_of(client_session):
+    """The stream profile the client asks its phones for ({} when it names none)."""
+    profile = (_record_of(client_session) or {}).get("streamProfile")
+    return profile if isinstance(profile, dict) else {}
 
 
 def _video_sections(offer):
@@ -56,7 +66,7 @@ async def _answer_sdp(media, client_session, instance_ids, group=None):
     if offer is None:
         return _PLACEHOLDER_SDP
     streamed = instance_ids[:_video_sections(offer)] if group else instance_ids
-    _, sdp = await media.answer(offer, streamed or instance_ids[:1], group)
+    _, sdp = await media.answer(offer, streamed or instance_ids[:1], group, _profile_of(client_session))
     return sdp
 
 

@@ -1,7 +1,7 @@
 """The cloud-rendering server's media side: answers a client's offer on webrtcbin.
 
 Run as `python3 -m orvo_emulator.velk_answerer`; JSON lines on stdin and stdout.
-  in:  {"cmd": "answer", "session", "offer", "instances": [...], "group": [...]}
+  in:  {"cmd": "answer", "session", "offer", "instances": [...], "group": [...], "profile": {...}}
                                                                     -> {"event": "answer", "session", "sdp"}
        {"cmd": "send", "session", "label", "text"}                  pushes a text on an open channel
        {"cmd": "configure", "udpTransCode": int | null}             null: port requests stay unanswered
@@ -15,10 +15,11 @@ Run as `python3 -m orvo_emulator.velk_answerer`; JSON lines on stdin and stdout.
   out: {"event": "answer" | "error" | "state" | "channel" | "message" | "follower" | "closed", "session", ...}
 Each instance gets one H.264 (or, when configured and offered, H.265) stream (a test picture on the
 instance's own background colour with its id drawn in) under an SSRC that the answer labels with the
-instance id; an offered Opus m-line gets a tone. A "multi_streaming_request" on "cloud_device" redraws each
-opened SSRC with its new instance from the next key frame and is answered by the switch mode (a "late" answer
-comes after 11 s). What the client sends (camera, microphone) is counted: "media" events with medium and
-packets. The client opens the channels; every message is reported, "ack"
+instance id, at no more than the "fps" and "video_width" x "video_height" of the client's stream profile
+(the answer event names the "video" sent); an offered Opus m-line gets a tone. A "multi_streaming_request" on
+"cloud_device" redraws each opened SSRC with its new instance from the next key frame and is answered by the
+switch mode (a "late" answer comes after 11 s). What the client sends (camera, microphone) is counted: "media"
+events with medium and packets. The client opens the channels; every message is reported, "ack"
 envelopes are answered per instance and custom channels echo what they get.
 A group session (its "group" names the instances of a group access) follows "set_master" and
 "set_sync_list" on "cloud_device": what the master sends on "km" and on the broadcast channel is copied to
@@ -163,6 +164,23 @@ def label_ssrcs(sdp, ssrcs):
     return "\r\n".join(out) + "\r\n"
 
 
+def _asked(profile, key):
+    value = profile.get(key) if isinstance(profile, dict) else None
+    return value if isinstance(value, int) and not isinstance(value, bool) and value > 0 else 0
+
+
+def stream_shape(profile, size, fps):
+    """(width, height, fps) a phone sends for a client's stream profile: as a phone does, never more than
+    its own screen size and rate, scaled down to fit the asked box (an unset side follows the picture)."""
+    width, height = size
+    asked_width, asked_height = _asked(profile, "video_width"), _asked(profile, "video_height")
+    scales = [s for s in (asked_width / width if asked_width else 0, asked_height / height if asked_height else 0) if s]
+    scale = min(scales + [1.0])
+    even = lambda v: max(2, int(round(v * scale / 2)) * 2)  # noqa: E731 - I420 wants even sides
+    asked_fps = _asked(profile, "fps")
+    return (even(width), even(height), min(fps, asked_fps) if asked_fps else fps)
+
+
 class Settings:
     udp_trans_code = 0   # None: no answer
     video_codec = "H264"
@@ -181,8 +199,9 @@ LATE_ANSWER_MS = 11000
 
 
 class Session:
-    def __init__(self, session_id, offer, instances, group=()):
+    def __init__(self, session_id, offer, instances, group=(), profile=None):
         self.id = session_id
+        self.shape = stream_shape(profile, Settings.video_size, Settings.fps)
         self.offer = offer
         self.instances = instances
         self.group = list(group)
@@ -223,8 +242,7 @@ class Session:
 
     def _add_video(self, index, instance, pt, profile, ssrc):
         text = instance.replace("&", "&amp;").replace("<", "&lt;")
-        width, height = Settings.video_size
-        fps = Settings.fps
+        width, height, fps = self.shape
         bitrate = 400 if width * height <= 320 * 240 else 2500
         # Pictures of many instances spread over one frame interval, as separate servers send them.
         offset = index * 1_000_000_000 // (fps * max(len(self.instances), 1))
@@ -366,8 +384,9 @@ class Session:
             if Settings.ice_fail:
                 sdp = foreign_ice_credentials(sdp)
             self.sent_answer = True  # only once the answer is made: a fault before it is still reported
-        emit("answer", session=self.id, sdp=sdp,
-             ssrcs={str(s): i for s, i in self.ssrcs})
+        width, height, fps = self.shape
+        emit("answer", session=self.id, sdp=sdp, ssrcs={str(s): i for s, i in self.ssrcs},
+             video={"width": width, "height": height, "fps": fps})
 
     def _fail(self, message):
         with self.answer_lock:
@@ -556,7 +575,8 @@ def handle(command, loop):
         try:
             group = command.get("group") if isinstance(command.get("group"), list) else []
             session = Session(session_id, str(command.get("offer", "")),
-                              [str(i) for i in command.get("instances", [])] or ["instance"], [str(i) for i in group])
+                              [str(i) for i in command.get("instances", [])] or ["instance"], [str(i) for i in group],
+                              command.get("profile"))
         except (GLib.Error, TypeError) as error:
             emit("error", session=session_id, message=str(error))
             return False

@@ -50,8 +50,9 @@ class VelkMedia:
         self.process.stdin.write((json.dumps(command) + "\n").encode())
         return True
 
-    async def answer(self, offer, instances, group=None):
-        """The answer SDP for an offer, or None; `group`: the instances of a group access."""
+    async def answer(self, offer, instances, group=None, profile=None):
+        """The answer SDP for an offer, or None; `group`: the instances of a group access; `profile`: the
+        client's stream profile."""
         await self._ensure()
         if self.relay is not None:
             offer = await self.relay.rewrite_sdp("client", offer)
@@ -59,7 +60,7 @@ class VelkMedia:
         waiter = asyncio.get_running_loop().create_future()
         self.pending[session] = waiter
         self._command({"cmd": "answer", "session": session, "offer": offer, "instances": instances,
-                       "group": group or []})
+                       "group": group or [], "profile": profile or {}})
         try:
             event = await asyncio.wait_for(waiter, ANSWER_TIMEOUT_S)
         except asyncio.TimeoutError:
@@ -67,7 +68,8 @@ class VelkMedia:
         finally:
             self.pending.pop(session, None)
         self.journal.record("velk", "media", session=session, instances=instances,
-                            answered=event.get("event") == "answer", error=event.get("message"))
+                            answered=event.get("event") == "answer", error=event.get("message"),
+                            video=event.get("video"))
         if event.get("event") != "answer":
             return session, None
         sdp = event.get("sdp")
