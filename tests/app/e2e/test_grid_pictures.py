@@ -61,9 +61,9 @@ def _shots(pad):
     return "grid-picture-" + pad
 
 
-# Cloud-rendering phones send landscape pictures (320x240), which a portrait tile shows turned a quarter
-# clockwise (tileDrawingAngle): read back turned upright.
-LANDSCAPE = {3: (320, 240)}
+# Cloud-rendering phones send landscape pictures (320x240, scaled to the preview's asked width of 288), which a
+# portrait tile shows turned a quarter clockwise (tileDrawingAngle): read back turned upright.
+LANDSCAPE = {3: (288, 216)}
 
 
 def _upright(path):
