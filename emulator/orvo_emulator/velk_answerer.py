@@ -47,14 +47,9 @@ from . import picture_stamp  # noqa: E402
 from .loopback_webrtcbin import make_loopback_webrtcbin  # noqa: E402
 
 _OUT_LOCK = threading.Lock()
-# Enum values the streaming threads compare against, read here on the main thread: PyGObject builds an
-# enum's members on first use, and a first use from two threads at once can find a member missing.
-_GATHERING_COMPLETE = GstWebRTC.WebRTCICEGatheringState.COMPLETE
-_CHANNEL_OPEN = GstWebRTC.WebRTCDataChannelState.OPEN
-_SRC = Gst.PadDirection.SRC
-_PROBE_OK = Gst.PadProbeReturn.OK
-_PROBE_BUFFER = Gst.PadProbeType.BUFFER
-_BUS_DROP = Gst.BusSyncReply.DROP
+from .gst_states import (BUS_DROP as _BUS_DROP, CHANNEL_OPEN as _CHANNEL_OPEN,  # noqa: E402
+                         GATHERING_COMPLETE as _GATHERING_COMPLETE, PROBE_BUFFER as _PROBE_BUFFER,
+                         PROBE_OK as _PROBE_OK, SRC as _SRC)
 # Messages logged by size only: they may carry tokens or typed text.
 _PRIVATE_TYPES = ("join", "paste", "input_text")
 

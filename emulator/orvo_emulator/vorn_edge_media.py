@@ -45,14 +45,9 @@ METRICS_PERIOD_S = 5
 # comes back must not keep encoders running.
 IDLE_S = float(os.environ.get("ORVO_VORN_EDGE_IDLE_S", "30"))
 
-# Enum values the streaming threads compare against, read here on the main thread: PyGObject builds an
-# enum's members on first use, and a first use from two threads at once can find a member missing.
-_GATHERING_COMPLETE = GstWebRTC.WebRTCICEGatheringState.COMPLETE
-_CHANNEL_OPEN = GstWebRTC.WebRTCDataChannelState.OPEN
-_CONNECTED = GstWebRTC.WebRTCPeerConnectionState.CONNECTED
-_SRC = Gst.PadDirection.SRC
-_PROBE_OK = Gst.PadProbeReturn.OK
-_PROBE_BUFFER = Gst.PadProbeType.BUFFER
+from .gst_states import (CHANNEL_OPEN as _CHANNEL_OPEN, CONNECTED as _CONNECTED,  # noqa: E402
+                         GATHERING_COMPLETE as _GATHERING_COMPLETE, PROBE_BUFFER as _PROBE_BUFFER,
+                         PROBE_OK as _PROBE_OK, SRC as _SRC)
 
 _out_lock = threading.Lock()
 _KEEP_ALIVE = []

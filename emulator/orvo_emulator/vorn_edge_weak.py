@@ -14,15 +14,13 @@ import time
 
 from gi.repository import GLib, Gst
 
+from .gst_states import PROBE_BUFFER as _PROBE_BUFFER, PROBE_OK as _PROBE_OK
+
 EVIDENCE_PERIOD_MS = 1000
 PROBE_TIME_MS = 200
 PROBE_VALID_MS = 3000
 PROFILE_VERSION = 1
 TYPE = "__rtc_weak_v1"
-# Read on the importing (main) thread: the probes run on streaming threads, where a first lookup of an
-# enum member can race with another.
-_PROBE_OK = Gst.PadProbeReturn.OK
-_PROBE_BUFFER = Gst.PadProbeType.BUFFER
 
 
 def _compact(value):
