@@ -84,7 +84,8 @@ TEST_F(VelkRelayPicturesTest, AMinuteThroughALossyRelayShowsEveryPictureWhole) {
   PhoneConfig config;
   config.padCode = pad;
   config.eventUid = "attempt-" + pad;
-  config.resolution = 12;
+  // 720 wide: the phone sends the size the client asks, and this minute is for its whole 720x1280.
+  config.resolution = 15;
   config.frameRate = 3;
   config.bitrate = 3;
   client_ = std::make_shared<VelksdkClient>(config);
