@@ -236,9 +236,12 @@ TEST_F(VornEdgeRttTest, SilentEdgesFillEightWorkersAndEightPlaces) {
     EXPECT_GE(duration_cast<milliseconds>(arrivals[i + 8] - arrivals[i]).count(), 2900) << "never nine at once";
   }
   const int sent = responder.requests();
-  // A refused leg set no hold-off: it probes on its next sample.
-  legs[50]->sample(1, responder.address(), "");
-  EXPECT_TRUE(responder.waitForRequests(sent + 1, seconds(10)));
+  // A refused leg set no hold-off: it probes on its next sample. Which legs were taken
+  // depends on when the workers woke, but at most 16 of the 100 were, so sampling them
+  // all again must fill the workers once more.
+  for (auto& leg : legs) leg->sample(1, responder.address(), "");
+  EXPECT_TRUE(responder.waitForRequests(sent + 8, seconds(15)))
+      << "only " << responder.requests() - sent << " of the refused legs probed again";
   EXPECT_EQ(threadCount(), before + 8 + 1) << "the responder's thread only";
 }
 
