@@ -16,7 +16,9 @@ Run as `python3 -m orvo_emulator.velk_answerer`; JSON lines on stdin and stdout.
 Each instance gets one H.264 (or, when configured and offered, H.265) stream (a test picture on the
 instance's own background colour with its id drawn in) under an SSRC that the answer labels with the
 instance id, at no more than the "fps" and "video_width" x "video_height" of the client's stream profile
-(the answer event names the "video" sent); an offered Opus m-line gets a tone. A "multi_streaming_request" on
+(the answer event names the "video" sent); an offered Opus m-line gets a tone. A later "res_mode" in an "ack"
+envelope changes the streams its user list names (all without one) the same way, while they run, and sets the
+encoder's bitrate inside its range ("resMode" events name what is sent, or why a message was ignored). A "multi_streaming_request" on
 "cloud_device" redraws each opened SSRC with its new instance from the next key frame and is answered by the
 switch mode (a "late" answer comes after 11 s). What the client sends (camera, microphone) is counted: "media"
 events with medium and packets. The client opens the channels; every message is reported, "ack"
@@ -45,6 +47,7 @@ from gi.repository import GLib, Gst, GstSdp, GstVideo, GstWebRTC  # noqa: E402
 
 from . import picture_stamp  # noqa: E402
 from .loopback_webrtcbin import make_loopback_webrtcbin  # noqa: E402
+from .velk_stream_profile import res_mode_change, stream_bitrate, stream_shape  # noqa: E402
 
 _OUT_LOCK = threading.Lock()
 from .gst_states import (BUS_DROP as _BUS_DROP, CHANNEL_OPEN as _CHANNEL_OPEN,  # noqa: E402
@@ -159,21 +162,8 @@ def label_ssrcs(sdp, ssrcs):
     return "\r\n".join(out) + "\r\n"
 
 
-def _asked(profile, key):
-    value = profile.get(key) if isinstance(profile, dict) else None
-    return value if isinstance(value, int) and not isinstance(value, bool) and value > 0 else 0
-
-
-def stream_shape(profile, size, fps):
-    """(width, height, fps) a phone sends for a client's stream profile: as a phone does, never more than
-    its own screen size and rate, scaled down to fit the asked box (an unset side follows the picture)."""
-    width, height = size
-    asked_width, asked_height = _asked(profile, "video_width"), _asked(profile, "video_height")
-    scales = [s for s in (asked_width / width if asked_width else 0, asked_height / height if asked_height else 0) if s]
-    scale = min(scales + [1.0])
-    even = lambda v: max(2, int(round(v * scale / 2)) * 2)  # noqa: E731 - I420 wants even sides
-    asked_fps = _asked(profile, "fps")
-    return (even(width), even(height), min(fps, asked_fps) if asked_fps else fps)
+def _raw_caps(width, height, fps):
+    return f"video/x-raw,width={width},height={height},framerate={fps}/1"
 
 
 class Settings:
@@ -196,7 +186,9 @@ LATE_ANSWER_MS = 11000
 class Session:
     def __init__(self, session_id, offer, instances, group=(), profile=None):
         self.id = session_id
-        self.shape = stream_shape(profile, Settings.video_size, Settings.fps)
+        # The phone's own screen and rate: what later sessions are configured to does not change this one.
+        self.screen = (Settings.video_size, Settings.fps)
+        self.shape = stream_shape(profile, *self.screen)
         self.offer = offer
         self.instances = instances
         self.group = list(group)
@@ -217,7 +209,7 @@ class Session:
         self.webrtc.connect("notify::ice-gathering-state", self._on_gathering)
         bus = self.pipeline.get_bus()
         bus.set_sync_handler(lambda *_: _BUS_DROP)
-        pt, profile = offered_h264_payload(offer)
+        pt, level = offered_h264_payload(offer)
         h265 = offered_payload(offer, "H265") if Settings.video_codec == "H265" else None
         self.codec = "H265" if h265 is not None else "H264"
         self.ssrcs = []
@@ -226,11 +218,16 @@ class Session:
         self.overlays = {}
         self.pictures = {}
         self.encoders = {}
+        self.shapers = {}
+        self.profiles = {}   # ssrc -> the stream profile that stream follows
+        self.showing = {}    # ssrc -> the instance it shows now
         self.random = random.Random(zlib.crc32(session_id.encode()))
         for index, instance in enumerate(instances):
             ssrc = zlib.crc32(f"{session_id}/{instance}".encode()) & 0x7FFFFFFF or 1
             self.ssrcs.append((ssrc, instance))
-            self._add_video(index, instance, h265 if h265 is not None else pt, profile, ssrc)
+            self.profiles[ssrc] = dict(profile) if isinstance(profile, dict) else {}
+            self.showing[ssrc] = instance
+            self._add_video(index, instance, h265 if h265 is not None else pt, level, ssrc)
         opus = offered_payload(offer, "opus")
         if opus is not None and "m=audio" in offer:
             self._add_audio(len(instances), opus)
@@ -238,7 +235,7 @@ class Session:
     def _add_video(self, index, instance, pt, profile, ssrc):
         text = instance.replace("&", "&amp;").replace("<", "&lt;")
         width, height, fps = self.shape
-        bitrate = 400 if width * height <= 320 * 240 else 2500
+        bitrate = stream_bitrate(self.profiles[ssrc], width, height)
         # Pictures of many instances spread over one frame interval, as separate servers send them.
         offset = index * 1_000_000_000 // (fps * max(len(self.instances), 1))
         if self.codec == "H265":
@@ -259,7 +256,7 @@ class Session:
         description = (
             f"videotestsrc name=src is-live=true timestamp-offset={offset} pattern={Settings.pattern} "
             f"background-color={background_of(instance)} ! "
-            f"video/x-raw,width={width},height={height},framerate={fps}/1 ! "
+            f"capsfilter name=shape caps=\"{_raw_caps(width, height, fps)}\" ! "
             f"textoverlay name=text wait-text=false text=\"{text}\" font-desc=\"Sans 20\" valignment=center halignment=center ! "
             f"videoconvert ! video/x-raw,format=I420 ! {picture_stamp.element(instance)}{encoded}"
             f"identity drop-probability={Settings.rtp_drop} ! valve drop={'true' if Settings.video_off else 'false'} ! "
@@ -273,6 +270,7 @@ class Session:
         self.overlays[ssrc] = source.get_by_name("text")
         self.pictures[ssrc] = source.get_by_name("src")
         self.encoders[ssrc] = source.get_by_name("enc")
+        self.shapers[ssrc] = source.get_by_name("shape")
         self.pipeline.add(source)
         # With caps the transceiver knows its kind and codec before the offer is applied, so the
         # offer's video m-line is given to it instead of to a new receive-only one.
@@ -466,6 +464,8 @@ class Session:
 
     def _answer_ack(self, envelope):
         data = envelope.get("data") if isinstance(envelope.get("data"), dict) else {}
+        if data.get("type") == "res_mode":
+            self._change_profile(data, envelope.get("user_list"))
         if data.get("type") == "udp_trans":
             if Settings.udp_trans_code is None:
                 return
@@ -486,6 +486,26 @@ class Session:
         else:
             answer()
 
+    def _change_profile(self, data, users):
+        """A later level change: the streams it names (all without a user list) follow it as they would
+        have followed it at access, the running pipeline renegotiating its caps from the next picture."""
+        change, problem = res_mode_change(data)
+        if problem is not None:
+            sys.stderr.write("velk session %s: res_mode ignored: %s\n" % (self.id, problem))
+            emit("resMode", session=self.id, ignored=problem)
+            return
+        for ssrc, _ in self.ssrcs:
+            if isinstance(users, list) and self.showing[ssrc] not in users:
+                continue
+            self.profiles[ssrc].update(change)
+            width, height, fps = stream_shape(self.profiles[ssrc], *self.screen)
+            bitrate = stream_bitrate(self.profiles[ssrc], width, height)
+            # The source renegotiates to the new caps; the encoder starts again with a key frame.
+            self.shapers[ssrc].set_property("caps", Gst.Caps.from_string(_raw_caps(width, height, fps)))
+            self.encoders[ssrc].set_property("bitrate", bitrate)
+            emit("resMode", session=self.id, instance=self.showing[ssrc],
+                 video={"width": width, "height": height, "fps": fps}, bitrate=bitrate)
+
     def _switch(self, request):
         """Redraws the opened SSRCs and answers by the switch mode."""
         items = request.get("data") if isinstance(request.get("data"), list) else []
@@ -499,6 +519,7 @@ class Session:
             ssrc, user, status = item.get("ssrc"), str(item.get("user", "")), item.get("status")
             if status == "open" and mode != "refuse" and ssrc in self.overlays:
                 self.overlays[ssrc].set_property("text", user)
+                self.showing[ssrc] = user
                 self.pictures[ssrc].set_property("background-color", background_of(user))
                 # The new picture starts with a key frame.
                 self.encoders[ssrc].get_static_pad("src").send_event(
