@@ -78,6 +78,13 @@ class CountingSink : public VideoRenderSink {
     std::lock_guard<std::mutex> lock(mutex_);
     return format_;
   }
+  // Whether pictures of that size arrive within the limit (the size shown last, whatever it is).
+  bool waitSize(int width, int height, std::chrono::milliseconds limit, std::string* shown) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const bool arrived = changed_.wait_for(lock, limit, [&] { return width_ == width && height_ == height; });
+    *shown = std::to_string(width_) + "x" + std::to_string(height_);
+    return arrived;
+  }
 
  private:
   std::mutex mutex_;
@@ -267,6 +274,14 @@ TEST_F(VelksdkClientSessionTest, StreamsTouchesAndKeysReachThePhone) {
   EXPECT_EQ(profile["fps"].asInt(), 30) << profile;
   EXPECT_EQ(profile["max_bitrate"].asInt(), 2000) << profile;
   EXPECT_EQ(profile["min_bitrate"].asInt(), 1000) << profile;
+
+  // The lowest definition, 144 high, is smaller than the phone's 320x240: its pictures shrink to fit.
+  client->sendMessage("{\"touchType\":\"eventSdk\",\"content\":\"{\\\"type\\\":\\\"definitionUpdata\\\","
+                      "\\\"definitionId\\\":7,\\\"framerateId\\\":3,\\\"bitrateId\\\":3}\"}",
+                      false);
+  std::string shown;
+  EXPECT_TRUE(sink_.waitSize(192, 144, std::chrono::seconds(20), &shown))
+      << "after the change to definition 7 the window should show 192x144 pictures, it shows " << shown;
 
   client->stop();
   client->stop();
