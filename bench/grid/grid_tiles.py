@@ -33,7 +33,6 @@ Prints one JSON line:
 import argparse
 import json
 import os
-import re
 import subprocess
 import sys
 import tempfile
@@ -43,9 +42,10 @@ import uuid
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
-sys.path[:0] = [os.path.join(ROOT, "tests", "app", "e2e"), os.path.join(ROOT, "emulator"),
+sys.path[:0] = [os.path.dirname(HERE), os.path.join(ROOT, "tests", "app", "e2e"), os.path.join(ROOT, "emulator"),
                 os.path.join(ROOT, "emulator", "tools")]
 import generate_fixtures  # noqa: E402
+import proc_threads  # noqa: E402
 import program  # noqa: E402
 from orvo_emulator.harness import EmulatorProcess  # noqa: E402
 
@@ -340,20 +340,8 @@ class Watcher:
             self.done.wait(1)
 
     def _sample_threads(self, pid, now):
-        try:
-            tids = os.listdir("/proc/%d/task" % pid)
-        except OSError:
-            return
-        for tid in tids:
-            try:
-                with open("/proc/%d/task/%s/stat" % (pid, tid)) as f:
-                    head, rest = f.read().rsplit(")", 1)
-                fields = rest.split()
-                ticks = int(fields[11]) + int(fields[12])
-            except (OSError, ValueError, IndexError):
-                continue
-            name = re.sub(r"\d+", "N", head.split("(", 1)[1])
-            self.threads.setdefault(tid, (name, []))[1].append((now, ticks))
+        for thread in proc_threads.threads_of(pid):
+            self.threads.setdefault(thread.tid, (thread.name, []))[1].append((now, thread.ticks))
 
     def threads_between(self, start, end, top=8):
         """CPU of the program's threads by name (numbers as N), % of one core."""

@@ -21,7 +21,6 @@ import argparse
 import http.server
 import json
 import os
-import re
 import subprocess
 import sys
 import threading
@@ -29,7 +28,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
-sys.path[:0] = [HERE, os.path.join(ROOT, "tests", "app", "e2e"), os.path.join(ROOT, "emulator")]
+sys.path[:0] = [HERE, os.path.dirname(HERE), os.path.join(ROOT, "tests", "app", "e2e"), os.path.join(ROOT, "emulator")]
+import proc_threads  # noqa: E402
 import program  # noqa: E402
 import program_cpu  # noqa: E402
 from orvo_emulator.harness import EmulatorProcess  # noqa: E402
@@ -125,21 +125,12 @@ def thread_times(processes):
     times = {}
     for label, pids in processes.items():
         for pid in pids:
-            try:
-                tids = os.listdir("/proc/%d/task" % pid)
-            except OSError:
-                continue
-            for tid in tids:
-                try:
-                    with open("/proc/%d/task/%s/comm" % (pid, tid)) as f:
-                        name = re.sub(r"\d+", "N", f.read().strip())
-                    with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
-                        ran, waited, slices = map(int, f.read().split())
-                except (OSError, ValueError):
+            for thread in proc_threads.threads_of(pid):
+                if thread.slices is None:
                     continue
-                key = label + ":" + name
+                key = label + ":" + thread.name
                 old = times.get(key, (0, 0, 0))
-                times[key] = (old[0] + ran, old[1] + waited, old[2] + slices)
+                times[key] = (old[0] + thread.ran_ns, old[1] + thread.waited_ns, old[2] + thread.slices)
     return times
 
 
