@@ -178,7 +178,18 @@ void VornRtcClient::start(const std::string&, const std::string&, const std::str
     warn("VornRtcClient room_id override: payload={} -> padCode={}", parsed.room_id, pad());
     parsed.room_id = pad();
   }
-  // Started again: the session of the earlier start is given up, so it is deleted with its own credentials.
+  // Started again: the leg's thread uses the access information and the round, so it takes the new ones.
+  if (started_) {
+    post([parsed, accessInfo](VornRtcClient& self) {
+      if (!self.inactive()) self.takeStart(parsed, accessInfo);
+    });
+    return;
+  }
+  takeStart(parsed, accessInfo);
+}
+
+void VornRtcClient::takeStart(const VornAccessInfo& parsed, const std::string& accessInfo) {
+  // The session of the earlier start is given up, so it is deleted with its own credentials.
   std::shared_ptr<const VornAccessInfo> replaced;
   if (started_) replaced = std::make_shared<const VornAccessInfo>(accessInfo_);
   accessInfo_ = parsed;

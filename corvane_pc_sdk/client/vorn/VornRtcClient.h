@@ -205,6 +205,8 @@ class VornRtcClient : public PhoneSession,
 
  private:
   // Connect round and deadline.
+  // The access information of a start: the caller's before the first start task, the task thread's after it.
+  void takeStart(const VornAccessInfo& parsed, const std::string& accessInfo);
   void beginConnectRound();
   void scheduleConnectTimeout(int delayMs);
   void checkConnectTimeout();

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "VornLegRig.h"
 #include "client/vorn/VornOfferText.h"
+#include "rtc/TaskThread.h"
 
 namespace corvane::test {
 namespace {
@@ -197,6 +199,25 @@ TEST_F(VornLegGivenUpSessionTest, ALegStartedAgainDeletesTheSessionItReplaces) {
     return !held.empty();
   })) << "the leg started again never got a new session";
   expectOnlyThePlayingSessionLeft(replaced, *held.rbegin());
+}
+
+TEST_F(VornLegGivenUpSessionTest, ALegStartedAgainWhileItsFirstStartRunsEndsOnOneSession) {
+  // The leg's thread is held until the first start is in, so the first start
+  // task runs while the second start comes. Relaxed: under the thread
+  // sanitizer the release must not order the two threads' work.
+  leg_ = makeLeg();
+  leg_->setPreview(true);
+  std::atomic<bool> release{false};
+  leg_->taskThread()->post([&release] {
+    while (!release.load(std::memory_order_relaxed)) std::this_thread::yield();
+  });
+  startLeg(leg_);
+  release.store(true, std::memory_order_relaxed);
+  startLeg(leg_);
+  ASSERT_TRUE(sink_.waitFrames(1, std::chrono::seconds(20))) << "no picture after two starts";
+  std::set<std::string> held;
+  EXPECT_TRUE(waitUntil([&] { return (held = heldSessions(*emulator_)).size() == 1; }, std::chrono::seconds(10)))
+      << "the edge holds " << joined(held) << " for a leg that plays from one session";
 }
 
 }  // namespace
