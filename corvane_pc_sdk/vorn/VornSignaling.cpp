@@ -34,6 +34,13 @@ std::string cappedLogUuid(const HttpHeaders& headers) {
   return value.size() > 128 ? std::string() : value;
 }
 
+// The scheme, host and port of an https URL; empty for anything else.
+std::string httpsOrigin(const std::string& url) {
+  if (url.rfind("https://", 0) != 0) return {};
+  const size_t end = url.find_first_of("/?#", 8);
+  return url.substr(0, end);
+}
+
 struct CreateOp {
   VornSignaling::SessionRequest request;
   std::string url;
@@ -218,6 +225,15 @@ std::string VornSignaling::sessionUrl(const SessionRequest& request) {
          sessionQuery(request.tracks, request.client, request.viewingSessionId, request.reconnect);
 }
 
+std::string VornSignaling::sessionDeleteUrl(const std::string& baseUrl, const std::string& room,
+                                            const std::string& sessionId, const std::string& location) {
+  if (!location.empty() && !httpsOrigin(location).empty() && httpsOrigin(location) == httpsOrigin(baseUrl))
+    return location;
+  if (!sessionId.empty() && !baseUrl.empty() && !room.empty())
+    return baseUrl + "/session/" + urlEncode(room) + "/" + urlEncode(sessionId);
+  return {};
+}
+
 void VornSignaling::sessionCreate(const SessionRequest& request, rtc::TaskThread* thread, long long ownerToken,
                                   ResultCallback onResult, WantedPredicate stillWanted, RetryCallback onRetry,
                                   const Services& services) {
@@ -270,10 +286,7 @@ bool VornSignaling::retryableCreateRejection(int status, const std::string& body
 void VornSignaling::discardSession(const SessionRequest& request, const SessionResult& result,
                                    const Services& services) {
   if (!result.ok) return;
-  std::string url = result.location;
-  if (url.empty() && !result.sessionId.empty()) {
-    url = request.baseUrl + "/session/" + urlEncode(request.room) + "/" + urlEncode(result.sessionId);
-  }
+  const std::string url = sessionDeleteUrl(request.baseUrl, request.room, result.sessionId, result.location);
   if (url.empty()) return;
   info("VornSignaling: closing abandoned session room={} session={}", request.room, result.sessionId);
   std::string body = request.closeReport ? request.closeReport->copy() : std::string();

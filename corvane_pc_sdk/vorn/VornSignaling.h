@@ -100,6 +100,11 @@ class CORVANE_API VornSignaling {
   static std::string sessionQuery(const std::string& tracks, const std::string& client,
                                   const std::string& viewingSessionId, bool reconnect);
   static std::string sessionUrl(const SessionRequest& request);
+  // Where a session is deleted: its Location when that is on the service's own
+  // https origin, otherwise the path built on the base address (a Location
+  // elsewhere would get the token); empty when neither is known.
+  static std::string sessionDeleteUrl(const std::string& baseUrl, const std::string& room,
+                                      const std::string& sessionId, const std::string& location);
 
   static void sessionCreate(const SessionRequest& request, rtc::TaskThread* thread, long long ownerToken,
                             ResultCallback onResult, WantedPredicate stillWanted, RetryCallback onRetry,

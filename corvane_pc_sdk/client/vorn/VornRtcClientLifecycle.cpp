@@ -144,26 +144,8 @@ void VornRtcClient::teardownSession(const VornAccessInfo& owner) {
   sessionId_.clear();
 }
 
-namespace {
-
-// The scheme, host and port of an https URL; empty for anything else.
-std::string httpsOrigin(const std::string& url) {
-  if (url.rfind("https://", 0) != 0) return {};
-  const size_t end = url.find_first_of("/?#", 8);
-  return url.substr(0, end);
-}
-
-}  // namespace
-
 std::string VornRtcClient::deletePath(const VornAccessInfo& owner) const {
-  // A Location elsewhere than the service's own origin would get the token: build the path instead.
-  if (!sessionLocation_.empty() && !httpsOrigin(sessionLocation_).empty() &&
-      httpsOrigin(sessionLocation_) == httpsOrigin(owner.base_url))
-    return sessionLocation_;
-  if (!sessionId_.empty() && !owner.base_url.empty() && !owner.room_id.empty())
-    return owner.base_url + "/session/" + VornSignaling::urlEncode(owner.room_id) + "/" +
-           VornSignaling::urlEncode(sessionId_);
-  return {};
+  return VornSignaling::sessionDeleteUrl(owner.base_url, owner.room_id, sessionId_, sessionLocation_);
 }
 
 void VornRtcClient::teardownWithClientStats(const std::string& path, const std::string& token, Json::Value stats,
