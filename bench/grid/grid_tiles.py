@@ -28,11 +28,15 @@ Prints one JSON line:
 - threadsCpuPercent: the program's busiest threads by name, % of one core;
 - hostsContacted: non-loopback addresses the program's sockets reached (should be empty);
 - vornEdge (route vorn): the emulator's media edge sampled every 10 s over the run: its processes, the
-  sessions they hold and their resident memory (max and at the end), and their CPU (% of one core).
+  sessions they hold and their resident memory (max and at the end), and their CPU (% of one core);
+  sessionsAfterQuit: the sessions the service still held once the program had quit (each should have
+  been deleted by it), with their rooms.
+--journal FILE keeps a copy of the emulator's journal (every request it received) there.
 """
 import argparse
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -249,6 +253,7 @@ class EdgeWatcher:
         self.samples = []  # (wall time, processes, sessions, resident MB)
         self._ticks = {}   # pid: last CPU ticks seen
         self._first = None
+        self.left = None
 
     def sample(self, emulator):
         try:
@@ -265,6 +270,13 @@ class EdgeWatcher:
         self.samples.append((now, len(held), sum(len(m["sessions"]) for m in held),
                              sum(resident_mb(m["pid"]) for m in held)))
 
+    def after_quit(self, emulator):
+        """The sessions the service still holds: the program quit, every one should have been deleted."""
+        try:
+            self.left = emulator.control("GET", "/vorn/sessions")
+        except (OSError, ValueError):
+            self.left = None
+
     def figures(self):
         if not self.samples:
             return None
@@ -272,7 +284,9 @@ class EdgeWatcher:
         cpu = (sum(self._ticks.values()) - self._first[1]) / os.sysconf("SC_CLK_TCK") / span * 100 if span else None
         return {"processesMax": max(s[1] for s in self.samples), "processesEnd": self.samples[-1][1],
                 "sessionsMax": max(s[2] for s in self.samples), "residentMaxMB": round(max(s[3] for s in self.samples)),
-                "residentEndMB": round(self.samples[-1][3]), "cpuPercentOfOneCore": cpu and round(cpu)}
+                "residentEndMB": round(self.samples[-1][3]), "cpuPercentOfOneCore": cpu and round(cpu),
+                "sessionsAfterQuit": None if self.left is None else
+                {sid: s.get("room") for sid, s in sorted(self.left.items())}}
 
 
 def remote_peers(pid):
@@ -388,6 +402,7 @@ def main():
     parser.add_argument("--program-cpus", default="13,14", help="the program's two CPUs, as 13,14")
     parser.add_argument("--emulator-cpus", default="", help="CPUs of the emulator and the display; the others")
     parser.add_argument("--window", default="3050x1700", help="the main window's size; 48 tiles at 3050x1700")
+    parser.add_argument("--journal", default="", help="a file to keep the emulator's journal in")
     args = parser.parse_args()
     program_cpus = cpu_set(args.program_cpus)
     others = cpu_set(args.emulator_cpus) or set(range(os.cpu_count())) - program_cpus
@@ -429,6 +444,10 @@ def main():
                                         during=watcher, cpus=program_cpus)
             finally:
                 watcher.done.set()
+                if watcher.edge is not None:
+                    watcher.edge.after_quit(emulator)
+                if args.journal:
+                    shutil.copyfile(os.path.join(emulator.state_dir, "journal.jsonl"), args.journal)
     finally:
         display.terminate()
         display.wait(10)
