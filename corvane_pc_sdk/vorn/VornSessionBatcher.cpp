@@ -173,12 +173,13 @@ void VornSessionBatcher::onChunk(const std::shared_ptr<BatchCtx>& ctx, const std
     (result.ok ? good : failed)++;
     const size_t position = positions[i];
     const int delayMs = static_cast<int>(i) * (ctx->entries[position].request.smallTier ? 10 : 25);
-    if (delayMs < 1) {
+    // A stopped timer (the program quitting) drops the task: the result is
+    // routed at once then, or its session would stay open on the service.
+    if (delayMs < 1 ||
+        services_.timer->addTask(
+            delayMs, [self = shared_from_this(), ctx, position, result] { self->route(ctx, position, result); },
+            0) < 0)
       route(ctx, position, result);
-    } else {
-      services_.timer->addTask(
-          delayMs, [self = shared_from_this(), ctx, position, result] { self->route(ctx, position, result); }, 0);
-    }
   }
   info("VornSessionBatcher batch[{}] chunk done ok={} failed={}", ctx->seq, good, failed);
 }

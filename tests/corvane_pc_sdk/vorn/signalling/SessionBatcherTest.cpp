@@ -96,6 +96,18 @@ class VornBatcher : public VornEmulatorTest {
     return wiretest::parse(out)["sessions"].size();
   }
   static size_t singlePosts() { return vornRequests("POST").size() - batchPosts().size(); }
+  static std::set<std::string> openSessions() {
+    std::set<std::string> out;
+    for (const auto& id : emulator_->control("GET", "/vorn/sessions").getMemberNames()) out.insert(id);
+    return out;
+  }
+  // Sessions the service holds now that it did not hold before.
+  static std::set<std::string> madeSince(const std::set<std::string>& before) {
+    std::set<std::string> out;
+    for (const auto& id : openSessions())
+      if (!before.count(id)) out.insert(id);
+    return out;
+  }
 
   std::vector<std::shared_ptr<FakeLeg>> legs_;
 };
@@ -190,47 +202,52 @@ TEST_F(VornBatcher, ALegGoneBeforeDispatchIsLeftOut) {
   EXPECT_EQ(batchSize(posts[0]), 2u) << "nothing sent for the gone leg";
 }
 
-// The legs go while their batch is on its way (a grid scrolled on): the
-// sessions the service made for them are deleted where they were made, on
-// the plain base address the legs used, not at the Location's other origin.
-TEST_F(VornBatcher, ALegGoneBeforeItsReplyHasItsSessionDeletedAtItsBase) {
-  Json::Value slow;
-  slow["service"] = "vorn";
-  slow["path"] = "/session/batch";
-  slow["delayMs"] = 300;
-  emulator_->addFault(slow);
-  auto open = [] {
-    std::set<std::string> out;
-    for (const auto& id : emulator_->control("GET", "/vorn/sessions").getMemberNames()) out.insert(id);
-    return out;
+// The legs go while their batch is on its way (a grid scrolled on, or the
+// program quits and its timer stops first): every session the reply names is
+// deleted where it was made, on the plain base address the legs used, not at
+// the Location's other origin.
+TEST_F(VornBatcher, LegsGoneBeforeTheirReplyHaveEverySessionDeletedAtTheirBase) {
+  struct Case {
+    const char* what;
+    bool timerStops;
   };
-  const std::set<std::string> before = open();
-  auto batcher = std::make_shared<VornSessionBatcher>(services());
-  batcher->setExpectedTotal(4);
-  for (size_t i = 0; i < 4; ++i) {
-    auto leg = addLeg(services());
-    Signaling::SessionRequest r = request(i, emulator_->address("vornHttp"));
-    r.closeReport = std::make_shared<Signaling::PendingCloseReport>();
-    r.closeReport->save(R"({"__rtc_connect_stats":{"outcome":"abandoned"}})");
-    ASSERT_TRUE(batcher->submit(leg, 1, r, leg->taskThread(), leg->lifecycleToken()));
+  for (const Case& c : {Case{"the legs gone", false}, Case{"the legs gone and the timer stopped", true}}) {
+    SCOPED_TRACE(c.what);
+    emulator_->clearFaults();
+    emulator_->clearJournal();
+    Json::Value slow;
+    slow["service"] = "vorn";
+    slow["path"] = "/session/batch";
+    slow["delayMs"] = 300;
+    emulator_->addFault(slow);
+    const std::set<std::string> before = openSessions();
+    corvane::Timer own;
+    Signaling::Services s = services();
+    s.timer = &own;
+    auto batcher = std::make_shared<VornSessionBatcher>(s);
+    batcher->setExpectedTotal(4);
+    for (size_t i = 0; i < 4; ++i) {
+      auto leg = addLeg(s);
+      Signaling::SessionRequest r = request(i, emulator_->address("vornHttp"));
+      r.closeReport = std::make_shared<Signaling::PendingCloseReport>();
+      r.closeReport->save(R"({"__rtc_connect_stats":{"outcome":"abandoned"}})");
+      ASSERT_TRUE(batcher->submit(leg, 1, r, leg->taskThread(), leg->lifecycleToken()));
+    }
+    ASSERT_EQ(batcher->batchesDispatched(), 1u);
+    if (c.timerStops) own.stop();
+    legs_.clear();
+    ASSERT_TRUE(waitUntil([] { return batchPosts().size() == 1; }));
+    const bool closed =
+        waitUntil([&] { return vornRequests("DELETE").size() >= 4 && madeSince(before).empty(); });
+    std::string left;
+    for (const auto& id : madeSince(before)) left += " " + id;
+    EXPECT_TRUE(closed) << "the service still holds" << (left.empty() ? " none" : left) << " after "
+                        << vornRequests("DELETE").size() << " deletes";
+    for (const auto& e : vornRequests("DELETE"))
+      EXPECT_EQ(e["scheme"].asString(), "http")
+          << "the delete of " << e["path"].asString() << " went to another origin than the session's base";
+    own.stop();
   }
-  ASSERT_EQ(batcher->batchesDispatched(), 1u);
-  legs_.clear();
-  auto made = [&] {
-    std::set<std::string> out;
-    for (const auto& id : open())
-      if (!before.count(id)) out.insert(id);
-    return out;
-  };
-  ASSERT_TRUE(waitUntil([] { return batchPosts().size() == 1; }));
-  const bool closed = waitUntil([&] { return vornRequests("DELETE").size() >= 4 && made().empty(); });
-  std::string left;
-  for (const auto& id : made()) left += " " + id;
-  EXPECT_TRUE(closed) << "the service still holds" << (left.empty() ? " none" : left) << " after "
-                      << vornRequests("DELETE").size() << " deletes";
-  for (const auto& e : vornRequests("DELETE"))
-    EXPECT_EQ(e["scheme"].asString(), "http") << "the delete of " << e["path"].asString()
-                                              << " went to another origin than the session's base";
 }
 
 TEST_F(VornBatcher, FailedItemsRetryableSinglyOthersReachTheLeg) {
