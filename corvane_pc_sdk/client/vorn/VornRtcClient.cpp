@@ -82,6 +82,8 @@ VornRtcClient::~VornRtcClient() {
   stop();
 }
 
+int VornRtcClient::liveLegs() { return g_liveLegs.load(); }
+
 rtc::TaskThread* VornRtcClient::taskThread() const { return WebrtcEngine::getInstance()->vornTaskThread(shard_); }
 
 void VornRtcClient::post(std::function<void(VornRtcClient&)> task, int delayMs) {

@@ -186,6 +186,8 @@ class VornRtcClient : public PhoneSession,
   std::shared_ptr<FirstFrameObservation> firstFrameObservation() const;
   // Delays of the reconnect schedule may be drawn by a test.
   static void setRandomUnitForTests(std::function<double()> unit);
+  // Legs of the process not yet destroyed; a leg outlives its owner until its connection is closed.
+  static int liveLegs();
   // Process-wide, for every leg's connect reports (the engine forwards them).
   static void setAccessNetwork(VornAccessNetwork network);
   static void setClientEnvironment(const VornClientEnvironment& environment);

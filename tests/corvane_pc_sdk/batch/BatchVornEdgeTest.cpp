@@ -1,6 +1,7 @@
 // The Vorn batch end to end: real preview legs against the emulator's SDK
 // host, Vorn service and media edge.
 #include "batch/vorn/BatchControlSessionVornImpl.h"
+#include "client/vorn/VornRtcClient.h"
 #include "core/engine/ConfigUtil.h"
 #include "corvane/GroupControl.h"
 #include "group_control/VornGroupControl.h"
@@ -24,6 +25,17 @@ namespace corvane {
 namespace {
 
 using test::TestRoomServer;
+
+// A leg closes its connection after the batch that owned it is gone; those
+// closes end before the program's statics, and the audio library's, do.
+class LegsClosed : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    EXPECT_TRUE(TestRoomServer::waitFor([] { return VornRtcClient::liveLegs() == 0; }))
+        << VornRtcClient::liveLegs() << " legs still closing after the last case";
+  }
+};
+const auto* const kLegsClosed = ::testing::AddGlobalTestEnvironment(new LegsClosed);
 
 TEST(BatchVornEdgeTest, OnlyTheSubscribedPadsSinkCountsFramesAndStopEndsThem) {
   setenv("ORVO_ICE_LOCAL_ADDRESSES", "127.0.0.1", 0);
