@@ -65,6 +65,11 @@ void ArgbVideoItem::setHasVideo(bool hasVideo) {
   emit hasVideoChanged();
 }
 
+corvane::VideoDrawSize ArgbVideoItem::drawSize() const {
+  const quint64 packed = drawSize_.load(std::memory_order_relaxed);
+  return {static_cast<int>(packed >> 32), static_cast<int>(packed & 0xffffffffu)};
+}
+
 qint64 ArgbVideoItem::lastFrameAgeMs() const {
   const qint64 last = lastFrameTimeMs_.load();
   return last == 0 ? -1 : QDateTime::currentMSecsSinceEpoch() - last;
@@ -189,6 +194,13 @@ QSGNode* ArgbVideoItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) 
   auto* node = static_cast<VideoPictureNode*>(oldNode);
   if (!node) node = new VideoPictureNode(win->createImageNode());
   if (changed || !node->hasTexture()) node->show(win, image);
+  const QSizeF pixels = drawn * win->effectiveDevicePixelRatio();
+  drawSize_.store(quint64(std::ceil(pixels.width())) << 32 | quint64(std::ceil(pixels.height())),
+                  std::memory_order_relaxed);
+  // A frame scaled to the pixels it takes needs no blending of neighbours,
+  // which a software rasterizer pays for in every pixel of every frame.
+  const bool asDrawn = std::abs(pixels.width() - image.width()) <= 2 && std::abs(pixels.height() - image.height()) <= 2;
+  node->image()->setFiltering(asDrawn ? QSGTexture::Nearest : QSGTexture::Linear);
   node->image()->setSourceRect(QRectF(QPointF(0, 0), QSizeF(image.size())));
   node->image()->setRect(centredRect(box, drawn));
   node->setMatrix(turnAboutCentre(box, angle));

@@ -31,6 +31,8 @@ class ArgbVideoItem : public QQuickItem, public corvane::VideoRenderSink {
   QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
   void onFrame(std::shared_ptr<corvane::VideoFrame>& frame) override;
   bool preferDropFrame() const override { return busy_.load(std::memory_order_acquire); }
+  // The window pixels the picture took when last drawn.
+  corvane::VideoDrawSize drawSize() const override;
 
   bool hasVideo() const { return hasVideo_; }
   void setHasVideo(bool hasVideo);
@@ -71,5 +73,6 @@ class ArgbVideoItem : public QQuickItem, public corvane::VideoRenderSink {
   QPointer<RenderPacer> pacer_;
   QMetaObject::Connection sightWatch_;
   std::atomic<quint64> frameCount_{0};
+  std::atomic<quint64> drawSize_{0};  // width << 32 | height
   std::atomic<qint64> lastFrameTimeMs_{0};
 };

@@ -3,6 +3,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QThread>
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -38,6 +39,11 @@ void VideoRenderSinkProxy::onFrame(std::shared_ptr<corvane::VideoFrame>& frame) 
 void VideoRenderSinkProxy::onReplayFrame(std::shared_ptr<corvane::VideoFrame>& frame) { acceptFrame(frame, true); }
 
 bool VideoRenderSinkProxy::preferDropFrame() const { return handOffPending_.load(std::memory_order_acquire); }
+
+corvane::VideoDrawSize VideoRenderSinkProxy::drawSize() const {
+  const uint64_t packed = drawSize_.load(std::memory_order_relaxed);
+  return {static_cast<int>(packed >> 32), static_cast<int>(packed & 0xffffffffu)};
+}
 
 bool VideoRenderSinkProxy::hasOutputTarget() const {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -153,6 +159,9 @@ void VideoRenderSinkProxy::processPendingFrame() {
   } else {
     sink->onFrame(frame);
   }
+  const corvane::VideoDrawSize drawn = sink->drawSize();
+  drawSize_.store(uint64_t(uint32_t(std::max(0, drawn.width))) << 32 | uint32_t(std::max(0, drawn.height)),
+                  std::memory_order_relaxed);
   // Let go under the lock, so the next copy into this frame happens after the sink's reads.
   std::lock_guard<std::mutex> lock(mutex_);
   frame.reset();
@@ -172,6 +181,7 @@ void VideoRenderSinkProxy::setTarget(QObject* item) {
   if (item && target_.data() == item) return;
   QObject::disconnect(targetWatch_);
   target_ = item;
+  drawSize_.store(0, std::memory_order_relaxed);
   QQuickWindow* window = nullptr;
   if (auto* quickItem = qobject_cast<QQuickItem*>(item)) window = quickItem->window();
   diag::record("proxy_target", this, reinterpret_cast<uintptr_t>(item), reinterpret_cast<uintptr_t>(window));
@@ -186,6 +196,7 @@ void VideoRenderSinkProxy::setTarget(QObject* item) {
     targetWatch_ = connect(item, &QObject::destroyed, this, [this] {
       diag::record("proxy_target_destroyed", this, 0, 0);
       target_.clear();
+      drawSize_.store(0, std::memory_order_relaxed);
       std::lock_guard<std::mutex> lock(mutex_);
       hasTarget_ = false;
       pooled_.reset();

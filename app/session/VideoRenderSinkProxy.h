@@ -28,6 +28,8 @@ class VideoRenderSinkProxy : public QObject, public corvane::VideoRenderSink, pu
   bool preferDropFrame() const override;
   bool hasOutputTarget() const override;
   void onReplayFrame(std::shared_ptr<corvane::VideoFrame>& frame) override;
+  // The target's, as it said when it last took a frame.
+  corvane::VideoDrawSize drawSize() const override;
 
   // Interface thread.
   void setTarget(QObject* item);
@@ -47,6 +49,7 @@ class VideoRenderSinkProxy : public QObject, public corvane::VideoRenderSink, pu
   QPointer<QObject> target_;
   QMetaObject::Connection targetWatch_;
   std::atomic<bool> handOffPending_{false};
+  std::atomic<uint64_t> drawSize_{0};  // width << 32 | height
 
   mutable std::mutex mutex_;
   bool pendingIsReplay_ = false;

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "corvane/FirstVideoPaint.h"
 #include "corvane/VideoFrame.h"
@@ -18,8 +19,9 @@ namespace corvane {
 // Turns the decoded frames of a remote video track into ARGB frames for the
 // program's render sinks: counts them, keeps a copy of the last one when asked
 // (a sink attached within 5 s is shown it at once), converts only when some
-// sink wants the frame, into one pooled frame, and hands it to the main and
-// the overlay sink. One lock serialises frames, replay and the setters; the
+// sink wants the frame, into one pooled frame (scaled down to what the sinks
+// draw when they all draw it smaller), and hands it to the main and the
+// overlay sink. One lock serialises frames, replay and the setters; the
 // sinks are called with it held and must not call back into this object.
 class VideoSinkWebrtc : public rtc::VideoSink {
  public:
@@ -67,12 +69,17 @@ class VideoSinkWebrtc : public rtc::VideoSink {
  private:
   int64_t now() const;
   void retainCopy(const rtc::VideoFrame& frame, int64_t nowMs);
+  // The size frames are converted at: the source's, or smaller where every
+  // wanting sink draws them smaller.
+  static std::pair<int, int> outputSize(int width, int height, const VideoRenderSink* main,
+                                        const VideoRenderSink* overlay);
   bool convertInto(const rtc::I420Buffer& buffer);
   static bool wants(VideoRenderSink* sink);
 
   const Clock clock_;
   bool retainLastFrame_ = false;
   std::shared_ptr<rtc::I420Buffer> copyBuffer_;
+  std::unique_ptr<rtc::I420Buffer> scaleBuffer_;
   std::optional<rtc::VideoFrame> retainedFrame_;
   int64_t retainedAtMs_ = 0;
   VideoRenderSink* renderSink_ = nullptr;

@@ -162,6 +162,27 @@ class VideoItemScreenTest : public QObject {
     SHOWS(stage, QPointF(box.width() + 5, 5), 0xff000000u);  // nothing outside the item
   }
 
+  // A frame as large as the pixels it takes is drawn as it is, each pixel its
+  // own, even where the item sits between pixel rows; the item tells its size.
+  void aFrameOfTheDrawnSizeIsNotBlended() {
+    VideoRenderItemEx phone;
+    Stage stage(&phone, QSizeF(90, 160));
+    phone.setPosition(QPointF(10, 10.5));
+    auto stripes = std::make_shared<corvane::VideoFrame>(90, 160, corvane::ARGB);
+    auto* pixels = reinterpret_cast<uint32_t*>(stripes->data[0]);
+    for (int y = 0; y < 160; ++y) std::fill_n(pixels + y * 90, 90, y % 2 ? kBlue : kRed);
+    phone.onFrame(stripes);
+    QTRY_VERIFY_WITH_TIMEOUT(phone.drawSize().width == 90, 20000);
+    QCOMPARE(phone.drawSize().height, 160);
+    QImage shot;
+    QTRY_VERIFY_WITH_TIMEOUT(!(shot = stage.window.grabWindow()).isNull() && shot.pixel(50, 60) != 0xff000000u, 20000);
+    for (int y = 40; y < 48; ++y) {
+      const QRgb seen = shot.pixel(50, y);
+      QVERIFY2(near(seen, kRed) || near(seen, kBlue),
+               qPrintable(QString("row %1 shows %2, a blend of the frame's rows").arg(y).arg(describe(seen))));
+    }
+  }
+
   // Through the sink proxy as in the program: the shape of the frames changes,
   // then the box; the stream stops and its last picture stays through later renders.
   void shapeAndBoxChangesAndAStreamThatStops() {

@@ -25,6 +25,8 @@ class RecordingSink : public QObject, public corvane::VideoRenderSink {
     replays.push_back(frame->data[0][0]);
     hadPaintMarker = frame->firstPaint != nullptr;
   }
+  corvane::VideoDrawSize drawSize() const override { return drawn; }
+  corvane::VideoDrawSize drawn;
   std::vector<int> live;
   std::vector<int> replays;
   std::vector<std::shared_ptr<corvane::VideoFrame>> held;
@@ -65,6 +67,23 @@ class VideoRenderSinkProxyTest : public QObject {
     QVERIFY(sink.hadPaintMarker);
     QCOMPARE(proxy.framesReceived(), uint64_t(100));
     QVERIFY(!proxy.preferDropFrame());
+  }
+
+  // The producer asks on its own thread; the proxy tells what its target said last.
+  void tellsTheDrawSizeItsTargetGaveUntilTheTargetGoes() {
+    VideoRenderSinkProxy proxy;
+    auto sink = std::make_unique<RecordingSink>();
+    sink->drawn = {320, 569};
+    proxy.setTarget(sink.get());
+    QCOMPARE(proxy.drawSize().width, 0);
+    auto frame = i420(64, 48, 1);
+    proxy.onFrame(frame);
+    QTRY_COMPARE(sink->live.size(), size_t(1));
+    QCOMPARE(proxy.drawSize().width, 320);
+    QCOMPARE(proxy.drawSize().height, 569);
+    sink.reset();
+    QCOMPARE(proxy.drawSize().width, 0);
+    QCOMPARE(proxy.drawSize().height, 0);
   }
 
   void aReplayReplacesThePendingLiveFrame() {

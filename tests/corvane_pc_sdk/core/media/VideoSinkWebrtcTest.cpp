@@ -26,8 +26,11 @@ class RecordingSink : public VideoRenderSink {
     bool hadToken;
   };
   std::vector<Copy> frames, replays;
+  VideoDrawSize drawSize() const override { return drawn; }
+
   bool preferDrop = false;
   mutable int dropAsked = 0;
+  VideoDrawSize drawn;
 
  private:
   static void take(std::shared_ptr<VideoFrame>& frame, std::vector<Copy>& into) {
@@ -124,6 +127,64 @@ TEST_F(VideoSinkWebrtcTest, OverlayGetsTheSameFrame) {
   sink.setVideoRenderSink(nullptr);
   sink.OnFrame(solidFrame(16, 8, 100, 128, 128));
   EXPECT_EQ(overlay.frames.size(), 2u);
+}
+
+TEST_F(VideoSinkWebrtcTest, ScaledDownToWhatTheSinksDraw) {
+  struct Case {
+    const char* name;
+    VideoDrawSize main, overlay;
+    bool withOverlay;
+    int width, height;
+  };
+  // A 720x1280 picture; sizes round up to even.
+  const Case cases[] = {
+      {"sink does not say", {}, {}, false, 720, 1280},
+      {"drawn smaller", {320, 569}, {}, false, 320, 570},
+      {"drawn larger", {1080, 1920}, {}, false, 720, 1280},
+      {"drawn as it comes", {720, 1280}, {}, false, 720, 1280},
+      {"the larger of two", {160, 285}, {360, 640}, true, 360, 640},
+      {"one of two does not say", {160, 285}, {}, true, 720, 1280},
+  };
+  for (const Case& c : cases) {
+    VideoSinkWebrtc local;
+    RecordingSink render, overlay;
+    render.drawn = c.main;
+    overlay.drawn = c.overlay;
+    local.setVideoRenderSink(&render);
+    if (c.withOverlay) local.setOverlayRenderSink(&overlay);
+    local.OnFrame(solidFrame(720, 1280, 235, 128, 128));
+    ASSERT_EQ(render.frames.size(), 1u) << c.name;
+    const auto& got = render.frames[0];
+    EXPECT_EQ(got.width, c.width) << c.name << ": the frame came " << got.width << "x" << got.height;
+    EXPECT_EQ(got.height, c.height) << c.name << ": the frame came " << got.width << "x" << got.height;
+    EXPECT_EQ(got.pixels.size(), size_t(4) * c.width * c.height) << c.name;
+    for (int c2 = 0; c2 < 3; ++c2) EXPECT_GE(got.pixels[got.pixels.size() - 4 + c2], 250) << c.name << ": white kept";
+  }
+}
+
+TEST_F(VideoSinkWebrtcTest, ScaledPictureKeepsItsPlaces) {
+  // Left half black, right half white, scaled 4x down: the halves stay halves.
+  auto buffer = std::make_shared<rtc::I420Buffer>(64, 32);
+  std::memset(buffer->dataU(), 128, size_t(32) * 16);
+  std::memset(buffer->dataV(), 128, size_t(32) * 16);
+  for (int row = 0; row < 32; ++row) {
+    std::memset(buffer->dataY() + row * 64, 16, 32);
+    std::memset(buffer->dataY() + row * 64 + 32, 235, 32);
+  }
+  rtc::VideoFrame frame;
+  frame.buffer = buffer;
+  RecordingSink render;
+  render.drawn = {16, 8};
+  sink.setVideoRenderSink(&render);
+  sink.OnFrame(frame);
+  ASSERT_EQ(render.frames.size(), 1u);
+  const auto& got = render.frames[0];
+  ASSERT_EQ(got.width, 16);
+  for (int x : {0, 6, 9, 15}) {
+    const uint8_t green = got.pixels[size_t(4) * (4 * 16 + x) + 1];
+    if (x < 8) EXPECT_LT(green, 20) << "column " << x << " should be black, is " << int(green);
+    else EXPECT_GT(green, 235) << "column " << x << " should be white, is " << int(green);
+  }
 }
 
 TEST_F(VideoSinkWebrtcTest, ReplayWithinFiveSecondsOnly) {
