@@ -66,6 +66,7 @@ void ArgbVideoItem::setHasVideo(bool hasVideo) {
 }
 
 corvane::VideoDrawSize ArgbVideoItem::drawSize() const {
+  if (!takesScaledFrames()) return {};
   const quint64 packed = drawSize_.load(std::memory_order_relaxed);
   return {static_cast<int>(packed >> 32), static_cast<int>(packed & 0xffffffffu)};
 }

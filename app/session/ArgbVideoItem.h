@@ -31,7 +31,8 @@ class ArgbVideoItem : public QQuickItem, public corvane::VideoRenderSink {
   QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
   void onFrame(std::shared_ptr<corvane::VideoFrame>& frame) override;
   bool preferDropFrame() const override { return busy_.load(std::memory_order_acquire); }
-  // The window pixels the picture took when last drawn.
+  // The window pixels the picture took when last drawn, where the item takes
+  // frames scaled to it.
   corvane::VideoDrawSize drawSize() const override;
 
   bool hasVideo() const { return hasVideo_; }
@@ -54,6 +55,8 @@ class ArgbVideoItem : public QQuickItem, public corvane::VideoRenderSink {
   virtual void afterPaint() {}
   // Slow items share their window's renders (see RenderPacer).
   virtual bool pacedRendering() const { return false; }
+  // Items whose frames come much larger than drawn ask for them scaled down.
+  virtual bool takesScaledFrames() const { return false; }
   void itemChange(ItemChange change, const ItemChangeData& value) override;
 
   std::atomic<bool> busy_{false};

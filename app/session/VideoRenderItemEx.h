@@ -37,6 +37,9 @@ class VideoRenderItemEx : public ArgbVideoItem {
 
  protected:
   void afterPaint() override { paintedFrameCount_.store(frameCount()); }
+  // The phone's whole screen, mostly drawn in a window much smaller; a tile's
+  // preview comes near its size, and scaling it again loses its fine detail.
+  bool takesScaledFrames() const override { return true; }
 
  private:
   double streamRotation_ = 0;

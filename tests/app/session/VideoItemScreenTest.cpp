@@ -181,6 +181,13 @@ class VideoItemScreenTest : public QObject {
       QVERIFY2(near(seen, kRed) || near(seen, kBlue),
                qPrintable(QString("row %1 shows %2, a blend of the frame's rows").arg(y).arg(describe(seen))));
     }
+    // A grid tile's preview comes near its size: it asks for no scaling.
+    VideoRenderItem tile;
+    Stage tileStage(&tile, QSizeF(45, 80));
+    auto preview = argb(90, 160);
+    tile.onFrame(preview);
+    SHOWS(tileStage, QPointF(11, 20), kRed);
+    QCOMPARE(tile.drawSize().width, 0);
   }
 
   // Through the sink proxy as in the program: the shape of the frames changes,
