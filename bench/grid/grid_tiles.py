@@ -235,6 +235,20 @@ def ticks_of(pid, task=""):
         return None
 
 
+def parent_of(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return int(f.read().rsplit(")", 1)[1].split()[1])
+    except (OSError, IndexError, ValueError):
+        return None
+
+
+def program_of(pids):
+    """The program among the marked processes: the one whose parent is not marked (ids wrap, so not the lowest)."""
+    roots = [pid for pid in pids if parent_of(pid) not in pids]
+    return min(roots) if roots else (min(pids) if pids else None)
+
+
 def resident_mb(pid):
     try:
         with open("/proc/%d/status" % pid) as f:
@@ -345,12 +359,13 @@ class Watcher:
                 if ticks is not None:
                     self._last[pid] = ticks
                 self.peers |= remote_peers(pid)
-            # the first of them is the program: its main thread is the interface thread
-            main_thread = ticks_of(min(pids), "/task/%d" % min(pids)) if pids else None
+            # the program's main thread is the interface thread
+            root = program_of(pids)
+            main_thread = ticks_of(root, "/task/%d" % root) if root else None
             now = time.time()
             self.samples.append((now, sum(self._last.values()), main_thread or 0))
-            if pids:
-                self._sample_threads(min(pids), now)
+            if root:
+                self._sample_threads(root, now)
             self.done.wait(1)
 
     def _sample_threads(self, pid, now):
