@@ -14,6 +14,7 @@ Scenarios (control API `PUT /vorn/scenario`, merged into the current one):
               "vornStun") answers binding requests or stays silent
   unreachable true: the media edge answers and holds the session, but the leg and the edge never reach
               each other (the offer's candidates are kept from the edge, the answer's point at a dead port)
+  delete_delay_ms  n: a session delete is carried out at once but answered only n ms later
 `DELETE /vorn/scenario` restores the defaults; `GET /vorn/sessions` lists live sessions;
 `GET /vorn/edge` the media edge's processes ({"pid", "sessions"} each);
 `GET /vorn/reports` the statistics reports seen and acknowledged; `GET /vorn/stun` the verified
@@ -188,6 +189,9 @@ async def session_delete(request):
     closed = state.close_session(request.match_info["session"])
     if closed and state.edge is not None:
         state.edge.close(request.match_info["session"])
+    delay_ms = state.scenario.get("delete_delay_ms", 0)
+    if isinstance(delay_ms, (int, float)) and delay_ms > 0:
+        await asyncio.sleep(delay_ms / 1000)
     return web.Response(status=200 if closed else 404, text="")
 
 

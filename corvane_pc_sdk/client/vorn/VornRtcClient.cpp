@@ -3,6 +3,7 @@
 #include "corvane/GroupControl.h"
 #include "vorn/stats/VornConnectReporter.h"
 
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -27,6 +28,19 @@ namespace corvane {
 namespace {
 
 std::atomic<int> g_liveLegs{0};
+
+// Stopped legs whose connection is still to close. Never destroyed: a close may
+// still end on another thread while the program's statics go.
+struct PendingCloses {
+  std::mutex mutex;
+  std::condition_variable none;
+  int count = 0;
+};
+PendingCloses& pendingCloses() {
+  static auto* closes = new PendingCloses;
+  return *closes;
+}
+
 std::mutex g_randomMutex;
 std::function<double()> g_randomUnit;
 
@@ -83,6 +97,21 @@ VornRtcClient::~VornRtcClient() {
 }
 
 int VornRtcClient::liveLegs() { return g_liveLegs.load(); }
+
+bool VornRtcClient::waitForPendingCloses(std::chrono::milliseconds limit) {
+  PendingCloses& closes = pendingCloses();
+  std::unique_lock<std::mutex> lock(closes.mutex);
+  return closes.none.wait_for(lock, limit, [&closes] { return closes.count == 0; });
+}
+
+void VornRtcClient::countPendingClose(int delta) {
+  PendingCloses& closes = pendingCloses();
+  {
+    std::lock_guard<std::mutex> lock(closes.mutex);
+    closes.count += delta;
+  }
+  closes.none.notify_all();
+}
 
 rtc::TaskThread* VornRtcClient::taskThread() const { return WebrtcEngine::getInstance()->vornTaskThread(shard_); }
 

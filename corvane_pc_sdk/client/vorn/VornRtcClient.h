@@ -3,6 +3,7 @@
 #include <json/value.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -188,6 +189,8 @@ class VornRtcClient : public PhoneSession,
   static void setRandomUnitForTests(std::function<double()> unit);
   // Legs of the process not yet destroyed; a leg outlives its owner until its connection is closed.
   static int liveLegs();
+  // Waits at most `limit` until no stopped leg has its connection still to close; whether none has.
+  static bool waitForPendingCloses(std::chrono::milliseconds limit);
   // Process-wide, for every leg's connect reports (the engine forwards them).
   static void setAccessNetwork(VornAccessNetwork network);
   static void setClientEnvironment(const VornClientEnvironment& environment);
@@ -225,6 +228,8 @@ class VornRtcClient : public PhoneSession,
   // Stop, teardown, reconnect.
   void stopInternal();
   void closePcGated(std::shared_ptr<rtc::PeerConnection> peer);
+  // Stopped legs whose connection is still to close: +1 when a stop defers the close, -1 once it is done.
+  static void countPendingClose(int delta);
   void closeCurrentConnection();
   void teardownSession() { teardownSession(accessInfo_); }
   // The session the access information `owner` created, as start replaces that information.

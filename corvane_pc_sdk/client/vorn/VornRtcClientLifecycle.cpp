@@ -75,11 +75,25 @@ void VornRtcClient::stopInternal() {
   std::shared_ptr<VornRtcClient> self = weak_from_this().lock();
   if (!path.empty() && !stats.isNull() && self) {
     // The connection closes when the teardown ends or after 1,200 ms, whichever is first, and once.
-    auto once = std::make_shared<bool>(false);
-    auto closeStep = [self, once, peer] {
-      if (*once) return;
-      *once = true;
-      self->closePcGated(peer);
+    // The first to run takes the leg and its connection along: a delete answered later, even after
+    // the engine is gone, holds nothing of them. The engine's teardown waits for this close.
+    struct Held {
+      std::shared_ptr<VornRtcClient> leg;
+      std::shared_ptr<rtc::PeerConnection> peer;
+    };
+    countPendingClose(1);
+    std::shared_ptr<Held> held(new Held{self, peer}, [](Held* gone) {
+      if (gone->leg) countPendingClose(-1);  // both steps dropped: the engine's threads are gone
+      delete gone;
+    });
+    auto closeStep = [held] {
+      std::shared_ptr<VornRtcClient> leg = std::move(held->leg);
+      std::shared_ptr<rtc::PeerConnection> connection = std::move(held->peer);
+      if (!leg) return;
+      leg->closePcGated(connection);
+      connection.reset();
+      leg.reset();
+      countPendingClose(-1);
     };
     taskThread()->postDelayed(closeStep, 1200);
     teardownWithClientStats(path, token, stats, closeStep);

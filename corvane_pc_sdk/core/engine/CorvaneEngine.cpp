@@ -31,6 +31,7 @@ constexpr size_t kLogFileBytes = 104857600;
 constexpr size_t kLogFiles = 5;
 constexpr int kVelkInfo = 2;
 constexpr int kVelkWarn = 3;
+constexpr std::chrono::milliseconds kLegsClosedWait{2000};
 
 bool debugLevelRequested() {
   const char* level = std::getenv("CRVLOG_LEVEL");
@@ -137,6 +138,10 @@ void CorvaneEngine::prepareShutdown() { Timer::instance()->stop(); }
 
 void CorvaneEngine::destory() {
   Timer::instance()->stop();
+  // A leg stopped just now closes its connection on its own thread when its session
+  // delete is answered or given up; the engine's threads and factories must outlive that close.
+  if (!VornRtcClient::waitForPendingCloses(kLegsClosedWait))
+    warn("[CorvaneEngine] Vorn connections still to close after {} ms; tearing down anyway", kLegsClosedWait.count());
   later_engines::destroyByteRtcEngines();
   later_engines::destroyGroupControl();
   later_engines::stopVornSinkReaper();
