@@ -98,6 +98,16 @@ BODY = r"""
                 askJournal()
                 return 200
             },
+            // The program quits while the service holds its answers to deletes back.
+            function () {
+                result.deletesBeforeQuit = JSON.parse(journalReply).filter(e => e.method === "DELETE").length
+                const xhr = new XMLHttpRequest()
+                xhr.onreadystatechange = () => { if (xhr.readyState === XMLHttpRequest.DONE) result.slowDeletes = xhr.status === 200 }
+                xhr.open("PUT", "%(control)s/vorn/scenario")
+                xhr.setRequestHeader("Content-Type", "application/json")
+                xhr.send(JSON.stringify({ delete_delay_ms: 3000 }))
+            },
+            function () { return result.slowDeletes ? true : 50 },
         ])
 """
 
@@ -164,6 +174,10 @@ def test_open_a_vorn_phone_and_use_it():
         deletes = [e for e in emulator.journal(kind="http", service="vorn") if e["method"] == "DELETE"]
         assert deletes and len({d["path"] for d in deletes}) == len(deletes), deletes
         assert all("__rtc_connect_stats" in d["body"] for d in deletes), deletes
+        # The grid's leg still deleted its session at the quit, and the program ended cleanly
+        # though the answer came late.
+        assert len(deletes) > result["deletesBeforeQuit"], (
+            "no delete at the quit: %d before it, %s" % (result["deletesBeforeQuit"], deletes))
 
         # What the window and the tile showed is the phone's own picture, whole and moving on.
         problems = picture_check.check_pictures(program.sampled_pictures("pad-window-vorn-sample"), PAD)
