@@ -17,7 +17,7 @@ async def journal_get(request):
     q = request.query
     return _json(request.app["journal"].entries(kind=q.get("kind"), service=q.get("service"),
                                                 path=q.get("path"), pad_code=q.get("padCode"),
-                                                since=int(q.get("since", "0") or 0)))
+                                                since=int(q.get("since", "0") or 0), event=q.get("event")))
 
 
 async def journal_clear(request):

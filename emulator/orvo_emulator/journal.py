@@ -22,7 +22,7 @@ class Journal:
                 f.write(json.dumps(entry, ensure_ascii=False) + "\n")
             return entry
 
-    def entries(self, kind=None, service=None, path=None, pad_code=None, since=0):
+    def entries(self, kind=None, service=None, path=None, pad_code=None, since=0, event=None):
         with self._lock:
             selected = list(self._entries)
         def keep(e):
@@ -30,7 +30,8 @@ class Journal:
                     and (kind is None or e["kind"] == kind)
                     and (service is None or e["service"] == service)
                     and (path is None or e.get("path") == path)
-                    and (pad_code is None or e.get("padCode") == pad_code))
+                    and (pad_code is None or e.get("padCode") == pad_code)
+                    and (event is None or e.get("event") == event))
         return [e for e in selected if keep(e)]
 
     def clear(self):

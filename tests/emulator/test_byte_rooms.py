@@ -122,6 +122,10 @@ def test_a_public_stream_player_gets_the_phones_offer_and_an_unknown_stream_has_
             await ws.close()
             stopped = lambda: emulator.journal(kind="publicStream", event="stopped", padCode=PAD)  # noqa: E731
             assert await until(stopped, 20)
+            # The journal answers only the asked event: a wait for "stopped" is not met by the "play".
+            assert [e["event"] for e in stopped()] == ["stopped"]
+            played = emulator.journal(kind="publicStream", event="play", padCode=PAD)
+            assert [(e["event"], e["code"], "width" in e) for e in played] == [("play", 0, True)], played
             for stream in ("EMU0001", "NOPE"):  # a stream-type-2 phone pushes no public stream
                 other = await session.ws_connect(emulator.addresses["bytePublic"])
                 await other.send_str(json.dumps({"type": "play", "stream": stream}))
