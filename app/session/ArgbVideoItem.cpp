@@ -67,8 +67,7 @@ void ArgbVideoItem::setHasVideo(bool hasVideo) {
 
 corvane::VideoDrawSize ArgbVideoItem::drawSize() const {
   if (!takesScaledFrames()) return {};
-  const quint64 packed = drawSize_.load(std::memory_order_relaxed);
-  return {static_cast<int>(packed >> 32), static_cast<int>(packed & 0xffffffffu)};
+  return drawSize_.load();
 }
 
 qint64 ArgbVideoItem::lastFrameAgeMs() const {
@@ -196,8 +195,7 @@ QSGNode* ArgbVideoItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) 
   if (!node) node = new VideoPictureNode(win->createImageNode());
   if (changed || !node->hasTexture()) node->show(win, image);
   const QSizeF pixels = drawn * win->effectiveDevicePixelRatio();
-  drawSize_.store(quint64(std::ceil(pixels.width())) << 32 | quint64(std::ceil(pixels.height())),
-                  std::memory_order_relaxed);
+  drawSize_.store({static_cast<int>(std::ceil(pixels.width())), static_cast<int>(std::ceil(pixels.height()))});
   // A frame scaled to the pixels it takes needs no blending of neighbours,
   // which a software rasterizer pays for in every pixel of every frame.
   const bool asDrawn = std::abs(pixels.width() - image.width()) <= 2 && std::abs(pixels.height() - image.height()) <= 2;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 
+#include "PackedDrawSize.h"
 #include "corvane/VideoRenderSink.h"
 
 class RenderPacer;
@@ -76,6 +77,6 @@ class ArgbVideoItem : public QQuickItem, public corvane::VideoRenderSink {
   QPointer<RenderPacer> pacer_;
   QMetaObject::Connection sightWatch_;
   std::atomic<quint64> frameCount_{0};
-  std::atomic<quint64> drawSize_{0};  // width << 32 | height
+  PackedDrawSize drawSize_;
   std::atomic<qint64> lastFrameTimeMs_{0};
 };

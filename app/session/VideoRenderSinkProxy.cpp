@@ -3,7 +3,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QThread>
-#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -41,8 +40,7 @@ void VideoRenderSinkProxy::onReplayFrame(std::shared_ptr<corvane::VideoFrame>& f
 bool VideoRenderSinkProxy::preferDropFrame() const { return handOffPending_.load(std::memory_order_acquire); }
 
 corvane::VideoDrawSize VideoRenderSinkProxy::drawSize() const {
-  const uint64_t packed = drawSize_.load(std::memory_order_relaxed);
-  return {static_cast<int>(packed >> 32), static_cast<int>(packed & 0xffffffffu)};
+  return drawSize_.load();
 }
 
 bool VideoRenderSinkProxy::hasOutputTarget() const {
@@ -159,9 +157,7 @@ void VideoRenderSinkProxy::processPendingFrame() {
   } else {
     sink->onFrame(frame);
   }
-  const corvane::VideoDrawSize drawn = sink->drawSize();
-  drawSize_.store(uint64_t(uint32_t(std::max(0, drawn.width))) << 32 | uint32_t(std::max(0, drawn.height)),
-                  std::memory_order_relaxed);
+  drawSize_.store(sink->drawSize());
   // Let go under the lock, so the next copy into this frame happens after the sink's reads.
   std::lock_guard<std::mutex> lock(mutex_);
   frame.reset();
@@ -181,7 +177,7 @@ void VideoRenderSinkProxy::setTarget(QObject* item) {
   if (item && target_.data() == item) return;
   QObject::disconnect(targetWatch_);
   target_ = item;
-  drawSize_.store(0, std::memory_order_relaxed);
+  drawSize_.clear();
   QQuickWindow* window = nullptr;
   if (auto* quickItem = qobject_cast<QQuickItem*>(item)) window = quickItem->window();
   diag::record("proxy_target", this, reinterpret_cast<uintptr_t>(item), reinterpret_cast<uintptr_t>(window));
@@ -196,7 +192,7 @@ void VideoRenderSinkProxy::setTarget(QObject* item) {
     targetWatch_ = connect(item, &QObject::destroyed, this, [this] {
       diag::record("proxy_target_destroyed", this, 0, 0);
       target_.clear();
-      drawSize_.store(0, std::memory_order_relaxed);
+      drawSize_.clear();
       std::lock_guard<std::mutex> lock(mutex_);
       hasTarget_ = false;
       pooled_.reset();

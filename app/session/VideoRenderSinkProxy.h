@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "PackedDrawSize.h"
 #include "corvane/VideoRenderSink.h"
 
 // The sink the SDK holds in place of a render item: copies an accepted frame
@@ -49,7 +50,7 @@ class VideoRenderSinkProxy : public QObject, public corvane::VideoRenderSink, pu
   QPointer<QObject> target_;
   QMetaObject::Connection targetWatch_;
   std::atomic<bool> handOffPending_{false};
-  std::atomic<uint64_t> drawSize_{0};  // width << 32 | height
+  PackedDrawSize drawSize_;
 
   mutable std::mutex mutex_;
   bool pendingIsReplay_ = false;
