@@ -339,12 +339,30 @@ Item {
             mouseMove(area, 22, 22)
             mouseRelease(area, 22, 22)
             compare(proxyModel.checkedCount, 0, "a short drag selects nothing")
+            // The tiles the band from (12, 12) to (200, 100) crosses, and those it leaves out.
+            const crossed = [], missed = []
+            const tiles = grid.view.contentItem.children
+            for (let i = 0; i < tiles.length; ++i) {
+                const t = tiles[i]
+                if (!t.visible || t.padCode === undefined) continue
+                const r = t.mapToItem(area, 0, 0, t.width, t.height)
+                if (r.y + r.height <= 0 || r.y >= area.height) continue
+                const hit = r.x < 200 && r.x + r.width > 12 && r.y < 100 && r.y + r.height > 12
+                ;(hit ? crossed : missed).push(t.padCode)
+            }
+            verify(crossed.length > 0 && missed.length > 0,
+                   "the band crosses some tiles and misses others: " + crossed + " / " + missed)
+            // A ticked tile under the band is cleared; one beside it stays ticked.
+            proxyModel.set(crossed[0], "checked", true)
+            proxyModel.set(missed[0], "checked", true)
             mousePress(area, 12, 12)
             mouseMove(area, 60, 60)
             mouseMove(area, 200, 100)
             verify(grid.bandVisible)
             mouseRelease(area, 200, 100)
-            verify(proxyModel.checkedCount > 0)
+            const expected = crossed.slice(1).concat([missed[0]]).sort()
+            compare(Array.from(proxyModel.getCheckedPadCodeList()).sort(), expected,
+                    "the ticked devices after the band")
         }
     }
 }
