@@ -41,6 +41,13 @@ TestCase {
         compare(TaskProgress.cards.get(0).title, "定时重启")
     }
 
+    // The service may call a task finished while devices still work on it: it runs on.
+    function test_a_finished_task_with_devices_still_working_runs() {
+        reply([task(1, { doingSize: 1, successSize: 2, failSize: 1, taskStatus: 2 })])
+        compare(TaskProgress.cards.get(0).state, "running", "the card of a finished task with work going on")
+        compare(TaskProgress.lastDelay, 3000, "the poll delay while its work goes on")
+    }
+
     function test_idle_delays_grow_to_the_cap() {
         const delays = []
         for (let i = 0; i < 7; ++i) {
