@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import "../../../../app/qml"
+import "../../../../app/qml/ClipboardRules.js" as Rules
 
 // The clipboard window's pasting: at once to its own phone, or line by line to the ticked phones.
 Item {
@@ -29,6 +30,24 @@ Item {
             compare(w.lineText, "当前行数：4")
             input(w).text = ""
             compare(w.lineText, "当前行数：1")
+        }
+
+        // The rules on the raw text, as a paste hands it over: the text area would turn every break into "\n".
+        function test_line_rules_data() {
+            return [
+                { tag: "all three breaks", text: "a\r\nb\rc\nd", lines: ["a", "b", "c", "d"], joined: "abcd" },
+                { tag: "CR LF is one break", text: "a\r\nb", lines: ["a", "b"], joined: "ab" },
+                { tag: "a lone CR", text: "a\rb", lines: ["a", "b"], joined: "ab" },
+                { tag: "LF CR is two", text: "a\n\rb", lines: ["a", "", "b"], joined: "ab" },
+                { tag: "empty", text: "", lines: [""], joined: "" },
+            ]
+        }
+        function test_line_rules(data) {
+            compare(Rules.lines(data.text), data.lines, "the lines")
+            compare(Rules.lineCount(data.text), data.lines.length, "the line count")
+            compare(Rules.withoutLineBreaks(data.text), data.joined, "the text without breaks")
+            compare(Rules.pairs(["P1", "P2", "P3", "P4"], data.text),
+                    data.lines.slice(0, 4).map((l, i) => ["P" + (i + 1), l]), "the phone and line pairs")
         }
 
         function test_direct_paste_removes_line_breaks_also_during_sync() {
