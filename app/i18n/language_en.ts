@@ -593,6 +593,29 @@
     </message>
 </context>
 <context>
+    <name>DeleteExpiredDialog</name>
+    <message>
+        <source>确认删除设备</source>
+        <translation>Delete device</translation>
+    </message>
+    <message>
+        <source>当前设备存在历史数据，删除后历史数据将全部清空无法恢复，确认删除吗？</source>
+        <translation>This device has history data. Deleting it clears all of that data for good. Delete it?</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>确认删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>一键删除所有已过期设备 (%1台)</source>
+        <translation>Delete all expired devices (%1)</translation>
+    </message>
+</context>
+<context>
     <name>DeviceCard</name>
     <message>
         <source>已关机</source>
@@ -2379,6 +2402,10 @@ Enter</translation>
     <message>
         <source>复制成功</source>
         <translation>Copied</translation>
+    </message>
+    <message>
+        <source>没有可删除的过期设备</source>
+        <translation>No expired devices to delete</translation>
     </message>
 </context>
 <context>

@@ -593,6 +593,29 @@
     </message>
 </context>
 <context>
+    <name>DeleteExpiredDialog</name>
+    <message>
+        <source>确认删除设备</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>当前设备存在历史数据，删除后历史数据将全部清空无法恢复，确认删除吗？</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确认删除</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>一键删除所有已过期设备 (%1台)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>DeviceCard</name>
     <message>
         <source>已关机</source>
@@ -2374,6 +2397,10 @@
     </message>
     <message>
         <source>复制成功</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>没有可删除的过期设备</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

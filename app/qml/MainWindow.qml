@@ -407,7 +407,7 @@ FluWindow {
         function onVisibleItemsChanged(items) { gridStreams.onVisibleItemsChanged(items) }
         function onVideoItemReady(padCode, item) { gridStreams.bindReadySmallStreamTile(padCode, item) }
         function onRestoreDeviceRequested(equipmentId) { deviceOps.reqRestoreDevice(equipmentId) }
-        function onDeleteExpiredDeviceRequested(equipmentId) { deviceOps.reqDeleteExpiredEquipment([equipmentId]) }
+        function onDeleteExpiredDeviceRequested(equipmentId) { window.openDeleteExpiredDialog(equipmentId) }
     }
     Connections {
         target: batchControlObserver
@@ -678,6 +678,17 @@ FluWindow {
     UpgradePopup { id: upgradePopup }
     TaskProgressCards { x: 12; y: parent.height - height - 12; z: 1000 }
     MainRenameDialog { id: renameDialog; objectName: "renameDialog" }
+    // Offers every expired device, also those the current filter hides.
+    function openDeleteExpiredDialog(equipmentId) {
+        deleteExpiredDialog.openFor(equipmentId, typeof proxyModel !== "undefined" ? proxyModel.getExpiredEquipmentIdList() : [])
+    }
+    DeleteExpiredDialog {
+        id: deleteExpiredDialog
+        onConfirmed: function (ids) {
+            if (ids.length === 0) window.showError(qsTr("没有可删除的过期设备"))
+            else deviceOps.reqDeleteExpiredEquipment(ids)
+        }
+    }
     ChangeGroupPopup {
         id: changeGroupPopup
         teamId: bar.teamManager.teamId

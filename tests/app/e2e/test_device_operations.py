@@ -467,18 +467,83 @@ def test_a_batch_screenshot_of_a_phone_window_asks_the_service_once(emulator):
 
 
 def test_the_grid_tiles_restore_and_delete_buttons_reach_the_service(emulator):
+    # EMU0001 and EMU0004 expired; the search shows only EMU0001.
+    past = 1700000000000
+    for code in ("EMU0001", "EMU0004"):
+        emulator.control("PATCH", "/state/devices/" + code, {"signExpirationTimeTamp": past})
     body = HELPERS + r"""
+        const dialog = () => Driver.find(main().contentItem, "deleteExpiredDialog")
+        const inDialog = name => Driver.find(dialog().contentItem, name)
+        const deleteButton = () => Driver.find(main().contentItem, "tileDelete_EMU0001")
+        const deleteRequests = () => result.deleteRequests
+        // The emulator's journal of delete requests, as the driver sees it.
+        const askDeletes = () => {
+            const xhr = new XMLHttpRequest()
+            xhr.onreadystatechange = () => {
+                if (xhr.readyState === XMLHttpRequest.DONE) result.deleteRequests = JSON.parse(xhr.responseText).length
+            }
+            xhr.open("GET", "CONTROL_ADDRESS/journal?path=/ravcloud/api/userEquipment/deleteExpiredEquipment")
+            xhr.send()
+        }
+        const untilDeletesKnown = () => {
+            let asked = false
+            return function () {
+                if (!asked) { result.deleteRequests = undefined; askDeletes(); asked = true }
+                return result.deleteRequests !== undefined ? true : 50
+            }
+        }
+        const openDialog = () => {
+            deleteButton().clicked()
+            result.opened.push({ visible: dialog().visible, title: dialog().title, message: dialog().message,
+                                 negative: dialog().negativeText, positive: dialog().positiveText,
+                                 all: inDialog("deleteAllExpired").checked,
+                                 allText: inDialog("deleteAllExpiredText").text })
+        }
+        result.opened = []
         run([""" + SIGN_IN + r"""
             function () {
                 const grid = Driver.find(main().contentItem, "gridTiles")
                 grid.restoreDeviceRequested(900001)
-                grid.deleteExpiredDeviceRequested(900002)
+                proxyModel.setFilterString("EMU0001")
+            },
+            function () { return deleteButton() && deleteButton().visible ? true : 100 },
+            idle,
+            // Opened, nothing is sent; "取消" sends nothing either.
+            openDialog,
+            untilDeletesKnown(),
+            function () {
+                result.deletesWhileOpen = deleteRequests()
+                Driver.find(dialog().contentItem, "negativeButton").clicked()
             },
             idle,
+            untilDeletesKnown(),
+            function () { result.deletesAfterCancel = deleteRequests() },
+            // Cleared: only the clicked device.
+            openDialog,
+            function () {
+                inDialog("deleteAllExpired").clicked()
+                result.clearedAll = inDialog("deleteAllExpired").checked
+                Driver.find(dialog().contentItem, "positiveButton").clicked()
+            },
+            idle,
+            // Ticked again on the next opening: every expired device, the hidden one too.
+            openDialog,
+            function () { Driver.find(dialog().contentItem, "positiveButton").clicked() },
+            idle,
+            function () { result.closed = !dialog().visible },
         ])"""
-    result, output = program.run(emulator, body, timeout=120)
+    result, output = program.run(emulator, body.replace("CONTROL_ADDRESS", emulator.addresses["control"]), timeout=120)
     assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
     restored = [json.loads(e["body"]) for e in emulator.journal(path="/ravcloud/api/qzCloudOper/restoreDevice")]
     deleted = [json.loads(e["body"]) for e in emulator.journal(path="/ravcloud/api/userEquipment/deleteExpiredEquipment")]
     assert restored == [{"equipmentId": 900001}], "the restore button asked the service: %s" % restored
-    assert deleted == [{"equipmentIds": [900002]}], "the delete button asked the service: %s" % deleted
+    shown = {"visible": True, "title": "确认删除设备",
+             "message": "当前设备存在历史数据，删除后历史数据将全部清空无法恢复，确认删除吗？",
+             "negative": "取消", "positive": "确认删除", "all": True, "allText": "一键删除所有已过期设备 (2台)"}
+    assert result["opened"] == [shown] * 3, "the delete button's dialog: %s" % result["opened"]
+    assert result["deletesWhileOpen"] == 0, "the delete button deleted before the dialog was confirmed"
+    assert result["deletesAfterCancel"] == 0, "cancelling the dialog deleted devices"
+    assert result["clearedAll"] is False
+    assert deleted == [{"equipmentIds": [900001]}, {"equipmentIds": [900001, 900004]}], \
+        "the dialog, cleared then ticked, asked the service to delete: %s" % deleted
+    assert result["closed"] is True
