@@ -31,9 +31,15 @@ FluWindow {
     property var eventSync: typeof groupControl !== "undefined" ? groupControl : null
     property var devices: typeof proxyModel !== "undefined" ? proxyModel : null
 
-    Component.onCompleted: {
-        control = argument.control || null
-        parentWindow = argument.parentWindow || null
+    // The router re-uses this window for every phone window: each opening hands it over to
+    // the phone window it was opened from, so pastes reach that phone and its closing closes it.
+    onInitArgument: arg => takeOwner(arg.control || null, arg.parentWindow || null)
+    function takeOwner(newControl, newParent) {
+        const previous = parentWindow
+        control = newControl
+        parentWindow = newParent
+        if (previous && previous !== newParent && previous.childWindows)
+            previous.childWindows = previous.childWindows.filter(w => w !== window)
     }
     onClosing: {
         control = null

@@ -234,38 +234,7 @@ RELAYED = "EMU0007"  # stream type 2, handed over to another client before the w
 DIALOGS = r"""
         const tc = Qt.createQmlObject("import QtTest; TestCase { when: false }", driver)
         let main = null
-        const padOf = code => FluRouter.getWindows("/pad").find(w => w.windowKey === code)
-        const inWin = (w, name) => Driver.find(w.contentItem, name)
-        // Steps that scroll a tile into view, wait until it holds still and double-click it (again
-        // after two seconds that opened nothing, once the service's popups are answered).
-        let lastPos = null
-        let clickedAt = 0
-        const tileOf = code => Driver.find(main.contentItem, "tileMouse_" + code)
-        const openSteps = code => [
-            function () {
-                let cell = tileOf(code)
-                while (cell && cell.index === undefined) cell = cell.parent
-                Driver.find(main.contentItem, "deviceGrid").positionViewAtIndex(cell.index, GridView.Contain)
-                lastPos = null
-            },
-            function () {
-                const tile = tileOf(code)
-                const p = tile ? tile.mapToItem(null, 0, 0) : null
-                const still = p && lastPos && p.x === lastPos.x && p.y === lastPos.y
-                        && !Driver.find(main.contentItem, "deviceGrid").moving
-                lastPos = p
-                return still ? true : 100
-            },
-            function () {
-                if (padOf(code)) return true
-                if (Driver.answerServicePopups(main) || Date.now() - clickedAt < 2000) return 50
-                clickedAt = Date.now()
-                const tile = tileOf(code)
-                tc.mouseDoubleClickSequence(tile, tile.width / 2, tile.height / 2)
-                return 50
-            },
-        ]
-        const streaming = w => !inWin(w, "windowLoading").visible && inWin(w, "padVideo").hasVideo
+""" + program.OPEN_BY_CODE + r"""
         run([""" + SIGN_IN + r"""
             function () { return Driver.find(main.contentItem, "tileMouse_%(relayed)s") ? true : 100 },
             ...openSteps("%(pad)s"),

@@ -50,6 +50,24 @@ Item {
                     data.lines.slice(0, 4).map((l, i) => ["P" + (i + 1), l]), "the phone and line pairs")
         }
 
+        // The router hands the one window to each phone window it is opened from.
+        function test_reopened_from_another_phone_window_pastes_there() {
+            const w = make(false, [])
+            const toA = [], toB = []
+            const a = { childWindows: [] }, b = { childWindows: [] }
+            w.initArgument({ control: { sendInputText: t => toA.push(t) }, parentWindow: a })
+            a.childWindows = [w]
+            w.initArgument({ control: { sendInputText: t => toB.push(t) }, parentWindow: b })
+            b.childWindows = [w]
+            compare(a.childWindows.length, 0, "the first phone window lets the window go")
+            input(w).text = "text"
+            w.pasteAll()
+            w.currentText = "saved"
+            w.pasteHistory()
+            compare(toA, [], "sent to the first phone")
+            compare(toB, ["text", "saved"], "sent to the second phone")
+        }
+
         function test_direct_paste_removes_line_breaks_also_during_sync() {
             const w = make(true, ["P1", "P2"])
             w.pasteAll()
