@@ -21,9 +21,8 @@ Item {
         const video = win ? win.batchControlVideo : null
         return video ? video.resolveRtcPodGroups(codes) : { unresolvedPods: codes }
     }
-    // Asks the device grid to start the given devices once, so their routes become known.
+    // Asks the device grid to start the given devices once, so their routes become known; set by the owner.
     property var requestRoutes: function (config) {
-        if (win && typeof win.startBatchControlVideo === "function") return win.startBatchControlVideo(config)
         log("[event-sync-init] no batch start for", config.podIdList.join(","))
     }
     property var tokenRefreshPending: function () { return false }
