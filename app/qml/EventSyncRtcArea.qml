@@ -20,7 +20,7 @@ Rectangle {
         spacing: 8
         RowLayout {
             Layout.fillWidth: true
-            FluText { text: area.title; font.pixelSize: 17; font.bold: true }
+            FluText { objectName: "eventSyncTitle"; text: area.title; font.pixelSize: 17; font.bold: true }
             FluText { text: qsTr("共%1台").arg(area.pods.length); color: FluTheme.textSecondary }
             Item { Layout.fillWidth: true }
             FluButton {
@@ -31,6 +31,7 @@ Rectangle {
             }
         }
         ListView {
+            objectName: "eventSyncPadList"
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
