@@ -238,8 +238,13 @@ Item {
             enabled: part.isEventSyncMaster
             onClicked: part.togglePause()
         }
-        ToolTip.visible: pillMouse.containsMouse && part.isEventSyncMaster
-        ToolTip.delay: 600
-        ToolTip.text: part.paused ? qsTr("已暂停") : qsTr("操作中")
+        // Its own tool tip: the shared one keeps the text it had when the hover began, and a
+        // click within the delay pauses before the tip appears.
+        ToolTip {
+            objectName: "padSyncPillTip"
+            visible: pillMouse.containsMouse && part.isEventSyncMaster
+            delay: 600
+            text: part.paused ? qsTr("已暂停") : qsTr("操作中")
+        }
     }
 }
