@@ -9,10 +9,18 @@ Item {
 
     ListModel { id: notices }
 
+    // An error or a warning stays until it can be read: 2 s and 60 ms a character, 4 to 10 s.
+    // Other notices only confirm what the user just did.
+    function defaultDuration(kind, text) {
+        if (kind !== "error" && kind !== "warning") return 1500
+        return Math.max(4000, Math.min(10000, 2000 + 60 * text.length))
+    }
+
     function show(kind, text, duration, moreInfo) {
-        notices.append({ kind: kind, text: String(text === undefined ? "" : text),
-                         moreInfo: moreInfo === undefined ? "" : String(moreInfo),
-                         duration: duration === undefined ? 1500 : duration })
+        const shown = String(text === undefined ? "" : text)
+        const more = moreInfo === undefined ? "" : String(moreInfo)
+        notices.append({ kind: kind, text: shown, moreInfo: more,
+                         duration: duration === undefined ? defaultDuration(kind, shown + more) : duration })
     }
 
     Column {
