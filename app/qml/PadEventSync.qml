@@ -22,6 +22,7 @@ Item {
     property var contentArea: null
     // The popup of the followers that are not ready (its rows are inside it, not in the title bar).
     readonly property alias missingList: missingPopup
+    readonly property alias waitingStrip: waitingStrip
     property bool labelShown: false
 
     readonly property bool eventSync: !!sync && sync.eventSync
@@ -107,6 +108,7 @@ Item {
 
     // Until the followers can follow, the master's input is held back.
     Rectangle {
+        id: waitingStrip
         objectName: "groupWaitingStrip"
         parent: part.contentArea
         visible: part.groupWaiting && part.groupIncomplete

@@ -36,7 +36,8 @@ Item {
                 required property string moreInfo
                 required property int duration
                 objectName: "notice_" + kind
-                width: Math.min(bar.width - 40, label.implicitWidth + 32)
+                // narrow windows (a phone's) keep most of their width for the text
+                width: Math.min(bar.width - 16, label.implicitWidth + 24)
                 height: label.implicitHeight + 16
                 radius: FluTheme.radius
                 color: kind === "error" ? "#fde7e9" : kind === "success" ? "#dff6dd"
@@ -45,7 +46,7 @@ Item {
                 FluText {
                     id: label
                     anchors.centerIn: parent
-                    width: Math.min(implicitWidth, bar.width - 72)
+                    width: Math.min(implicitWidth, bar.width - 40)
                     wrapMode: Text.Wrap
                     color: "#1a1a1a"
                     text: notice.moreInfo === "" ? notice.text : notice.text + "\n" + notice.moreInfo
