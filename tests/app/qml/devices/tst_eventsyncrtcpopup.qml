@@ -10,6 +10,7 @@ Item {
     height: 800
 
     Component { id: popupComponent; EventSyncRtcPopup {} }
+    Component { id: areaComponent; EventSyncRtcArea {} }
 
     function pads(prefix, count) {
         const list = []
@@ -104,6 +105,30 @@ Item {
             }
             for (const title of data.titles)
                 compare(shownTexts(popup.contentItem, title), 1, "\"" + title + "\" is shown once")
+        }
+
+        // A title as long as the English ones, in a card a quarter of the popup wide: it takes a second
+        // line, and the count, the copy and the start button stay whole inside the card.
+        function test_a_long_title_keeps_the_card_whole() {
+            const card = createTemporaryObject(areaComponent, root, { width: 249, height: 316, title: "H-zone streaming",
+                                                                      pods: pads("H", 12) })
+            const row = findChild(card, "eventSyncTitle").parent
+            waitForItemPolished(row.parent)
+            waitForItemPolished(row)
+            const cardRect = rect(card)
+            const parts = {}
+            for (const name of ["eventSyncTitle", "eventSyncCount", "eventSyncCopy", "eventSyncPadList", "eventSyncStart"]) {
+                const item = findChild(card, name)
+                parts[name] = rect(item)
+                verify(item.visible && inside(parts[name], cardRect), name + " " + describe(parts[name])
+                       + " inside its card " + describe(cardRect))
+            }
+            const names = Object.keys(parts)
+            for (let i = 0; i < names.length; ++i)
+                for (let j = i + 1; j < names.length; ++j)
+                    verify(!overlap(parts[names[i]], parts[names[j]]), names[i] + " " + describe(parts[names[i]])
+                           + " overlaps " + names[j] + " " + describe(parts[names[j]]))
+            compare(findChild(card, "eventSyncTitle").truncated, false, "the title is shown whole")
         }
 
         function test_the_start_button_of_a_card_starts_its_group() {
