@@ -240,8 +240,8 @@ Item {
             enabled: part.isEventSyncMaster
             onClicked: part.togglePause()
         }
-        // Its own tool tip: the shared one keeps the text it had when the hover began, and a
-        // click within the delay pauses before the tip appears.
+        // Its own tool tip: the shared attached one shows the text it had when the hover began,
+        // so a pause clicked within the delay showed the running state's text.
         ToolTip {
             objectName: "padSyncPillTip"
             visible: pillMouse.containsMouse && part.isEventSyncMaster
