@@ -15,6 +15,7 @@ FluWindow {
     minimumWidth: 672; maximumWidth: 672
     minimumHeight: 458; maximumHeight: 458
     appBarVisible: false
+    infoBarBelow: [titleBar]
     launchMode: FluWindowType.SingleTask
     title: qsTr("剪贴板")
 

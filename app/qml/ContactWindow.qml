@@ -14,6 +14,7 @@ FluWindow {
     minimumWidth: 320; maximumWidth: 320
     minimumHeight: 540; maximumHeight: 540
     appBarVisible: false
+    infoBarBelow: [titleBar]
     showMinimize: false
     launchMode: FluWindowType.Standard
     title: qsTr("联系客服")

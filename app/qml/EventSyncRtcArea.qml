@@ -20,10 +20,23 @@ Rectangle {
         spacing: 8
         RowLayout {
             Layout.fillWidth: true
-            FluText { text: area.title; font.pixelSize: 17; font.bold: true }
-            FluText { text: qsTr("共%1台").arg(area.pods.length); color: FluTheme.textSecondary }
-            Item { Layout.fillWidth: true }
+            // A title longer than a quarter of the popup (other languages) takes a second line.
+            FluText {
+                objectName: "eventSyncTitle"
+                Layout.fillWidth: true
+                text: area.title
+                wrapMode: Text.Wrap
+                font.pixelSize: 17
+                font.bold: true
+            }
+            FluText {
+                objectName: "eventSyncCount"
+                Layout.minimumWidth: implicitWidth
+                text: qsTr("共%1台").arg(area.pods.length)
+                color: FluTheme.textSecondary
+            }
             FluButton {
+                Layout.minimumWidth: implicitWidth
                 objectName: "eventSyncCopy"
                 text: qsTr("一键复制")
                 enabled: area.pods.length > 0
@@ -31,6 +44,7 @@ Rectangle {
             }
         }
         ListView {
+            objectName: "eventSyncPadList"
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true

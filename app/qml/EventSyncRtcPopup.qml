@@ -45,28 +45,37 @@ FluPopup {
             text: qsTr("所选设备使用不同推流方式，请选择同一组设备同步操作。")
         }
         FluText { Layout.leftMargin: 16; text: qsTr("每组至少选择2台云机"); color: "#f45b0b" }
-        RowLayout {
+        // The areas are sized here rather than by a RowLayout: one that widened together with its
+        // repeated areas left them all at zero size on top of each other.
+        Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.margins: 16
-            spacing: 12
-            Repeater {
-                model: popup.areas
-                delegate: EventSyncRtcArea {
-                    objectName: "eventSyncArea_" + modelData.type
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    title: modelData.title
-                    pods: modelData.pods
-                    onCopyRequested: {
-                        FluTools.clipText(modelData.pods.map(d => String(d.padCode)).join("\n"))
-                        popup.copySucceeded()
-                    }
-                    onStartRequested: {
-                        if (modelData.pods.length < 2) return
-                        const pods = modelData.pods.slice()
-                        popup.close()
-                        popup.groupRequested(pods, modelData.type)
+            Row {
+                id: areaRow
+                objectName: "eventSyncAreas"
+                readonly property int count: popup.areas.length
+                readonly property real areaWidth: count > 0 ? (width - spacing * (count - 1)) / count : 0
+                anchors.fill: parent
+                spacing: 12
+                Repeater {
+                    model: popup.areas
+                    delegate: EventSyncRtcArea {
+                        objectName: "eventSyncArea_" + modelData.type
+                        width: areaRow.areaWidth
+                        height: areaRow.height
+                        title: modelData.title
+                        pods: modelData.pods
+                        onCopyRequested: {
+                            FluTools.clipText(modelData.pods.map(d => String(d.padCode)).join("\n"))
+                            popup.copySucceeded()
+                        }
+                        onStartRequested: {
+                            if (modelData.pods.length < 2) return
+                            const pods = modelData.pods.slice()
+                            popup.close()
+                            popup.groupRequested(pods, modelData.type)
+                        }
                     }
                 }
             }

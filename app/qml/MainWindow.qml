@@ -20,6 +20,7 @@ FluWindow {
     minimumHeight: 600
     title: AppConfig.projectTitle
     appBarVisible: false
+    infoBarBelow: [bar]  // its own title bar, with the security banner
     showMinimize: false
     showMaximize: false
     showClose: false

@@ -22,6 +22,7 @@ Item {
     property var contentArea: null
     // The popup of the followers that are not ready (its rows are inside it, not in the title bar).
     readonly property alias missingList: missingPopup
+    readonly property alias waitingStrip: waitingStrip
     property bool labelShown: false
 
     readonly property bool eventSync: !!sync && sync.eventSync
@@ -107,6 +108,7 @@ Item {
 
     // Until the followers can follow, the master's input is held back.
     Rectangle {
+        id: waitingStrip
         objectName: "groupWaitingStrip"
         parent: part.contentArea
         visible: part.groupWaiting && part.groupIncomplete
@@ -238,8 +240,13 @@ Item {
             enabled: part.isEventSyncMaster
             onClicked: part.togglePause()
         }
-        ToolTip.visible: pillMouse.containsMouse && part.isEventSyncMaster
-        ToolTip.delay: 600
-        ToolTip.text: part.paused ? qsTr("已暂停") : qsTr("操作中")
+        // Its own tool tip: the shared attached one shows the text it had when the hover began,
+        // so a pause clicked within the delay showed the running state's text.
+        ToolTip {
+            objectName: "padSyncPillTip"
+            visible: pillMouse.containsMouse && part.isEventSyncMaster
+            delay: 600
+            text: part.paused ? qsTr("已暂停") : qsTr("操作中")
+        }
     }
 }

@@ -17,6 +17,9 @@ FluWindow {
     height: 364
     appBarHeight: 40
     titleBarColor: "#FF0B2F52"
+    // Notices over the picture, clear of the tool column and of the strips laid over the picture's top.
+    infoBarArea: videoArea
+    infoBarBelow: [padSync.waitingStrip, captureIndicator]
     titleColor: "white"
 
     property var device: ({})
@@ -432,6 +435,7 @@ FluWindow {
         // The phone has the computer's camera or microphone on: say so over the picture.
         // No mouse area, so touches still reach the phone underneath.
         Rectangle {
+            id: captureIndicator
             objectName: "captureIndicator"
             z: 2
             visible: tools.cameraOpen || tools.microphoneOpen

@@ -7,6 +7,7 @@ FluWindow {
     width: 984
     height: 661
     appBarVisible: false
+    infoBarBelow: [titleBar]
     showMinimize: false
 
     Component.onCompleted: {

@@ -9,10 +9,18 @@ Item {
 
     ListModel { id: notices }
 
+    // An error or a warning stays until it can be read: 2 s and 60 ms a character, 4 to 10 s.
+    // Other notices only confirm what the user just did.
+    function defaultDuration(kind, text) {
+        if (kind !== "error" && kind !== "warning") return 1500
+        return Math.max(4000, Math.min(10000, 2000 + 60 * text.length))
+    }
+
     function show(kind, text, duration, moreInfo) {
-        notices.append({ kind: kind, text: String(text === undefined ? "" : text),
-                         moreInfo: moreInfo === undefined ? "" : String(moreInfo),
-                         duration: duration === undefined ? 1500 : duration })
+        const shown = String(text === undefined ? "" : text)
+        const more = moreInfo === undefined ? "" : String(moreInfo)
+        notices.append({ kind: kind, text: shown, moreInfo: more,
+                         duration: duration === undefined ? defaultDuration(kind, shown + more) : duration })
     }
 
     Column {
@@ -28,7 +36,8 @@ Item {
                 required property string moreInfo
                 required property int duration
                 objectName: "notice_" + kind
-                width: Math.min(bar.width - 40, label.implicitWidth + 32)
+                // narrow windows (a phone's) keep most of their width for the text
+                width: Math.min(bar.width - 16, label.implicitWidth + 24)
                 height: label.implicitHeight + 16
                 radius: FluTheme.radius
                 color: kind === "error" ? "#fde7e9" : kind === "success" ? "#dff6dd"
@@ -37,7 +46,7 @@ Item {
                 FluText {
                     id: label
                     anchors.centerIn: parent
-                    width: Math.min(implicitWidth, bar.width - 72)
+                    width: Math.min(implicitWidth, bar.width - 40)
                     wrapMode: Text.Wrap
                     color: "#1a1a1a"
                     text: notice.moreInfo === "" ? notice.text : notice.text + "\n" + notice.moreInfo

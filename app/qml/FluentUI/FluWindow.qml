@@ -10,8 +10,22 @@ Window {
 
     default property alias content: contentArea.data
     property var argument: ({})
-    // Where the first message of showError and its kin appears.
-    property int infoBarTop: appBarItem.height + 12
+    // Notices (showError and its kin) appear below the title bar and below every visible item of
+    // infoBarBelow (a window's own title bar, a strip laid over the top of its content), so that
+    // neither covers the other, centred over infoBarArea (the whole window when null).
+    property var infoBarBelow: []
+    property Item infoBarArea: null
+    // Where the first notice appears.
+    property int infoBarTop: {
+        let bottom = appBarItem.height
+        for (const item of infoBarBelow) {
+            if (!item || !item.visible) continue
+            let y = item.height
+            for (let p = item; p; p = p.parent) y += p.y  // read here so that a move of any of them counts
+            bottom = Math.max(bottom, y)
+        }
+        return Math.ceil(bottom) + 12
+    }
     property string route
     property string windowKey
     property var windowRegister: null
@@ -153,7 +167,14 @@ Window {
                   top: window.contentUnderAppBar ? parent.top : appBarItem.bottom }
     }
 
-    FluInfoBar { id: infoBar; anchors.fill: parent; topOffset: window.infoBarTop }
+    FluInfoBar {
+        id: infoBar
+        readonly property Item area: window.infoBarArea
+        x: area ? area.mapToItem(null, 0, 0).x : 0
+        width: area ? area.width : window.width
+        height: window.height
+        topOffset: window.infoBarTop
+    }
     FluLoadingOverlay { id: loading; objectName: "windowLoading"; anchors.fill: parent }
 
     // Edges of a frameless window resize it, also when the window draws its own title bar.
