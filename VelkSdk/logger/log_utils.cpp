@@ -129,7 +129,14 @@ void LogUtils::w(const std::string& tag, const std::string& message) { w(tag.c_s
 void LogUtils::e(const std::string& tag, const std::string& message) { e(tag.c_str(), message.c_str()); }
 
 rtc::LogCallback LogUtils::TaskThreadLog(const std::string& tag) {
-  return [tag](rtc::LogSeverity, const std::string& message) { e(tag, message); };
+  return [tag](rtc::LogSeverity severity, const std::string& message) {
+    switch (severity) {
+      case rtc::LogSeverity::kVerbose: d(tag, message); break;
+      case rtc::LogSeverity::kInfo: i(tag, message); break;
+      case rtc::LogSeverity::kWarning: w(tag, message); break;
+      case rtc::LogSeverity::kError: e(tag, message); break;
+    }
+  };
 }
 
 }  // namespace velksdk

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -18,16 +19,23 @@ struct TaskThread::State {
   using Clock = std::chrono::steady_clock;
 
   State(std::string name, LogCallback log) : name(std::move(name)), log(std::move(log)) {}
+  struct Queued {
+    Task task;
+    Location from;
+  };
+
   void run();
   void logEscapedException() const noexcept;
+  void reportSlow(const Location& from, Clock::duration took) const noexcept;
 
   const std::string name;
   const LogCallback log;
   std::atomic<TaskThread*> owner{nullptr};  // null once the owner is gone
+  std::atomic<int> slowTaskLimitMs{0};
 
   mutable std::mutex mutex;
   std::condition_variable wake;
-  std::map<std::pair<Clock::time_point, uint64_t>, Task> tasks;
+  std::map<std::pair<Clock::time_point, uint64_t>, Queued> tasks;
   uint64_t sequence = 0;
   bool started = false;
   bool running = false;
@@ -94,21 +102,36 @@ TaskThread* TaskThread::current() {
   return currentState ? static_cast<const State*>(currentState)->owner.load() : nullptr;
 }
 
-bool TaskThread::post(Task task) { return postDelayed(std::move(task), 0); }
+bool TaskThread::post(Task task, Location from) { return postDelayed(std::move(task), 0, from); }
 
-bool TaskThread::postDelayed(Task task, int delayMs) {
+bool TaskThread::postDelayed(Task task, int delayMs, Location from) {
   if (!task) return false;
   auto due = State::Clock::now() + std::chrono::milliseconds(delayMs > 0 ? delayMs : 0);
   // Woken under the lock: once it is released the task may run and release
   // this object, so nothing of it is touched after that.
   std::lock_guard<std::mutex> lock(state_->mutex);
   if (!state_->running) return false;
-  state_->tasks.emplace(std::make_pair(due, state_->sequence++), std::move(task));
+  state_->tasks.emplace(std::make_pair(due, state_->sequence++), State::Queued{std::move(task), from});
   state_->wake.notify_one();
   return true;
 }
 
+void TaskThread::setSlowTaskWarning(int limitMs) { state_->slowTaskLimitMs = limitMs > 0 ? limitMs : 0; }
+
 void TaskThread::logEscapedException() const noexcept { state_->logEscapedException(); }
+
+void TaskThread::State::reportSlow(const Location& from, Clock::duration took) const noexcept {
+  try {
+    const char* file = std::strrchr(from.file, '/');
+    file = file ? file + 1 : from.file;
+    std::string line = "task on thread '" + name + "' took " +
+                       std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) +
+                       " ms, posted from " + from.function + "@" + file + ":" + std::to_string(from.line);
+    if (log) log(LogSeverity::kWarning, line);
+    else std::fprintf(stderr, "%s\n", line.c_str());
+  } catch (...) {
+  }
+}
 
 void TaskThread::State::logEscapedException() const noexcept {
   try {
@@ -144,15 +167,22 @@ void TaskThread::State::run() {
       wake.wait_until(lock, due);
       continue;
     }
-    Task task = std::move(first->second);
+    Task task = std::move(first->second.task);
+    const Location from = first->second.from;
     tasks.erase(first);
     lock.unlock();
+    const int limitMs = slowTaskLimitMs.load();
+    const Clock::time_point began = limitMs > 0 ? Clock::now() : Clock::time_point{};
     try {
       task();
     } catch (...) {
       logEscapedException();
     }
     task = nullptr;  // captured state dies on this thread, outside the lock
+    if (limitMs > 0) {
+      const Clock::duration took = Clock::now() - began;
+      if (took > std::chrono::milliseconds(limitMs)) reportSlow(from, took);
+    }
     lock.lock();
   }
   currentState = nullptr;

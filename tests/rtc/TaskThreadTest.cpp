@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -115,6 +117,82 @@ TEST(TaskThread, WithoutALogEscapedExceptionsGoToStandardError) {
   thread.post([] { throw std::runtime_error("unheard"); });
   thread.blockingCall([] {});
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "task on thread 'stderr' threw: unheard\n");
+}
+
+// Collects a thread's log lines; waits for them by condition.
+struct LogLines {
+  rtc::LogCallback callback() {
+    return [this](rtc::LogSeverity severity, const std::string& line) {
+      std::lock_guard<std::mutex> l(m);
+      lines.push_back({severity, line});
+      changed.notify_all();
+    };
+  }
+  bool waitForCount(size_t n) {
+    std::unique_lock<std::mutex> l(m);
+    return changed.wait_for(l, 30s, [&] { return lines.size() >= n; });
+  }
+  std::vector<std::pair<rtc::LogSeverity, std::string>> taken() {
+    std::lock_guard<std::mutex> l(m);
+    return lines;
+  }
+
+  std::mutex m;
+  std::condition_variable changed;
+  std::vector<std::pair<rtc::LogSeverity, std::string>> lines;
+};
+
+void ExpectSlowTaskLine(const std::pair<rtc::LogSeverity, std::string>& logged, int line, int atLeastMs) {
+  EXPECT_EQ(logged.first, rtc::LogSeverity::kWarning) << logged.second;
+  const std::string prefix = "task on thread 'slow' took ";
+  const std::string suffix = " ms, posted from TestBody@TaskThreadTest.cpp:" + std::to_string(line);
+  const std::string& text = logged.second;
+  ASSERT_GT(text.size(), prefix.size() + suffix.size()) << text;
+  EXPECT_EQ(text.substr(0, prefix.size()), prefix) << text;
+  EXPECT_EQ(text.substr(text.size() - suffix.size()), suffix) << text;
+  const int took = std::atoi(text.substr(prefix.size()).c_str());
+  EXPECT_GE(took, atLeastMs) << text;
+}
+
+TEST(TaskThread, TasksOverTheLimitAreReportedWithWhereTheyWerePosted) {
+  LogLines log;
+  rtc::TaskThread thread("slow", log.callback());
+  thread.setSlowTaskWarning(100);
+  ASSERT_TRUE(thread.start());
+  auto sleep = [] { std::this_thread::sleep_for(150ms); };
+
+  const int postedAt = __LINE__ + 1;
+  thread.post(sleep);
+  ASSERT_TRUE(log.waitForCount(1)) << "no warning for a posted task of 150 ms";
+  ExpectSlowTaskLine(log.taken()[0], postedAt, 150);
+
+  const int delayedAt = __LINE__ + 1;
+  thread.postDelayed(sleep, 5);
+  ASSERT_TRUE(log.waitForCount(2)) << "no warning for a delayed task of 150 ms";
+  ExpectSlowTaskLine(log.taken()[1], delayedAt, 150);
+
+  const int calledAt = __LINE__ + 1;
+  EXPECT_TRUE(thread.blockingCall(sleep));
+  ASSERT_TRUE(log.waitForCount(3)) << "no warning for a blocking call of 150 ms";
+  ExpectSlowTaskLine(log.taken()[2], calledAt, 150);
+}
+
+TEST(TaskThread, TasksWithinTheLimitOrWithoutTheWarningAreNotReported) {
+  LogLines log;
+  rtc::TaskThread quick("quick", log.callback());
+  quick.setSlowTaskWarning(100);
+  rtc::TaskThread unwatched("unwatched", log.callback());
+  ASSERT_TRUE(quick.start());
+  ASSERT_TRUE(unwatched.start());
+  int ran = 0;
+  for (int i = 0; i < 20; ++i) quick.post([&] { ++ran; });
+  unwatched.post([] { std::this_thread::sleep_for(150ms); });
+  // A report is written before the next task starts, so a drained thread has
+  // written all it will.
+  quick.blockingCall([] {});
+  unwatched.blockingCall([] {});
+  EXPECT_EQ(ran, 20);
+  EXPECT_TRUE(log.taken().empty()) << log.taken().front().second;
 }
 
 TEST(TaskThread, StopDropsPendingTasksAndRefusesNewOnes) {

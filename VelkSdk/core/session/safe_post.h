@@ -10,9 +10,11 @@ namespace velksdk {
 
 // Posts task to thread; it runs only when the handle is still uncancelled and
 // owner still exists, with owner kept alive for the call. Null thread: nothing.
+// where names the operation; given as a text it also records the caller's file
+// and line, which the thread's slow-task warning reports.
 template <class T, class F>
 std::shared_ptr<CancellableTaskHandle> PostSafeDelayedToWorkerThread(rtc::TaskThread* thread,
-                                                                     const char* /*where*/,
+                                                                     rtc::Location where,
                                                                      int delayMs,
                                                                      std::weak_ptr<T> owner,
                                                                      F&& task) {
@@ -25,16 +27,16 @@ std::shared_ptr<CancellableTaskHandle> PostSafeDelayedToWorkerThread(rtc::TaskTh
     task();
   };
   if (delayMs > 0) {
-    thread->postDelayed(std::move(run), delayMs);
+    thread->postDelayed(std::move(run), delayMs, where);
   } else {
-    thread->post(std::move(run));
+    thread->post(std::move(run), where);
   }
   return handle;
 }
 
 template <class T, class F>
 std::shared_ptr<CancellableTaskHandle> PostSafeToWorkerThread(rtc::TaskThread* thread,
-                                                              const char* where,
+                                                              rtc::Location where,
                                                               std::weak_ptr<T> owner, F&& task) {
   return PostSafeDelayedToWorkerThread(thread, where, 0, std::move(owner), std::forward<F>(task));
 }
@@ -43,14 +45,14 @@ std::shared_ptr<CancellableTaskHandle> PostSafeToWorkerThread(rtc::TaskThread* t
 // called on thread itself. Nothing runs without a thread, while it shuts down,
 // or when owner is gone: the caller's result then keeps its default.
 template <class T, class F>
-void PostSafeAndWaitToWorkerThread(rtc::TaskThread* thread, const char* /*where*/,
+void PostSafeAndWaitToWorkerThread(rtc::TaskThread* thread, rtc::Location where,
                                    std::weak_ptr<T> owner, F&& task) {
   if (!thread) return;
   thread->blockingCall([&owner, &task]() {
     auto alive = owner.lock();
     if (!alive) return;
     task();
-  });
+  }, where);
 }
 
 // Cancels and drops the task held in handle.

@@ -66,7 +66,7 @@ const char* SessionCore::StateName(State state) {
   return it == state_strings.end() ? "UNKNOWN" : it->second.c_str();
 }
 
-std::shared_ptr<CancellableTaskHandle> SessionCore::Post(const char* where,
+std::shared_ptr<CancellableTaskHandle> SessionCore::Post(rtc::Location where,
                                                      std::function<void()> task, int delayMs) {
   return PostSafeDelayedToWorkerThread(worker_thread_, where, delayMs, weak_self_, std::move(task));
 }

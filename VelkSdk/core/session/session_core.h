@@ -239,7 +239,7 @@ class SessionCore : public SessionComponentBase,
   void SendHeartBeat(const std::shared_ptr<const PerfValueSnapshot>& snapshot);
   void HandleSwitchAnswer(const Json::Value& message);
 
-  std::shared_ptr<CancellableTaskHandle> Post(const char* where, std::function<void()> task,
+  std::shared_ptr<CancellableTaskHandle> Post(rtc::Location where, std::function<void()> task,
                                               int delayMs = 0);
 
   rtc::TaskThread* const worker_thread_;

@@ -7,6 +7,11 @@
 
 namespace velksdk {
 
+namespace {
+// A worker task longer than this holds up every operation of the session.
+constexpr int kWorkerSlowTaskMs = 100;
+}  // namespace
+
 SessionImpl::SessionImpl(const std::string& sessionId)
     : SessionComponentBase("SessionImpl", sessionId) {
   LogUtils::d(log_tag_, "createSession");
@@ -63,6 +68,7 @@ void SessionImpl::Init() {
   if (worker_thread_) worker_thread_->stop();
   worker_thread_ = std::make_unique<rtc::TaskThread>("VelkWorker_" + session_id_,
                                                      LogUtils::TaskThreadLog(log_tag_));
+  worker_thread_->setSlowTaskWarning(kWorkerSlowTaskMs);
   if (!worker_thread_->start()) {
     LogUtils::e(log_tag_, "Init() failed to start worker thread");
     worker_thread_.reset();
@@ -92,7 +98,7 @@ void SessionImpl::DrainWorkerThread() {
   worker_thread_->blockingCall([] {});
 }
 
-void SessionImpl::PostToCore(const char* where, std::function<void(SessionCore&)> task) const {
+void SessionImpl::PostToCore(rtc::Location where, std::function<void(SessionCore&)> task) const {
   if (!worker_thread_) return;
   PostSafeToWorkerThread(worker_thread_.get(), where, weak_self_,
                          [this, task = std::move(task)] {
@@ -100,7 +106,7 @@ void SessionImpl::PostToCore(const char* where, std::function<void(SessionCore&)
                          });
 }
 
-bool SessionImpl::WaitOnCore(const char* where,
+bool SessionImpl::WaitOnCore(rtc::Location where,
                              const std::function<void(SessionCore&)>& task) const {
   bool ran = false;
   PostSafeAndWaitToWorkerThread(worker_thread_.get(), where, weak_self_, [this, &task, &ran] {
@@ -111,11 +117,11 @@ bool SessionImpl::WaitOnCore(const char* where,
   return ran;
 }
 
-void SessionImpl::SendKm(const char* where, std::string message) const {
+void SessionImpl::SendKm(rtc::Location where, std::string message) const {
   PostToCore(where, [message = std::move(message)](SessionCore& core) { core.SendKmMessage(message); });
 }
 
-void SessionImpl::SendAck(const char* where, std::string message) const {
+void SessionImpl::SendAck(rtc::Location where, std::string message) const {
   PostToCore(where,
              [message = std::move(message)](SessionCore& core) { core.SendAckMessage(message); });
 }

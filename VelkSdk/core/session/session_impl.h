@@ -129,11 +129,11 @@ class SessionImpl : public SessionComponentBase,
   void AccessInternal(const char** instanceIds, int length, int accessType,
                       const std::vector<std::string>& defaultStreamingInstanceIds);
   // Posts a task on the core; nothing without a worker thread.
-  void PostToCore(const char* where, std::function<void(SessionCore&)> task) const;
+  void PostToCore(rtc::Location where, std::function<void(SessionCore&)> task) const;
   // Runs a task on the core and waits for it; false when it could not run.
-  bool WaitOnCore(const char* where, const std::function<void(SessionCore&)>& task) const;
-  void SendKm(const char* where, std::string message) const;
-  void SendAck(const char* where, std::string message) const;
+  bool WaitOnCore(rtc::Location where, const std::function<void(SessionCore&)>& task) const;
+  void SendKm(rtc::Location where, std::string message) const;
+  void SendAck(rtc::Location where, std::string message) const;
 
   std::weak_ptr<AccessInfoManager> access_info_manager_;
   std::shared_ptr<SessionCore> core_;

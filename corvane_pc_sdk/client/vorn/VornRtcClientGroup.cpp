@@ -2,10 +2,8 @@
 // group's data room, selections, scoped input and plain broadcasts.
 #include <json/json.h>
 
-#include <cstdlib>
-#include <cstring>
-
 #include "client/vorn/VornClock.h"
+#include "client/vorn/VornInboundDiagnostics.h"
 #include "client/vorn/VornRtcClient.h"
 #include "core/engine/Log.h"
 #include "corvane/GroupControl.h"
@@ -13,14 +11,6 @@
 
 namespace corvane {
 namespace {
-
-bool broadcastDiagnostics() {
-  static const bool on = [] {
-    const char* value = std::getenv("VORN_BCAST_DIAG");
-    return value && std::strcmp(value, "1") == 0;
-  }();
-  return on;
-}
 
 std::atomic<uint64_t> g_broadcastsSent{0};
 
@@ -80,7 +70,7 @@ void VornRtcClient::sendPrimaryGroupInput(const std::string& payload) {
 }
 
 bool VornRtcClient::sendRoomBroadcastDirect(const std::string& payload) {
-  if (broadcastDiagnostics()) {
+  if (VornInboundDiagnostics::fromEnvironment().broadcast) {
     const uint64_t n = ++g_broadcastsSent;
     const bool heartbeat = payload.find("groupHeartbeat") != std::string::npos;
     const bool touch = payload.find("touchType") != std::string::npos;

@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include "client/vorn/VornClock.h"
+#include "client/vorn/VornInboundDiagnostics.h"
 #include "client/vorn/VornRtcClient.h"
 #include "corvane/GroupControl.h"
 #include "vorn/stats/VornConnectReporter.h"
@@ -105,6 +106,8 @@ void VornRtcClient::handleInbound(const std::string& raw) {
 
   if (kind == "user" || kind == "broadcast") {
     if (payload.find("__rtc_session_stats") != std::string::npos) return;
+    const std::string line = VornInboundDiagnostics::process().broadcastLine(pad(), raw, from, vornWallMs());
+    if (!line.empty()) info("{}", line);
     if (!payload.empty()) dispatchVornPayload(payload, from);
   } else if (kind == "banned") {
     if (!fromEdge(from)) return;
@@ -128,10 +131,11 @@ void VornRtcClient::handleInbound(const std::string& raw) {
   } else if (kind == "mediaState") {
     debug("VornRtcClient mediaState from={} len={}", from, payload.size());
   } else if (kind == "trackState") {
-    if (!whole) return;
-    const int index = tierIndex(stringOf(frame, "track"));
-    if (stringOf(frame, "dir") == "recv" && index >= 0)
+    const int index = whole ? tierIndex(stringOf(frame, "track")) : -1;
+    if (index >= 0 && stringOf(frame, "dir") == "recv")
       remoteTrackState_[index] = frame["active"].isBool() && frame["active"].asBool() ? 1 : 0;
+    const std::string line = VornInboundDiagnostics::process().trackStateLine(pad(), raw);
+    if (!line.empty()) info("{}", line);
   } else if (kind == "roomMetrics") {
     if (raw.find("\"publisher_present\":true") != std::string::npos)
       remotePublisherPresent_ = 1;

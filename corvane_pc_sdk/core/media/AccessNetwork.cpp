@@ -1,14 +1,7 @@
 #include "core/media/AccessNetwork.h"
 
-#include <linux/wireless.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
-#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -70,39 +63,23 @@ std::string AccessNetwork::primaryInterface(const std::string& procRoot) {
   return iface;
 }
 
-int AccessNetwork::wifiKind(const std::string& protocolName) {
-  // "IEEE 802.11" followed by the modes the interface runs, e.g. "bgn", "ac", "ax".
-  static const std::string kPrefix = "ieee 802.11";
-  std::string name = protocolName;
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (name.rfind(kPrefix, 0) != 0) return 1;
-  const std::string modes = name.substr(kPrefix.size());
-  if (modes.find("ax") != std::string::npos) return 7;
-  if (modes.find("ac") != std::string::npos) return 6;
-  if (modes.find('n') != std::string::npos) return 5;
-  return 1;
+int AccessNetwork::wifiKind(WifiPhyMode mode) {
+  // Wi-Fi 4, 5 and 6; a newer mode, like the older ones, is plain Wi-Fi.
+  switch (mode) {
+    case WifiPhyMode::kHt: return 5;
+    case WifiPhyMode::kVht: return 6;
+    case WifiPhyMode::kHe: return 7;
+    default: return 1;
+  }
 }
 
-std::string AccessNetwork::kernelProtocolName(const std::string& interfaceName) {
-  if (interfaceName.empty() || interfaceName.size() >= IFNAMSIZ) return {};
-  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return {};
-  iwreq request;
-  std::memset(&request, 0, sizeof request);
-  std::memcpy(request.ifr_name, interfaceName.data(), interfaceName.size());
-  const bool ok = ::ioctl(fd, SIOCGIWNAME, &request) == 0;
-  ::close(fd);
-  if (!ok) return {};
-  return std::string(request.u.name, strnlen(request.u.name, sizeof request.u.name));
-}
-
-int AccessNetwork::read(const std::string& procRoot, const std::string& sysRoot, const ProtocolName& protocolName) {
+int AccessNetwork::read(const std::string& procRoot, const std::string& sysRoot, const PhyModeOf& phyMode) {
   try {
     const std::string iface = primaryInterface(procRoot);
     if (iface.empty() || iface.find('/') != std::string::npos) return 0;
     const std::string base = sysRoot + "/class/net/" + iface;
     if (!exists(base + "/wireless") && !exists(base + "/phy80211")) return 0;
-    return wifiKind(protocolName ? protocolName(iface) : kernelProtocolName(iface));
+    return wifiKind(phyMode ? phyMode(iface) : Nl80211Station::query(iface));
   } catch (...) {
     return 0;  // malformed route tables count as unknown
   }

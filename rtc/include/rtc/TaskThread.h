@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "rtc/Configuration.h"
+#include "rtc/Location.h"
 
 namespace rtc {
 
@@ -45,15 +46,19 @@ class TaskThread {
   const std::string& name() const { return name_; }
 
   // Returns false (and drops the task) when the thread is not running.
-  bool post(Task task);
-  bool postDelayed(Task task, int delayMs);
+  bool post(Task task, Location from = {});
+  bool postDelayed(Task task, int delayMs, Location from = {});
+
+  // A task that runs longer than limitMs is reported at warning level with
+  // where it was posted from; 0 (the default) reports none.
+  void setSlowTaskWarning(int limitMs);
 
   // Runs f on this thread and waits for it; inline when already on it. Blocks
   // the caller for as long as the thread is busy. Empty (false for void) when f
   // did not run to its end: the thread is stopped, stops meanwhile, or f threw
   // (which is logged).
   template <class F>
-  auto blockingCall(F&& f) -> Outcome<std::invoke_result_t<F>> {
+  auto blockingCall(F&& f, Location from = {}) -> Outcome<std::invoke_result_t<F>> {
     using R = std::invoke_result_t<F>;
     if (isCurrent()) {
       try {
@@ -79,7 +84,7 @@ class TaskThread {
       } else {
         done->set_value(f());
       }
-    });
+    }, from);
     if (!queued) return {};
     try {
       if constexpr (std::is_void_v<R>) {

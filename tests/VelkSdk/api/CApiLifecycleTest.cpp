@@ -233,6 +233,47 @@ TEST_F(CApiLifecycleTest, ProbeConfigReachesTheCore) {
   }
 }
 
+// Holds the worker past its limit in the closed event.
+struct SlowOnClose {
+  test::CapturingLogger* log = nullptr;
+  std::atomic<size_t> warningsBefore{0};
+  std::atomic<bool> closed{false};
+};
+
+void SleepOnClose(void* user_data, VelkSessionEvent event, const char*) {
+  auto* self = static_cast<SlowOnClose*>(user_data);
+  if (event != VELK_EVENT_STATE_CLOSED || self->closed) return;
+  // Earlier tasks were reported before this one began; the next report is this task's.
+  self->warningsBefore = self->log->Matching("posted from").size();
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  self->closed = true;
+}
+
+// An observer that holds the worker past its limit is named in the log, with
+// where the task that called it was posted from.
+TEST_F(CApiLifecycleTest, AWorkerTaskOverItsLimitIsLoggedWithWhereItWasPosted) {
+  VelkSessionHandle session = velk_client_create_session(client_, nullptr);
+  ASSERT_NE(session, nullptr);
+  SlowOnClose slow;
+  slow.log = log_.get();
+  VelkSessionObserver observer{&slow, &SleepOnClose, nullptr};
+  velk_session_set_observer(session, &observer);
+  const char* ids[] = {"x"};
+  velk_session_access(session, ids, 1, false);
+  ASSERT_TRUE(WaitFor([&] { return slow.closed.load(); }, 30000)) << "the refused access never closed";
+  ASSERT_TRUE(WaitFor([&] { return log_->Matching("posted from").size() > slow.warningsBefore; }, 30000))
+      << "no slow-task warning for a close event that took 150 ms";
+  const test::LoggedLine line = log_->Matching("posted from")[slow.warningsBefore];
+  EXPECT_EQ(line.level, 3) << line.message;
+  const std::string prefix = "task on thread 'VelkWorker_";
+  EXPECT_EQ(line.message.rfind(prefix, 0), 0u) << line.message;
+  const size_t took = line.message.find("' took ");
+  ASSERT_NE(took, std::string::npos) << line.message;
+  EXPECT_GE(std::atoi(line.message.c_str() + took + 7), 150) << line.message;
+  EXPECT_NE(line.message.find(".cpp:"), std::string::npos) << line.message;
+  velk_client_destroy_session(client_, session);
+}
+
 TEST_F(CApiLifecycleTest, CoreOperationsOfAnUnconnectedSessionAreHarmless) {
   VelkSessionHandle handle = velk_client_create_session(client_, nullptr);
   ASSERT_NE(handle, nullptr);

@@ -20,9 +20,9 @@ class AccessNetworkTest : public ::testing::Test {
   }
   void TearDown() override { { std::error_code ignored; fs::remove_all(root, ignored); } }
   void write(const std::string& file, const std::string& text) { std::ofstream(root / "proc/net" / file) << text; }
-  int read(const std::string& protocol = "IEEE 802.11") {
+  int read(WifiPhyMode mode = WifiPhyMode::kUnknown) {
     return AccessNetwork::read((root / "proc").string(), (root / "sys").string(),
-                               [protocol](const std::string&) { return protocol; });
+                               [mode](const std::string&) { return mode; });
   }
 
   fs::path root;
@@ -62,25 +62,24 @@ TEST_F(AccessNetworkTest, Ipv6DefaultRouteWhenIpv4HasNone) {
   EXPECT_EQ(read(), 1);
 }
 
-// The wireless extension's protocol name tells the Wi-Fi generation.
+// The link's PHY mode tells the Wi-Fi generation.
 TEST_F(AccessNetworkTest, WifiModesGiveTheirGeneration) {
   write("route", header + "wlan0\t00000000\t0100A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n");
   write("ipv6_route", "");
-  const std::pair<const char*, int> cases[] = {
-      {"IEEE 802.11", 1},     {"IEEE 802.11bg", 1},   {"IEEE 802.11a", 1},  {"IEEE 802.11bgn", 5},
-      {"IEEE 802.11an", 5},   {"IEEE 802.11AC", 6},   {"IEEE 802.11anac", 6}, {"IEEE 802.11ax", 7},
-      {"IEEE 802.11bgnax", 7}, {"", 1},              {"unwired", 1},
+  const std::pair<WifiPhyMode, int> cases[] = {
+      {WifiPhyMode::kUnknown, 1}, {WifiPhyMode::kLegacy, 1}, {WifiPhyMode::kHt, 5},
+      {WifiPhyMode::kVht, 6},     {WifiPhyMode::kHe, 7},     {WifiPhyMode::kEht, 1},
   };
-  for (const auto& [protocol, expected] : cases)
-    EXPECT_EQ(read(protocol), expected) << "a Wi-Fi interface in \"" << protocol << "\" read as " << read(protocol);
+  for (const auto& [mode, expected] : cases)
+    EXPECT_EQ(read(mode), expected) << "a Wi-Fi interface in mode " << static_cast<int>(mode) << " read as "
+                                    << read(mode);
   write("route", header + "eth0\t00000000\t0100A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n");
-  EXPECT_EQ(read("IEEE 802.11ax"), 0) << "an interface that is not wireless is not Wi-Fi";
+  EXPECT_EQ(read(WifiPhyMode::kHe), 0) << "an interface that is not wireless is not Wi-Fi";
 }
 
 TEST_F(AccessNetworkTest, MissingFilesGiveUnknown) {
   EXPECT_EQ(AccessNetwork::read((root / "absent").string(), (root / "sys").string()), 0);
   EXPECT_GE(readMacAccessNetwork(), 0);
-  EXPECT_EQ(AccessNetwork::kernelProtocolName("lo"), "") << "loopback has no wireless extension";
 }
 
 }  // namespace
