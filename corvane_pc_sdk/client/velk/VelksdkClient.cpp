@@ -36,6 +36,20 @@ std::string compactJson(const Json::Value& value) {
   return Json::writeString(writer, value);
 }
 
+// User and app content (clipboard, notifications, app and cloud messages,
+// what the library cannot name) is logged by its kind and size only.
+const char* contentEventKind(int event) {
+  switch (event) {
+    case VELK_EVENT_CLIPBOARD_EVENT: return "clipboard";
+    case VELK_EVENT_NOTIFICATION_EVENT: return "notification";
+    case VELK_EVENT_TRANSMISSION_MESSAGE: return "app message";
+    case VELK_EVENT_SERVER_MESSAGE: return "cloud message";
+    case VELK_EVENT_SERVER_STREAMING_STARTED: return "streaming started";
+    case VELK_EVENT_UNKNOWN: return "unnamed";
+    default: return nullptr;
+  }
+}
+
 }  // namespace
 
 VelksdkClient::VelksdkClient(const PhoneConfig& config)
@@ -258,9 +272,8 @@ void VelksdkClient::handleEvent(int event, const std::string& data, bool traced)
     handleStats(data, traced);
     return;
   }
-  // The clipboard is the user's text: the log gets its length only.
-  if (event == VELK_EVENT_CLIPBOARD_EVENT)
-    info("[SessionEventCallback] {} clipboard data length={}", event, data.size());
+  if (const char* kind = contentEventKind(event))
+    info("[SessionEventCallback] {} {} data length={}", event, kind, data.size());
   else
     info("[SessionEventCallback] {} {}", event, data);
   SessionObserver* observer = observer_;

@@ -209,18 +209,37 @@ TEST_F(VelksdkClientSessionTest, StreamsTouchesAndKeysReachThePhone) {
   EXPECT_TRUE(observer_.waitFor("onMicrophoneChanged 1"));
   EXPECT_TRUE(observer_.waitFor("onInjectVideoStreamResult start 1 7 ok"));
   {
-    // The library's clipboard event: the text reaches the observer and never the log.
+    // The library's content events: the log gets their kind and size, never their text.
     test::LogCapture log;
-    Json::Value clipboard;
-    clipboard["type"] = "clipboard_event";
-    clipboard["data"]["text"] = "clip-s3cr3t-text";
-    Json::Value push;
-    push["label"] = "cloud_device";
-    push["text"] = Compact(clipboard);
-    emulator_->control("POST", "/velk/sessions/" + mediaSession(pad) + "/send", push);
+    const struct {
+      const char* type;
+      const char* data;
+      const char* secret;
+      const char* logged;
+    } pushes[] = {
+        {"clipboard_event", R"({"text":"clip-s3cr3t-text"})", "clip-s3cr3t-text", "clipboard data length="},
+        {"notification_event", R"({"package_name":"com.bank","title":"Bank","text":"Your code is 493817"})",
+         "493817", "notification data length="},
+        {"trans_message", R"({"package_name":"com.app","msg":"APP-s3cr3t-PAYLOAD"})", "s3cr3t-PAYLOAD",
+         "app message data length="},
+    };
+    for (const auto& p : pushes) {
+      Json::Value message;
+      message["type"] = p.type;
+      message["data"] = Parse(p.data);
+      Json::Value push;
+      push["label"] = "cloud_device";
+      push["text"] = Compact(message);
+      emulator_->control("POST", "/velk/sessions/" + mediaSession(pad) + "/send", push);
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!log.contains(p.logged) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      EXPECT_TRUE(log.contains(p.logged)) << "the " << p.type << " event was not logged as " << p.logged;
+    }
     ASSERT_TRUE(observer_.waitFor("onClipboardMessage clip-s3cr3t-text"));
-    EXPECT_FALSE(log.contains("clip-s3cr3t-text")) << "the clipboard text was logged";
-    EXPECT_TRUE(log.contains("clipboard data length=")) << "the clipboard event was not logged at all";
+    for (const auto& p : pushes)
+      for (const auto& line : log.lines())
+        EXPECT_EQ(line.find(p.secret), std::string::npos) << "the " << p.type << " text was logged: " << line;
   }
   // The emulator's picture is landscape (320x240): a landscape window shows it as it is.
   client->sendMultiTouchEvent("finger-a", 0, 480, 270, 960, 540);
