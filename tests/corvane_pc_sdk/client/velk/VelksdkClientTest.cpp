@@ -409,10 +409,15 @@ TEST_F(VelksdkClientSessionTest, AGroupMasterStreamsItselfAndItsInputReachesItsF
                                    << followerInput(*emulator_, pads[2]).second << "), not (2, 2)";
   EXPECT_EQ(followerInput(*emulator_, pads[0]), std::make_pair(0, 0)) << "the master is no follower of itself";
 
-  // One media session streamed the master only.
+  // One media session streamed the master only. The journal holds the
+  // sessions of every case run in this process: only those of the group count.
   int sessions = 0;
   for (const auto& entry : emulator_->journal("kind=velk")) {
     if (!entry["what"].isNull() || !entry["instances"].isArray()) continue;
+    const bool ofTheGroup = std::any_of(entry["instances"].begin(), entry["instances"].end(), [&](const Json::Value& id) {
+      return std::find(pads.begin(), pads.end(), id.asString()) != pads.end();
+    });
+    if (!ofTheGroup) continue;
     ++sessions;
     EXPECT_EQ(entry["instances"].size(), 1u) << "the answer streamed " << entry["instances"].size() << " instances";
     EXPECT_EQ(entry["instances"][0].asString(), pads[0]);
@@ -425,10 +430,11 @@ TEST_F(VelksdkClientSessionTest, AGroupMasterStreamsItselfAndItsInputReachesItsF
   tapAndKey();
   // The channels do not keep order among each other: the paused input must have arrived before the
   // resumed list is sent.
+  const std::string masterSession = mediaSession(pads[0]);
   const auto keysAtMaster = [&] {
     int keys = 0;
     for (const auto& entry : emulator_->journal("kind=velk"))
-      if (entry["what"] == "message" && entry["label"] == "km" &&
+      if (entry["what"] == "message" && entry["session"] == masterSession && entry["label"] == "km" &&
           entry["text"].asString().find("\"keyboard\"") != std::string::npos)
         ++keys;
     return keys;
