@@ -184,9 +184,7 @@ void VelksdkClient::stop() {
     sink_ = nullptr;
     observer_ = nullptr;
   }
-  // Closed whenever set: a closed event only forgets the handles, so close them here.
-  if (VelkDataChannelHandle broadcast = broadcastChannel_.exchange(nullptr)) velk_data_channel_close(broadcast);
-  if (VelkDataChannelHandle android = androidChannel_.exchange(nullptr)) velk_data_channel_close(android);
+  closeChannelHandles();
   stopVideoCapture();
   stopAudioCapture();
   diagnostics::record("velk_destroy_session_begin", this, HandleValue(session), 0);
@@ -249,6 +247,9 @@ void VelksdkClient::onSessionEvent(void* userData, VelkSessionEvent event, const
 }
 
 void VelksdkClient::openChannels() {
+  // Each reconnection connects again: the last connection's handles are
+  // closed first, or the library keeps them until the process ends.
+  closeChannelHandles();
   VelkSessionHandle session = sessionHandle_;
   androidChannel_ = velk_session_create_data_channel(session, 23332, &androidObserver_, "android");
   if (isTypeThreeMaster())
@@ -262,9 +263,13 @@ std::string VelksdkClient::closeChannels() {
     if (velk_session_get_request_id(session, buffer, sizeof(buffer))) requestId = buffer;
   }
   // Closed right away rather than forgotten, so the library lets go of them.
+  closeChannelHandles();
+  return requestId;
+}
+
+void VelksdkClient::closeChannelHandles() {
   if (VelkDataChannelHandle broadcast = broadcastChannel_.exchange(nullptr)) velk_data_channel_close(broadcast);
   if (VelkDataChannelHandle android = androidChannel_.exchange(nullptr)) velk_data_channel_close(android);
-  return requestId;
 }
 
 void VelksdkClient::handleEvent(int event, const std::string& data, bool traced) {

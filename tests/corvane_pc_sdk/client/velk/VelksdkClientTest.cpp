@@ -547,6 +547,52 @@ TEST_F(VelksdkClientSessionTest, ASilentEdgeIsReportedAndTheSessionReconnects) {
   for (const auto& e : observer_.events()) EXPECT_NE(e.rfind("onErrorForAttempt", 0), 0u) << e;
   client->stop();
 }
+
+// Channel handles the library holds. It hands them out as ids counting from 1
+// and answers a send on one it no longer holds with VELK_DATA_CHANNEL_CLOSED;
+// the cases of one process make far fewer than the ids looked at here.
+int heldChannelHandles() {
+  int held = 0;
+  const uint8_t probe[] = {'{', '}'};
+  for (uintptr_t id = 1; id <= 100; ++id)
+    held += velk_data_channel_send(reinterpret_cast<VelkDataChannelHandle>(id), probe, sizeof(probe)) !=
+            VELK_DATA_CHANNEL_CLOSED;
+  return held;
+}
+
+// Twice the media peer falls silent until the library gives the connection
+// up; each time it connects again and the client opens its channel anew,
+// closing the handle of the last connection.
+TEST_F(VelksdkClientSessionTest, ReconnectionsLeaveOneChannelHandle) {
+  const std::string pad = "velk-pad-reconnects";
+  const int heldBefore = heldChannelHandles();
+  auto client = startClient(pad);
+  ASSERT_TRUE(observer_.waitFor("onConnected"));
+  const auto count = [&](const char* name) {
+    const auto events = observer_.events();
+    return static_cast<int>(std::count(events.begin(), events.end(), name));
+  };
+  const auto waitCount = [&](const char* name, int wanted) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (count(name) < wanted && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return count(name) >= wanted;
+  };
+  EXPECT_EQ(heldChannelHandles() - heldBefore, 1) << "held after the first connection";
+  const pid_t answerer = AnswererOfThisTest();
+  ASSERT_GT(answerer, 0) << "the emulator's answerer is not to be found";
+  for (int reconnection = 1; reconnection <= 2; ++reconnection) {
+    ASSERT_EQ(kill(answerer, SIGSTOP), 0);
+    // Past the library's receiving timeout.
+    const bool lost = waitCount("onDisconnected", reconnection);
+    kill(answerer, SIGCONT);
+    ASSERT_TRUE(lost) << "the silent peer was never noticed, reconnection " << reconnection;
+    ASSERT_TRUE(waitCount("onConnected", reconnection + 1)) << "not connected again, reconnection " << reconnection;
+    EXPECT_EQ(heldChannelHandles() - heldBefore, 1) << "held after reconnection " << reconnection;
+  }
+  client->stop();
+  EXPECT_EQ(heldChannelHandles(), heldBefore) << "held after the stop";
+}
 #endif
 
 
