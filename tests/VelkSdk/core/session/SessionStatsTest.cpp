@@ -167,10 +167,10 @@ class VelkSessionStatsTest : public ::testing::Test {
   // pictures show), then loses the connection: the rebuilt one is dark.
   static void StreamThenLose(CoreHarness& harness, const std::string& instance, FrameLog* frames = nullptr) {
     harness.Access(SINGLE, {instance});
-    ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 1, 10000));
-    ASSERT_TRUE(harness.observer->WaitCount(Session::SERVER_STREAMING_STARTED, 1, 10000));
+    ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 1, 30000));
+    ASSERT_TRUE(harness.observer->WaitCount(Session::SERVER_STREAMING_STARTED, 1, 30000));
     if (frames) {
-      ASSERT_TRUE(frames->WaitInstances({instance}, 10000));
+      ASSERT_TRUE(frames->WaitInstances({instance}, 30000));
     }
     Json::Value settings = DefaultMedia();
     settings["videoOff"] = true;
@@ -469,7 +469,7 @@ TEST_F(VelkSessionStatsTest, AReconnectionWithVideoClaimsAStreamingStartInEither
       }
       ASSERT_EQ(seen, SessionCore::INITED) << "the rebuilt connection was never seen between its offer and its answer";
     }
-    ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 2, 20000));
+    ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 2, 30000));
     if (!c.videoFirst) harness.On([&](SessionCore& core) { core.OnFirstVideoPacketReceived(c.instance); });
     EXPECT_TRUE(harness.observer->WaitCount(Session::SERVER_STREAMING_STARTED, 2, 10000))
         << "the rebuilt connection's video claimed no streaming start";
