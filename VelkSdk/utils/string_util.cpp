@@ -30,9 +30,101 @@ std::string StringUtil::Join(const std::vector<std::string>& items, const std::s
   return joined;
 }
 
+namespace {
+
+// The sequence that starts at text[at]: how many bytes of it are in order
+// (at least 1), and whether they make one whole character (Unicode table 3-7).
+struct Sequence {
+  size_t length;
+  bool whole;
+};
+
+Sequence ReadSequence(const std::string& text, size_t at) {
+  const unsigned char lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80) return {1, true};
+  size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return {1, false};
+  }
+  for (size_t i = 1; i < length; ++i) {
+    if (at + i >= text.size()) return {i, false};
+    const unsigned char next = static_cast<unsigned char>(text[at + i]);
+    if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return {i, false};
+  }
+  return {length, true};
+}
+
+bool IsWellFormedUtf8(const std::string& text) {
+  for (size_t at = 0; at < text.size();) {
+    const Sequence sequence = ReadSequence(text, at);
+    if (!sequence.whole) return false;
+    at += sequence.length;
+  }
+  return true;
+}
+
+bool IsWellFormedTree(const Json::Value& value) {
+  if (value.isString()) return IsWellFormedUtf8(value.asString());
+  if (value.isArray()) {
+    for (const auto& item : value)
+      if (!IsWellFormedTree(item)) return false;
+  } else if (value.isObject()) {
+    for (auto it = value.begin(); it != value.end(); ++it)
+      if (!IsWellFormedUtf8(it.name()) || !IsWellFormedTree(*it)) return false;
+  }
+  return true;
+}
+
+Json::Value WellFormedTree(const Json::Value& value) {
+  if (value.isString()) return StringUtil::ToWellFormedUtf8(value.asString());
+  if (value.isArray()) {
+    Json::Value copy(Json::arrayValue);
+    for (const auto& item : value) copy.append(WellFormedTree(item));
+    return copy;
+  }
+  if (value.isObject()) {
+    Json::Value copy(Json::objectValue);
+    for (auto it = value.begin(); it != value.end(); ++it)
+      copy[StringUtil::ToWellFormedUtf8(it.name())] = WellFormedTree(*it);
+    return copy;
+  }
+  return value;
+}
+
+}  // namespace
+
+std::string StringUtil::ToWellFormedUtf8(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    const Sequence sequence = ReadSequence(text, at);
+    if (sequence.whole)
+      out.append(text, at, sequence.length);
+    else
+      out += "\xEF\xBF\xBD";
+    at += sequence.length;
+  }
+  return out;
+}
+
 std::string StringUtil::ToJsonString(const Json::Value& value) {
   Json::StreamWriterBuilder builder;
   builder["indentation"] = "";
+  // The writer decodes UTF-8 to escape it and takes the bytes after a bad
+  // one along as its continuation: bad bytes are replaced first.
+  if (!IsWellFormedTree(value)) return Json::writeString(builder, WellFormedTree(value));
   return Json::writeString(builder, value);
 }
 

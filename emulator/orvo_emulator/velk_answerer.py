@@ -21,7 +21,8 @@ envelope changes the streams its user list names (all without one) the same way,
 encoder's bitrate inside its range ("resMode" events name what is sent, or why a message was ignored). A "multi_streaming_request" on
 "cloud_device" redraws each opened SSRC with its new instance from the next key frame and is answered by the
 switch mode (a "late" answer comes after 11 s). What the client sends (camera, microphone) is counted: "media"
-events with medium and packets. The client opens the channels; every message is reported, "ack"
+events with medium and packets. The client opens the channels; every message is reported (one with typed or pasted text by its type, size
+and sequence number only), "ack"
 envelopes are answered per instance and custom channels echo what they get.
 A group session (its "group" names the instances of a group access) follows "set_master" and
 "set_sync_list" on "cloud_device": what the master sends on "km" and on the broadcast channel is copied to
@@ -364,7 +365,14 @@ class Session:
         private = isinstance(message, dict) and (
             message.get("type") in _PRIVATE_TYPES or
             (isinstance(message.get("data"), dict) and message["data"].get("type") in _PRIVATE_TYPES))
-        emit("message", session=self.id, label=label, size=len(data), **({} if private else {"text": text}))
+        # A private text is journalled by its type, size and sequence number only.
+        shown = {"text": text}
+        if private:
+            inner = message["data"] if isinstance(message.get("data"), dict) else message
+            shown = {"type": inner.get("type")}
+            if isinstance(message.get("seq"), int):
+                shown["seq"] = message["seq"]
+        emit("message", session=self.id, label=label, size=len(data), **shown)
         if self.group and (label == "km" or label.startswith("cs_android_broadcast")):
             self._copy_to_followers(label, None if private else text)
         if label.startswith("cs_"):

@@ -119,6 +119,7 @@ void SessionCore::Init() {
   first_packet_callback_ = false;
   first_frame_flag_ = false;
   video_seen_ = false;
+  connection_video_packet_ = false;
   streaming_started_ = false;
   first_frame_summary_ = LaunchSummary();
   first_packet_summary_ = LaunchSummary();

@@ -261,6 +261,8 @@ class SessionCore : public SessionComponentBase,
   std::atomic<bool> first_video_packet_{false};
   std::atomic<bool> first_packet_callback_{false};
   std::atomic<bool> video_seen_{false};
+  // The first video packet of the current connection was handled (worker thread).
+  bool connection_video_packet_ = false;
   bool streaming_started_ = false;
   int64_t streaming_cost_ms_ = 0;
   std::atomic<int64_t> ice_connected_ms_{0};

@@ -136,8 +136,7 @@ void SessionCore::NotifyConnectedIfReady() {
         LogUtils::w(log_tag_, "No video packet received within 10 seconds after STATE_CONNECTED");
       },
       kNoVideoCheckMs);
-  // The first-packet flag outlives a reconnection; only video of this connection counts here.
-  if (first_video_packet_ && video_seen_ && !streaming_started_) StreamingStarted();
+  if (connection_video_packet_ && !streaming_started_) StreamingStarted();
 }
 
 void SessionCore::SendSetSyncList() {
@@ -253,6 +252,7 @@ void SessionCore::CleanupClientForReconnect() {
   data_channels_opened_ = false;
   video_seen_ = false;
   first_packet_callback_ = false;
+  connection_video_packet_ = false;
   streaming_started_ = false;
   ClearConnectionEventFlags();
   {

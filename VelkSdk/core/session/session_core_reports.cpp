@@ -190,7 +190,10 @@ void SessionCore::HandleFirstVideoPacketReceived(const std::string& instanceId, 
 }
 
 void SessionCore::StreamingStartedStep(int64_t cost) {
-  if (first_video_packet_.exchange(true)) return;
+  first_video_packet_ = true;
+  // Each connection, a rebuilt one too, claims its own start from its own first packet.
+  if (connection_video_packet_) return;
+  connection_video_packet_ = true;
   CancelTask(no_video_check_task_);
   streaming_cost_ms_ = cost;
   // Before STATE_CONNECTED the event waits for it (NotifyConnectedIfReady).

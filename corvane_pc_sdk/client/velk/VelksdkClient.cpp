@@ -36,6 +36,20 @@ std::string compactJson(const Json::Value& value) {
   return Json::writeString(writer, value);
 }
 
+// User and app content (clipboard, notifications, app and cloud messages,
+// what the library cannot name) is logged by its kind and size only.
+const char* contentEventKind(int event) {
+  switch (event) {
+    case VELK_EVENT_CLIPBOARD_EVENT: return "clipboard";
+    case VELK_EVENT_NOTIFICATION_EVENT: return "notification";
+    case VELK_EVENT_TRANSMISSION_MESSAGE: return "app message";
+    case VELK_EVENT_SERVER_MESSAGE: return "cloud message";
+    case VELK_EVENT_SERVER_STREAMING_STARTED: return "streaming started";
+    case VELK_EVENT_UNKNOWN: return "unnamed";
+    default: return nullptr;
+  }
+}
+
 }  // namespace
 
 VelksdkClient::VelksdkClient(const PhoneConfig& config)
@@ -170,9 +184,7 @@ void VelksdkClient::stop() {
     sink_ = nullptr;
     observer_ = nullptr;
   }
-  // Closed whenever set: a closed event only forgets the handles, so close them here.
-  if (VelkDataChannelHandle broadcast = broadcastChannel_.exchange(nullptr)) velk_data_channel_close(broadcast);
-  if (VelkDataChannelHandle android = androidChannel_.exchange(nullptr)) velk_data_channel_close(android);
+  closeChannelHandles();
   stopVideoCapture();
   stopAudioCapture();
   diagnostics::record("velk_destroy_session_begin", this, HandleValue(session), 0);
@@ -235,6 +247,9 @@ void VelksdkClient::onSessionEvent(void* userData, VelkSessionEvent event, const
 }
 
 void VelksdkClient::openChannels() {
+  // Each reconnection connects again: the last connection's handles are
+  // closed first, or the library keeps them until the process ends.
+  closeChannelHandles();
   VelkSessionHandle session = sessionHandle_;
   androidChannel_ = velk_session_create_data_channel(session, 23332, &androidObserver_, "android");
   if (isTypeThreeMaster())
@@ -248,9 +263,13 @@ std::string VelksdkClient::closeChannels() {
     if (velk_session_get_request_id(session, buffer, sizeof(buffer))) requestId = buffer;
   }
   // Closed right away rather than forgotten, so the library lets go of them.
+  closeChannelHandles();
+  return requestId;
+}
+
+void VelksdkClient::closeChannelHandles() {
   if (VelkDataChannelHandle broadcast = broadcastChannel_.exchange(nullptr)) velk_data_channel_close(broadcast);
   if (VelkDataChannelHandle android = androidChannel_.exchange(nullptr)) velk_data_channel_close(android);
-  return requestId;
 }
 
 void VelksdkClient::handleEvent(int event, const std::string& data, bool traced) {
@@ -258,9 +277,8 @@ void VelksdkClient::handleEvent(int event, const std::string& data, bool traced)
     handleStats(data, traced);
     return;
   }
-  // The clipboard is the user's text: the log gets its length only.
-  if (event == VELK_EVENT_CLIPBOARD_EVENT)
-    info("[SessionEventCallback] {} clipboard data length={}", event, data.size());
+  if (const char* kind = contentEventKind(event))
+    info("[SessionEventCallback] {} {} data length={}", event, kind, data.size());
   else
     info("[SessionEventCallback] {} {}", event, data);
   SessionObserver* observer = observer_;

@@ -96,6 +96,8 @@ class VelksdkClient : public PhoneSession, public std::enable_shared_from_this<V
   void openChannels();
   // The closed session's request id.
   std::string closeChannels();
+  // Closes and forgets both channel handles, each when set.
+  void closeChannelHandles();
   void handleStats(const std::string& data, bool traced);
   void deliverFrame(VelkVideoFrameHandle frame);
   bool isTypeThreeMaster();

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,13 +16,17 @@
 #include <json/value.h>
 
 #include "api/c_session_registry.h"
+#include "SessionHarness.h"
 #include "VelkEmulator.h"
 #include "capturing_logger.h"
 #include "core/monitoring/global_report_scheduler.h"
 #include "core/probe/global_probe_manager.h"
 #include "core/session/session_core.h"
+#include "core/datachannel/ack_message_sender.h"
+#include "core/datachannel/message_builder.h"
 #include "core/session/session_impl.h"
 #include "utils/base64_utils.h"
+#include "utils/json_reader.h"
 #include "utils/string_util.h"
 #include "velk/velk_sdk.h"
 
@@ -46,24 +51,27 @@ bool WaitFor(const std::function<bool()>& condition, int ms) {
   return true;
 }
 
-// Access information for one instance whose access service refuses at once.
-std::string RefusingAccessInfo() {
+// Access information for one instance served at that access address.
+std::string AccessInfo(const std::string& address, const std::string& instance) {
   Json::Value group;
-  group["WebRTCAddress"] = "http://127.0.0.1:9";
+  group["WebRTCAddress"] = address;
   group["OperatorAddress"] = "https://127.0.0.1:9";
   group["Timestamp"] = 1;
   group["SecretId"] = "sid";
   group["AppId"] = 1300;
-  group["InstanceIds"].append("x");
-  Json::Value instance;
-  instance["Id"] = "x";
-  instance["IP"] = "127.0.0.1";
-  instance["Sign"] = "sign";
-  group["Instances"].append(instance);
+  group["InstanceIds"].append(instance);
+  Json::Value entry;
+  entry["Id"] = instance;
+  entry["IP"] = "127.0.0.1";
+  entry["Sign"] = "sign";
+  group["Instances"].append(entry);
   Json::Value root;
   root["AccessInfo"].append(group);
   return Base64Utils::Base64Encode(StringUtil::ToJsonString(root));
 }
+
+// Access information for one instance whose access service refuses at once.
+std::string RefusingAccessInfo() { return AccessInfo("http://127.0.0.1:9", "x"); }
 
 class CApiLifecycleTest : public ::testing::Test {
  protected:
@@ -290,6 +298,104 @@ TEST_F(CApiLifecycleTest, CoreOperationsOfAnUnconnectedSessionAreHarmless) {
   session->DrainWorkerThread();
   session.reset();
   velk_client_destroy_session(client_, handle);
+}
+
+void NoteConnected(void* user, VelkSessionEvent event, const char*) {
+  if (event == VELK_EVENT_STATE_CONNECTED) static_cast<std::atomic<bool>*>(user)->store(true);
+}
+
+// The text and app commands as a caller gives them, through the session's
+// worker thread to the "ack" channel of the emulator's media session: dropped
+// while the session is not connected, sent in order with one sequence number
+// each once it is.
+TEST(CApiCommandsTest, TextAndAppCommandsReachTheAckChannelOnceConnected) {
+  setenv("ORVO_ICE_LOCAL_ADDRESSES", "127.0.0.1", 0);
+  ASSERT_TRUE(test::VelkEmulator::Shared().Ready()) << test::VelkEmulator::Shared().Problem();
+  const std::string instance = "cmd-1";
+  VelkClientHandle client = velk_client_get_instance();
+  const std::string info = AccessInfo(test::VelkEmulator::Shared().Address("velkHttp"), instance);
+  const std::string token = "1300_token-" + instance;
+  VelkConfig config{token.c_str(), info.c_str(), VELK_SDK_TYPE_CLOUD_STREAM, false, false, nullptr};
+  ASSERT_EQ(velk_client_init(client, &config), VELK_SUCCESS);
+  VelkSessionHandle handle = velk_client_create_session(client, nullptr);
+  ASSERT_NE(handle, nullptr);
+  auto session = std::dynamic_pointer_cast<SessionImpl>(LockSession(handle));
+  ASSERT_TRUE(session);
+  const struct {
+    const char* name;
+    std::function<void()> give;
+    std::string expected;
+  } commands[] = {
+      {"restart app", [&] { session->RestartCloudApp(); }, MessageBuilder::BuildRestartCloudAppMessage()},
+      {"paste text", [&] { velk_session_paste_text(handle, "pasted words"); },
+       MessageBuilder::BuildPasteTextMessage("pasted words")},
+      {"switch input method", [&] { velk_session_switch_ime(handle, "cloud"); },
+       MessageBuilder::BuildSwitchImeMessage("cloud")},
+      {"camera", [&] { velk_session_switch_camera(handle, "open_back"); },
+       MessageBuilder::BuildSwitchCameraMessage("open_back")},
+      {"microphone", [&] { velk_session_switch_mic(handle, "close"); }, MessageBuilder::BuildSwitchMicMessage("close")},
+      {"input text", [&] { velk_session_input_text(handle, "typed words", "append"); },
+       MessageBuilder::BuildInputTextMessage("typed words", "append")},
+  };
+  // Not connected yet: each is dropped.
+  for (const auto& c : commands) c.give();
+  session->DrainWorkerThread();
+  std::atomic<bool> connected{false};
+  VelkSessionObserver observer{&connected, &NoteConnected, nullptr};
+  velk_session_set_observer(handle, &observer);
+  const char* ids[] = {instance.c_str()};
+  velk_session_access(handle, ids, 1, false);
+  ASSERT_TRUE(WaitFor([&] { return connected.load(); }, 20000)) << "never connected";
+  for (const auto& c : commands) c.give();
+
+  // What the media session got on "ack", in order. Typed and pasted text is
+  // journalled by its type, size and sequence number only.
+  struct Sent {
+    std::string type;
+    int64_t seq;
+    size_t size;
+    Json::Value data;
+  };
+  std::vector<Sent> sent;
+  const bool arrived = WaitFor(
+      [&] {
+        sent.clear();
+        for (const auto& entry : test::VelkEmulator::Shared().Control("GET", "/journal?kind=velk")) {
+          if (entry["what"] != "message" || entry["label"] != "ack" ||
+              entry["session"] != test::MediaSessionOf(instance))
+            continue;
+          Json::Value envelope;
+          if (entry.isMember("text") && JsonReader::Parse(entry["text"].asString(), &envelope))
+            sent.push_back({envelope["data"]["type"].asString(), envelope["seq"].asInt64(),
+                            entry["size"].asUInt64(), envelope["data"]});
+          else
+            sent.push_back({entry["type"].asString(), entry["seq"].asInt64(), entry["size"].asUInt64(), {}});
+        }
+        return sent.size() >= std::size(commands);
+      },
+      10000);
+  EXPECT_TRUE(arrived) << sent.size() << " of " << std::size(commands) << " commands arrived";
+  ASSERT_EQ(sent.size(), std::size(commands)) << "a command given before the connection was sent";
+  // Dropped before they were numbered: the first command sent has the first number.
+  EXPECT_EQ(sent[0].seq, AckMessageSender::kFirstSeq) << "a command given before the connection took a number";
+  for (size_t i = 0; i < sent.size(); ++i) {
+    SCOPED_TRACE(commands[i].name);
+    Json::Value expected;
+    ASSERT_TRUE(JsonReader::Parse(commands[i].expected, &expected));
+    Json::Value envelope;
+    envelope["data"] = expected;
+    envelope["seq"] = Json::Int64(sent[0].seq + static_cast<int64_t>(i));
+    // One sequence number each, in the order given.
+    EXPECT_EQ(sent[i].seq, sent[0].seq + static_cast<int64_t>(i));
+    EXPECT_EQ(sent[i].type, expected["type"].asString());
+    EXPECT_EQ(sent[i].size, StringUtil::ToJsonString(envelope).size());
+    if (!sent[i].data.isNull()) {
+      EXPECT_EQ(sent[i].data, expected);
+    }
+  }
+  session.reset();
+  velk_client_destroy_session(client, handle);
+  velk_client_release(client);
 }
 
 }  // namespace

@@ -26,6 +26,36 @@ TEST(StringUtilTest, ToJsonStringIsCompactAndSorted) {
   EXPECT_EQ(StringUtil::ToJsonString(v), R"({"a":{"nested":["x"]},"b":1})");
 }
 
+// Text that is not well-formed UTF-8 is written with only its bad bytes
+// replaced (U+FFFD); the characters beside them stay, in values and keys.
+TEST(StringUtilTest, ToJsonStringReplacesOnlyIllFormedBytes) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string read;
+  } cases[] = {
+      {"well-formed", "caf\xC3\xA9 au lait \xE2\x98\x95 \xF0\x9D\x84\x9E", "caf\xC3\xA9 au lait \xE2\x98\x95 \xF0\x9D\x84\x9E"},
+      {"a lone bad byte", "caf\xE9 au lait", "caf\xEF\xBF\xBD au lait"},
+      {"a sequence cut at the end", "5 \xE2\x82", "5 \xEF\xBF\xBD"},
+      {"a sequence cut by a character", "\xF0\x9F\x98ok", "\xEF\xBF\xBDok"},
+      {"a continuation byte alone", "a\x80z", "a\xEF\xBF\xBDz"},
+      {"an overlong form", "\xC0\xAFz", "\xEF\xBF\xBD\xEF\xBF\xBDz"},
+      {"an encoded surrogate", "\xED\xA0\x80z", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDz"},
+      {"a NUL inside", std::string("a\0b", 3), std::string("a\0b", 3)},
+  };
+  for (const auto& c : cases) {
+    Json::Value value;
+    value["text"] = c.text;
+    value["list"].append(c.text);
+    value[c.text] = 1;
+    Json::Value read;
+    ASSERT_TRUE(Json::Reader().parse(StringUtil::ToJsonString(value), read)) << c.name;
+    EXPECT_EQ(read["text"].asString(), c.read) << c.name;
+    EXPECT_EQ(read["list"][0].asString(), c.read) << c.name;
+    EXPECT_TRUE(read.isMember(c.read)) << c.name << ": the key came back as " << read.getMemberNames().back();
+  }
+}
+
 TEST(StringUtilTest, UrlEncodeKeepsUnreservedOnly) {
   EXPECT_EQ(StringUtil::UrlEncode("aZ09-._~"), "aZ09-._~");
   EXPECT_EQ(StringUtil::UrlEncode("{\"a\": 1}/&"), "%7B%22a%22%3A%201%7D%2F%26");

@@ -20,6 +20,7 @@
 #include "core/datachannel/message_builder.h"
 #include "core/session/session_core.h"
 #include "rtc/TaskThread.h"
+#include "utils/json_reader.h"
 
 namespace velksdk::test {
 namespace {
@@ -213,6 +214,34 @@ TEST_F(PushTest, MessagesBecomeSessionEvents) {
   Push(session_, "ack", R"({"type":"capslock_state","state":"off"})");
   ASSERT_TRUE(harness_->observer->WaitCount(Session::KEYBOARD_CAPSLOCK, 2, 10000));
   EXPECT_EQ(harness_->observer->Count(Session::SERVER_MESSAGE), 1);
+}
+
+// The phone's clipboard text as the channel manager hands it over: what is
+// not well-formed UTF-8 loses only its bad bytes on the way to the application.
+TEST_F(PushTest, PhoneTextKeepsTheNeighboursOfItsBadBytes) {
+  ASSERT_NO_FATAL_FAILURE(Connect("core-utf8-1"));
+  const struct {
+    const char* name;
+    const char* text;
+    const char* delivered;
+  } cases[] = {
+      {"well-formed", "caf\xC3\xA9 au lait \xE2\x98\x95", "caf\xC3\xA9 au lait \xE2\x98\x95"},
+      {"a lone bad byte", "caf\xE9 au lait", "caf\xEF\xBF\xBD au lait"},
+      {"a cut sequence", "au lait \xE2\x98", "au lait \xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) {
+    const int before = harness_->observer->Count(Session::CLIPBOARD_EVENT);
+    harness_->On([&](SessionCore& core) {
+      Json::Value message;
+      message["type"] = "clipboard_event";
+      message["data"]["text"] = c.text;
+      core.OnPushMessage("cloud_device", message, "");
+    });
+    ASSERT_TRUE(harness_->observer->WaitCount(Session::CLIPBOARD_EVENT, before + 1, 10000)) << c.name;
+    Json::Value data;
+    ASSERT_TRUE(JsonReader::Parse(harness_->observer->LastData(Session::CLIPBOARD_EVENT), &data)) << c.name;
+    EXPECT_EQ(data["text"].asString(), c.delivered) << c.name;
+  }
 }
 
 TEST_F(PushTest, AppAndUnknownCloudMessagesAreLoggedAndReportedByTypeAndSizeOnly) {

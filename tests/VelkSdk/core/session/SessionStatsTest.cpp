@@ -163,6 +163,24 @@ class VelkSessionStatsTest : public ::testing::Test {
     }
     return byInstance;
   }
+  // Connects with video until streaming starts (and, given a frame log, its
+  // pictures show), then loses the connection: the rebuilt one is dark.
+  static void StreamThenLose(CoreHarness& harness, const std::string& instance, FrameLog* frames = nullptr) {
+    harness.Access(SINGLE, {instance});
+    ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 1, 30000));
+    ASSERT_TRUE(harness.observer->WaitCount(Session::SERVER_STREAMING_STARTED, 1, 30000));
+    if (frames) {
+      ASSERT_TRUE(frames->WaitInstances({instance}, 30000));
+    }
+    Json::Value settings = DefaultMedia();
+    settings["videoOff"] = true;
+    ConfigureAnswerer(settings);
+    // The two reports of one loss, as the peer connection's state thread gives them.
+    harness.On([](SessionCore& core) {
+      core.OnIceFailed();
+      core.OnPeerFailed();
+    });
+  }
   static void Switch(CoreHarness& harness, std::vector<std::string> ids) {
     harness.On([&](SessionCore& core) { core.SwitchStreamingInstances(ids); });
   }
@@ -329,7 +347,9 @@ TEST_F(VelkSessionStatsTest, AccessAnswersReachTheMetricsHostWithTheirResult) {
     EXPECT_EQ(record["event_result_msg"], c.resultMsg);
     EXPECT_EQ(record["request_id"], requestId);
     // Durations count whole milliseconds: a refusal on loopback may come back within one.
-    if (std::string(c.resultCode) == "0") EXPECT_GT(record["consume_time"].asDouble(), 0);
+    if (std::string(c.resultCode) == "0") {
+      EXPECT_GT(record["consume_time"].asDouble(), 0);
+    }
     EXPECT_GE(record.get("consume_time", 0).asDouble(), 0);
     EXPECT_FALSE(record.isMember("i1"));
   }
@@ -409,17 +429,7 @@ TEST_F(VelkSessionStatsTest, AReconnectionWithoutVideoClaimsNoStreamingStart) {
   CoreHarness harness;
   auto frames = std::make_shared<FrameLog>();
   harness.On([&](SessionCore& core) { core.SetRemoteVideoFrameObserver(frames); });
-  harness.Access(SINGLE, {"stats-dark-after-1"});
-  ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 1, 10000));
-  ASSERT_TRUE(harness.observer->WaitCount(Session::SERVER_STREAMING_STARTED, 1, 10000));
-  ASSERT_TRUE(frames->WaitInstances({"stats-dark-after-1"}, 10000));
-  Json::Value settings = DefaultMedia();
-  settings["videoOff"] = true;
-  ConfigureAnswerer(settings);
-  harness.On([](SessionCore& core) {
-    core.OnIceFailed();
-    core.OnPeerFailed();
-  });
+  ASSERT_NO_FATAL_FAILURE(StreamThenLose(harness, "stats-dark-after-1", frames.get()));
   ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 2, 20000));
   frames->Mark();
   const int statsAtReconnect = harness.observer->Count(Session::CLIENT_STATS);
@@ -428,6 +438,43 @@ TEST_F(VelkSessionStatsTest, AReconnectionWithoutVideoClaimsNoStreamingStart) {
   EXPECT_EQ(harness.observer->Count(Session::SERVER_STREAMING_STARTED), 1)
       << "streaming start was claimed " << harness.observer->Count(Session::SERVER_STREAMING_STARTED)
       << " times, though only the first connection brought video";
+}
+
+// The rebuilt connection's first video packet claims a new streaming start
+// whether it comes before the connection is ready or, as usual, after. The
+// rebuilt connection stays dark; its first packet is given through the peer
+// connection's callback at the moment each case names.
+TEST_F(VelkSessionStatsTest, AReconnectionWithVideoClaimsAStreamingStartInEitherOrder) {
+  const struct {
+    const char* instance;
+    bool videoFirst;  // the packet comes before STATE_CONNECTED
+  } cases[] = {{"stats-video-after-1", false}, {"stats-video-before-1", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.instance);
+    ConfigureAnswerer(DefaultMedia());
+    CoreHarness harness;
+    ASSERT_NO_FATAL_FAILURE(StreamThenLose(harness, c.instance));
+    ASSERT_TRUE(harness.observer->WaitCount(Session::RECONNECTING, 1, 10000));
+    if (c.videoFirst) {
+      // INITED: the new offer is made, its answer not yet applied, so the
+      // packet's task runs before the connection can be ready.
+      SessionCore::State seen = SessionCore::RECONNECTION;
+      const auto until = Clock::now() + std::chrono::seconds(20);
+      while (seen != SessionCore::INITED && seen != SessionCore::CONNECTED && Clock::now() < until) {
+        seen = harness.On([&](SessionCore& core) {
+          if (core.GetState() == SessionCore::INITED) core.OnFirstVideoPacketReceived(c.instance);
+          return core.GetState();
+        }).value_or(SessionCore::CLOSED);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      ASSERT_EQ(seen, SessionCore::INITED) << "the rebuilt connection was never seen between its offer and its answer";
+    }
+    ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 2, 30000));
+    if (!c.videoFirst) harness.On([&](SessionCore& core) { core.OnFirstVideoPacketReceived(c.instance); });
+    EXPECT_TRUE(harness.observer->WaitCount(Session::SERVER_STREAMING_STARTED, 2, 10000))
+        << "the rebuilt connection's video claimed no streaming start";
+    EXPECT_EQ(harness.observer->Count(Session::SERVER_STREAMING_STARTED), 2);
+  }
 }
 
 // A session without video reports it once: ten seconds after it connected,

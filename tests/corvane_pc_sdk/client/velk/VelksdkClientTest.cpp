@@ -209,18 +209,37 @@ TEST_F(VelksdkClientSessionTest, StreamsTouchesAndKeysReachThePhone) {
   EXPECT_TRUE(observer_.waitFor("onMicrophoneChanged 1"));
   EXPECT_TRUE(observer_.waitFor("onInjectVideoStreamResult start 1 7 ok"));
   {
-    // The library's clipboard event: the text reaches the observer and never the log.
+    // The library's content events: the log gets their kind and size, never their text.
     test::LogCapture log;
-    Json::Value clipboard;
-    clipboard["type"] = "clipboard_event";
-    clipboard["data"]["text"] = "clip-s3cr3t-text";
-    Json::Value push;
-    push["label"] = "cloud_device";
-    push["text"] = Compact(clipboard);
-    emulator_->control("POST", "/velk/sessions/" + mediaSession(pad) + "/send", push);
+    const struct {
+      const char* type;
+      const char* data;
+      const char* secret;
+      const char* logged;
+    } pushes[] = {
+        {"clipboard_event", R"({"text":"clip-s3cr3t-text"})", "clip-s3cr3t-text", "clipboard data length="},
+        {"notification_event", R"({"package_name":"com.bank","title":"Bank","text":"Your code is 493817"})",
+         "493817", "notification data length="},
+        {"trans_message", R"({"package_name":"com.app","msg":"APP-s3cr3t-PAYLOAD"})", "s3cr3t-PAYLOAD",
+         "app message data length="},
+    };
+    for (const auto& p : pushes) {
+      Json::Value message;
+      message["type"] = p.type;
+      message["data"] = Parse(p.data);
+      Json::Value push;
+      push["label"] = "cloud_device";
+      push["text"] = Compact(message);
+      emulator_->control("POST", "/velk/sessions/" + mediaSession(pad) + "/send", push);
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!log.contains(p.logged) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      EXPECT_TRUE(log.contains(p.logged)) << "the " << p.type << " event was not logged as " << p.logged;
+    }
     ASSERT_TRUE(observer_.waitFor("onClipboardMessage clip-s3cr3t-text"));
-    EXPECT_FALSE(log.contains("clip-s3cr3t-text")) << "the clipboard text was logged";
-    EXPECT_TRUE(log.contains("clipboard data length=")) << "the clipboard event was not logged at all";
+    for (const auto& p : pushes)
+      for (const auto& line : log.lines())
+        EXPECT_EQ(line.find(p.secret), std::string::npos) << "the " << p.type << " text was logged: " << line;
   }
   // The emulator's picture is landscape (320x240): a landscape window shows it as it is.
   client->sendMultiTouchEvent("finger-a", 0, 480, 270, 960, 540);
@@ -390,10 +409,15 @@ TEST_F(VelksdkClientSessionTest, AGroupMasterStreamsItselfAndItsInputReachesItsF
                                    << followerInput(*emulator_, pads[2]).second << "), not (2, 2)";
   EXPECT_EQ(followerInput(*emulator_, pads[0]), std::make_pair(0, 0)) << "the master is no follower of itself";
 
-  // One media session streamed the master only.
+  // One media session streamed the master only. The journal holds the
+  // sessions of every case run in this process: only those of the group count.
   int sessions = 0;
   for (const auto& entry : emulator_->journal("kind=velk")) {
     if (!entry["what"].isNull() || !entry["instances"].isArray()) continue;
+    const bool ofTheGroup = std::any_of(entry["instances"].begin(), entry["instances"].end(), [&](const Json::Value& id) {
+      return std::find(pads.begin(), pads.end(), id.asString()) != pads.end();
+    });
+    if (!ofTheGroup) continue;
     ++sessions;
     EXPECT_EQ(entry["instances"].size(), 1u) << "the answer streamed " << entry["instances"].size() << " instances";
     EXPECT_EQ(entry["instances"][0].asString(), pads[0]);
@@ -406,10 +430,11 @@ TEST_F(VelksdkClientSessionTest, AGroupMasterStreamsItselfAndItsInputReachesItsF
   tapAndKey();
   // The channels do not keep order among each other: the paused input must have arrived before the
   // resumed list is sent.
+  const std::string masterSession = mediaSession(pads[0]);
   const auto keysAtMaster = [&] {
     int keys = 0;
     for (const auto& entry : emulator_->journal("kind=velk"))
-      if (entry["what"] == "message" && entry["label"] == "km" &&
+      if (entry["what"] == "message" && entry["session"] == masterSession && entry["label"] == "km" &&
           entry["text"].asString().find("\"keyboard\"") != std::string::npos)
         ++keys;
     return keys;
@@ -521,6 +546,52 @@ TEST_F(VelksdkClientSessionTest, ASilentEdgeIsReportedAndTheSessionReconnects) {
   EXPECT_EQ(connects, 2) << "connected, then connected again after the reconnection";
   for (const auto& e : observer_.events()) EXPECT_NE(e.rfind("onErrorForAttempt", 0), 0u) << e;
   client->stop();
+}
+
+// Channel handles the library holds. It hands them out as ids counting from 1
+// and answers a send on one it no longer holds with VELK_DATA_CHANNEL_CLOSED;
+// the cases of one process make far fewer than the ids looked at here.
+int heldChannelHandles() {
+  int held = 0;
+  const uint8_t probe[] = {'{', '}'};
+  for (uintptr_t id = 1; id <= 100; ++id)
+    held += velk_data_channel_send(reinterpret_cast<VelkDataChannelHandle>(id), probe, sizeof(probe)) !=
+            VELK_DATA_CHANNEL_CLOSED;
+  return held;
+}
+
+// Twice the media peer falls silent until the library gives the connection
+// up; each time it connects again and the client opens its channel anew,
+// closing the handle of the last connection.
+TEST_F(VelksdkClientSessionTest, ReconnectionsLeaveOneChannelHandle) {
+  const std::string pad = "velk-pad-reconnects";
+  const int heldBefore = heldChannelHandles();
+  auto client = startClient(pad);
+  ASSERT_TRUE(observer_.waitFor("onConnected"));
+  const auto count = [&](const char* name) {
+    const auto events = observer_.events();
+    return static_cast<int>(std::count(events.begin(), events.end(), name));
+  };
+  const auto waitCount = [&](const char* name, int wanted) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (count(name) < wanted && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return count(name) >= wanted;
+  };
+  EXPECT_EQ(heldChannelHandles() - heldBefore, 1) << "held after the first connection";
+  const pid_t answerer = AnswererOfThisTest();
+  ASSERT_GT(answerer, 0) << "the emulator's answerer is not to be found";
+  for (int reconnection = 1; reconnection <= 2; ++reconnection) {
+    ASSERT_EQ(kill(answerer, SIGSTOP), 0);
+    // Past the library's receiving timeout.
+    const bool lost = waitCount("onDisconnected", reconnection);
+    kill(answerer, SIGCONT);
+    ASSERT_TRUE(lost) << "the silent peer was never noticed, reconnection " << reconnection;
+    ASSERT_TRUE(waitCount("onConnected", reconnection + 1)) << "not connected again, reconnection " << reconnection;
+    EXPECT_EQ(heldChannelHandles() - heldBefore, 1) << "held after reconnection " << reconnection;
+  }
+  client->stop();
+  EXPECT_EQ(heldChannelHandles(), heldBefore) << "held after the stop";
 }
 #endif
 
