@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "rtc/SendStats.h"
+
+namespace rtc {
+
+// Counts a sender's frames as its pad probes see them. The probes run on
+// streaming threads and only record here; times are monotonic microseconds,
+// timestamps the buffers' running times (kNoTimestamp when they have none),
+// by which a frame out of the encoder is matched with the one that went in.
+class VideoSendCounters {
+ public:
+  static constexpr uint64_t kNoTimestamp = UINT64_MAX;
+
+  void sourceFrame(int64_t nowUs);
+  void sourceSize(int width, int height);
+  void encoderInput(uint64_t timestamp, int64_t nowUs);
+  void encoderSize(int width, int height);
+  void encoderOutput(uint64_t timestamp, uint64_t bytes, bool keyFrame, int64_t nowUs);
+  void frameSent();
+
+  SendStats stats(int64_t nowUs) const;
+
+ private:
+  // Arrival times of the last second's frames.
+  static void note(std::deque<int64_t>& times, int64_t nowUs);
+  static double perSecond(const std::deque<int64_t>& times, int64_t nowUs);
+
+  mutable std::mutex mutex_;
+  SendStats stats_;
+  uint64_t bytesEncoded_ = 0;
+  std::deque<int64_t> sourceTimes_;
+  std::deque<int64_t> encodedTimes_;
+  std::map<uint64_t, int64_t> entered_;  // timestamp -> time it went into the encoder
+};
+
+}  // namespace rtc
