@@ -287,8 +287,15 @@ void MediaSender::notePackets(GstPadProbeInfo* info) {
   for (guint i = 0; i < count; ++i) {
     GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
     if (!gst_rtp_buffer_map(single ? single : gst_buffer_list_get(list, i), GST_MAP_READ, &rtp)) continue;
-    // A video frame's last packet carries the marker.
-    if (video_ && gst_rtp_buffer_get_marker(&rtp)) counters_.frameSent();
+    // A video frame's last packet carries the marker. The H.264 payloader's
+    // own parameter sets before an asked-for key frame carry one too, with
+    // that frame's timestamp: one frame per timestamp.
+    const uint32_t timestamp = gst_rtp_buffer_get_timestamp(&rtp);
+    if (video_ && gst_rtp_buffer_get_marker(&rtp) && (!anyFrameSent_ || timestamp != lastFrameTimestamp_)) {
+      counters_.frameSent();
+      anyFrameSent_ = true;
+      lastFrameTimestamp_ = timestamp;
+    }
     if (i + 1 == count) lastSeqnum_ = gst_rtp_buffer_get_seq(&rtp);
     gst_rtp_buffer_unmap(&rtp);
   }

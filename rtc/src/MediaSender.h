@@ -85,6 +85,9 @@ class MediaSender {
   bool linked_ = false;
   bool video_ = false;
   VideoSendCounters counters_;
+  // The payloader's streaming thread only.
+  bool anyFrameSent_ = false;
+  uint32_t lastFrameTimestamp_ = 0;
   std::atomic<uint64_t> packetsSent_{0};
   std::atomic<uint64_t> bytesSent_{0};
   std::atomic<int> lastSeqnum_{-1};

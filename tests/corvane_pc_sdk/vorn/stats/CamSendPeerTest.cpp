@@ -78,6 +78,7 @@ TEST(CamSendPeerTest, LineShowsWhatTheSourceMadeTheEncoderDidAndTheReceiverAsked
   const double got = rtc::test::member(inbound, "framesReceived");
   EXPECT_NEAR(line["sent"].asDouble(), got, 2) << "frames the receiver got; " << vornWriteCompact(line);
   EXPECT_NEAR(line["encoded"].asDouble(), line["sent"].asDouble(), 2);
+  EXPECT_LE(line["sent"].asDouble(), line["encoded"].asDouble()) << "parameter sets sent on their own are no frame";
   EXPECT_NEAR(line["keys"].asDouble(), rtc::test::member(inbound, "keyFramesDecoded"), 1) << "key frames decoded";
   EXPECT_GE(line["keys"].asDouble(), 3) << "the first and the two asked for";
   EXPECT_LE(line["huge"].asDouble(), line["encoded"].asDouble());
