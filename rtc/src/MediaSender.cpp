@@ -77,10 +77,11 @@ uint64_t runningTime(GstPad* pad, GstBuffer* buffer) {
 }
 
 // The probes below run on streaming threads: they only count.
-GstPadProbeReturn onSourceOutput(GstPad*, GstPadProbeInfo* info, gpointer data) {
+GstPadProbeReturn onSourceOutput(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
   auto* counters = static_cast<VideoSendCounters*>(data);
   int width = 0, height = 0;
-  if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) counters->sourceFrame(g_get_monotonic_time());
+  if (GstBuffer* buffer = (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) ? GST_PAD_PROBE_INFO_BUFFER(info) : nullptr)
+    counters->sourceFrame(runningTime(pad, buffer), g_get_monotonic_time());
   else if (GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info); event && sizeOf(event, &width, &height))
     counters->sourceSize(width, height);
   return GST_PAD_PROBE_OK;

@@ -1,9 +1,12 @@
 #include "VideoSendCounters.h"
 
+#include <algorithm>
+
 namespace rtc {
 namespace {
 
 constexpr int64_t kSecondUs = 1'000'000;
+constexpr uint64_t kSecondNs = 1'000'000'000;
 // The standard's huge frame: this many times the average size.
 constexpr double kHugeFrameRatio = 2.5;
 // Frames an encoder may hold before one comes out; older entries are frames it dropped.
@@ -11,21 +14,26 @@ constexpr size_t kMostInFlight = 64;
 
 }  // namespace
 
-void VideoSendCounters::note(std::deque<int64_t>& times, int64_t nowUs) {
-  times.push_back(nowUs);
-  while (!times.empty() && times.front() <= nowUs - kSecondUs) times.pop_front();
+void VideoSendCounters::note(Recent& recent, uint64_t timestamp, int64_t nowUs) {
+  const uint64_t time = timestamp == kNoTimestamp ? static_cast<uint64_t>(nowUs) * 1000 : timestamp;
+  recent.times.push_back(time);
+  recent.newest = time;
+  recent.newestArrivalUs = nowUs;
+  while (!recent.times.empty() && recent.times.front() + kSecondNs <= time) recent.times.pop_front();
 }
 
-double VideoSendCounters::perSecond(const std::deque<int64_t>& times, int64_t nowUs) {
+double VideoSendCounters::perSecond(const Recent& recent, int64_t nowUs) {
+  if (recent.times.empty()) return 0;
+  const uint64_t end = recent.newest + static_cast<uint64_t>(std::max<int64_t>(0, nowUs - recent.newestArrivalUs)) * 1000;
   size_t count = 0;
-  for (int64_t time : times) count += time > nowUs - kSecondUs && time <= nowUs;
+  for (uint64_t time : recent.times) count += time + kSecondNs > end && time <= end;
   return static_cast<double>(count);
 }
 
-void VideoSendCounters::sourceFrame(int64_t nowUs) {
+void VideoSendCounters::sourceFrame(uint64_t timestamp, int64_t nowUs) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++stats_.sourceFrames;
-  note(sourceTimes_, nowUs);
+  note(sourceTimes_, timestamp, nowUs);
 }
 
 void VideoSendCounters::sourceSize(int width, int height) {
@@ -57,7 +65,7 @@ void VideoSendCounters::encoderOutput(uint64_t timestamp, uint64_t bytes, bool k
   ++stats_.framesEncoded;
   bytesEncoded_ += bytes;
   if (keyFrame) ++stats_.keyFramesEncoded;
-  note(encodedTimes_, nowUs);
+  note(encodedTimes_, timestamp, nowUs);
   if (timestamp == kNoTimestamp) return;
   auto entry = entered_.find(timestamp);
   if (entry != entered_.end()) stats_.totalEncodeTimeSec += static_cast<double>(nowUs - entry->second) / kSecondUs;

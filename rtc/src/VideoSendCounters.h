@@ -17,7 +17,7 @@ class VideoSendCounters {
  public:
   static constexpr uint64_t kNoTimestamp = UINT64_MAX;
 
-  void sourceFrame(int64_t nowUs);
+  void sourceFrame(uint64_t timestamp, int64_t nowUs);
   void sourceSize(int width, int height);
   void encoderInput(uint64_t timestamp, int64_t nowUs);
   void encoderSize(int width, int height);
@@ -27,15 +27,24 @@ class VideoSendCounters {
   SendStats stats(int64_t nowUs) const;
 
  private:
-  // Arrival times of the last second's frames.
-  static void note(std::deque<int64_t>& times, int64_t nowUs);
-  static double perSecond(const std::deque<int64_t>& times, int64_t nowUs);
+  // The last second's frames by their timestamps (nanoseconds; arrival
+  // times for frames without one): a live source that was held up and
+  // catches up still made its frames at its own rate.
+  struct Recent {
+    std::deque<uint64_t> times;
+    uint64_t newest = 0;
+    int64_t newestArrivalUs = 0;
+  };
+  static void note(Recent& recent, uint64_t timestamp, int64_t nowUs);
+  // Frames in the second before now, now being the newest frame's time plus
+  // the time since it came.
+  static double perSecond(const Recent& recent, int64_t nowUs);
 
   mutable std::mutex mutex_;
   SendStats stats_;
   uint64_t bytesEncoded_ = 0;
-  std::deque<int64_t> sourceTimes_;
-  std::deque<int64_t> encodedTimes_;
+  Recent sourceTimes_;
+  Recent encodedTimes_;
   std::map<uint64_t, int64_t> entered_;  // timestamp -> time it went into the encoder
 };
 

@@ -60,7 +60,9 @@ TEST_P(SendStatsTest, CountsMatchWhatTheSourceMadeAndTheReceiverGot) {
   ASSERT_TRUE(outbound && inbound);
   const double encoded = member(outbound, "framesEncoded");
   const double got = member(inbound, "framesReceived");
-  EXPECT_NEAR(member(outbound, "framesSent"), got, 2) << "frames the receiver got";
+  const double handedOver = static_cast<double>(call.framesHandedOver());
+  EXPECT_NEAR(member(outbound, "framesSent"), handedOver, 2) << "frames that went into webrtcbin";
+  EXPECT_LE(got, member(outbound, "framesSent")) << "frames the receiver got";
   EXPECT_NEAR(encoded, member(outbound, "framesSent"), 2) << "every encoded frame was sent";
   EXPECT_LE(encoded, member(only(*settled.sent, "media-source"), "frames"));
   const double keys = member(outbound, "keyFramesEncoded");
@@ -73,8 +75,8 @@ TEST_P(SendStatsTest, CountsMatchWhatTheSourceMadeAndTheReceiverGot) {
   EXPECT_LT(encodeTime, elapsed) << "the encoder holds one frame at a time";
   EXPECT_EQ(member(outbound, "framesPerSecond"), 0) << "nothing encoded in the last second";
   EXPECT_NEAR(member(only(*settled.sent, "media-source"), "framesPerSecond"), kFps, 3) << "the source goes on";
-  std::fprintf(stderr, "[send] %s: %.0f received, %.0f sent, %.0f encoded, %.0f keys, %.0f huge, %.3f s encoding\n",
-               row.encoder, got, member(outbound, "framesSent"), encoded, keys, member(outbound, "hugeFramesSent"),
+  std::fprintf(stderr, "[send] %s: %.0f handed over, %.0f received, %.0f sent, %.0f encoded, %.0f keys, %.0f huge, %.3f s encoding\n",
+               row.encoder, handedOver, got, member(outbound, "framesSent"), encoded, keys, member(outbound, "hugeFramesSent"),
                encodeTime);
 }
 

@@ -1,5 +1,6 @@
 #include "SentPicture.h"
 
+#include <gst/rtp/rtp.h>
 #include <gst/video/video.h>
 
 #include <algorithm>
@@ -34,6 +35,8 @@ SentPicture::SentPicture(const std::string& codec, const std::string& encoder, b
   gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &SentPicture::onSourceFrame, this, nullptr);
   gst_object_unref(pad);
   gst_object_unref(source);
+  gst_pad_add_probe(video->sinkPad(), static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                    &SentPicture::onPackets, this, nullptr);
   if (!TestPeer::negotiate(sender, receiver)) return;
   stream = receiver.waitVideoStream(kPatienceMs);
   if (stream) stream->addOrUpdateSink(&frames);
@@ -51,6 +54,25 @@ GstPadProbeReturn SentPicture::onSourceFrame(GstPad*, GstPadProbeInfo* info, gpo
   if (buffer && GST_BUFFER_OFFSET_END_IS_VALID(buffer))
     static_cast<SentPicture*>(self)->made_ = GST_BUFFER_OFFSET_END(buffer);
   return GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn SentPicture::onPackets(GstPad*, GstPadProbeInfo* info, gpointer self) {
+  auto* call = static_cast<SentPicture*>(self);
+  if (GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info); list && GST_IS_BUFFER_LIST(list)) {
+    for (guint i = 0; i < gst_buffer_list_length(list); ++i) call->notePacket(gst_buffer_list_get(list, i));
+  } else if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info)) {
+    call->notePacket(buffer);
+  }
+  return GST_PAD_PROBE_OK;
+}
+
+void SentPicture::notePacket(GstBuffer* packet) {
+  GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+  if (!gst_rtp_buffer_map(packet, GST_MAP_READ, &rtp)) return;
+  const uint32_t timestamp = gst_rtp_buffer_get_timestamp(&rtp);
+  gst_rtp_buffer_unmap(&rtp);
+  if (handedOver_ == 0 || timestamp != lastTimestamp_) ++handedOver_;
+  lastTimestamp_ = timestamp;
 }
 
 GstElement* SentPicture::element(TestPeer& peer, const std::string& factory) {

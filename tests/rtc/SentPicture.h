@@ -42,6 +42,8 @@ class SentPicture {
 
   // Frames the test picture has made (it numbers them).
   uint64_t sourceMade() const { return made_.load(); }
+  // Frames that went into webrtcbin: the RTP timestamps of the packets that reached it.
+  uint64_t framesHandedOver() const { return handedOver_.load(); }
   // The receiver asks for a key frame: a FIR as its receive stream asks, or a PLI.
   bool askForKeyFrame(bool fullIntraRequest);
   // Stops feeding the encoder and waits until the sender's and the
@@ -75,9 +77,13 @@ class SentPicture {
 
  private:
   static GstPadProbeReturn onSourceFrame(GstPad*, GstPadProbeInfo* info, gpointer self);
+  static GstPadProbeReturn onPackets(GstPad*, GstPadProbeInfo* info, gpointer self);
+  void notePacket(GstBuffer* packet);
 
   std::string codec_;
   std::atomic<uint64_t> made_{0};
+  std::atomic<uint64_t> handedOver_{0};
+  uint32_t lastTimestamp_ = 0;  // the sender's streaming thread only
 };
 
 }  // namespace rtc::test

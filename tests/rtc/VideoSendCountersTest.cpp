@@ -56,10 +56,11 @@ TEST(VideoSendCountersTest, EncodeTimeMatchesEachOutputWithItsInput) {
   EXPECT_EQ(stats.keyFramesEncoded, 1u);
 }
 
+// Frames without timestamps count by their arrival.
 TEST(VideoSendCountersTest, RatesCountTheFramesOfTheLastSecond) {
   VideoSendCounters counters;
   for (int i = 0; i < 90; ++i) {
-    counters.sourceFrame(i * 33 * kMs);
+    counters.sourceFrame(VideoSendCounters::kNoTimestamp, i * 33 * kMs);
     if (i % 2 == 0) counters.encoderOutput(VideoSendCounters::kNoTimestamp, 10, false, i * 33 * kMs);
   }
   const int64_t last = 89 * 33 * kMs;
@@ -68,6 +69,15 @@ TEST(VideoSendCountersTest, RatesCountTheFramesOfTheLastSecond) {
   EXPECT_EQ(counters.stats(last).sourceFrames, 90u);
   EXPECT_EQ(counters.stats(last + 1000 * kMs).sourceFramesPerSecond, 0) << "a second without frames";
   EXPECT_EQ(counters.stats(last + 1000 * kMs).framesPerSecond, 0);
+}
+
+TEST(VideoSendCountersTest, RateFollowsTheTimestampsThroughABurst) {
+  VideoSendCounters counters;
+  // A 30 fps source held up for 1.5 s hands over its 45 frames at once.
+  for (uint64_t i = 0; i < 45; ++i) counters.sourceFrame(i * 1'000'000'000 / 30, 1500 * kMs);
+  EXPECT_EQ(counters.stats(1500 * kMs).sourceFramesPerSecond, 30);
+  EXPECT_EQ(counters.stats(2000 * kMs).sourceFramesPerSecond, 15) << "half a second later";
+  EXPECT_EQ(counters.stats(2500 * kMs).sourceFramesPerSecond, 0);
 }
 
 TEST(VideoSendCountersTest, ResolutionChangesCountNewSizesAfterTheFirst) {

@@ -76,7 +76,9 @@ TEST(CamSendPeerTest, LineShowsWhatTheSourceMadeTheEncoderDidAndTheReceiverAsked
   ASSERT_TRUE(settled.received && line.isObject());
   const rtc::Stats* inbound = rtc::test::only(*settled.received, "inbound-rtp");
   const double got = rtc::test::member(inbound, "framesReceived");
-  EXPECT_NEAR(line["sent"].asDouble(), got, 2) << "frames the receiver got; " << vornWriteCompact(line);
+  EXPECT_NEAR(line["sent"].asDouble(), static_cast<double>(call.framesHandedOver()), 2)
+      << "frames that went into webrtcbin; " << vornWriteCompact(line);
+  EXPECT_LE(got, line["sent"].asDouble()) << "frames the receiver got";
   EXPECT_NEAR(line["encoded"].asDouble(), line["sent"].asDouble(), 2);
   EXPECT_LE(line["sent"].asDouble(), line["encoded"].asDouble()) << "parameter sets sent on their own are no frame";
   EXPECT_NEAR(line["keys"].asDouble(), rtc::test::member(inbound, "keyFramesDecoded"), 1) << "key frames decoded";
