@@ -53,6 +53,59 @@ void configurePayloader(GstElement* payloader, int payloadType, const SendContin
                guint(continuity.timestampOffset), "seqnum-offset", gint(continuity.seqnumOffset), nullptr);
 }
 
+bool sizeOf(GstEvent* event, int* width, int* height) {
+  if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS) return false;
+  GstCaps* caps = nullptr;
+  gst_event_parse_caps(event, &caps);
+  const GstStructure* s = caps && gst_caps_get_size(caps) > 0 ? gst_caps_get_structure(caps, 0) : nullptr;
+  return s && gst_structure_get_int(s, "width", width) && gst_structure_get_int(s, "height", height);
+}
+
+// Where a buffer stands in the stream: the encoder may shift its output
+// timestamps (x264enc keeps decode times clear of zero) and its segment with them.
+uint64_t runningTime(GstPad* pad, GstBuffer* buffer) {
+  if (!GST_BUFFER_PTS_IS_VALID(buffer)) return VideoSendCounters::kNoTimestamp;
+  GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
+  if (!event) return VideoSendCounters::kNoTimestamp;
+  const GstSegment* segment = nullptr;
+  gst_event_parse_segment(event, &segment);
+  guint64 time = segment->format == GST_FORMAT_TIME
+                     ? gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer))
+                     : GST_CLOCK_TIME_NONE;
+  gst_event_unref(event);
+  return time == GST_CLOCK_TIME_NONE ? VideoSendCounters::kNoTimestamp : time;
+}
+
+// The probes below run on streaming threads: they only count.
+GstPadProbeReturn onSourceOutput(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+  auto* counters = static_cast<VideoSendCounters*>(data);
+  int width = 0, height = 0;
+  if (GstBuffer* buffer = (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) ? GST_PAD_PROBE_INFO_BUFFER(info) : nullptr)
+    counters->sourceFrame(runningTime(pad, buffer), g_get_monotonic_time());
+  else if (GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info); event && sizeOf(event, &width, &height))
+    counters->sourceSize(width, height);
+  return GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn onEncoderInput(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+  auto* counters = static_cast<VideoSendCounters*>(data);
+  int width = 0, height = 0;
+  if (GstBuffer* buffer = (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) ? GST_PAD_PROBE_INFO_BUFFER(info) : nullptr)
+    counters->encoderInput(runningTime(pad, buffer), g_get_monotonic_time());
+  else if (GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info); event && sizeOf(event, &width, &height))
+    counters->encoderSize(width, height);
+  return GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn onEncoderOutput(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+  GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+  if (buffer)
+    static_cast<VideoSendCounters*>(data)->encoderOutput(runningTime(pad, buffer), gst_buffer_get_size(buffer),
+                                                         !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT),
+                                                         g_get_monotonic_time());
+  return GST_PAD_PROBE_OK;
+}
+
 std::string videoEncoderFor(const std::string& codec, const std::string& wanted) {
   if (codec == "VP8") return "vp8enc";
   if (codec == "VP9") return "vp9enc";
@@ -73,6 +126,7 @@ std::unique_ptr<MediaSender> MediaSender::video(GstElement* pipeline, GstPad* we
   struct stat fileInfo;
   bool camera = config.kind == VideoSourceConfig::Kind::kCamera && !config.device.empty() &&
                 stat(config.device.c_str(), &fileInfo) == 0;
+  sender->video_ = true;
   GstElement* source = make(bin, camera ? "v4l2src" : "videotestsrc");
   if (camera) g_object_set(source, "device", config.device.c_str(), nullptr);
   else g_object_set(source, "is-live", TRUE, nullptr), gst_util_set_object_arg(G_OBJECT(source), "pattern", "ball");
@@ -148,8 +202,10 @@ std::unique_ptr<MediaSender> MediaSender::video(GstElement* pipeline, GstPad* we
   if (!linkAll({source, convert, scale, rate, raw, sender->valve_, queue, encoder, encoded, payloader}) ||
       (pinned && !gst_element_link(payloader, pinned)))
     result = RtcError::make(RtcError::Type::kUnsupported, "video send chain does not link for " + codec);
-  else
+  else {
+    sender->watchSource(source);
     result = sender->attach(payloader, pinned ? pinned : payloader, continuity);
+  }
   if (result.ok()) {
     sender->setActive(active);
     sender->setBitrate(config.bitrateBps);
@@ -217,21 +273,53 @@ int MediaSender::nextSeqnum() const {
 }
 
 void MediaSender::notePackets(GstPadProbeInfo* info) {
-  GstBuffer* last = nullptr;
+  GstBuffer* single = nullptr;
+  GstBufferList* list = nullptr;
+  guint count = 0;
   if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info); buffer && GST_IS_BUFFER(buffer)) {
-    ++packetsSent_;
+    single = buffer;
+    count = 1;
     bytesSent_ += gst_buffer_get_size(buffer);
-    last = buffer;
-  } else if (GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info); list && gst_buffer_list_length(list) > 0) {
-    packetsSent_ += gst_buffer_list_length(list);
+  } else if ((list = GST_PAD_PROBE_INFO_BUFFER_LIST(info)) && gst_buffer_list_length(list) > 0) {
+    count = gst_buffer_list_length(list);
     bytesSent_ += gst_buffer_list_calculate_size(list);
-    last = gst_buffer_list_get(list, gst_buffer_list_length(list) - 1);
   }
-  GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
-  if (last && gst_rtp_buffer_map(last, GST_MAP_READ, &rtp)) {
-    lastSeqnum_ = gst_rtp_buffer_get_seq(&rtp);
+  packetsSent_ += count;
+  for (guint i = 0; i < count; ++i) {
+    GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+    if (!gst_rtp_buffer_map(single ? single : gst_buffer_list_get(list, i), GST_MAP_READ, &rtp)) continue;
+    // A video frame's last packet carries the marker. The H.264 payloader's
+    // own parameter sets before an asked-for key frame carry one too, with
+    // that frame's timestamp: one frame per timestamp.
+    const uint32_t timestamp = gst_rtp_buffer_get_timestamp(&rtp);
+    if (video_ && gst_rtp_buffer_get_marker(&rtp) && (!anyFrameSent_ || timestamp != lastFrameTimestamp_)) {
+      counters_.frameSent();
+      anyFrameSent_ = true;
+      lastFrameTimestamp_ = timestamp;
+    }
+    if (i + 1 == count) lastSeqnum_ = gst_rtp_buffer_get_seq(&rtp);
     gst_rtp_buffer_unmap(&rtp);
   }
+}
+
+void MediaSender::watchSource(GstElement* source) {
+  const auto both = static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM);
+  GstPad* output = gst_element_get_static_pad(source, "src");
+  gst_pad_add_probe(output, both, onSourceOutput, &counters_, nullptr);
+  gst_object_unref(output);
+  if (!encoder_) return;
+  GstPad* input = gst_element_get_static_pad(encoder_, "sink");
+  gst_pad_add_probe(input, both, onEncoderInput, &counters_, nullptr);
+  gst_object_unref(input);
+}
+
+uint64_t MediaSender::framesEncoded() const { return counters_.stats(g_get_monotonic_time()).framesEncoded; }
+
+SendStats MediaSender::stats() const {
+  SendStats stats = counters_.stats(g_get_monotonic_time());
+  stats.encoderImplementation = encoderName_;
+  stats.targetBitrate = bitrate_;
+  return stats;
 }
 
 RtcError MediaSender::attach(GstElement* payloader, GstElement* last, const SendContinuity& continuity) {
@@ -247,12 +335,7 @@ RtcError MediaSender::attach(GstElement* payloader, GstElement* last, const Send
   gst_object_unref(packets);
   if (encoder_) {
     GstPad* encoded = gst_element_get_static_pad(encoder_, "src");
-    gst_pad_add_probe(encoded, GST_PAD_PROBE_TYPE_BUFFER,
-                      [](GstPad*, GstPadProbeInfo*, gpointer counter) {
-                        ++*static_cast<std::atomic<uint64_t>*>(counter);
-                        return GST_PAD_PROBE_OK;
-                      },
-                      &framesEncoded_, nullptr);
+    gst_pad_add_probe(encoded, GST_PAD_PROBE_TYPE_BUFFER, onEncoderOutput, &counters_, nullptr);
     gst_object_unref(encoded);
   }
   GstPad* source = gst_element_get_static_pad(last, "src");

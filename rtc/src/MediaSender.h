@@ -6,9 +6,11 @@
 #include <string>
 
 #include "AppsrcAudioFeed.h"
+#include "VideoSendCounters.h"
 #include "rtc/AudioFrameSource.h"
 #include "rtc/MediaSource.h"
 #include "rtc/RtcTypes.h"
+#include "rtc/SendStats.h"
 
 typedef struct _GstElement GstElement;
 typedef struct _GstPad GstPad;
@@ -50,7 +52,10 @@ class MediaSender {
   bool setBitrate(int bitsPerSecond);
   int bitrate() const { return bitrate_; }
   // Frames (or audio packets) out of the encoder, which webrtcbin does not count.
-  uint64_t framesEncoded() const { return framesEncoded_.load(); }
+  uint64_t framesEncoded() const;
+  // The source's and the encoder's figures (a video sender's; an audio
+  // sender counts only its encoded packets).
+  SendStats stats() const;
   // RTP packets and their bytes out of the payloader (before SRTP).
   uint64_t packetsSent() const { return packetsSent_.load(); }
   uint64_t bytesSent() const { return bytesSent_.load(); }
@@ -66,6 +71,8 @@ class MediaSender {
   // payloader: counted and read; last: the element that links to webrtcbin.
   RtcError attach(GstElement* payloader, GstElement* last, const SendContinuity& continuity);
   void notePackets(GstPadProbeInfo* info);
+  // Probes on the source's output and the encoder's input that count frames and sizes.
+  void watchSource(GstElement* source);
 
   GstElement* pipeline_;
   GstPad* webrtcPad_;
@@ -76,7 +83,11 @@ class MediaSender {
   std::string encoderName_;
   int bitrate_ = 0;
   bool linked_ = false;
-  std::atomic<uint64_t> framesEncoded_{0};
+  bool video_ = false;
+  VideoSendCounters counters_;
+  // The payloader's streaming thread only.
+  bool anyFrameSent_ = false;
+  uint32_t lastFrameTimestamp_ = 0;
   std::atomic<uint64_t> packetsSent_{0};
   std::atomic<uint64_t> bytesSent_{0};
   std::atomic<int> lastSeqnum_{-1};

@@ -21,6 +21,7 @@
 #include "PipelineShutdown.h"
 #include "PostLink.h"
 #include "RemoteCodecs.h"
+#include "RtcpFeedbackCounts.h"
 #include "Retransmission.h"
 #include "SctpAssociationIds.h"
 #include "SctpInput.h"
@@ -99,7 +100,8 @@ PeerConnection::PeerConnection(std::shared_ptr<TaskThread> signaling, std::share
       logger_(std::move(logger)),
       decodeQueues_(std::move(decodeQueues)),
       transceivers_(std::make_shared<TransceiverList>()),
-      observer_(observer) {}
+      observer_(observer),
+      feedback_(std::make_shared<RtcpFeedbackCounts>()) {}
 
 PeerConnection::~PeerConnection() {
   close();
@@ -278,6 +280,7 @@ void PeerConnection::configureFeedback() {
   size_t sections = std::max(local ? SdpText::mids(local->sdp).size() : 0,
                              remote ? SdpText::mids(remote->sdp).size() : 0);
   HeaderExtensions::setFeedbackInterval(webrtc_, static_cast<unsigned>(sections));
+  feedback_->watch(webrtc_, static_cast<unsigned>(sections));
 }
 
 void PeerConnection::setLocalDescription(const SessionDescription& description, ResultCallback done) {
@@ -458,6 +461,7 @@ void PeerConnection::getStats(StatsCallback done) {
       else if (remote && remote->type == SdpType::kAnswer) context.negotiatedSdp = remote->sdp;
       if (remote) context.remoteSdp = remote->sdp;
       context.iceState = iceState_;
+      context.feedback = feedback_->counts();
       auto report = StatsCollector::build(reply, transceivers_->all(), context);
       if (!roundTrip_) roundTrip_ = std::make_shared<PairRoundTrip>();
       if (!closed_) roundTrip_->measure(*report, webrtc_, local ? local->sdp : "", remote ? remote->sdp : "");

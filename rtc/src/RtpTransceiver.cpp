@@ -63,6 +63,16 @@ GstStructure* toStructure(const RtpCodec& codec, MediaKind kind, uint32_t sendSs
   return s;
 }
 
+// The counts of one RTP stream that a new source goes on with.
+void addStreamCounts(SendStats& to, const SendStats& from) {
+  to.framesEncoded += from.framesEncoded;
+  to.keyFramesEncoded += from.keyFramesEncoded;
+  to.framesSent += from.framesSent;
+  to.hugeFramesSent += from.hugeFramesSent;
+  to.totalEncodeTimeSec += from.totalEncodeTimeSec;
+  to.resolutionChanges += from.resolutionChanges;
+}
+
 }  // namespace
 
 RtpTransceiver::RtpTransceiver(GstWebRTCRTPTransceiver* transceiver, MediaKind kind, GstPad* sinkPad)
@@ -229,6 +239,13 @@ uint64_t RtpTransceiver::bytesSent() const {
   return bytesBefore_ + (sender_ ? sender_->bytesSent() : 0);
 }
 
+SendStats RtpTransceiver::sendStats() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  SendStats stats = sender_ ? sender_->stats() : SendStats();
+  addStreamCounts(stats, streamBefore_);
+  return stats;
+}
+
 int RtpTransceiver::nextSendSeqnum() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return nextSeqnum_;
@@ -257,6 +274,7 @@ void RtpTransceiver::setSender(std::unique_ptr<MediaSender> sender) {
       nextSeqnum_ = previous->nextSeqnum();
       packetsBefore_ += previous->packetsSent();
       bytesBefore_ += previous->bytesSent();
+      addStreamCounts(streamBefore_, previous->stats());
     }
     sender_ = std::move(sender);
     if (sender_) sender_->setActive(active_);

@@ -91,6 +91,39 @@ void addVideoCounts(Stats& stats, const RtpTransceiver& transceiver, const Video
       stream.codec() == "VP8" || stream.codec() == "VP9" ? "libvpx" : "libavcodec");
 }
 
+// What a video sender's source delivers (a media-source of its own) and
+// what its encoder makes of it. Sizes and rates stay absent until known.
+void addVideoSendCounts(StatsReport& report, Stats& outbound, const RtpTransceiver& transceiver, const SendStats& sent) {
+  Stats source;
+  source.id = "media-source-" + transceiver.mid().value_or(std::to_string(transceiver.localSsrc()));
+  source.type = "media-source";
+  source.timestampUs = outbound.timestampUs;
+  source.members["kind"] = std::string("video");
+  source.members["frames"] = sent.sourceFrames;
+  if (sent.sourceWidth > 0 && sent.sourceHeight > 0) {
+    source.members["width"] = static_cast<uint64_t>(sent.sourceWidth);
+    source.members["height"] = static_cast<uint64_t>(sent.sourceHeight);
+  }
+  if (sent.sourceFrames > 0) source.members["framesPerSecond"] = sent.sourceFramesPerSecond;
+  outbound.members["mediaSourceId"] = source.id;
+  report.add(std::move(source));
+  outbound.members["framesSent"] = sent.framesSent;
+  outbound.members["keyFramesEncoded"] = sent.keyFramesEncoded;
+  outbound.members["hugeFramesSent"] = sent.hugeFramesSent;
+  outbound.members["totalEncodeTime"] = sent.totalEncodeTimeSec;
+  outbound.members["encoderImplementation"] = sent.encoderImplementation;
+  // Nothing here lowers the resolution or the rate for the processor or
+  // the path; a new size from the source is still counted.
+  outbound.members["qualityLimitationReason"] = std::string("none");
+  outbound.members["qualityLimitationResolutionChanges"] = sent.resolutionChanges;
+  if (sent.targetBitrate > 0) outbound.members["targetBitrate"] = static_cast<double>(sent.targetBitrate);
+  if (sent.frameWidth > 0 && sent.frameHeight > 0) {
+    outbound.members["frameWidth"] = static_cast<uint64_t>(sent.frameWidth);
+    outbound.members["frameHeight"] = static_cast<uint64_t>(sent.frameHeight);
+  }
+  if (sent.framesEncoded > 0) outbound.members["framesPerSecond"] = sent.framesPerSecond;
+}
+
 }  // namespace
 
 std::string StatsCollector::camelCase(const char* name) {
@@ -352,7 +385,14 @@ std::shared_ptr<StatsReport> StatsCollector::build(const GstStructure* gstStats,
     for (const Stats* candidate : report->ofType("outbound-rtp")) {
       if (ssrcOf(*candidate) != ssrc) continue;
       Stats* outbound = report->find(candidate->id);
-      outbound->members["framesEncoded"] = transceiver->framesEncoded();
+      const SendStats sent = transceiver->sendStats();
+      outbound->members["framesEncoded"] = sent.framesEncoded;
+      auto asked = context.feedback.find(ssrc);
+      const FeedbackCounts feedback = asked == context.feedback.end() ? FeedbackCounts() : asked->second;
+      outbound->members["nackCount"] = feedback.nack;
+      outbound->members["pliCount"] = feedback.pli;
+      outbound->members["firCount"] = feedback.fir;
+      if (transceiver->kind() == MediaKind::kVideo) addVideoSendCounts(*report, *outbound, *transceiver, sent);
       // webrtcbin 1.22 leaves these at zero for its own senders.
       outbound->members["packetsSent"] = transceiver->packetsSent();
       outbound->members["bytesSent"] = transceiver->bytesSent();

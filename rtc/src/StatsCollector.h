@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "RtcpFeedbackCounts.h"
 #include "rtc/RtcTypes.h"
 #include "rtc/StatsReport.h"
 
@@ -20,6 +21,7 @@ struct StatsContext {
   std::string negotiatedSdp;  // the answer, once there is one
   std::string remoteSdp;      // its a=ssrc-group:FID lines name the senders' rtx SSRCs
   IceConnectionState iceState = IceConnectionState::kNew;
+  std::map<uint32_t, FeedbackCounts> feedback;  // what the receivers asked of each local SSRC
 };
 
 // Turns webrtcbin's statistics into a report with the standard names and

@@ -30,6 +30,7 @@ class DecodeQueues;
 class PairRoundTrip;
 class TransceiverList;
 class PathWatchdog;
+class RtcpFeedbackCounts;
 
 using DescriptionCallback = std::function<void(const RtcError&, const SessionDescription&)>;
 using ResultCallback = std::function<void(const RtcError&)>;
@@ -142,6 +143,7 @@ class PeerConnection : public std::enable_shared_from_this<PeerConnection> {
   std::shared_ptr<DataChannelWire> wire_;
   std::shared_ptr<PairRoundTrip> roundTrip_;  // signalling thread
   std::shared_ptr<PathWatchdog> watchdog_;
+  std::shared_ptr<RtcpFeedbackCounts> feedback_;
 
   // Signalling-thread state.
   std::vector<IceCandidate> localCandidates_;

@@ -9,6 +9,7 @@
 
 #include "rtc/RtcTypes.h"
 #include "rtc/RtpCodec.h"
+#include "rtc/SendStats.h"
 
 typedef struct _GstWebRTCRTPTransceiver GstWebRTCRTPTransceiver;
 typedef struct _GstPad GstPad;
@@ -65,6 +66,9 @@ class RtpTransceiver {
   // RTP packets and bytes the attached sources have sent on this m-line.
   uint64_t packetsSent() const;
   uint64_t bytesSent() const;
+  // The attached source's figures; the stream's counts include the sources
+  // attached here before it.
+  SendStats sendStats() const;
   // The SSRC the attached source is sent with (0 without one).
   uint32_t localSsrc() const;
   // Every source attached here is sent as one RTP stream (same SSRC and
@@ -99,6 +103,7 @@ class RtpTransceiver {
   int nextSeqnum_ = -1;
   uint64_t packetsBefore_ = 0;  // of sources attached earlier
   uint64_t bytesBefore_ = 0;
+  SendStats streamBefore_;
   mutable std::mutex mutex_;
   std::vector<RtpCodec> codecs_;
   std::shared_ptr<VideoReceiveStream> video_;
