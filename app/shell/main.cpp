@@ -58,6 +58,7 @@
 #include "TranslateHelper.h"
 #include "UploadManager.h"
 #include "Utils.h"
+#include "SceneGraphBackend.h"
 #include "WebEngineProfileStorage.h"
 #include "WindowSizeHelper.h"
 #include "corvane/CorvaneEngine.h"
@@ -114,6 +115,7 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   app.installEventFilter(new FileDialogSizer(&app));
   new QuitOnSignals(&app);
+  SceneGraphBackend::apply(settings->get(QLatin1String(SceneGraphBackend::kSettingKey)).toString());
 
   SdkClientSetup::connectAccessNetwork();
 

@@ -65,6 +65,10 @@ def test_the_main_window_shows_the_account_devices_and_renders_only_when_they_ch
                                  extra_env={"ORVO_ICE_LOCAL_ADDRESSES": "127.0.0.1"})
     assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
     assert result["signInWindows"] == 0
+    # a virtual display has no GPU: its OpenGL is a software rasterizer, which Qt's own renderer beats
+    backend = [line for line in output.splitlines() if "scene graph backend" in line]
+    assert backend and "scene graph backend software" in backend[0], \
+        "on a display without a GPU the program chose: %s" % (backend or "nothing")
     assert result["devices"] == 7
     assert result["shown"] == 7
     lists = emulator.journal(path="/ravcloud/api/userEquipment/list")
