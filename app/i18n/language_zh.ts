@@ -2340,7 +2340,7 @@
     </message>
     <message>
         <source>是否退出 %1 ?</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">是否退出 %1 ?</translation>
     </message>
 </context>
 <context>
