@@ -45,10 +45,7 @@ READ_WINDOWS = r"""
                                    "routes.openBatchMenu(Driver.find(main.contentItem, \"devicePage\"))",
      "item": "routes.openMenus[\"DeviceBatchMenu.qml\"]", "close": "routes.openMenus[\"DeviceBatchMenu.qml\"].close()"},
     # A batch task's card in the main window's corner.
-    {"name": "task-card", "open": "TaskProgress.apply([{ batchId: 901, taskType: 8, deviceCount: 2, doingSize: 1, "
-                                  "successSize: 1, createTime: Date.now() }], false)",
-     "item": "TaskProgress.cards.count > 0 ? Driver.find(main.contentItem, \"taskProgressCards\") : null",
-     "close": "TaskProgress.apply([], false)"},
+    {"name": "task-card", "open": "", "item": "taskCard()", "close": "TaskProgress.apply([], false)"},
     # The quit question of the main window.
     {"name": "quit", "open": "main.trayExit.closeClicked()",
      "item": "main.commonDialog.opened ? main.commonDialog : null", "close": "main.commonDialog.close()"},
@@ -117,6 +114,13 @@ SWITCH_AND_READ = r"""
             if (bar.moreButtonNeeded) bar.expanded = true
             result.toolTitles = bar.displayModel.map(t => t.title || "")
             return pad.contentItem
+        }
+        // A running scheduled restart's card, put back if the service's list came in over it.
+        const taskCard = () => {
+            if (TaskProgress.cards.count > 0) return Driver.find(main.contentItem, "taskProgressCards")
+            TaskProgress.apply([{ batchId: 901, taskType: 8, deviceCount: 2, doingSize: 1, successSize: 1,
+                                  createTime: Date.now() }], false)
+            return null
         }
         // The title bar's recording strip, once a recording could start and has.
         const recordingBar = () => {
