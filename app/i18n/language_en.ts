@@ -2337,10 +2337,6 @@ Enter</translation>
         <translation>Notice</translation>
     </message>
     <message>
-        <source>是否退出</source>
-        <translation>Quit?</translation>
-    </message>
-    <message>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
@@ -2367,6 +2363,10 @@ Enter</translation>
     <message>
         <source>显示主面板</source>
         <translation>Show main window</translation>
+    </message>
+    <message>
+        <source>是否退出 %1 ?</source>
+        <translation>Quit %1?</translation>
     </message>
 </context>
 <context>
@@ -3901,7 +3901,7 @@ The default quality in the settings stays as it is.</translation>
     <name>ScriptRecordingBar</name>
     <message>
         <source>继续</source>
-        <translation>Continue</translation>
+        <translation>Resume</translation>
     </message>
     <message>
         <source>暂停</source>
@@ -3909,11 +3909,11 @@ The default quality in the settings stays as it is.</translation>
     </message>
     <message>
         <source>结束播放</source>
-        <translation>Stop playback</translation>
+        <translation>Stop</translation>
     </message>
     <message>
         <source>结束录制</source>
-        <translation>Stop recording</translation>
+        <translation>Stop</translation>
     </message>
 </context>
 <context>
@@ -4308,7 +4308,7 @@ The default quality in the settings stays as it is.</translation>
     </message>
     <message>
         <source>云机截图</source>
-        <translation>Screenshot</translation>
+        <translation>Cloud screenshot</translation>
     </message>
 </context>
 <context>
@@ -4674,11 +4674,11 @@ The default quality in the settings stays as it is.</translation>
     </message>
     <message>
         <source>云机截图</source>
-        <translation>Screenshot</translation>
+        <translation>Cloud screenshot</translation>
     </message>
     <message>
         <source>本地截图</source>
-        <translation>Screenshot</translation>
+        <translation>Local screenshot</translation>
     </message>
     <message>
         <source>截图目录</source>

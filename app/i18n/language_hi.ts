@@ -2333,10 +2333,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>是否退出</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>取消</source>
         <translation type="unfinished"></translation>
     </message>
@@ -2362,6 +2358,10 @@
     </message>
     <message>
         <source>显示主面板</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>是否退出 %1 ?</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

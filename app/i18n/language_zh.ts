@@ -2334,10 +2334,6 @@
         <translation type="unfinished">系统提示</translation>
     </message>
     <message>
-        <source>是否退出</source>
-        <translation type="unfinished">是否退出</translation>
-    </message>
-    <message>
         <source>取消</source>
         <translation type="unfinished">取消</translation>
     </message>
@@ -2364,6 +2360,10 @@
     <message>
         <source>显示主面板</source>
         <translation type="unfinished">显示主面板</translation>
+    </message>
+    <message>
+        <source>是否退出 %1 ?</source>
+        <translation type="unfinished">是否退出 %1 ?</translation>
     </message>
 </context>
 <context>

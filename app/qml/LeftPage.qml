@@ -82,6 +82,12 @@ Rectangle {
                 w += 20
             }
             widest = Math.max(widest, w)
+            // an open group's entries: indent, label and "new" mark as their rows lay them out
+            for (const c of groups ? e.children : []) {
+                labelMetrics.text = c.text || ""
+                widest = Math.max(widest, (design === "main" ? 36 : 48) + labelMetrics.advanceWidth
+                                          + (c.showNewBadge === true ? 6 + 26 + 8 : 6))
+            }
         }
         entriesWidth = Math.ceil(widest + 2 * measure.margin) + 2  // native text runs a little wider
     }

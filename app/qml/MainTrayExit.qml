@@ -45,7 +45,7 @@ Item {
 
     function askExit() {
         bringForward()
-        dialog.reset(qsTr("系统提示"), qsTr("是否退出") + " " + AppConfig.projectTitle + " ?", true)
+        dialog.reset(qsTr("系统提示"), qsTr("是否退出 %1 ?").arg(AppConfig.projectTitle), true)
         dialog.neutralText = qsTr("取消")
         dialog.negativeText = qsTr("退出程序")
         dialog.positiveText = qsTr("最小化到托盘")

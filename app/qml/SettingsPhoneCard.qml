@@ -46,7 +46,7 @@ Rectangle {
         default property alias cells: cellsRow.data
         Layout.fillWidth: true
         spacing: 12
-        FluText { text: parent.label; Layout.preferredWidth: 130; color: FluTheme.textSecondary }
+        SettingsLabel { text: parent.label }
         Flow { id: cellsRow; Layout.fillWidth: true; spacing: 12 }
     }
 

@@ -27,7 +27,7 @@ Rectangle {
         default property alias cells: cellsRow.data
         Layout.fillWidth: true
         spacing: 12
-        FluText { text: parent.label; Layout.preferredWidth: 130; color: FluTheme.textSecondary }
+        SettingsLabel { text: parent.label }
         Flow { id: cellsRow; Layout.fillWidth: true; spacing: 12 }
     }
     // Loaded once when the page is built; every click stores the new state.

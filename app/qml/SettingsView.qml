@@ -104,7 +104,7 @@ Item {
         default property alias cells: cellsRow.data
         Layout.fillWidth: true
         spacing: 12
-        FluText { text: parent.label; Layout.preferredWidth: 130; color: FluTheme.textSecondary }
+        SettingsLabel { text: parent.label }
         RowLayout { id: cellsRow; Layout.fillWidth: true; spacing: 12 }
     }
     component Choice: FluRadioButton {
@@ -332,8 +332,8 @@ Item {
                     Line {
                         label: qsTr("快捷键设置:")
                         GridLayout {
-                            // As many shortcut columns as the card has room for (a cell is about 222 px).
-                            columns: Math.max(1, Math.min(4, Math.floor((shortcutCard.width - 40 - 130 - 12 + 12) / 234)))
+                            // As many shortcut columns as the card has room for (a cell is about 232 px).
+                            columns: Math.max(1, Math.min(4, Math.floor((shortcutCard.width - 40 - 130 - 12 + 12) / 244)))
                             columnSpacing: 12
                             Repeater {
                                 id: pickers
@@ -342,7 +342,7 @@ Item {
                                 delegate: RowLayout {
                                     required property var modelData
                                     property alias picker: pick
-                                    FluText { text: qsTr(modelData.text); Layout.preferredWidth: 70 }
+                                    SettingsLabel { text: qsTr(modelData.text); Layout.preferredWidth: 80; color: FluTheme.textPrimary }
                                     FluShortcutPicker {
                                         id: pick
                                         objectName: modelData.key

@@ -79,7 +79,9 @@ Column {
                 anchors.right: buttons.left; anchors.rightMargin: 4
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 4
-                FluText { width: parent.width; text: model.title; font.pixelSize: 13; font.bold: true; elide: Text.ElideRight }
+                // a long name in another language takes a second line rather than being cut
+                FluText { width: parent.width; text: model.title; font.pixelSize: 13; font.bold: true
+                          wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight; lineHeight: 0.9 }
                 Row {
                     spacing: 6
                     ProgressBar {

@@ -236,7 +236,7 @@ FluPopup {
                 }
                 ProgressBar { visible: popup.state === 1; width: parent.width; from: 0; to: 100; value: popup.progressPercent
                               indeterminate: popup.totalBytes <= 0 }
-                FluText { width: parent.width; elide: Text.ElideRight; text: popup.detail(); color: "#667085"; font.pixelSize: 12 }
+                FluText { width: parent.width; wrapMode: Text.Wrap; text: popup.detail(); color: "#667085"; font.pixelSize: 12 }
             }
         }
         RowLayout {

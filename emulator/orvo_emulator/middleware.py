@@ -5,7 +5,7 @@ import json
 
 from aiohttp import web
 
-from . import envelope
+from . import envelope, language
 
 
 def _body_text(raw):
@@ -85,5 +85,6 @@ def make_middleware(service, journal, faults, skip_journal_prefix=None):
             response = await apply_fault(request, fault)
             if response is not None:
                 return response
-        return await handler(request)
+        response = await handler(request)
+        return language.translate(response) if language.wants_english(request) else response
     return middleware

@@ -5,7 +5,7 @@ Fixture setting "update" ({"versionCode", "versionName", "forceUpdate", "updateC
 version check offer it (over any "replies" entry), with a download address on the host the check was
 asked on. The package is a harmless stand-in installer; `<package>.sig` is its SHA-256 ECDSA signature
 (DER) made with the test key in fixtures/update-signing/, whose public half test and demo builds are
-configured to trust.
+configured to trust (-DORVO_TESTS_TRUST_EMULATOR_UPDATE_KEY=ON, which scripts/test and scripts/demo give).
 Tampered or missing files are made with faults on their paths.
 """
 import functools

@@ -386,7 +386,7 @@ def test_an_update_installs_only_with_the_publishers_signature():
         refused = [(r["label"], r["state"], r["title"], r["detail"]) for r in result["refused"]]
         assert refused == [(label, 4) + REFUSED_UPDATE for label, _ in faults], refused
         assert "launching" in result, "the package signed with the emulator's test key was not accepted (is the " \
-            "build configured with -DORVO_UPDATE_PUBLIC_KEY_FILE=emulator/fixtures/update-signing/public.pem?): %s" \
+            "build configured with -DORVO_TESTS_TRUST_EMULATOR_UPDATE_KEY=ON?): %s" \
             % result
         installer = result["launching"]["path"]
         assert result["launching"]["title"] == "下载完成，正在启动安装程序", result

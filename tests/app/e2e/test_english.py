@@ -1,5 +1,3 @@
-import json
-import os
 import re
 
 import pytest
@@ -10,24 +8,11 @@ from orvo_emulator.harness import EmulatorProcess
 # Chinese characters and the full-width punctuation that goes with them.
 CHINESE = re.compile("[\u3000-\u303f\u4e00-\u9fff\uff00-\uffef]")
 
-# The account data the service would send an English client.
-SERVICE_TEXTS = {"个人": "Personal", "默认分组": "Default group", "系统公告": "Notice", "活动": "Event",
-                 "批量重启": "Batch restart", "运行中": "Running", "初始化中": "Initializing"}
-
-
+# The service answers in the language the program asks for (its Accept-Language header): the
+# account's status labels, notices, group and task names come in English.
 @pytest.fixture()
-def english_service(tmp_path):
-    with open(os.path.join(program.ROOT, "emulator", "fixtures", "default.json"), encoding="utf-8") as f:
-        text = f.read()
-    for chinese, english in SERVICE_TEXTS.items():
-        text = text.replace(chinese, english)
-    assert not CHINESE.search(text)
-    fixture = tmp_path / "english.json"
-    fixture.write_text(text, encoding="utf-8")
-    with EmulatorProcess(fixture=str(fixture)) as emu:
-        labels = [{"cvmStatus": 100, "name": "Running"}, {"cvmStatus": 119, "name": "Initializing"}]
-        emu.add_fault(service="api", path="/ravcloud/api/cvmStatusConfig/list", action="body",
-                      body=json.dumps({"code": 200, "msg": "success", "data": labels}))
+def english_service():
+    with EmulatorProcess() as emu:
         yield emu
 
 
@@ -38,6 +23,7 @@ READ_WINDOWS = r"""
                 main = FluRouter.getWindows("/main")[0]
                 routes = main.devicePageRoutes
                 result.windows = {}
+                result.faults = {}
                 main.listTimers.phoneListTimer.stop()
             },
             function () { return Driver.answerServicePopups(main) ? 50 : true },
@@ -48,18 +34,30 @@ READ_WINDOWS = r"""
                 if (!item || item.visible === false || (item.opened === false)) return 50
                 const shown = typeof item.grabToImage === "function" ? item : item.contentItem
                 result.windows["%(name)s"] = Driver.shownTexts(item).concat(%(extra)s)
+                result.faults["%(name)s"] = Driver.layoutFaults(item, %(root)s)
                 shown.grabToImage(r => r.saveToFile(artifacts + "/english-%(name)s.png"))
             },
             function () { %(close)s },
-""" % dict(step, extra=step.get("extra", "[]")) for step in [
+""" % dict(step, extra=step.get("extra", "[]"), root=step.get("root", "null")) for step in [
     {"name": "context-menu", "open": "routes.openContextMenu(baseModel.getDeviceMap(\"EMU0001\"))",
      "item": "routes.openMenus[\"DeviceContextMenu.qml\"]", "close": "routes.openMenus[\"DeviceContextMenu.qml\"].close()"},
     {"name": "batch-menu", "open": "proxyModel.set(\"EMU0001\", \"checked\", true); "
                                    "routes.openBatchMenu(Driver.find(main.contentItem, \"devicePage\"))",
      "item": "routes.openMenus[\"DeviceBatchMenu.qml\"]", "close": "routes.openMenus[\"DeviceBatchMenu.qml\"].close()"},
+    # A batch task's card in the main window's corner.
+    {"name": "task-card", "open": "", "item": "taskCard()", "close": "TaskProgress.apply([], false)"},
+    # The quit question of the main window.
+    {"name": "quit", "open": "main.trayExit.closeClicked()",
+     "item": "main.commonDialog.opened ? main.commonDialog : null", "close": "main.commonDialog.close()"},
     {"name": "activities", "open": "main.openActivityPopup()", "item": "Driver.find(main.contentItem, \"activityPopup\")",
      "close": "Driver.find(main.contentItem, \"activityPopup\").close()"},
     {"name": "update", "open": "main.openUpdate({ versionName: \"9.9.9\", updateContent: \"Faster phones\" })",
+     "item": "Driver.find(main.contentItem, \"upgradePopup\")",
+     "close": "Driver.find(Driver.find(main.contentItem, \"upgradePopup\").contentItem, \"upgradeLater\").clicked()"},
+    # The update popup after a package failed its signature check: its advice is read whole.
+    {"name": "update-refused", "open": "main.openUpdate({ versionName: \"9.9.9\", updateContent: \"Faster phones\" }); "
+                                       "const up = Driver.find(main.contentItem, \"upgradePopup\"); "
+                                       "up.removePackage = () => true; up.rejectPackage()",
      "item": "Driver.find(main.contentItem, \"upgradePopup\")",
      "close": "Driver.find(Driver.find(main.contentItem, \"upgradePopup\").contentItem, \"upgradeLater\").clicked()"},
     {"name": "team", "open": "const team = Driver.find(main.contentItem, \"teamManager\"); "
@@ -88,6 +86,9 @@ READ_WINDOWS = r"""
     # The upload list as a file on its way shows it.
     {"name": "upload", "open": "inPad(\"padUploadList\").items = [{ fileName: \"Walk.apk\", status: 3, progress: 40 }]",
      "item": "inPad(\"padUploadList\")", "close": "inPad(\"padUploadList\").items = []"},
+    # The title bar's strip while a script records, in the window's own area.
+    {"name": "recording", "open": "", "item": "recordingBar()", "root": "pad.contentItem",
+     "close": "pad.toggleRecording(); pad.scriptCloseConfirmed = true"},
     {"name": "key-mapping", "open": "inPad(\"padTool_keymap\").clicked()",
      "item": "inPad(\"padKeyMapOverlay\") && inPad(\"padKeyMapOverlay\").visible ? pad.contentItem : null",
      "close": "pad.close()"},
@@ -111,7 +112,22 @@ SWITCH_AND_READ = r"""
             const bar = inPad("padToolBar")
             if (!bar || !bar.displayModel.length) return null
             if (bar.moreButtonNeeded) bar.expanded = true
+            result.toolTitles = bar.displayModel.map(t => t.title || "")
             return pad.contentItem
+        }
+        // A running scheduled restart's card, put back if the service's list came in over it.
+        const taskCard = () => {
+            if (TaskProgress.cards.count > 0) return Driver.find(main.contentItem, "taskProgressCards")
+            TaskProgress.apply([{ batchId: 901, taskType: 8, deviceCount: 2, doingSize: 1, successSize: 1,
+                                  createTime: Date.now() }], false)
+            return null
+        }
+        // The title bar's recording strip, once a recording could start and has.
+        const recordingBar = () => {
+            if (!pad.scriptReady) return null
+            const bar = Driver.find(pad.appBar, "scriptRecordingBar")
+            if (!bar.visible) pad.toggleRecording()
+            return bar.visible ? bar : null
         }
         const openPopupOf = item => {
             for (let i = 0; i < item.data.length; ++i) if (item.data[i].opened) return item.data[i]
@@ -131,8 +147,15 @@ SWITCH_AND_READ = r"""
             function () { return baseModel.rowCount() > 0 ? true : 100 },
             pause(1500),
             function () {
+                // Every group of the left menu open, so that its entries are read too.
+                const left = Driver.find(FluRouter.getWindows("/main")[0].contentItem, "leftPage")
+                left.menuModel.forEach((e, i) => { if (e.children && e.children.length) left.setExpanded(i, true) })
+            },
+            pause(300),
+            function () {
                 const main = FluRouter.getWindows("/main")[0]
                 result.main = Driver.shownTexts(main.contentItem)
+                result.mainFaults = Driver.layoutFaults(main.contentItem)
                 main.contentItem.grabToImage(r => r.saveToFile(artifacts + "/english-main.png"))
                 // Texts cut with an ellipsis, and the batch search button against its panel's edge.
                 const cut = (item, out) => {
@@ -173,7 +196,8 @@ def test_english_shows_no_chinese_in_the_sign_in_and_main_windows(english_servic
     assert [t for t in result["main"] if CHINESE.search(t)] == []
     windows = result["windows"]
     assert sorted(windows) == sorted(["context-menu", "batch-menu", "activities", "update", "team", "settings",
-                                      "renew", "support", "messages", "phone", "scripts", "upload", "key-mapping"]), sorted(windows)
+                                      "renew", "support", "messages", "phone", "scripts", "upload", "key-mapping",
+                                      "task-card", "quit", "recording", "update-refused"]), sorted(windows)
     chinese = {name: [t for t in texts if CHINESE.search(t)] for name, texts in windows.items()}
     assert chinese == {name: [] for name in windows}, "these windows show Chinese in English: %s" % {
         name: texts for name, texts in chinese.items() if texts}
@@ -184,3 +208,10 @@ def test_english_shows_no_chinese_in_the_sign_in_and_main_windows(english_servic
     assert result["batchSearch"]["right"] <= result["batchSearch"]["panel"], \
         "the batch search button ends at %s px, past its %s px panel" % (
             result["batchSearch"]["right"], result["batchSearch"]["panel"])
+    # Texts read whole: none elided, painted over a neighbour or leaving its window.
+    faults = {name: found for name, found in dict(result["faults"], main=result["mainFaults"]).items() if found}
+    assert faults == {}, "English texts are cut, overlapped or leave their window: %s" % faults
+    assert len(set(result["toolTitles"])) == len(result["toolTitles"]), \
+        "phone tools share a title: %s" % result["toolTitles"]
+    assert [t for t in windows["quit"] if re.fullmatch(r"Quit [^?]+\?", t)], \
+        "the quit question is not one English sentence: %s" % windows["quit"]
