@@ -65,8 +65,8 @@ def test_the_main_window_shows_the_account_devices_and_renders_only_when_they_ch
                                  extra_env={"ORVO_ICE_LOCAL_ADDRESSES": "127.0.0.1"})
     assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
     assert result["signInWindows"] == 0
-    assert result["devices"] == 7
-    assert result["shown"] == 7
+    assert result["devices"] == 19
+    assert result["shown"] == 19
     lists = emulator.journal(path="/ravcloud/api/userEquipment/list")
     assert len(lists) >= 1
     assert "qrc:/qml/" not in "\n".join(line for line in output.splitlines() if "Error" in line or "error:" in line)
