@@ -34,15 +34,16 @@ def room_credentials(request, device, phone_media, user_id=0):
         data["stuns"] = aes_text.encrypt(_compact(servers.get("stuns", [])), pad)
         data["turns"] = aes_text.encrypt(_compact(servers.get("turns", [])), pad)
     elif stream_type == 4:
-        # The Vorn credential: the signalling and media edge of this emulator, the phone's own room. The
-        # device option `vornDataRoom` (true) names a room of its own instead, the data room of an event
-        # sync the phone leads (a phone's legs join the phone's room whatever `room_id` says).
+        # The Vorn credential: the signalling and media edge of this emulator and, as the service names it,
+        # the data room of an event sync the phone leads (a phone's own legs join the phone's room whatever
+        # `room_id` says). The device option `vornDataRoom` false names the phone's own room instead: a
+        # service that gives a master no data room of its own.
         now_ms = int(time.time() * 1000)
         # Reached over plain HTTP (the program's tests), the Vorn service is given the same way.
         vorn = request.app["addresses"]["vornHttp" if request.scheme == "http" else "vorn"]
         access = {"base_url": vorn, "token": "vt-" + secrets.token_hex(8),
                   "refresh_token": "vr-" + secrets.token_hex(8), "expires_at": now_ms + 86_400_000,
-                  "refresh_expires_at": now_ms + 7 * 86_400_000, "room_id": "dr-" + pad if device.get("vornDataRoom") else pad,
+                  "refresh_expires_at": now_ms + 7 * 86_400_000, "room_id": "dr-" + pad if device.get("vornDataRoom", True) else pad,
                   "uid": "u%d-%s" % (user_id, secrets.token_hex(4))}
         # Device options for tests of hostile replies: `vornAccess` (members put over the real ones) and
         # `vornAccessText` (the whole document, as it is); journalled as kind "hostile".

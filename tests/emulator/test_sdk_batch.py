@@ -94,3 +94,22 @@ def test_the_shared_request_gives_a_cloud_rendering_group_the_credential_of_a_si
     assert [i["Id"] for i in group["Instances"]] == ["EMU0003", "EMU0001"]
     assert all(i["Sign"] and i["IP"] for i in group["Instances"])
     assert group["WebRTCAddress"] == emulator.addresses["velk"] and group["OperatorAddress"]
+
+
+def _room_of(access_info):
+    return json.loads(base64.b64decode(access_info))["room_id"]
+
+
+def test_a_vorn_phones_credentials_name_the_data_room_of_the_sync_it_leads_on_every_token_path(emulator):
+    token = session_token(emulator)
+    one = emulator.request("sdk", "POST", "/rtc/open/room/applyToken", {"padCode": "EMU0004"}, {"token": token}).json()
+    preview = batch(emulator, ["EMU0004"], token)
+    vorn = emulator.request("sdk", "POST", VORN_PATH, {"pads": [{"padCode": "EMU0004"}], "uuid": "u-1",
+                                                       "userId": "10001"}, {"token": token}).json()
+    rooms = {"applyToken": _room_of(one["data"]["accessInfo"]), "batch": _room_of(preview["data"][0]["accessInfo"]),
+             "vorn batch": _room_of(vorn["data"][0]["data"]["accessInfo"])}
+    assert rooms == dict.fromkeys(rooms, "dr-EMU0004"), rooms
+    # a service that names the phone's own room leaves a master no data room
+    emulator.control("PATCH", "/state/devices/EMU0004", {"vornDataRoom": False})
+    one = emulator.request("sdk", "POST", "/rtc/open/room/applyToken", {"padCode": "EMU0004"}, {"token": token}).json()
+    assert _room_of(one["data"]["accessInfo"]) == "EMU0004"

@@ -122,7 +122,7 @@ def test_visible_tiles_stream_live_pictures():
           "not in a settled viewport:", len(set(started) - settled))
 
 
-VELK_PAD = "EMU0003"  # the default fixture's running cloud-rendering (stream type 3) phone
+VELK_PAD = "EMU0003"  # one of the default fixture's running cloud-rendering (stream type 3) phones
 
 VELK_BODY = r"""
         const main = () => FluRouter.getWindows("/main")[0]
@@ -140,6 +140,16 @@ VELK_BODY = r"""
                 noteDialog()
                 const item = grid().getItemByPadCode("%(pad)s")
                 result.waitingFor = { visible: grid().getVisibleItems(), tile: !!item, live: !!item && item.hasVideo }
+                // further down the grid than its first page: scroll on until its tile is there, then into view
+                const view = Driver.find(main().contentItem, "deviceGrid")
+                let cell = item
+                while (cell && cell.index === undefined) cell = cell.parent
+                if (cell) {
+                    view.positionViewAtIndex(cell.index, GridView.Contain)
+                } else {
+                    const next = view.contentY + view.height / 2
+                    view.contentY = next > view.contentHeight - view.height ? 0 : next
+                }
                 if (!item || !item.hasVideo) return 200
                 main().contentItem.grabToImage(r => r.saveToFile(artifacts + "/grid-velk-live.png"))
             },

@@ -69,8 +69,8 @@ def test_the_main_window_shows_the_account_devices_and_renders_only_when_they_ch
     backend = [line for line in output.splitlines() if "scene graph backend" in line]
     assert backend and "scene graph backend software" in backend[0], \
         "on a display without a GPU the program chose: %s" % (backend or "nothing")
-    assert result["devices"] == 7
-    assert result["shown"] == 7
+    assert result["devices"] == 19
+    assert result["shown"] == 19
     lists = emulator.journal(path="/ravcloud/api/userEquipment/list")
     assert len(lists) >= 1
     assert "qrc:/qml/" not in "\n".join(line for line in output.splitlines() if "Error" in line or "error:" in line)

@@ -18,7 +18,19 @@ UPLOAD_PAD = "EMU0001"
 PHASE_MARK = "E2E-WALK-FIRST "
 
 OPEN_PHONE = r"""
-            function () { return Driver.find(main.contentItem, "tileMouse_%(pad)s") ? true : 100 },
+            // The grid makes tiles only near its view: scroll on until the phone's tile is there, then into view.
+            function () {
+                const grid = Driver.find(main.contentItem, "deviceGrid")
+                let cell = Driver.find(main.contentItem, "tileMouse_%(pad)s")
+                while (cell && cell.index === undefined) cell = cell.parent
+                if (cell) {
+                    grid.positionViewAtIndex(cell.index, GridView.Contain)
+                    return true
+                }
+                const next = grid.contentY + grid.height / 2
+                grid.contentY = next > grid.contentHeight - grid.height ? 0 : next
+                return 100
+            },
             function () {
                 if (FluRouter.getWindowCount("/pad") === 1) {
                     pad = FluRouter.getWindows("/pad")[0]

@@ -86,7 +86,12 @@ def test_open_a_velk_phone_and_use_it():
         program.record_figure("pad-window-velk-loading-hidden-ms", result["loadingHiddenMs"])
 
         entries = emulator.journal(kind="velk")
-        sessions = [e for e in entries if e.get("what") is None and e.get("instances") == [PAD]]
+        # The window asked for one session of its own; the grid may stream the phone in another.
+        plays = emulator.journal(service="velk", path="/play")
+        assert len(plays) == 1, plays
+        touched = {e.get("session") for e in entries if e.get("what") == "message" and "event_touch" in (e.get("text") or "")}
+        sessions = [e for e in entries if e.get("what") is None and e.get("instances") == [PAD]
+                    and e.get("session") in touched]
         assert len(sessions) == 1, sessions
         session = sessions[0]["session"]
         texts = [e.get("text") or "" for e in entries

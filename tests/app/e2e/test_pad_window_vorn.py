@@ -267,6 +267,9 @@ def test_a_vorn_master_window_waits_for_its_followers_and_drops_one_that_never_c
     with EmulatorProcess() as emulator:
         for code in (PAD, FOLLOWER):
             emulator.control("PATCH", "/state/devices/" + code, {"streamType": 4})
+            # The service never admits the follower, whichever of the two it is, so it never comes.
+            emulator.add_fault(service="sdk", path="/rtc/open/room/vorn/group/join", padCode=code, action="code",
+                               code=120013)
         session_token = emulator.api("GET", "/padManage/getSessionToken?deviceKey=m&expireSeconds=86400",
                                      token="fixture-token-10001").json()["data"]["token"]
         body = SYNC_BODY % {"pad": PAD, "follower": FOLLOWER, "sessionToken": session_token}

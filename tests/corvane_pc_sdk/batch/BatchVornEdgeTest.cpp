@@ -85,10 +85,7 @@ TEST(BatchVornEdgeTest, AnEventSyncOverTheBatchsLegsReachesEveryFollower) {
   const std::vector<std::string> pads{"G1", "G2", "G3"};
   test::Emulator emulator(pads, Json::Value(), 4);
   ASSERT_TRUE(emulator.ok());
-  // The master's credential names a data room apart from its phone's room.
-  Json::Value option;
-  option["vornDataRoom"] = true;
-  emulator.control("PATCH", "/state/devices/G1", option);
+  // The master's credential names, as the service's do, a data room apart from its phone's room.
   ConfigUtil::instance()->setSdkHost(emulator.addresses()["sdkHttp"].asString());
   ConfigUtil::instance()->setCaFile(emulator.addresses()["caFile"].asString());
   GroupControl* control = GroupControl::instance();
