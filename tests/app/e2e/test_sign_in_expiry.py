@@ -1,8 +1,16 @@
 """A sign-in that expires at the service while the main window is open: a click on 刷新 sends the
-device-list and the user-information requests, and each reply says so."""
+device-list and the user-information requests, and each reply says so; the periodic refresh sends the
+list request alone."""
 import json
 
+import pytest
+
 import program
+
+PATHS = {"list": "/ravcloud/api/userEquipment/list", "user": "/ravcloud/api/user/getUserInfo"}
+# How the expired token reaches the service, and the requests that then go out.
+CLICK = 'Driver.find(main.contentItem, "refreshButton").clicked()'
+PERIODIC = "main.deviceLoader.reqRefreshList()"  # as the list timer asks, without the indicator
 
 BODY = r"""
         let main = null
@@ -33,8 +41,8 @@ BODY = r"""
             // No list request of the sign-in still in flight, which would hold the click's back.
             function () { return expired === 200 && !main.deviceLoader.listRefreshInFlight ? true : 50 },
             pause(300),
-            function () { Driver.find(main.contentItem, "refreshButton").clicked() },
-            // Both requests answered (2017) ...
+            function () { %(refresh)s },
+            // The requests answered (2017) ...
             function () {
                 sample()
                 if (!journalAsked) {
@@ -48,9 +56,9 @@ BODY = r"""
                     xhr.open("GET", control + "/journal?kind=http&service=api")
                     xhr.send()
                 }
-                const list = answered("/ravcloud/api/userEquipment/list"), user = answered("/ravcloud/api/user/getUserInfo")
-                result.waiting = { list: list, user: user, signInWindows: signInWindows() }
-                return list > 0 && user > 0 && signInWindows() > 0 ? true : 50
+                const sent = %(sent)s.map(path => answered(path))
+                result.waiting = { sent: sent, signInWindows: signInWindows() }
+                return sent.every(n => n > 0) && signInWindows() > 0 ? true : 50
             },
             // ... and the program given its time to act on both.
             (function () {
@@ -76,8 +84,11 @@ BODY = r"""
         ])"""
 
 
-def test_an_expired_sign_in_opens_one_sign_in_window_whose_close_ends_the_program(emulator):
-    body = BODY % {"control": json.dumps(emulator.addresses["control"])}
+@pytest.mark.parametrize("refresh, sent", [(CLICK, ["list", "user"]), (PERIODIC, ["list"])],
+                         ids=["the refresh button", "the periodic refresh"])
+def test_an_expired_sign_in_opens_one_sign_in_window_whose_close_ends_the_program(emulator, refresh, sent):
+    body = BODY % {"control": json.dumps(emulator.addresses["control"]), "refresh": refresh,
+                   "sent": json.dumps([PATHS[s] for s in sent])}
     result, output = program.run(emulator, body, timeout=150)
     assert "error" not in result, "%s %s\n%s" % (result.get("error"), result.get("waiting"), output[-4000:])
     assert result["signInWindowsBefore"] == 0, result
