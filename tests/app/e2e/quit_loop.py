@@ -24,6 +24,7 @@ import program  # noqa: E402
 from orvo_emulator.harness import EmulatorProcess  # noqa: E402
 
 LIST_PATH = "/ravcloud/api/userEquipment/list"
+QUIT_MARK = "The program quits"
 PHONE = "EMU0001"
 
 BODY = r"""
@@ -83,7 +84,8 @@ def quit_once(emulator, delay_ms, quit_after_ms):
         problem = result.get("error")
     except AssertionError as e:
         problem, output = str(e).splitlines()[0], str(e)
-    quit_at = output.find(program.RESULT_MARK)
+    # The program's own line as its quit begins (the driver's Qt.exit only asks for it).
+    quit_at = output.find(QUIT_MARK)
     applied_late = quit_at >= 0 and "Device snapshot applied" in output[quit_at:]
     return problem, applied_late, output
 
