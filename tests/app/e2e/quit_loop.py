@@ -4,7 +4,11 @@ live tiles, and a device-list reply that the emulator holds back so that it land
 program quits (each run another delay). Every quit must end with status 0, and no list may go into the models once the quit has begun.
 
     ORVO_PROGRAM=build-asan/bin/Orvocloud ORVO_ICE_LOCAL_ADDRESSES=127.0.0.1 \
-        tests/support/own-display tests/app/e2e/quit_loop.py --runs 200
+    ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0:alloc_dealloc_mismatch=0 \
+        tests/support/own-display tests/app/shell/with-keyring tests/app/e2e/quit_loop.py --runs 200
+
+(the web engine's own sized deletes trip ASan's type-mismatch check; as root also
+QTWEBENGINE_DISABLE_SANDBOX=1, and `unshare -n` keeps it on loopback).
 
 Under a sanitizer build a report makes the program end with another status; the run's output is
 then kept in ORVO_ARTIFACTS (default build/artifacts) as quit-loop-N.txt."""
