@@ -29,7 +29,13 @@ FluLauncher {
     SessionTokens { id: sessionTokens }
     Connections {
         target: Qt.application
-        function onAboutToQuit() { sessionTokens.forgetAtExit(FluRouter.exitCode) }
+        function onAboutToQuit() {
+            // However the quit came (a signal, the tray, a restart), the main windows' work stops
+            // first: a reply that lands while the quit turns the event loop (the credential store
+            // does) must not put a list into the models or start streams on an SDK going away.
+            for (const main of FluRouter.getWindows("/main")) main.prepareForShutdown()
+            sessionTokens.forgetAtExit(FluRouter.exitCode)
+        }
     }
 
     Connections {

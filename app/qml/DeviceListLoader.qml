@@ -211,7 +211,9 @@ Item {
             if (staleReply()) return
             if (code === 200) {
                 applyPrepared(ticket)
-            } else if (code === 2017 && listRefreshLoading) {
+            } else if (code === 2017) {
+                // Expired, whether the user or the periodic refresh asked: a dead token kept
+                // would only fail every request after it.
                 saveSetting("token", "")
                 signInExpired()
             } else {

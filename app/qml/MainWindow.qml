@@ -163,7 +163,11 @@ FluWindow {
         activityListModel = []
         cloudUsedPercent = 0
     }
+    // Every reply of the expired token says so; the first one ends the sign-in, once.
+    property bool signInEnded: false
     function signInExpired() {
+        if (signInEnded) return
+        signInEnded = true
         SettingsHelper.save("token", "")
         FluRouter.navigate("/")
         FluRouter.removeWindow(window)

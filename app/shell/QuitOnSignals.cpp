@@ -38,7 +38,13 @@ QuitOnSignals::QuitOnSignals(QObject* parent) : QObject(parent) {
   action.sa_handler = onQuitSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int signalNumber : kSignals) ::sigaction(signalNumber, &action, nullptr);
+  for (int signalNumber : kSignals) {
+    // A signal the program was started with ignored stays ignored: `nohup` asks the
+    // terminal's hang-up not to end it.
+    struct sigaction inherited = {};
+    if (::sigaction(signalNumber, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
+    if (::sigaction(signalNumber, &action, nullptr) == 0) caught_.insert(signalNumber);
+  }
 }
 
 QuitOnSignals::~QuitOnSignals() {
@@ -46,7 +52,7 @@ QuitOnSignals::~QuitOnSignals() {
   struct sigaction action = {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
-  for (int signalNumber : kSignals) ::sigaction(signalNumber, &action, nullptr);
+  for (int signalNumber : std::as_const(caught_)) ::sigaction(signalNumber, &action, nullptr);
   writeFd = -1;
   ::close(fds_[0]);
   ::close(fds_[1]);

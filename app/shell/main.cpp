@@ -222,6 +222,8 @@ int main(int argc, char* argv[]) {
   if (hosts.contains(QStringLiteral("sdk")))
     sdk->setSdkHost(hosts.value(QStringLiteral("sdk")).toString().toStdString());
 
+  // Before the interface's own handlers: what the log says after it happened during the quit.
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { qInfo() << "The program quits"; });
   const QUrl mainUrl(QStringLiteral("qrc:/qml/App.qml"));
   QObject::connect(
       &engine, &QQmlApplicationEngine::objectCreated, &app,

@@ -103,6 +103,14 @@ async def device_patch(request):
     return _json(device)
 
 
+async def sign_in_tokens_delete(request):
+    """Every sign-in token issued so far expires: requests that carry one are answered 2017."""
+    state = request.app["state"]
+    expired = len(state.tokens)
+    state.tokens.clear()
+    return _json({"expired": expired})
+
+
 def routes():
     return [
         ("GET", "/addresses", addresses),
@@ -113,4 +121,5 @@ def routes():
         ("POST", "/phones/{pad}/send", phone_send), ("POST", "/phones/{pad}/reoffer", phone_reoffer),
         ("GET", "/state/devices", devices_get), ("PUT", "/state/fixture", fixture_put),
         ("PATCH", "/state/devices/{pad}", device_patch),
+        ("DELETE", "/state/signInTokens", sign_in_tokens_delete),
     ] + vorn.control_routes()

@@ -233,6 +233,9 @@ void BytertcClient::onUserStreamState(const std::string& uid, int state) {
     toObserver([](SessionObserver& observer) { observer.onDisconnected(); });
   else if (state == bytertc::kRemoteStreamStateReceiving)
     toObserver([](SessionObserver& observer) { observer.onConnected(); });
+  else if (state == bytertc::kRemoteStreamStateFailed)
+    // The lost connection, as the other back-ends close on it.
+    toObserver([](SessionObserver& observer) { observer.onClose(); });
 }
 
 void BytertcClient::onTokenWillExpire() {

@@ -51,15 +51,12 @@ int RtcRoom::joinRoom(const char* token, const UserInfo& user, const RTCRoomConf
   const std::string endpoint = roomEndpoint();
   if (!endpoint.empty()) {
     // A silent media path interrupts the user's stream until it carries media
-    // again; a dead one ends the room as a dropped socket does.
+    // again; a dead one fails it: the connection is lost, the room itself is fine.
     media_ = std::make_shared<RoomMedia>(roomId_, engineMedia_,
                                          [this](const std::string& uid, RemoteStream::Path path) {
-      if (path == RemoteStream::Path::kDead) {
-        raise([](IRTCRoomEventHandler& handler) { handler.onRoomError(kRoomErrorConnectionLost); });
-        return;
-      }
-      const int state =
-          path == RemoteStream::Path::kSilent ? kRemoteStreamStateInterrupted : kRemoteStreamStateReceiving;
+      const int state = path == RemoteStream::Path::kDead     ? kRemoteStreamStateFailed
+                        : path == RemoteStream::Path::kSilent ? kRemoteStreamStateInterrupted
+                                                              : kRemoteStreamStateReceiving;
       raise([room = roomId_, uid, state](IRTCRoomEventHandler& handler) {
         handler.onStreamStateChanged(room.c_str(), uid.c_str(), state, "{}");
       });

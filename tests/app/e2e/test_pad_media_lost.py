@@ -175,3 +175,70 @@ def test_phones_whose_media_goes_away_show_the_connecting_state_until_they_are_b
         # What the window shows once it is back is the phone's own picture, whole and moving on.
         problems = picture_check.check_pictures(program.sampled_pictures("pad-media-back-" + pad), pad)
         assert not problems, "%s's picture after it came back: %s" % (pad, "; ".join(problems))
+
+
+BYTE = "EMU0002"
+
+# A ByteRTC phone whose media goes away for good: once the path fails, the window offers to
+# reconnect as every back-end's window does on a lost connection; the text that the phone was
+# parked for inactivity belongs to the service's own notice only.
+DEAD_BODY = r"""
+        let main = null
+        let pad = null
+        const dialog = () => Driver.find(pad.contentItem, "padDialog") || Driver.find(pad, "padDialog")
+        const overlay = () => Driver.find(pad.contentItem, "windowLoading") || Driver.find(pad, "windowLoading")
+        run([""" + program.sign_in_to_main_window() + r"""
+            function () { return baseModel.getDeviceMap("%(pad)s").padCode === "%(pad)s" ? true : 100 },
+            function () { pad = main.devicePageRoutes.openWindow(baseModel.getDeviceMap("%(pad)s")) },
+            function () {
+                const video = Driver.find(pad.contentItem, "padVideo")
+                result.waiting = { stage: "playing", video: !!(video && video.hasVideo) }
+                if (!video || !video.hasVideo || Number(video.paintedFrameCount()) <= 10 || overlay().visible) return 100
+                pad.contentItem.grabToImage(r => r.saveToFile("%(signals)s/playing.png"))
+            },
+            function () {
+                result.waiting = { stage: "lost", loading: overlay().visible }
+                if (!result.lostAt && overlay().visible) result.lostAt = Date.now()
+                return dialog() && dialog().visible ? true : 100
+            },
+            function () {
+                result.dialog = { message: dialog().message, at: Date.now(), connect: pad.isConnect }
+                pad.contentItem.grabToImage(r => r.saveToFile(artifacts + "/pad-media-dead-" + "%(pad)s" + ".png"))
+            },
+            pause(300),
+        ])"""
+
+
+def test_a_bytertc_phone_whose_media_dies_offers_to_reconnect_and_does_not_say_it_was_parked():
+    os.environ.setdefault("ORVO_ARTIFACTS", tempfile.mkdtemp(prefix="orvo-pad-artifacts-"))
+    signals = tempfile.mkdtemp(prefix="orvo-pad-media-")
+    stages = {"pids": []}
+
+    def take_media_away_for_good(_emulator):
+        if not _wait_file(os.path.join(signals, "playing.png"), 150):
+            return
+        stages["pids"] = _media_pids(BYTE)
+        stages["stoppedAtMs"] = time.time() * 1000
+        for pid in stages["pids"]:
+            os.kill(pid, signal.SIGSTOP)
+
+    try:
+        with EmulatorProcess() as emulator:
+            result, output = program.run(emulator, DEAD_BODY % {"pad": BYTE, "signals": signals}, timeout=180,
+                                         during=take_media_away_for_good)
+    finally:
+        for pid in stages["pids"]:
+            try:
+                os.kill(pid, signal.SIGCONT)
+            except OSError:
+                pass
+        shutil.rmtree(signals, ignore_errors=True)
+    assert "error" not in result, "%s %s %s\n%s" % (result.get("error"), result.get("waiting"), stages, output[-3000:])
+    assert stages["pids"], "the phone's media process was not found"
+    message = result["dialog"]["message"]
+    assert "长时间未操作" not in message, "a lost connection was told as the idle notice: %r" % message
+    assert message.startswith("连接云机失败，请重试。"), "the window said %r on a lost connection" % message
+    assert result["dialog"]["connect"] is False
+    # the stand-in's own timing: silent after 8 s, failed after 15 s
+    shown_after_s = (result["dialog"]["at"] - stages["stoppedAtMs"]) / 1000
+    assert 14 <= shown_after_s < 40, "the lost connection was told %.1f s after the media stopped" % shown_after_s

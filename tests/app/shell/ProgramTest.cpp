@@ -9,12 +9,26 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QScopeGuard>
 #include <QUuid>
 #include <csignal>
 
 #include "AppInstanceMessenger.h"
 
 // Runs the real program in a fresh HOME and runtime folder.
+// What the process does with the signal: "ignored", "caught" or "default", from /proc.
+static QString signalDispositions(pid_t pid, int signalNumber) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return QStringLiteral("unknown (no /proc entry)");
+  const quint64 bit = quint64(1) << (signalNumber - 1);
+  bool ignored = false, caught = false;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("SigIgn:")) ignored = line.mid(7).trimmed().toULongLong(nullptr, 16) & bit;
+    if (line.startsWith("SigCgt:")) caught = line.mid(7).trimmed().toULongLong(nullptr, 16) & bit;
+  }
+  return ignored ? QStringLiteral("ignored") : caught ? QStringLiteral("caught") : QStringLiteral("default");
+}
+
 class ProgramTest : public QObject {
   Q_OBJECT
 
@@ -188,15 +202,20 @@ private slots:
 
   void aSignalEndsTheProgramInOrder_data() {
     QTest::addColumn<int>("signalNumber");
-    QTest::addColumn<bool>("startedIgnoringIt");
-    QTest::newRow("Ctrl+C") << int(SIGINT) << false;
-    // as a script's background job starts, as the demo's program did
-    QTest::newRow("Ctrl+C, started ignoring it") << int(SIGINT) << true;
-    QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+    // A signal the program was started with ignored (0: none); it stays ignored, and SIGTERM
+    // then ends the program.
+    QTest::addColumn<int>("ignoredAtStart");
+    QTest::newRow("Ctrl+C") << int(SIGINT) << 0;
+    QTest::newRow("SIGTERM") << int(SIGTERM) << 0;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << 0;
+    // as `nohup Orvocloud &` starts it: the terminal's end must not end it
+    QTest::newRow("SIGHUP, started ignoring it") << int(SIGHUP) << int(SIGHUP);
+    // as a script's background job starts
+    QTest::newRow("Ctrl+C, started ignoring it") << int(SIGINT) << int(SIGINT);
   }
   void aSignalEndsTheProgramInOrder() {
     QFETCH(int, signalNumber);
-    QFETCH(bool, startedIgnoringIt);
+    QFETCH(int, ignoredAtStart);
     const QString file = writeQml(
         "import QtQuick\n"
         "QtObject {\n"
@@ -204,18 +223,31 @@ private slots:
         "  Component.onCompleted: console.log('E2E-READY') }\n");
     QProcess process;
     prepare(&process, {QStringLiteral("ORVO_QT_E2E_FILE=") + file});
-    if (startedIgnoringIt) process.setChildProcessModifier([] { ::signal(SIGINT, SIG_IGN); });
+    if (ignoredAtStart != 0) process.setChildProcessModifier([ignoredAtStart] { ::signal(ignoredAtStart, SIG_IGN); });
     QByteArray out;
     process.start(QStringLiteral(ORVO_PROGRAM), {});
+    // A failed check leaves no program running into the next row.
+    const auto ending = qScopeGuard([&] {
+      if (process.state() != QProcess::NotRunning) stop(&process);
+    });
     QVERIFY2(waitForOutput(&process, &out, "E2E-READY"), out.constData());
-    QCOMPARE(::kill(pid_t(process.processId()), signalNumber), 0);
+    const pid_t pid = pid_t(process.processId());
+    int expected = signalNumber;
+    if (ignoredAtStart != 0) {
+      const QString dispositions = signalDispositions(pid, ignoredAtStart);
+      QVERIFY2(dispositions == QLatin1String("ignored"),
+               qPrintable(QStringLiteral("signal %1, ignored when the program started, is %2 in the running program")
+                              .arg(ignoredAtStart).arg(dispositions)));
+      QCOMPARE(::kill(pid, signalNumber), 0);
+      expected = SIGTERM;
+    }
+    QCOMPARE(::kill(pid, expected), 0);
     const bool ended = process.waitForFinished(60000);
     out.append(process.readAll());
-    if (!ended) stop(&process);
     QVERIFY2(ended, qPrintable(QStringLiteral("the program was still running a minute after signal %1:\n%2")
-                                   .arg(signalNumber).arg(QString::fromUtf8(out.right(3000)))));
+                                   .arg(expected).arg(QString::fromUtf8(out.right(3000)))));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 128 + signalNumber);
+    QCOMPARE(process.exitCode(), 128 + expected);
     const QString ini = home_->filePath(QStringLiteral(".local/share/Orvocloud.ini"));
     QVERIFY2(QSettings(ini, QSettings::IniFormat).value(QStringLiteral("quitInOrder")).toInt() == 1,
              "the program ended without its own clean-up (no about-to-quit)");

@@ -30,8 +30,12 @@ enum StreamRemoveReason : int { kStreamRemoveReasonUnpublish = 0, kStreamRemoveR
 enum SubscribeState : int { kSubscribeStateSuccess = 0, kSubscribeStateFailed = 1 };
 
 // A subscribed user's stream (onStreamStateChanged): its media path went
-// silent, or carries media again.
-enum RemoteStreamState : int { kRemoteStreamStateReceiving = 0, kRemoteStreamStateInterrupted = 1 };
+// silent, carries media again, or failed for good (the connection is lost).
+enum RemoteStreamState : int {
+  kRemoteStreamStateReceiving = 0,
+  kRemoteStreamStateInterrupted = 1,
+  kRemoteStreamStateFailed = 2
+};
 
 struct SubscribeConfig {
   bool is_screen = false;

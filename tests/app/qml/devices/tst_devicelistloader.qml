@@ -143,7 +143,8 @@ Item {
         function test_serviceCodes_data() {
             return [
                 { tag: "2017 with loading", loading: true, code: 2017, expired: 1, errors: 0 },
-                { tag: "2017 without loading", loading: false, code: 2017, expired: 0, errors: 1 },
+                // the periodic refresh: the sign-in has expired all the same
+                { tag: "2017 without loading", loading: false, code: 2017, expired: 1, errors: 0 },
                 { tag: "other code", loading: true, code: 500, expired: 0, errors: 1 }
             ]
         }

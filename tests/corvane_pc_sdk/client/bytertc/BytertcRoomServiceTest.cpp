@@ -322,7 +322,7 @@ struct RoomDeadPathTest : RoomServiceTest, ::testing::WithParamInterface<Blackou
   std::string connectionStates() const {
     std::string states;
     for (const auto& e : observer.events())
-      if (e == "onConnected" || e == "onDisconnected" || e.rfind("onRoomError", 0) == 0)
+      if (e == "onConnected" || e == "onDisconnected" || e == "onClose" || e.rfind("onRoomError", 0) == 0)
         states += (states.empty() ? "" : " ") + e;
     return states;
   }
@@ -330,8 +330,8 @@ struct RoomDeadPathTest : RoomServiceTest, ::testing::WithParamInterface<Blackou
 };
 
 // The stand-in's media path reads silent after 8 s and fails after 15 s; the
-// session says so (silent, back, or the room lost).
-TEST_P(RoomDeadPathTest, ASilentPhoneComesBackOrItsRoomIsReportedLost) {
+// session says so (silent, back, or the connection lost).
+TEST_P(RoomDeadPathTest, ASilentPhoneComesBackOrItsConnectionIsReportedLost) {
   using namespace std::chrono;
   const Blackout& blackout = GetParam();
   CountingSink sink;
@@ -355,10 +355,12 @@ TEST_P(RoomDeadPathTest, ASilentPhoneComesBackOrItsRoomIsReportedLost) {
     EXPECT_TRUE(observer.waitFor("onConnected", seconds(5))) << "the session heard: " << connectionStates();
     EXPECT_EQ(connectionStates(), "onDisconnected onConnected");
   } else {
-    EXPECT_TRUE(observer.waitFor("onRoomError -1002", seconds(25)))
-        << "the phone was silent for " << since() << " ms and the room still reads fine";
-    EXPECT_GE(since(), 15000 - 200) << "the room was reported lost before the path failed";
-    EXPECT_EQ(connectionStates(), "onDisconnected onRoomError -1002");
+    // A lost connection, as the other back-ends say it, not a room error (which the window
+    // takes for the service's own notice).
+    EXPECT_TRUE(observer.waitFor("onClose", seconds(25)))
+        << "the phone was silent for " << since() << " ms and the session still reads fine: " << connectionStates();
+    EXPECT_GE(since(), 15000 - 200) << "the connection was reported lost before the path failed";
+    EXPECT_EQ(connectionStates(), "onDisconnected onClose");
   }
   client->stop();
 }
