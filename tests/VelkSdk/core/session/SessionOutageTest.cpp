@@ -13,6 +13,7 @@
 
 #include "OwnProcesses.h"
 #include "SessionHarness.h"
+#include "support/JsonText.h"
 
 namespace velksdk::test {
 namespace {
@@ -32,7 +33,17 @@ pid_t AnswererPid() {
 class FrameCounter : public VideoFrameObserver {
  public:
   void OnFrame(const rtc::VideoFrame&, std::string, int) override {
-    waiter_.update([&] { ++frames_; });
+    waiter_.update([&] {
+      const auto now = Clock::now();
+      if (frames_ > 0) longest_ = std::max(longest_, now - last_);
+      last_ = now;
+      ++frames_;
+    });
+  }
+  // The longest time the picture stood still, in seconds.
+  double LongestGapSeconds() {
+    std::lock_guard<std::mutex> lock(waiter_.mutex());
+    return std::chrono::duration<double>(longest_).count();
   }
   int Frames() {
     std::lock_guard<std::mutex> lock(waiter_.mutex());
@@ -45,6 +56,8 @@ class FrameCounter : public VideoFrameObserver {
  private:
   rtc::test::Waiter waiter_;
   int frames_ = 0;
+  Clock::time_point last_;
+  Clock::duration longest_{};
 };
 
 // The connection reads disconnected after 15 s of silence; one access request
@@ -93,6 +106,19 @@ TEST_F(SessionOutageTest, ACloudSideSilentPastTheFirstAttemptIsShownAgainByALate
   EXPECT_TRUE(frames->WaitFrames(before + 10, 2 * kReceivingTimeoutMs))
       << "only " << frames->Frames() - before << " frames since the cloud side came back";
   EXPECT_LE(harness.observer->Count(Session::RECONNECTING), 3);
+
+  // The freeze across the reconnection is in the session's figures: the
+  // statistics tick every second, so they place its ends within a second or two.
+  const double gap = frames->LongestGapSeconds();
+  const int stats = harness.observer->Count(Session::CLIENT_STATS);
+  ASSERT_TRUE(harness.observer->WaitCount(Session::CLIENT_STATS, stats + 3, 2 * kReceivingTimeoutMs));
+  const Json::Value last = ParseJson(harness.observer->LastData(Session::CLIENT_STATS));
+  const double frozen = last["total_freezes_duration"].asDouble();
+  EXPECT_GE(last["freeze_count"].asUInt64(), 1u) << "no freeze counted where the picture stood still " << gap << " s";
+  EXPECT_GE(frozen, gap - 1.5) << "the statistics hold " << frozen << " s of freezes where the picture stood still "
+                               << gap << " s";
+  EXPECT_LE(frozen, gap + 3) << "the statistics hold " << frozen << " s of freezes where the picture stood still "
+                             << gap << " s";
   EXPECT_EQ(harness.observer->Count(Session::STATE_CLOSED), 0)
       << harness.observer->LastData(Session::STATE_CLOSED);
 }
