@@ -108,6 +108,7 @@ void PerfValueCollector::StopFetchingStats() {
   if (collector) collector->Cancel();
   std::lock_guard<std::mutex> lock(mutex_);
   observer_.reset();
+  freezes_.EndConnection();
 }
 
 void PerfValueCollector::OnCollect(std::shared_ptr<const PerfValueSnapshot> snapshot) {
@@ -115,6 +116,12 @@ void PerfValueCollector::OnCollect(std::shared_ptr<const PerfValueSnapshot> snap
   {
     std::lock_guard<std::mutex> lock(mutex_);
     observer = observer_.lock();
+    if (observer && snapshot) {
+      // The session's freezes, not only this connection's.
+      auto whole = std::make_shared<PerfValueSnapshot>(*snapshot, snapshot->cpu_usage_value_);
+      freezes_.Apply(*whole, NowMs());
+      snapshot = std::move(whole);
+    }
   }
   if (observer && snapshot) observer->OnCollect(std::move(snapshot));
 }

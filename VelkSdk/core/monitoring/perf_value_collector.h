@@ -10,6 +10,7 @@
 #include "core/connection/session_component_base.h"
 #include "core/monitoring/report_strategy_base.h"
 #include "core/monitoring/rtc_stats_collector.h"
+#include "core/monitoring/session_freezes.h"
 #include "core/monitoring/stats_interfaces.h"
 #include "rtc/PeerConnection.h"
 #include "rtc/TaskThread.h"
@@ -77,6 +78,7 @@ class PerfValueCollector : public SessionComponentBase,
   std::atomic<int64_t> collect_interval_ms_{1000};
   std::atomic<int64_t> last_fetch_time_ms_{0};
   std::weak_ptr<Observer> observer_;
+  SessionFreezes freezes_;  // under mutex_
   const WallClockMs clock_;
 };
 

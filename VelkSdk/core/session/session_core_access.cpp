@@ -172,6 +172,12 @@ void SessionCore::HandleAccessResponse(const AccessResponse& response) {
   }
   if (!response.success) {
     LogUtils::e(log_tag_, "Access request failed: " + response.error);
+    // A reconnection whose access fails is a failed attempt: the next one may
+    // find the cloud side back.
+    if (reconnect_attempts_ > 0) {
+      HandleConnectionFailure("Failed to connect: " + response.error);
+      return;
+    }
     Stop("Failed to connect: " + response.error);
     return;
   }
