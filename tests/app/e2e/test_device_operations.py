@@ -324,13 +324,7 @@ def test_an_update_installs_only_with_the_publishers_signature():
     """The emulator offers a newer version signed with its test key, which this build trusts. A tampered
     package, a missing and a tampered signature are refused in turn; then the real package verifies, is opened
     as the installer and the program quits."""
-    with open(os.path.join(program.ROOT, "emulator", "fixtures", "default.json"), encoding="utf-8") as f:
-        fixture = json.load(f)
-    fixture["update"] = {"versionCode": 999999999, "versionName": "99.0.0", "forceUpdate": False,
-                         "updateContent": "Faster phones"}
-    path = tempfile.mktemp(suffix=".json", prefix="orvo-fixture-")
-    with open(path, "w", encoding="utf-8") as f:
-        json.dump(fixture, f, ensure_ascii=False)
+    path = program.fixture_offering_an_update()
     faults = [("a tampered package", {"path": UPDATE_PACKAGE, "action": "body", "body": "#!/bin/sh\necho tampered\n"}),
               ("a missing signature", {"path": UPDATE_PACKAGE + ".sig", "action": "status", "status": 404}),
               ("a tampered signature", {"path": UPDATE_PACKAGE + ".sig", "action": "body", "body": "0" * 72})]
