@@ -779,6 +779,10 @@
         <source>Export IP information</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>已保存到 %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DeviceListLoader</name>
@@ -3449,6 +3453,10 @@
     </message>
     <message>
         <source>关闭</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>截图已保存到 %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

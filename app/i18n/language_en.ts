@@ -779,6 +779,10 @@
         <source>Export IP information</source>
         <translation>Export IP information</translation>
     </message>
+    <message>
+        <source>已保存到 %1</source>
+        <translation>Saved to %1</translation>
+    </message>
 </context>
 <context>
     <name>DeviceListLoader</name>
@@ -3455,6 +3459,10 @@ The default quality in the settings stays as it is.</translation>
     <message>
         <source>关闭</source>
         <translation>Close</translation>
+    </message>
+    <message>
+        <source>截图已保存到 %1</source>
+        <translation>Screenshot saved to %1</translation>
     </message>
 </context>
 <context>

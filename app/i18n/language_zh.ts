@@ -779,6 +779,10 @@
         <source>Export IP information</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>已保存到 %1</source>
+        <translation>已保存到 %1</translation>
+    </message>
 </context>
 <context>
     <name>DeviceListLoader</name>
@@ -3451,6 +3455,10 @@
     <message>
         <source>关闭</source>
         <translation type="unfinished">关闭</translation>
+    </message>
+    <message>
+        <source>截图已保存到 %1</source>
+        <translation>截图已保存到 %1</translation>
     </message>
 </context>
 <context>

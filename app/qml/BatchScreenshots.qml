@@ -29,11 +29,16 @@ Item {
     // The file's path, or "" when the name would leave the folder.
     property var fileInside: function (dir, name) { return Utils.fileInside(dir, name) }
     readonly property alias screenshotDelayTimer: delay
+    // Who asked for the pictures (a phone's code; the last request's), told where they went.
+    property string requester: ""
+    property Component downloadCallableComponent: Component { NetworkCallable {} }
+    signal saved(string folder, int count, string requester)
 
     function log() { if (typeof Logger !== "undefined") Logger.log.apply(Logger, arguments) }
 
-    function reqBatchScreenshot(padCodes) {
+    function reqBatchScreenshot(padCodes, from) {
         if (!padCodes || padCodes.length === 0) return
+        requester = from ? String(from) : ""
         asking = true
         sendJson(apiHost + "/padManage/padScreenshotsNew", padCodes, callable)
     }
@@ -70,6 +75,8 @@ Item {
         createDirectory(folder.substring(0, folder.lastIndexOf("/")))
         createDirectory(folder)
         const entries = screenshotArr || []
+        const run = { folder: folder, requester: requester, left: 0, saved: 0 }
+        const jobs = []
         for (let i = 0; i < entries.length; ++i) {
             const url = entries[i] && entries[i].accessUrl ? String(entries[i].accessUrl) : ""
             if (url === "") continue
@@ -78,8 +85,25 @@ Item {
                 log("batch screenshot: no file for entry", i)
                 continue
             }
-            download(url, path, downloadCallable)
+            jobs.push({ url: url, path: path })
         }
+        run.left = jobs.length
+        for (const job of jobs) download(job.url, job.path, downloadCallable(run))
+    }
+
+    // One callable a picture: the run says where its pictures went once the last one has ended.
+    function downloadCallable(run) {
+        const callable = downloadCallableComponent.createObject(shots)
+        let ok = false
+        callable.success.connect(() => { ok = true })
+        callable.error.connect((status, errorString) => shots.log("screenshot download failed:", status, errorString))
+        callable.finish.connect(() => {
+            if (ok) run.saved += 1
+            run.left -= 1
+            callable.destroy()
+            if (run.left === 0 && run.saved > 0) shots.saved(run.folder, run.saved, run.requester)
+        })
+        return callable
     }
 
     Timer { id: delay; interval: 1500; repeat: false; onTriggered: shots.downloadAll() }
@@ -94,9 +118,5 @@ Item {
             shots.asking = false
             shots.onReply(result)
         }
-    }
-    NetworkCallable {
-        id: downloadCallable
-        onError: (status, errorString, result) => shots.log("screenshot download failed:", status, errorString)
     }
 }

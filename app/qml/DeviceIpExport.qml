@@ -1,5 +1,6 @@
 import QtQuick
 import Qt.labs.platform as Platform
+import FluentUI
 import Utils 1.0
 import "."
 
@@ -26,7 +27,8 @@ Item {
     }
     property var writeWorkbook: function (url, rows, headers) { return Utils.saveDeviceIpWorkbook(url, rows, headers) }
     signal failed(string message)
-    signal completed(string message)
+    // `where` says where the workbook went.
+    signal completed(string message, string where)
 
     onAllowedChanged: if (!allowed) cancel()
     onTeamIdChanged: cancel()
@@ -128,7 +130,7 @@ Item {
         if (!busy || !allowed) return cancel()
         if (!writeWorkbook(url, pendingRows, headers)) return fail()
         cancel()
-        completed(qsTr("Export successful"))
+        completed(qsTr("Export successful"), qsTr("已保存到 %1").arg(FluTools.toLocalPath(url)))
     }
 
     FileChooser {

@@ -24,6 +24,7 @@ Item {
     signal refreshList()
     signal errorShown(string message)
     signal noticeShown(string message)
+    signal fileSaved(string message, string where)
     signal userInfoRequested()
 
     function log() { if (typeof Logger !== "undefined") Logger.log.apply(Logger, arguments) }
@@ -367,7 +368,7 @@ Item {
         allowed: !!ops.win && !ops.win.isShuttingDown && ops.win.hasMenuPermission("exportIp")
         teamId: ops.routes ? ops.routes.teamId : 0
         onFailed: message => ops.errorShown(message)
-        onCompleted: message => ops.noticeShown(message)
+        onCompleted: (message, where) => ops.fileSaved(message, where)
     }
     readonly property alias ipExport: ipExport
 

@@ -1,5 +1,6 @@
 import QtQuick
 import FluentUI
+import "MainReplies.js" as Replies
 import "MainWindowRules.js" as Rules
 
 // The main window's account menu actions and the service's notices, shown in
@@ -59,13 +60,31 @@ QtObject {
         }
     }
 
+    // Notices the user has read, per account: each is shown once.
+    function readNoticesKey() { return "readNotices" + String(SettingsHelper.get("userId", "")) }
+    function readNoticeKeys() {
+        try {
+            const keys = JSON.parse(String(SettingsHelper.get(readNoticesKey(), "[]")))
+            return Array.isArray(keys) ? keys.map(k => String(k)) : []
+        } catch (e) {
+            return []
+        }
+    }
+    function markNoticeRead(notice) {
+        const key = Replies.noticeKey(notice)
+        const keys = readNoticeKeys().filter(k => k !== key)
+        keys.push(key)
+        SettingsHelper.save(readNoticesKey(), JSON.stringify(keys.slice(-200)))
+    }
+
     function showNotice(notice) {
         dialog.reset(String(notice.name || ""), String(notice.popContent || ""), false)
         dialog.positiveText = qsTr("确定")
         dialog.buttonFlags = FluContentDialogType.PositiveButton
         dialog.onPositiveClickListener = function () {
+            actions.markNoticeRead(notice)
             dialog.close()
-            if (win.activityListModel.length > 0) win.openActivityPopup()
+            if (Replies.activitiesToShow(win.activityListModel).length > 0) win.openActivityPopup()
         }
         dialog.open()
     }

@@ -33,15 +33,30 @@ function userInfo(body, shuttingDown) {
              cloudUsedPercent: Rules.cloudUsedPercent(data.storageUsedAvail, data.storageCapacityLimit) }
 }
 
+// The key under which a notice is remembered as read: its id, or its texts when it has none.
+function noticeKey(notice) {
+    if (notice.id !== undefined && notice.id !== null && text(notice.id) !== "") return "id:" + text(notice.id)
+    return "text:" + text(notice.name) + "\n" + text(notice.popContent)
+}
+
 // { action: "ignore" | "error" | "show", activities, notice (or null), msg }
-function activityList(body) {
+// Notices without a text have nothing to show; a notice whose key is in `readKeys` was read already.
+function activityList(body, readKeys) {
     const reply = parse(body)
     if (!reply) return { action: "ignore" }
     if (reply.code !== 200) return { action: "error", msg: message(reply) }
     const list = Array.isArray(reply.data) ? reply.data.filter(e => e && typeof e === "object") : []
-    const notices = list.filter(e => Number(e.popType) === 2)
+    const read = Array.isArray(readKeys) ? readKeys : []
+    const notices = list.filter(e => Number(e.popType) === 2 && text(e.popContent).trim() !== ""
+                                     && read.indexOf(noticeKey(e)) < 0)
     return { action: "show", activities: list.filter(e => Number(e.popType) === 1),
              notice: notices.length > 0 ? notices[0] : null }
+}
+
+// The activities worth opening the popup for: those with a picture.
+function activitiesToShow(activities) {
+    return (Array.isArray(activities) ? activities : [])
+        .filter(e => e && (text(e.popImgUrl).trim() !== "" || text(e.popImgUrlZh).trim() !== ""))
 }
 
 // { action: "ignore" | "error" | "show", banners, msg }

@@ -468,6 +468,8 @@ FluWindow {
         onRefreshList: deviceLoader.reqRefreshList()
         onErrorShown: function (message) { window.showError(message) }
         onNoticeShown: function (message) { window.showSuccess(message) }
+        // a path takes longer to read than a confirmation
+        onFileSaved: function (message, where) { window.showSuccess(message, 5000, where) }
         onUserInfoRequested: requests.reqUserInfo()
     }
     Binding { target: routes; property: "eventSyncPreparationPods"; value: eventSyncStart.eventSyncPreparationPods }
@@ -517,12 +519,16 @@ FluWindow {
         }
     }
 
-    BatchScreenshots { id: batchScreenshots }
+    BatchScreenshots {
+        id: batchScreenshots
+        onSaved: (folder, count, requester) => FluEventBus.post("batchScreenshotSaved",
+                                                                 { folder: folder, count: count, padCode: requester })
+    }
     readonly property alias batchScreenshots: batchScreenshots
     FluEvent {
         name: "reqBatchScreenshot"
         onTriggered: function (data) {
-            if (!window.isShuttingDown && data) batchScreenshots.reqBatchScreenshot(data.podIdList || [])
+            if (!window.isShuttingDown && data) batchScreenshots.reqBatchScreenshot(data.podIdList || [], data.from)
         }
     }
     FluEvent { name: "activityEvent"; onTriggered: function (data) { if (!window.isShuttingDown) window.handleActivity(data) } }

@@ -58,12 +58,12 @@ QtObject {
 
     function reqActivityList() {
         send(Network.get(api("/vpopDialog/getUserVpopDialog")), function (body) {
-            const r = Replies.activityList(body)
+            const r = Replies.activityList(body, win.accountActions.readNoticeKeys())
             if (r.action === "error") return toast(r.msg)
             if (r.action !== "show") return
             win.activityListModel = r.activities
             if (r.notice) win.accountActions.showNotice(r.notice)
-            else if (r.activities.length > 0) win.openActivityPopup()
+            else if (Replies.activitiesToShow(r.activities).length > 0) win.openActivityPopup()
         })
     }
 

@@ -133,7 +133,7 @@ QtObject {
             if (client) client.screenshot(false)
             return action("screenshot_remote")
         case "screenshot_local":
-            postEvent("reqBatchScreenshot", { podIdList: host.screenshotDevices() })
+            postEvent("reqBatchScreenshot", { podIdList: host.screenshotDevices(), from: padCode })
             return action("screenshot_local")
         case "screenshot_dir":
             host.openScreenshotFolder()

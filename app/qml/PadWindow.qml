@@ -1042,5 +1042,14 @@ FluWindow {
         }
     }
 
+    // The local screenshot saves its pictures silently otherwise: say where they are.
+    FluEvent {
+        name: "batchScreenshotSaved"
+        onTriggered: data => {
+            if (!isDestroying && data && String(data.padCode) === session.padCode)
+                window.showSuccess(qsTr("截图已保存到 %1").arg(data.folder), 5000)
+        }
+    }
+
     Component.onDestruction: if (!closePrepared) prepareForClose()
 }

@@ -13,6 +13,8 @@ import "UpgradeRules.js" as Rules
 FluPopup {
     id: popup
     objectName: "upgradePopup"
+    // Above the common dialog (z 100), where the service's notices may open after it: its buttons stay in reach.
+    z: 101
     property var upgradeInfo: ({})
     property int state: 0
     property string downloadPath: ""

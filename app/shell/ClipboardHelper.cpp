@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QDebug>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QTimer>
 
 ClipboardHelper::ClipboardHelper(QObject* parent) : QObject(parent) {
@@ -13,7 +14,13 @@ ClipboardHelper::ClipboardHelper(QObject* parent) : QObject(parent) {
 
 QString ClipboardHelper::text() const {
   QClipboard* clipboard = QGuiApplication::clipboard();
-  return clipboard ? clipboard->text() : QString();
+  if (!clipboard || isSecret(clipboard->mimeData())) return QString();
+  return clipboard->text();
+}
+
+// Password managers mark what they copy; such text must not reach the history on disk.
+bool ClipboardHelper::isSecret(const QMimeData* data) {
+  return data && data->data(QStringLiteral("x-kde-passwordManagerHint")) == "secret";
 }
 
 void ClipboardHelper::onClipboardChanged() {

@@ -158,7 +158,7 @@ void UploadManager::handleCheckFileSuccess(const QString& body, UploadItem* item
   fileIds.insert(item, first.value("fileId").toLongLong());
   downloadUrls.insert(item, first.value("downloadUrl").toString());
   if (fileTypes.value(item, 4) == 6) emit cloudVideoReady();
-  if (installPadCodes.contains(item)) return handleInstallSuccess(item);
+  if (installPadCodes.contains(item)) return handleInstallSuccess(item, true);
   item->setStatus(UploadItem::Success);
 }
 
@@ -240,12 +240,13 @@ void UploadManager::handleUpdateFinishSuccess(UploadItem* item) {
                return notifyCloudSpaceError(item, envelope);
              }
              if (fileTypes.value(item, 4) == 6) emit cloudVideoReady();
-             if (installPadCodes.contains(item)) return handleInstallSuccess(item);
+             if (installPadCodes.contains(item)) return handleInstallSuccess(item, false);
              item->setStatus(UploadItem::Success);
            });
 }
 
-void UploadManager::handleInstallSuccess(UploadItem* item) {
+// "Fast Uploaded" only when the service already had the file; a transferred one is an ordinary success.
+void UploadManager::handleInstallSuccess(UploadItem* item, bool alreadyStored) {
   if (!item) return;
   if (apiBaseUrl_.isEmpty()) return handleApiError("addPadTaskByJiGuang", item, "API base URL is not set");
   qDebug() << "Calling /padTask/addPadTaskByJiGuang for:" << item->fileName();
@@ -259,15 +260,15 @@ void UploadManager::handleInstallSuccess(UploadItem* item) {
                          {"taskContent", content},
                          {"taskType", 10000}};
   postStep("/padTask/addPadTaskByJiGuang", "addPadTaskByJiGuang", item, {{"taskList", QVariantList{task}}},
-           [this](const QString& body, UploadItem* item) {
+           [this, alreadyStored](const QString& body, UploadItem* item) {
              const QVariantMap envelope = envelopeOf(body);
              if (envelope.value("code").toInt() != 200) {
                handleApiError("addPadTaskByJiGuang", item, envelope.value("msg").toString());
                return notifyCloudSpaceError(item, envelope);
              }
              qDebug() << "Install task created successfully for:" << item->fileName();
-             item->setStatus(item->status() == UploadItem::Finishing ? UploadItem::FastUploaded
-                                                                     : UploadItem::Success);
+             item->setStatus(alreadyStored && item->status() == UploadItem::Finishing ? UploadItem::FastUploaded
+                                                                                      : UploadItem::Success);
            });
 }
 

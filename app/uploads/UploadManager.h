@@ -61,7 +61,7 @@ class UploadManager : public QObject {
   void startApkParsingTask(UploadItem* item);
   void startCreateUploadFileTask(UploadItem* item);
   void handleCreateUploadFileSuccess(const QString& body, UploadItem* item);
-  void handleInstallSuccess(UploadItem* item);
+  void handleInstallSuccess(UploadItem* item, bool alreadyStored);
   void notifyCloudSpaceError(UploadItem* item, QVariantMap envelope);
   QString defaultApkInfo(UploadItem* item) const;
   void refreshCrashUpload();

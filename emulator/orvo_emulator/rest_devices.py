@@ -158,7 +158,9 @@ async def operate_group(request, account):
 @with_account
 async def screenshots(request, account):
     body = await json_body(request)
-    web = request.app["addresses"]["web"]
+    # a client that asks over plain HTTP (as the tests' program does, which does not trust the
+    # emulator's certificate authority) gets plain addresses
+    web = request.app["addresses"]["webHttp" if request.scheme == "http" else "web"]
     targets = _own_devices(request, account, as_list(body.get("padCodes")))
     return envelope.reply([{"padCode": d["padCode"],
                             "accessUrl": f"{web}/screenshot/{d['padCode']}.png?format=png"} for d in targets])

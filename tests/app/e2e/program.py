@@ -173,6 +173,18 @@ def record_figure(name, value):
             f.write(f"{name} {value}\n")
 
 
+def fixture_offering_an_update():
+    """The path of a copy of the default fixture whose service offers a newer version of the program."""
+    with open(os.path.join(ROOT, "emulator", "fixtures", "default.json"), encoding="utf-8") as f:
+        fixture = json.load(f)
+    fixture["update"] = {"versionCode": 999999999, "versionName": "99.0.0", "forceUpdate": False,
+                         "updateContent": "Faster phones"}
+    path = tempfile.mktemp(suffix=".json", prefix="orvo-fixture-")
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(fixture, f, ensure_ascii=False)
+    return path
+
+
 def password_sign_in(email, password, password_expression=None):
     """Driver steps: wait for the sign-in window, enter the address, then the password (or the value of a
     driver expression, for a password the driver file must not hold in the clear)."""

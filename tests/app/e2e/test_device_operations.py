@@ -279,12 +279,19 @@ def test_device_ip_export_of_two_hundred_devices_opens_in_a_reader():
                 routes().openMenus["DeviceBatchMenu.qml"].choose("exportIp")
             },
             function () { return result.completed || result.failed ? true : 100 },
-        ])""" % json.dumps(out)
+            // The window says where the workbook went (beside other notices, such as the version check's).
+            function () {
+                const texts = Driver.shownTexts(main().contentItem)
+                result.notice = texts.filter(t => t.indexOf(%s) >= 0)
+                return result.notice.length > 0 ? true : 50
+            },
+        ])""" % (json.dumps(out), json.dumps(out))
         # a name from the service that a spreadsheet could take for a formula
         emulator.control("PATCH", "/state/devices/" + codes[0], {"padName": "=HYPERLINK(1)"})
         result, output = program.run(emulator, body, timeout=120)
         assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
         assert result.get("completed") == "Export successful", result
+        assert result["notice"], "no notice named the workbook %s" % out
         assert re.search(r"/device-ip-\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d-\d{3}Z\.xlsx$", result["suggested"])
         exports = emulator.journal(path="/ravcloud/api/padManage/exportProxyInfo")
         assert len(exports) == 1 and sorted(json.loads(exports[0]["body"])["padCodes"]) == sorted(codes)
@@ -317,13 +324,7 @@ def test_an_update_installs_only_with_the_publishers_signature():
     """The emulator offers a newer version signed with its test key, which this build trusts. A tampered
     package, a missing and a tampered signature are refused in turn; then the real package verifies, is opened
     as the installer and the program quits."""
-    with open(os.path.join(program.ROOT, "emulator", "fixtures", "default.json"), encoding="utf-8") as f:
-        fixture = json.load(f)
-    fixture["update"] = {"versionCode": 999999999, "versionName": "99.0.0", "forceUpdate": False,
-                         "updateContent": "Faster phones"}
-    path = tempfile.mktemp(suffix=".json", prefix="orvo-fixture-")
-    with open(path, "w", encoding="utf-8") as f:
-        json.dump(fixture, f, ensure_ascii=False)
+    path = program.fixture_offering_an_update()
     faults = [("a tampered package", {"path": UPDATE_PACKAGE, "action": "body", "body": "#!/bin/sh\necho tampered\n"}),
               ("a missing signature", {"path": UPDATE_PACKAGE + ".sig", "action": "status", "status": 404}),
               ("a tampered signature", {"path": UPDATE_PACKAGE + ".sig", "action": "body", "body": "0" * 72})]

@@ -175,6 +175,13 @@ BODY = r"""
                 tc.mouseClick(target, target.width / 2, target.height / 2)
                 result.expandedAfterClick = inPad("padToolBar").expanded
             },
+            // The window says where the picture went.
+            function () {
+                const folder = main.batchScreenshots.folder
+                const texts = Driver.shownTexts(pad.contentItem).filter(t => t.indexOf(folder) >= 0)
+                if (texts.length === 0) return 50
+                result.savedNotice = { texts: texts, folder: folder }
+            },
             // The pictures folder, listed afresh each time: it may not exist until the download.
             function () {
                 if (files && files.count > 0) return true
@@ -248,6 +255,10 @@ def test_the_local_screenshot_tool_saves_the_phone_picture(run):
     assert len(asked) >= 1, "the service was asked for the phone's picture"
     shots = glob.glob(os.path.join(home, "**", "*.png"), recursive=True)
     assert shots, "a picture was saved under the program's home folder " + home
+    saved = result["savedNotice"]
+    assert any(saved["folder"] in text for text in saved["texts"]), \
+        "the phone window's notice %s names the folder %s" % (saved["texts"], saved["folder"])
+    assert glob.glob(os.path.join(saved["folder"], "*.png")), "no picture in %s, which the notice named" % saved["folder"]
 
 
 def inside(rect, width, height):

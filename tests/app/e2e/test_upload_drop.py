@@ -173,12 +173,13 @@ def test_an_apk_dropped_on_a_phone_window_is_installed_there():
         # The list showed the file's way and its progress up to the end.
         statuses = result["statuses"]
         # The list is read every 20 ms: the short steps may pass unseen, the held transfer does not.
-        assert statuses[-1] == "Fast Uploaded", statuses
+        # Transferred, not found on the service: an ordinary success, not "Fast Uploaded".
+        assert statuses[-1] == "Success", statuses
         assert "Uploading..." in statuses[:-1] and "Failed" not in statuses, statuses
         assert max(result["progress"]) == 100, result["progress"]
         # The phone window itself told the user how far the file got.
         pad_texts = result["padTexts"]
-        assert pad_texts[-1] == "Tiny Orvo.apk\nFast Uploaded", pad_texts
+        assert pad_texts[-1] == "Tiny Orvo.apk\nSuccess", pad_texts
         assert any(t.startswith("Tiny Orvo.apk\nUploading... ") for t in pad_texts), pad_texts
         assert result["listShot"] is True and result["padShot"] is True
 

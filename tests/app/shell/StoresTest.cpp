@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -255,6 +256,26 @@ private slots:
     QTest::qWait(50);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(helper.text(), QStringLiteral("two"));
+  }
+
+  void secretsOfAPasswordManagerAreNotRecorded_data() {
+    QTest::addColumn<QByteArray>("hint");
+    QTest::addColumn<QString>("recorded");
+    QTest::newRow("marked secret") << QByteArray("secret") << QString();
+    QTest::newRow("other mark") << QByteArray("public") << QStringLiteral("hunter2");
+    QTest::newRow("no mark") << QByteArray() << QStringLiteral("hunter2");
+  }
+  void secretsOfAPasswordManagerAreNotRecorded() {
+    QFETCH(QByteArray, hint);
+    QFETCH(QString, recorded);
+    ClipboardHelper helper;
+    QSignalSpy spy(&helper, &ClipboardHelper::textChanged);
+    auto* data = new QMimeData;
+    data->setText(QStringLiteral("hunter2"));
+    if (!hint.isEmpty()) data->setData(QStringLiteral("x-kde-passwordManagerHint"), hint);
+    QGuiApplication::clipboard()->setMimeData(data);
+    QTRY_COMPARE(spy.count(), 1);
+    QCOMPARE(helper.text(), recorded);
   }
 };
 

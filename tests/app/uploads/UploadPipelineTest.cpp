@@ -37,6 +37,7 @@ class UploadPipelineTest : public QObject {
   void cleanupTestCase() { emulator.stop(); }
   void init();
 
+  void knownFileEndsAsFastUploadWithoutTransfer_data();
   void knownFileEndsAsFastUploadWithoutTransfer();
   void apkGoesTheWholeRoadToItsInstallTask();
   void filesRegisteredBeforeCredentialsShareOneFetch();
@@ -131,15 +132,25 @@ bool UploadPipelineTest::waitAllFinished(int timeoutMs) {
       timeoutMs);
 }
 
+void UploadPipelineTest::knownFileEndsAsFastUploadWithoutTransfer_data() {
+  QTest::addColumn<QString>("padCode");
+  QTest::addColumn<QString>("status");
+  QTest::newRow("to the cloud space") << QString() << QString("Success");
+  QTest::newRow("installed on a phone") << QString("PAD-1") << QString("Fast Uploaded");
+}
+
 void UploadPipelineTest::knownFileEndsAsFastUploadWithoutTransfer() {
+  QFETCH(QString, padCode);
+  QFETCH(QString, status);
   const QByteArray content = "already stored on the service";
   const QString md5 = QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex();
   control("PUT", "/state/uploads/known",
           QJsonObject{{"md5", md5}, {"fileId", 5150}, {"downloadUrl", "http://127.0.0.1/cloud/known.png"}});
-  manager->addUploads({QUrl::fromLocalFile(writeFile("known.png", content)), QUrl("https://example.invalid/x.png")});
+  manager->addUploads({QUrl::fromLocalFile(writeFile("known.png", content)), QUrl("https://example.invalid/x.png")},
+                      padCode, padCode.isEmpty() ? QString() : QString("777"));
   QCOMPARE(manager->queueModel()->rowCount(), 1);  // the remote URL is skipped
   QVERIFY(waitAllFinished());
-  QCOMPARE(itemAt(0)->status(), UploadItem::Success);
+  QCOMPARE(itemAt(0)->statusText(), status);
   QCOMPARE(itemAt(0)->progress(), 0);
   QCOMPARE(journal("kind=oss").size(), 0);
   QCOMPARE(journal("path=/cloudFile/init").size(), 0);
@@ -157,7 +168,7 @@ void UploadPipelineTest::apkGoesTheWholeRoadToItsInstallTask() {
   QVERIFY(waitAllFinished());
   UploadItem* item = itemAt(0);
   QCOMPARE(item->errorMessage(), QString());
-  QCOMPARE(item->status(), UploadItem::FastUploaded);
+  QCOMPARE(item->statusText(), QString("Success"));  // transferred, so not "Fast Uploaded"
   QCOMPARE(item->progress(), 100);
   QCOMPARE(item->packageName(), QString("com.orvo.tiny"));
   QCOMPARE(item->versionCode(), QString("42"));

@@ -14,7 +14,7 @@ Item {
             now: function () { return new Date(2026, 0, 2, 15, 4, 5, 6) }
             sendJson: function (url, padCodes, callable) { posts.push({ url: url, padCodes: padCodes, callable: callable }) }
             property var made: []
-            download: function (url, path, callable) { downloads.push({ url: url, path: path, made: made.slice() }) }
+            download: function (url, path, callable) { downloads.push({ url: url, path: path, made: made.slice(), callable: callable }) }
             createDirectory: function (path) { made.push(path); return true }
             fileInside: function (dir, name) { return name.indexOf("/") >= 0 ? "" : dir + "/" + name }
         }
@@ -65,6 +65,25 @@ Item {
             tryCompare(s.downloads, "length", 1, 5000)
             compare(s.downloads[0].made, ["/pictures", "/pictures/orvocloud"],
                     "the pictures folder and then the edition's folder exist before the download starts")
+        }
+
+        function test_theRequesterIsToldWhereThePicturesWent() {
+            const s = createTemporaryObject(shotsComponent, root)
+            const saved = []
+            s.saved.connect((folder, count, requester) => saved.push([folder, count, requester]))
+            s.reqBatchScreenshot(["A", "B", "C"], "A")
+            s.posts[0].callable.success(JSON.stringify({ code: 200, data: [
+                { padCode: "A", accessUrl: "http://127.0.0.1:9/a" }, { padCode: "B", accessUrl: "http://127.0.0.1:9/b" },
+                { padCode: "C", accessUrl: "http://127.0.0.1:9/c" }] }))
+            tryCompare(s.downloads, "length", 3, 5000)
+            s.downloads[0].callable.success("/pictures/orvocloud/a.png")
+            s.downloads[0].callable.finish()
+            s.downloads[1].callable.error(404, "not found", "")
+            s.downloads[1].callable.finish()
+            compare(saved, [], "told only once every picture has ended")
+            s.downloads[2].callable.success("/pictures/orvocloud/c.png")
+            s.downloads[2].callable.finish()
+            compare(saved, [["/pictures/orvocloud", 2, "A"]])
         }
 
         function test_failedReplyDownloadsNothing() {

@@ -30,20 +30,40 @@ TestCase {
     }
 
     function test_activityList_data() {
-        const act = { popType: 1, name: "a" }, note = { popType: 2, name: "n", popContent: "c" }
+        const act = { popType: 1, name: "a", popImgUrl: "http://127.0.0.1/a.png" }
+        const note = { popType: 2, id: 7, name: "n", popContent: "c" }
         return [
-            { tag: "notice and activity", data: [act, note, { popType: 2, name: "n2" }], activities: 1, notice: "n" },
+            { tag: "notice and activity", data: [act, note, { popType: 2, name: "n2", popContent: "d" }], activities: 1,
+              notice: "n" },
             { tag: "notice only", data: [note], activities: 0, notice: "n" },
             { tag: "activities only", data: [act, act], activities: 2, notice: null },
             { tag: "no list", data: null, activities: 0, notice: null },
-            { tag: "junk entries", data: [null, 3, act], activities: 1, notice: null }
+            { tag: "junk entries", data: [null, 3, act], activities: 1, notice: null },
+            { tag: "a notice without text", data: [{ popType: 2, name: "系统公告", popContent: " " }, note], activities: 0,
+              notice: "n" },
+            { tag: "a notice read before", data: [note, { popType: 2, name: "n2", popContent: "d" }], read: ["id:7"],
+              activities: 0, notice: "n2" },
+            { tag: "a notice without id read before", data: [{ popType: 2, name: "n2", popContent: "d" }],
+              read: ["text:n2\nd"], activities: 0, notice: null }
         ]
     }
     function test_activityList(row) {
-        const r = Replies.activityList(body({ code: 200, data: row.data }))
+        const r = Replies.activityList(body({ code: 200, data: row.data }), row.read)
         compare(r.action, "show")
         compare(r.activities.length, row.activities)
         compare(r.notice ? r.notice.name : null, row.notice)
+    }
+
+    function test_activitiesToShow_data() {
+        return [
+            { tag: "a picture", item: { popType: 1, name: "a", popImgUrl: "http://127.0.0.1/a.png" }, shown: 1 },
+            { tag: "a Chinese picture only", item: { popType: 1, name: "a", popImgUrlZh: "http://127.0.0.1/z.png" }, shown: 1 },
+            { tag: "only a name", item: { popType: 1, name: "活动" }, shown: 0 },
+            { tag: "blank pictures", item: { popType: 1, name: "a", popImgUrl: " ", popImgUrlZh: "" }, shown: 0 }
+        ]
+    }
+    function test_activitiesToShow(row) {
+        compare(Replies.activitiesToShow([row.item]).length, row.shown)
     }
 
     function test_checkVersion_data() {
