@@ -44,6 +44,11 @@ async def faults_clear(request):
     return _json({"cleared": True})
 
 
+async def fault_gate_open(request):
+    request.app["faults"].open_gate(request.match_info["name"])
+    return _json({"opened": request.match_info["name"]})
+
+
 async def fault_remove(request):
     removed = request.app["faults"].remove(int(request.match_info["id"]))
     return _json({"removed": removed}, 200 if removed else 404)
@@ -116,7 +121,7 @@ def routes():
         ("GET", "/addresses", addresses),
         ("GET", "/journal", journal_get), ("DELETE", "/journal", journal_clear),
         ("GET", "/faults", faults_get), ("POST", "/faults", faults_add), ("DELETE", "/faults", faults_clear),
-        ("DELETE", "/faults/{id}", fault_remove),
+        ("DELETE", "/faults/{id}", fault_remove), ("POST", "/faults/gates/{name}", fault_gate_open),
         ("GET", "/phones", phones_get), ("GET", "/phones/{pad}/events", phone_events),
         ("POST", "/phones/{pad}/send", phone_send), ("POST", "/phones/{pad}/reoffer", phone_reoffer),
         ("GET", "/state/devices", devices_get), ("PUT", "/state/fixture", fixture_put),

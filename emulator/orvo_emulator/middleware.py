@@ -40,8 +40,10 @@ def pad_codes_of(request, raw):
     return codes
 
 
-async def apply_fault(request, fault):
+async def apply_fault(request, fault, faults):
     """Runs a fault; returns a response, or None to go on with the normal handler."""
+    if fault.get("gate"):
+        await faults.pass_gate(fault["gate"])
     if fault.get("delayMs"):
         await asyncio.sleep(fault["delayMs"] / 1000.0)
     action = fault.get("action")
@@ -82,7 +84,7 @@ def make_middleware(service, journal, faults, skip_journal_prefix=None):
                            padCode=next(iter(pads)) if len(pads) == 1 else None)
         fault = faults.take(service, request.path, pads)
         if fault is not None:
-            response = await apply_fault(request, fault)
+            response = await apply_fault(request, fault, faults)
             if response is not None:
                 return response
         response = await handler(request)

@@ -17,8 +17,8 @@ Scenarios (control API `PUT /vorn/scenario`, merged into the current one):
   delete_delay_ms  n: a session delete is carried out at once but answered only n ms later
 `DELETE /vorn/scenario` restores the defaults; `GET /vorn/sessions` lists live sessions;
 `GET /vorn/edge` the media edge's processes ({"pid", "sessions"} each);
-`GET /vorn/reports` the statistics reports seen and acknowledged; `GET /vorn/stun` the verified
-binding requests.
+`GET /vorn/reports` the statistics reports seen and acknowledged, each with the session that carried
+it; `GET /vorn/stun` the verified binding requests.
 
 A create whose offer is a real SDP is answered by the media edge (`vorn_edge.py`), which then streams the
 room's phone; the device option `vornEdge` ({"width", "height", "lossyBig"}) shapes it. `POST
@@ -50,11 +50,11 @@ class VornState:
         self._ids = itertools.count(1)
         self.scenario = {}
         self.sessions = {}
-        self.reports = []  # {"seq", "acked"} per statistics report seen on a control channel
+        self.reports = []  # {"seq", "acked", "session"} per statistics report seen on a control channel
         self.stun = None  # the STUN responder, once started
         if edge is not None:
             edge.ended = self.close_session
-            edge.reply = lambda text, room: report_ack(self, text) or (
+            edge.reply = lambda text, room, session: report_ack(self, text, session) or (
                 data_rooms.answer(room, text) if data_rooms is not None else None)
 
     def take_admission(self):
@@ -80,7 +80,7 @@ class VornState:
             return self.sessions.pop(session_id, None) is not None
 
 
-def report_ack(state, frame_text):
+def report_ack(state, frame_text, session=None):
     """The "rtcReportAck" frame text that answers a leg's control-channel frame, or None.
 
     Only a broadcast frame whose payload is a statistics report with an unsigned "__rtc_report_seq"
@@ -102,7 +102,7 @@ def report_ack(state, frame_text):
         return None
     with state._lock:
         acked = state.scenario.get("reportAck", "immediate") != "never"
-        state.reports.append({"seq": seq, "acked": acked})
+        state.reports.append({"seq": seq, "acked": acked, "session": session})
     if not acked:
         return None
     return json.dumps({"kind": "rtcReportAck", "payload": {"seq": seq}}, separators=(",", ":"))

@@ -62,7 +62,7 @@ class VornEdge:
         self.latest = {}       # room -> its latest session id
         self.holder = {}       # session id -> the _MediaProcess that holds it
         self._starting = None
-        self.reply = None      # (text, room) -> the edge's answer to a control frame, or None
+        self.reply = None      # (text, room, session) -> the edge's answer to a control frame, or None
         self.relay = None      # media_relay.MediaRelay: rewrites the candidates both ways while it runs
         self.ended = None      # session id -> None: told when a session ends, whoever ends it
 
@@ -206,7 +206,7 @@ class VornEdge:
                     log.warning("vorn edge session %s: %s", session_id, event.get("text"))
                 continue
             if kind == "message" and self.reply is not None:
-                answer = self.reply(str(event.get("text", "")), self.rooms.get(session_id))
+                answer = self.reply(str(event.get("text", "")), self.rooms.get(session_id), session_id)
                 if answer is not None:
                     self.command({"cmd": "send", "session": session_id, "text": answer})  # unless closed meanwhile
             fields = {k: v for k, v in event.items() if k not in ("event", "session", "kind")}

@@ -2,6 +2,7 @@ import hashlib
 import json
 import socket
 import subprocess
+import threading
 import time
 
 import pytest
@@ -89,6 +90,32 @@ def test_injected_delay_and_envelope_code(emulator):
     emulator.add_fault(path="/userEquipment/list", action="code", code=2017, msg="expired")
     assert emulator.api("GET", "/userEquipment/list", token=FIXTURE_TOKEN).json() == \
         {"code": 2017, "msg": "expired", "data": None}
+
+
+def test_a_gated_fault_holds_its_answer_until_the_gate_opens(emulator):
+    emulator.add_fault(path="/user/getUserInfo", gate="info", action="code", code=2017, msg="held", times=1)
+    replies = []
+    caller = threading.Thread(target=lambda: replies.append(
+        emulator.api("GET", "/user/getUserInfo", token=FIXTURE_TOKEN, timeout=60).json()))
+    caller.start()
+    deadline = time.monotonic() + 30
+    while not emulator.journal(path="/user/getUserInfo") and time.monotonic() < deadline:
+        time.sleep(0.05)
+    assert emulator.journal(path="/user/getUserInfo"), "the gated request never arrived"
+    assert replies == [], "answered before its gate opened"
+    emulator.control("POST", "/faults/gates/info")
+    caller.join(60)
+    assert replies == [{"code": 2017, "msg": "held", "data": None}]
+    # Clearing the faults opens a gate a request still waits at.
+    emulator.add_fault(path="/user/getUserInfo", gate="never-opened", action="code", code=2018, msg="let go", times=1)
+    caller = threading.Thread(target=lambda: replies.append(
+        emulator.api("GET", "/user/getUserInfo", token=FIXTURE_TOKEN, timeout=60).json()))
+    caller.start()
+    while len(emulator.journal(path="/user/getUserInfo")) < 2 and time.monotonic() < deadline:
+        time.sleep(0.05)
+    emulator.clear_faults()
+    caller.join(60)
+    assert replies[1] == {"code": 2018, "msg": "let go", "data": None}
 
 
 @pytest.mark.parametrize("fault,status,body", [

@@ -25,9 +25,9 @@ def test_statistics_reports_are_acknowledged_by_scenario(mode, answered):
     state = vorn.VornState()
     if mode:
         state.scenario["reportAck"] = mode
-    ack = vorn.report_ack(state, broadcast({"__rtc_connect_stats": {"outcome": "ok"}, "__rtc_report_seq": 3}))
+    ack = vorn.report_ack(state, broadcast({"__rtc_connect_stats": {"outcome": "ok"}, "__rtc_report_seq": 3}), "s7")
     assert (json.loads(ack) if ack else None) == ({"kind": "rtcReportAck", "payload": {"seq": 3}} if answered else None)
-    assert state.reports == [{"seq": 3, "acked": answered}]
+    assert state.reports == [{"seq": 3, "acked": answered, "session": "s7"}]
 
 
 @pytest.mark.parametrize("frame", [

@@ -68,6 +68,11 @@ struct PhoneCase {
   Vanish vanish;
 };
 
+void PrintTo(const PhoneCase& c, std::ostream* os) {
+  *os << (c.rtcOffers ? "we offer" : "the phone offers") << ", then the phone's process is "
+      << (c.vanish == Vanish::kStopped ? "stopped" : "killed");
+}
+
 const PhoneCase kPhoneCases[] = {
     {"RtcOffersPhoneStopped", true, Vanish::kStopped},
     {"RtcOffersPhoneKilled", true, Vanish::kKilled},

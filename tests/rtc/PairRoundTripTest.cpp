@@ -65,6 +65,14 @@ struct RoundTripCase {
   int delayMsEachWay;  // 0: straight on loopback, no relay
 };
 
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+  if (c.delayMsEachWay == 0) {
+    *os << "straight on loopback";
+  } else {
+    *os << "through a relay adding " << c.delayMsEachWay << " ms each way";
+  }
+}
+
 const RoundTripCase kCases[] = {
     {"Loopback", 0},
     {"RelayAdding80MsRoundTrip", 40},

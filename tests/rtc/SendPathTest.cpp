@@ -255,6 +255,11 @@ struct SendCase {
   const char* profileLevelId;
 };
 
+void PrintTo(const SendCase& c, std::ostream* os) {
+  *os << c.codec << " from " << c.encoder;
+  if (*c.profileLevelId) *os << " pinned to profile-level-id " << c.profileLevelId;
+}
+
 template <class Sink>
 std::unique_ptr<MediaSender> makeSender(Sink& sink, const SendCase& c, const SendContinuity& continuity,
                                         int width = 640, int height = 480) {

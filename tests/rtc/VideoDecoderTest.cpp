@@ -16,6 +16,10 @@ struct DecoderCase {
   const char* implementation;
 };
 
+void PrintTo(const DecoderCase& c, std::ostream* os) {
+  *os << c.codec << " encoded by '" << c.encoder << "', decoded by " << c.implementation;
+}
+
 // Encodes a few frames of a test picture with GStreamer, one access unit per buffer.
 std::vector<EncodedFrame> encode(const DecoderCase& c, int count) {
   std::string description = "videotestsrc num-buffers=" + std::to_string(count) +

@@ -14,6 +14,8 @@ struct VideoCase {
   int payloadType;
 };
 
+void PrintTo(const VideoCase& c, std::ostream* os) { *os << c.codec << " as payload type " << c.payloadType; }
+
 class VideoLoopbackTest : public ::testing::TestWithParam<VideoCase> {
  protected:
   void SetUp() override {

@@ -16,7 +16,8 @@ public:
     EmulatorProcess();
     ~EmulatorProcess();
 
-    bool start(const QString& fixture = QString(), int timeoutMs = 20000);
+    // Beside a loaded machine's other work a start can take a minute; the bound only ends a broken one.
+    bool start(const QString& fixture = QString(), int timeoutMs = 120000);
     void stop();
 
     bool isRunning() const;

@@ -183,6 +183,8 @@ void WebSocketClient::Impl::OnSslHandshake(const LinkPtr& link, const ParsedUrl&
   LogUtils::i(kTag, "SSL handshake completed successfully");
   LogUtils::d(kTag, DescribeTls(*link));
   link->buffer.clear();
+  // From here the websocket's own timeouts (PrepareUpgrade) bound the upgrade,
+  // the idle connection and the close; the TCP stream's timer is never set again.
   beast::get_lowest_layer(link->ws).expires_never();
   link->PrepareUpgrade(url, GetConfig());
   const std::string host = url.host + ":" + url.port;
@@ -530,8 +532,9 @@ void WebSocketClient::Impl::CloseOnIoThread(websocket::close_code code,
   }
   // The close handshake runs beside the waiting read, which then ends with an
   // error; cancelling the socket first would fail the stream and skip the close frame.
+  // The TCP stream's timer stays as the TLS handshake left it (never): a read and
+  // a write may both be pending here, and the websocket's own timeouts apply.
   link->closing = true;
-  beast::get_lowest_layer(link->ws).expires_never();
   close_guard_.expires_after(bound);
   close_guard_.async_wait([link](const error_code& ec) {
     if (!ec) link->Cut();

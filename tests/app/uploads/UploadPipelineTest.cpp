@@ -1,5 +1,7 @@
 // The upload pipeline against the service emulator: fast upload, the full road with a signed
 // put, shared credentials, credential refresh, cloud-space events and stalls.
+#include <algorithm>
+
 #include <QEventLoop>
 #include <QFile>
 #include <QCryptographicHash>
@@ -22,6 +24,10 @@ const QString kToken = QStringLiteral("fixture-token-10001");
 QJsonObject bodyOf(const QJsonValue& entry) {
   return QJsonDocument::fromJson(entry.toObject().value("body").toString().toUtf8()).object();
 }
+
+// The manager's debug lines while a test listens: where each item has got to.
+QStringList captured;
+void captureMessages(QtMsgType, const QMessageLogContext&, const QString& message) { captured << message; }
 
 bool finished(const UploadItem* item) {
   return item->status() == UploadItem::Success || item->status() == UploadItem::FastUploaded ||
@@ -277,10 +283,25 @@ void UploadPipelineTest::stalledStepsFailTheirItemAfterTheTimeOut() {
 }
 
 void UploadPipelineTest::badLocationFailsTheWaitingAndIsAskedAgain() {
+  // The bad location is held back until both files wait for it: on a loaded
+  // machine the second could otherwise come after the reply and ask again.
   addFault({{"path", "/oss/getOssInfo"}, {"times", 1}, {"action", "body"}, {"contentType", "application/json"},
-            {"body", R"({"code":200,"msg":"success","data":{"endpoint":"http://127.0.0.1:1"}})"}});
+            {"gate", "location"}, {"body", R"({"code":200,"msg":"success","data":{"endpoint":"http://127.0.0.1:1"}})"}});
+  captured.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(captureMessages);
   manager->addUploads({QUrl::fromLocalFile(writeFile("one.bin", "first of two")),
                        QUrl::fromLocalFile(writeFile("two.bin", "second of two"))});
+  // Registered (its file id received), an item waits for the location.
+  const auto registered = [](const QString& name) {
+    return std::any_of(captured.cbegin(), captured.cend(), [&](const QString& line) {
+      return line.startsWith("Received fileId:") && line.endsWith("\"" + name + "\"");
+    });
+  };
+  const bool bothWaiting = QTest::qWaitFor([&] { return registered("one.bin") && registered("two.bin"); }, 60000);
+  qInstallMessageHandler(previous);
+  control("POST", "/faults/gates/location");
+  QVERIFY2(bothWaiting, "the two files were never both registered and waiting for the storage location");
+  QCOMPARE(journal("path=/oss/getOssInfo").size(), 1);
   QVERIFY(waitAllFinished());
   for (int row = 0; row < 2; ++row)
     QCOMPARE(itemAt(row)->errorMessage(), QString("GetOssInfo Error: Invalid OSS info response"));

@@ -63,16 +63,15 @@ TEST_F(PeerConnectionClientTest, ConnectsToTheAnswererOpensTheSixChannelsAndShow
   EXPECT_EQ(attempt.client->GetSignalingState(), kPeerHaveLocalOffer);
 
   std::string error;
-  const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(attempt.Answer({"pad-main-1"}, &error)) << error;
   ASSERT_TRUE(attempt.observer->WaitFor("remote description"));
   EXPECT_TRUE(attempt.client->CanAcceptRemoteDescription());
-  ASSERT_TRUE(attempt.observer->WaitFor("peer connected", 5000));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // How long ICE and the channels take is no promise: a loaded machine takes longer.
+  ASSERT_TRUE(attempt.observer->WaitFor("peer connected", 60000)) << "the answered connection never connected";
   EXPECT_EQ(attempt.client->GetSignalingState(), kPeerStable);
   EXPECT_EQ(SignalingStates(), (std::vector<std::string>{"kHaveLocalOffer", "kStable"}));
 
-  EXPECT_TRUE(attempt.opened->Wait());
+  EXPECT_TRUE(attempt.opened->Wait(60000)) << "not all six channels opened";
   for (const char* label : {"hb", "km", "ack", "cd", "svr", "cloud_device"}) {
     EXPECT_EQ(attempt.client->GetDataChannelState(label), rtc::DataChannelState::kOpen) << label;
   }

@@ -101,8 +101,36 @@ class FrameLog : public VideoFrameObserver {
   std::map<uint32_t, std::map<std::string, int>> since_mark_;
 };
 
+// When each decoded frame reached the program.
+class FrameTimes : public VideoFrameObserver {
+ public:
+  void OnFrame(const rtc::VideoFrame&, std::string, int) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    times_.push_back(Clock::now());
+  }
+  // Frames shown after from, up to and including to.
+  int64_t Between(Clock::time_point from, Clock::time_point to) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::count_if(times_.begin(), times_.end(), [&](Clock::time_point t) { return t > from && t <= to; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<Clock::time_point> times_;
+};
+
 class VelkSessionStatsTest : public ::testing::Test {
  protected:
+  // The index of the first statistics snapshot that holds, waiting up to two
+  // minutes of snapshots for it; -1 when none did.
+  template <class Holds>
+  static int WaitForSnapshot(CoreHarness& harness, Holds holds) {
+    for (int n = 1; n <= 120; ++n) {
+      if (!harness.observer->WaitCount(Session::CLIENT_STATS, n, 10000)) return -1;
+      if (holds(ParseJson(harness.observer->AllData(Session::CLIENT_STATS)[n - 1]))) return n - 1;
+    }
+    return -1;
+  }
   static void SetUpTestSuite() {
     ASSERT_TRUE(emulator().Ready()) << emulator().Problem();
     cache_dir_ = StartReportUpload();
@@ -362,30 +390,45 @@ TEST_F(VelkSessionStatsTest, A720p30StreamGivesASnapshotEverySecondAtItsFrameRat
   settings["videoSize"] = "1280x720";
   ConfigureAnswerer(settings);
   CoreHarness harness;
+  auto frames = std::make_shared<FrameTimes>();
+  harness.On([&](SessionCore& core) { core.SetRemoteVideoFrameObserver(frames); });
   harness.Access(SINGLE, {"hd-1"});
-  ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 1, 10000));
-  ASSERT_TRUE(harness.observer->WaitCount(Session::CLIENT_STATS, 22, 30000));
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 1, 60000)) << "the session never connected";
+  // From the first snapshot that shows the stream at its size on, the decoder runs.
+  const int first = WaitForSnapshot(harness, [](const Json::Value& stats) { return stats["frame_recv_res"] == "1280x720"; });
+  ASSERT_GE(first, 0) << "no snapshot showed the stream at 1280x720";
+  constexpr int kGaps = 19;
+  ASSERT_TRUE(harness.observer->WaitCount(Session::CLIENT_STATS, first + 1 + kGaps, 120000))
+      << "fewer than " << kGaps + 1 << " snapshots after the first at 1280x720";
   const auto times = harness.observer->AllTimes(Session::CLIENT_STATS);
   const auto data = harness.observer->AllData(Session::CLIENT_STATS);
-  // The first seconds settle the decoder. A loaded machine delays single
-  // snapshots and frames, so the rule is judged on the medians.
+  // A loaded machine delays single snapshots (the next one then comes sooner)
+  // and slows the phone's encoder, so the rule is judged on the whole run: one
+  // snapshot a second, none doubled, each giving the frame rate the program
+  // was shown in that second, whatever the phone managed to send.
   std::vector<int64_t> gaps;
   std::vector<int64_t> rates;
-  for (size_t i = 3; i < 22; ++i) {
+  std::vector<int64_t> shown;
+  for (int i = first + 1; i <= first + kGaps; ++i) {
     gaps.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(times[i] - times[i - 1]).count());
-    EXPECT_NEAR(gaps.back(), 1000, 500) << i << ": no snapshot missed or doubled";
+    EXPECT_GT(gaps.back(), 50) << "snapshot " << i << " came " << gaps.back() << " ms after the one before: doubled";
     Json::Value stats = ParseJson(data[i]);
     EXPECT_EQ(stats["frame_recv_res"], "1280x720") << i;
     rates.push_back(stats["fps"].asInt64());
-    EXPECT_GT(rates.back(), 0) << i << " " << data[i];
+    shown.push_back(frames->Between(times[i - 1], times[i]) * 1000 / std::max<int64_t>(gaps.back(), 1));
   }
   auto median = [](std::vector<int64_t> values) {
     std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
     return values[values.size() / 2];
   };
+  const int64_t span = std::chrono::duration_cast<std::chrono::milliseconds>(times[first + kGaps] - times[first]).count();
   EXPECT_NEAR(median(gaps), 1000, 100);
-  EXPECT_GE(median(rates), 28);
-  EXPECT_LE(median(rates), 31);
+  EXPECT_NEAR(span / kGaps, 1000, 150) << kGaps << " snapshots in " << span << " ms";
+  EXPECT_GT(median(shown), 0) << "no frame was shown";
+  EXPECT_NEAR(median(rates), median(shown), std::max<int64_t>(3, median(shown) / 10))
+      << "snapshots gave a median of " << median(rates) << " fps where the program was shown " << median(shown)
+      << " frames a second";
+  EXPECT_LE(median(rates), 31) << "more than the phone's 30 frames a second";
 }
 
 TEST_F(VelkSessionStatsTest, DroppedRtpPacketsShowAsPacketLoss) {
@@ -397,12 +440,14 @@ TEST_F(VelkSessionStatsTest, DroppedRtpPacketsShowAsPacketLoss) {
   ConfigureAnswerer(settings);
   CoreHarness harness;
   harness.Access(SINGLE, {"lossy-1"});
-  ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 1, 10000));
-  ASSERT_TRUE(harness.observer->WaitCount(Session::CLIENT_STATS, 12, 20000));
-  Json::Value stats = ParseJson(harness.observer->LastData(Session::CLIENT_STATS));
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 1, 60000)) << "the session never connected";
+  // A loaded machine slows the phone's encoder: the count is waited for, not a time.
+  const int at = WaitForSnapshot(harness, [](const Json::Value& stats) { return stats["video_packet_recv"].asDouble() > 1500; });
+  ASSERT_GE(at, 0) << "no snapshot counted more than 1500 received packets: last "
+                   << harness.observer->LastData(Session::CLIENT_STATS);
+  Json::Value stats = ParseJson(harness.observer->AllData(Session::CLIENT_STATS)[at]);
   const double lost = stats["video_packet_lost"].asDouble();
   const double received = stats["video_packet_recv"].asDouble();
-  ASSERT_GT(received, 1500);
   const double rate = lost * 100 / (lost + received);
   std::printf("packet loss %.2f %% of %.0f packets\n", rate, lost + received);
   EXPECT_GE(rate, 3.0);

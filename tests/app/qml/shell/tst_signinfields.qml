@@ -51,13 +51,15 @@ Item {
             let entered = []
             h.field.enterPressed.connect(text => entered.push(text))
             h.input.text = "ann@"
-            tryCompare(h.list, "opened", true)
+            // a loaded machine's X server can take seconds to open the popup and give the
+            // window its focus: the bounds only end a broken test
+            tryCompare(h.list, "opened", true, 30000)
             // the list never takes the focus; keys go to the field once the popup is up
-            tryVerify(() => h.input.activeFocus)
+            tryVerify(() => h.input.activeFocus, 30000, "the field has the focus with the list open")
             compare(h.list.rows.length, EmailSuggestions.domains.length)
             keyClick(Qt.Key_Return)
             compare(entered, ["ann@"], "Return without a highlighted row is the field's own")
-            tryVerify(() => h.input.activeFocus)
+            tryVerify(() => h.input.activeFocus, 30000, "the field has the focus after Return")
             keyClick(Qt.Key_Down)
             keyClick(Qt.Key_Down)
             keyClick(Qt.Key_Up)

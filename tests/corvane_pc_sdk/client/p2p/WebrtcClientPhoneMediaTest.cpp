@@ -48,6 +48,10 @@ struct PhoneKind {
   const char* engine;  // the device's phoneMedia engine; "" for phone-media
 };
 
+void PrintTo(const PhoneKind& kind, std::ostream* os) {
+  *os << "the emulator's phone on its " << (*kind.engine ? "'browser' engine (headless Chromium)" : "phone-media engine");
+}
+
 class WebrtcClientPhoneMediaTest : public ::testing::TestWithParam<PhoneKind> {
  protected:
   template <class F>

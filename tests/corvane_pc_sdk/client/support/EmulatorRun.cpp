@@ -53,7 +53,8 @@ bool EmulatorRun::start(const std::string& fixture) {
   close(out[1]);
   stdinFd_ = in[1];
   std::string line;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  // Beside a loaded machine's other work a start can take a minute; the bound only ends a broken one.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
     pollfd fd{out[0], POLLIN, 0};
     if (poll(&fd, 1, 200) <= 0) continue;

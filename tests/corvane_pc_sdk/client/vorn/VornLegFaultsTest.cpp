@@ -62,6 +62,10 @@ struct MediaKill {
   bool expiry;
 };
 
+void PrintTo(const MediaKill& kill, std::ostream* os) {
+  *os << "access information " << (kill.expiry ? "expiring in a day" : "without an expiry");
+}
+
 class VornLegMediaKillTest : public VornLegTest, public ::testing::WithParamInterface<MediaKill> {
  protected:
   static int refreshRequests() {

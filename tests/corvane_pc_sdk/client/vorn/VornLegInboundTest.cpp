@@ -12,7 +12,9 @@ class VornLegInboundTest : public VornLegTest {
   void connect() {
     leg_ = makeLeg();
     startLeg(leg_);
-    ASSERT_TRUE(waitUntil([&] { return sink_.frames > 0 && leg_->dataChannelOpen(); }));
+    // A loaded machine can time out rounds before one plays: the bound only ends a broken leg.
+    ASSERT_TRUE(waitUntil([&] { return sink_.frames > 0 && leg_->dataChannelOpen(); }, std::chrono::seconds(60)))
+        << "no picture and open control channel within a minute: " << sink_.frames << " frames";
   }
   static void edgeSends(const std::string& text) {
     Json::Value send(Json::objectValue);
@@ -72,10 +74,15 @@ TEST_F(VornLegInboundTest, OnlyThePhoneSpeaksForThePhoneAndOnlyTheEdgeBans) {
 
 TEST_F(VornLegInboundTest, PublisherStoppedClosesTheLegOnce) {
   connect();
+  const std::string session = latestSession();
+  ASSERT_FALSE(session.empty()) << "the emulator holds no session of the playing leg";
   edgeSends(R"({"kind":"publisherStopped"})");
   edgeSends(R"({"kind":"publisherStopped"})");
-  ASSERT_TRUE(observer_.waitFor("onClose"));
-  ASSERT_TRUE(waitUntil([] { return vornRequests("DELETE").size() == 1; }));
+  ASSERT_TRUE(observer_.waitFor("onClose")) << "the publisher's stop did not close the leg";
+  ASSERT_TRUE(waitUntil([&] { return !sessionDeletes(session).empty(); }))
+      << "the closed leg never deleted its session " << session;
+  EXPECT_EQ(sessionDeletes(session).size(), 1u) << "session " << session;
+  EXPECT_EQ(sessionsDeletedTwice(), std::vector<std::string>{});
   EXPECT_EQ(observer_.count("onClose"), 1u);
 }
 

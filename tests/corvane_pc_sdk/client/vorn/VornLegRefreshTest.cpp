@@ -24,6 +24,11 @@ struct Refusal {
   const char* body;
 };
 
+void PrintTo(const Refusal& refusal, std::ostream* os) {
+  *os << "a refresh answered by a " << refusal.action << " fault: HTTP " << refusal.status << " with body '"
+      << refusal.body << "'";
+}
+
 class VornLegRefusedRefreshTest : public VornLegRefreshTest, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(VornLegRefusedRefreshTest, IsTriedAgainThirtyOneSecondsLater) {

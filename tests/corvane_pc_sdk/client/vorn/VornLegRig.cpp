@@ -1,6 +1,7 @@
 #include "VornLegRig.h"
 
 #include <cstdlib>
+#include <map>
 
 #include "core/engine/AESUtil.h"
 #include "core/engine/ConfigUtil.h"
@@ -85,10 +86,43 @@ Json::Value VornLegTest::vornRequests(const std::string& method) {
   return out;
 }
 
-std::vector<std::string> VornLegTest::edgeMessages(const std::string& room) {
+std::string VornLegTest::latestSession(const std::string& room) {
+  const Json::Value sessions = emulator_->control("GET", "/vorn/sessions");
+  std::string latest;
+  unsigned long newest = 0;
+  for (const std::string& id : sessions.getMemberNames()) {
+    if (sessions[id]["room"].asString() != room || id.size() < 2) continue;
+    const unsigned long number = std::strtoul(id.c_str() + 1, nullptr, 10);  // "s<n>", numbered as created
+    if (number > newest) {
+      newest = number;
+      latest = id;
+    }
+  }
+  return latest;
+}
+
+Json::Value VornLegTest::sessionDeletes(const std::string& session, const std::string& room) {
+  Json::Value out(Json::arrayValue);
+  for (const auto& e : vornRequests("DELETE"))
+    if (e["path"].asString() == "/session/" + room + "/" + session) out.append(e);
+  return out;
+}
+
+std::vector<std::string> VornLegTest::sessionsDeletedTwice() {
+  std::map<std::string, int> counts;
+  for (const auto& e : vornRequests("DELETE")) ++counts[e["path"].asString()];
+  std::vector<std::string> out;
+  for (const auto& [path, count] : counts)
+    if (count > 1) out.push_back(path + " deleted " + std::to_string(count) + " times");
+  return out;
+}
+
+std::vector<std::string> VornLegTest::edgeMessages(const std::string& room, const std::string& session) {
   std::vector<std::string> out;
   for (const auto& e : emulator_->journal("kind=vornEdge&padCode=" + room))
-    if (e["event"].asString() == "message" && e["label"].asString() == "vorn-message") out.push_back(e["text"].asString());
+    if (e["event"].asString() == "message" && e["label"].asString() == "vorn-message" &&
+        (session.empty() || e["session"].asString() == session))
+      out.push_back(e["text"].asString());
   return out;
 }
 

@@ -35,8 +35,16 @@ class VornLegTest : public ::testing::Test {
 
   // The journalled requests of the Vorn service with this method.
   static Json::Value vornRequests(const std::string& method);
-  // Control frames the edge received from the leg, in order (their texts).
-  static std::vector<std::string> edgeMessages(const std::string& room = kPad);
+  // The room's newest live session at the emulator: the one its edge streams
+  // (a loaded machine can time out rounds, whose sessions the leg gives up).
+  static std::string latestSession(const std::string& room = kPad);
+  // The journalled deletes of one session of the room.
+  static Json::Value sessionDeletes(const std::string& session, const std::string& room = kPad);
+  // Sessions deleted more than once, each as "<session> deleted <n> times".
+  static std::vector<std::string> sessionsDeletedTwice();
+  // Control frames the edge received from the leg, in order (their texts), on
+  // one session when one is named.
+  static std::vector<std::string> edgeMessages(const std::string& room = kPad, const std::string& session = "");
   static void scenario(const Json::Value& update) { emulator_->control("PUT", "/vorn/scenario", update); }
   static void edge(const Json::Value& command, const std::string& room = kPad) {
     emulator_->control("POST", "/vorn/edge/" + room, command);

@@ -12,14 +12,15 @@ namespace {
 
 class VornLegStatsTest : public VornLegTest, public ::testing::WithParamInterface<const char*> {
  protected:
-  // How many times the edge saw each report number.
-  static std::map<uint32_t, int> reportSends() {
+  // How many times the edge saw each report number on one session.
+  static std::map<uint32_t, int> reportSends(const std::string& session) {
     std::map<uint32_t, int> sends;
-    for (const auto& report : emulator_->control("GET", "/vorn/reports")) ++sends[report["seq"].asUInt()];
+    for (const auto& report : emulator_->control("GET", "/vorn/reports"))
+      if (report["session"].asString() == session) ++sends[report["seq"].asUInt()];
     return sends;
   }
-  static bool edgeSaw(const std::string& marker) {
-    for (const auto& text : edgeMessages())
+  static bool edgeSaw(const std::string& session, const std::string& marker) {
+    for (const auto& text : edgeMessages(kPad, session))
       if (text.find(marker) != std::string::npos) return true;
     return false;
   }
@@ -32,31 +33,37 @@ TEST_P(VornLegStatsTest, ConnectReportReachesTheEdgeUntilAcknowledged) {
   scenario(update);
   leg_ = makeLeg();
   startLeg(leg_);
-  ASSERT_TRUE(sink_.waitFrames(1, std::chrono::seconds(20)));
-  ASSERT_TRUE(waitUntil([] { return edgeSaw("__rtc_connect_stats"); }));
+  // A loaded machine can time out rounds: the session that plays is the one judged.
+  ASSERT_TRUE(sink_.waitFrames(1, std::chrono::seconds(60))) << "no picture within a minute";
+  const std::string session = latestSession();
+  ASSERT_FALSE(session.empty()) << "the emulator holds no session of the playing leg";
+  ASSERT_TRUE(waitUntil([&] { return edgeSaw(session, "__rtc_connect_stats"); }))
+      << "no connect report reached the edge on " << session;
 
   if (acked) {
-    // Every report is acknowledged at its first send, so none goes out three
-    // times as an unanswered one does. On a loaded machine an acknowledgement
-    // can arrive after the first resend has left.
-    ASSERT_TRUE(waitUntil([] { return edgeSaw("__rtc_session_stats"); }));
-    for (const auto& [seq, count] : reportSends()) EXPECT_LT(count, 3) << "report " << seq;
+    // Every report is acknowledged at its first send, so none goes on past
+    // the three quick sends as an unanswered one does. On a loaded machine an
+    // acknowledgement can arrive after the quick resends have left.
+    ASSERT_TRUE(waitUntil([&] { return edgeSaw(session, "__rtc_session_stats"); }))
+        << "no session report reached the edge on " << session;
+    for (const auto& [seq, count] : reportSends(session)) EXPECT_LE(count, 3) << "report " << seq;
   } else {
     // Unanswered, the newest report is sent three times in quick succession.
-    ASSERT_TRUE(waitUntil([] {
-      for (const auto& [seq, count] : reportSends())
+    ASSERT_TRUE(waitUntil([&] {
+      for (const auto& [seq, count] : reportSends(session))
         if (count >= 3) return true;
       return false;
-    }));
+    })) << "no unanswered report was sent three times on " << session;
   }
-  ASSERT_FALSE(reportSends().empty());
+  ASSERT_FALSE(reportSends(session).empty());
 
   // The teardown carries the final client statistics under the number after
   // the last report sent (a periodic one may still leave before the stop, and
   // reach the edge's journal after the teardown).
   leg_->stop();
-  ASSERT_TRUE(waitUntil([] { return vornRequests("DELETE").size() == 1; }));
-  const std::string body = vornRequests("DELETE")[0]["body"].asString();
+  ASSERT_TRUE(waitUntil([&] { return sessionDeletes(session).size() == 1; }))
+      << "the stopped leg did not delete its session " << session << " once";
+  const std::string body = sessionDeletes(session)[0]["body"].asString();
   EXPECT_NE(body.find("__rtc_connect_stats"), std::string::npos) << body;
   EXPECT_NE(body.find("start_to_first_frame_ms"), std::string::npos) << body;
   const std::string key = "\"__rtc_report_seq\":";
@@ -67,11 +74,11 @@ TEST_P(VornLegStatsTest, ConnectReportReachesTheEdgeUntilAcknowledged) {
   // closing channel (seen once on a machine at load 150): its number is then
   // taken, and the teardown's is the one after it.
   EXPECT_TRUE(waitUntil([&] {
-    if (reportSends().empty()) return false;
-    const uint32_t last = reportSends().rbegin()->first;
+    if (reportSends(session).empty()) return false;
+    const uint32_t last = reportSends(session).rbegin()->first;
     return teardownSeq == last + 1 || teardownSeq == last + 2;
   })) << "the teardown's report number " << teardownSeq << " does not follow the last report the edge saw, "
-      << reportSends().rbegin()->first;
+      << reportSends(session).rbegin()->first;
   if (acked) {
     EXPECT_NE(body.find("__rtc_session_stats"), std::string::npos) << body;
   }

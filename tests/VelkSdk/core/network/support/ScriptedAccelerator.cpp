@@ -15,8 +15,8 @@ namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
 ScriptedAccelerator::ScriptedAccelerator(const std::string& certificateDir,
-                                         std::vector<std::string> frames)
-    : script_(std::move(frames)) {
+                                         std::vector<std::string> frames, size_t framesRead)
+    : script_(std::move(frames)), frames_read_(framesRead) {
   beast::error_code ec;
   tls_.use_certificate_chain_file(certificateDir + "/server.pem", ec);
   if (!ec) tls_.use_private_key_file(certificateDir + "/server.key", asio::ssl::context::pem, ec);
@@ -85,6 +85,10 @@ void ScriptedAccelerator::WriteNext() {
 }
 
 void ScriptedAccelerator::Read() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (received_.size() >= frames_read_) return;
+  }
   ws_->async_read(buffer_, [this](beast::error_code ec, size_t) {
     if (ec) return;
     {

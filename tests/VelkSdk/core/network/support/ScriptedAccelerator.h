@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,11 +20,13 @@ namespace velksdk::test {
 // An accelerator WebSocket on 127.0.0.1 that says what a test scripts: one
 // connection over TLS (a certificate for 127.0.0.1 from certificateDir's
 // server.pem and server.key), the scripted text frames sent right after the
-// upgrade, then every frame the client sends recorded. Its I/O runs on a
-// thread of its own until the destructor.
+// upgrade, then the frames the client sends recorded, up to framesRead of them
+// (then it reads no more, as a peer whose window stays full). Its I/O runs on
+// a thread of its own until the destructor.
 class ScriptedAccelerator {
  public:
-  ScriptedAccelerator(const std::string& certificateDir, std::vector<std::string> frames);
+  ScriptedAccelerator(const std::string& certificateDir, std::vector<std::string> frames,
+                      size_t framesRead = SIZE_MAX);
   ~ScriptedAccelerator();  // closes the connection and joins the thread
 
   bool Ready() const { return problem_.empty(); }
@@ -47,6 +50,7 @@ class ScriptedAccelerator {
   boost::beast::flat_buffer buffer_;
   std::vector<std::string> script_;
   size_t next_ = 0;
+  size_t frames_read_;
   unsigned short port_ = 0;
   std::string problem_;
 

@@ -410,5 +410,41 @@ TEST_F(WebSocketClientTest, ReleasingAConnectedClientClosesWithGoingAway) {
   EXPECT_EQ(Entries("close")[0]["code"].asInt(), 1001);
 }
 
+
+// A frame the peer never takes leaves a write pending beside the waiting read:
+// closing and releasing still end the connection (the close handshake waits
+// for the write, its guard cuts), with the TCP stream's timers left alone.
+TEST_F(WebSocketClientTest, ClosingOrReleasingWhileAFrameIsStuckInTheSocketEndsTheConnection) {
+  const std::string caFile = emulator_->CaFile();
+  // More than the socket buffers of both ends hold: the write cannot finish.
+  const std::string stuck(64 * 1024 * 1024, 'x');
+  for (const bool release : {false, true}) {
+    SCOPED_TRACE(release ? "released with a frame stuck" : "closed with a frame stuck");
+    test::ScriptedAccelerator server(caFile.substr(0, caFile.rfind('/')), {}, 1);
+    ASSERT_TRUE(server.Ready()) << server.Problem();
+    WebSocketConfig config = Config();
+    config.uri = server.Address();
+    config.verbose = false;
+    config.heartbeatIntervalMs = 3600 * 1000;  // no heartbeat queues behind the stuck frame
+    ClientEvents events;
+    auto client = Client(config);
+    events.Attach(*client);
+    client->ConnectAndAuthenticate(kToken);
+    ASSERT_TRUE(WaitUntil([&] { return server.Received().size() == 1; }))
+        << "the token never reached the server; client status " << client->GetStatus();
+    client->SendRawMessage(stuck);
+    ASSERT_TRUE(WaitUntil([&] { return client->GetQueuedFrameCount() == 0; }))
+        << "the large frame was never taken from the queue";
+    if (release) {
+      client.reset();  // returns once the I/O thread has ended
+      continue;
+    }
+    client->Close();
+    EXPECT_TRUE(WaitUntil([&] { return !events.Closes().empty(); }))
+        << "no close reported after closing with a frame stuck in the socket";
+    EXPECT_EQ(events.Closes(), std::vector<std::string>{"1000 Connection closed"});
+  }
+}
+
 }  // namespace
 }  // namespace velksdk
