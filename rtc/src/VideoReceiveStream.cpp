@@ -221,6 +221,12 @@ uint32_t VideoReceiveStream::onRtpSequence(uint16_t sequence) {
   return lost;
 }
 
+void VideoReceiveStream::onRetransmission(size_t payloadBytes) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  ++state_->stats.retransmittedPacketsReceived;
+  state_->stats.retransmittedBytesReceived += payloadBytes;
+}
+
 void VideoReceiveStream::restartSequence() {
   std::lock_guard<std::mutex> lock(state_->mutex);
   state_->lastSequence.reset();

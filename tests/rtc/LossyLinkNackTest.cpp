@@ -121,7 +121,7 @@ class LinkedPhonePeer : public TestPeer {
 // What the receiving side's statistics say of the video it got.
 struct Received {
   uint64_t nacksSent = 0;
-  uint64_t retransmissions = 0;  // packets on the rtx SSRC (Chromium pads and probes there too)
+  uint64_t retransmissions = 0;  // retransmitted packets received (Chromium pads and probes on the rtx SSRC too)
   uint64_t packetsLost = 0;
   uint64_t packetsReceived = 0;
   uint64_t framesReceived = 0;
@@ -151,9 +151,9 @@ Received receivedVideo(PeerConnection& pc) {
 
 std::string describe(const Received& r) {
   std::ostringstream text;
-  text << r.nacksSent << " NACKs sent, " << r.retransmissions << " packets received on the rtx SSRC, "
-       << r.packetsLost << " packets lost for good, " << r.framesDropped << " of " << r.framesReceived
-       << " frames dropped, " << r.framesDecoded << " decoded, in " << r.streams << " inbound video stream(s)";
+  text << r.nacksSent << " NACKs sent, " << r.retransmissions << " retransmissions received of "
+       << r.packetsReceived << " packets, " << r.packetsLost << " packets lost for good, " << r.framesDropped
+       << " of " << r.framesReceived << " frames dropped, " << r.framesDecoded << " decoded, in " << r.streams << " inbound video stream(s)";
   return text.str();
 }
 
@@ -293,6 +293,11 @@ TEST_P(LossyLinkNackTest, LostPacketsAreAskedForAndRetransmitted) {
                                << " NACKs: " << describe(figures) << "; " << linkFigures();
   EXPECT_GT(figures.nacksSent, 0u) << describe(figures);
   EXPECT_GT(figures.retransmissions, 0u) << describe(figures);
+  // Chromium also pads and probes on its rtx SSRC: none of that is a retransmission.
+  EXPECT_LE(figures.retransmissions, retransmitted)
+      << "more retransmissions counted than Chromium sent: " << describe(figures);
+  EXPECT_LE(figures.retransmissions, figures.packetsReceived) << "retransmissions are packets received: "
+                                                               << describe(figures);
   EXPECT_EQ(figures.streams, 1) << describe(figures);
 }
 
