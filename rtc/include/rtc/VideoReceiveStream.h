@@ -18,8 +18,8 @@ struct VideoReceiveStats {
   uint64_t framesDecoded = 0;
   uint64_t framesDropped = 0;
   uint64_t decodeErrors = 0;  // units that gave no picture, or a damaged one (also dropped)
-  // Units that lost packets for good and the deltas after them until a key
-  // frame: lost to the network, so neither received nor dropped here.
+  // Units that lost packets for good (never received) and the whole deltas
+  // after them until a key frame (received, and dropped): the network's loss.
   uint64_t framesLostToNetwork = 0;
   uint64_t keyFramesDecoded = 0;
   uint64_t bytesReceived = 0;  // payload of the access units
