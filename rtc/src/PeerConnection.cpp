@@ -73,6 +73,9 @@ void onElementAdded(GstBin*, GstBin* parent, GstElement* element, gpointer) {
   // live pipeline it holds every packet until its capture time plus the
   // pipeline's latency (up to a frame and more). Packets leave as they are made.
   if (madeBy(element, "clocksync")) g_object_set(element, "sync", FALSE, nullptr);
+  // Without rtx a NACKed packet goes again with its own sequence number,
+  // which libsrtp refuses by default; it is the same packet, byte for byte.
+  if (madeBy(element, "srtpenc")) g_object_set(element, "allow-repeat-tx", TRUE, nullptr);
   SctpAssociationIds::assign(element, GST_ELEMENT(parent));
   SctpInput::guard(element);
 }

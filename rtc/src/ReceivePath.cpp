@@ -75,10 +75,16 @@ GstPadProbeReturn onRtpPacket(GstPad*, GstPadProbeInfo* info, gpointer data) {
     const uint16_t sequence = gst_rtp_buffer_get_seq(&rtp);
     const uint32_t timestamp = gst_rtp_buffer_get_timestamp(&rtp);
     const bool marker = gst_rtp_buffer_get_marker(&rtp);
+    const guint payloadBytes = gst_rtp_buffer_get_payload_len(&rtp);
     gst_rtp_buffer_unmap(&rtp);
     // webrtcbin gives every bundled stream the loss of one jitter buffer, so
     // each stream counts its own.
     auto stream = target.stream.lock();
+    // A packet rtprtxreceive restored that the jitter buffer let through filled
+    // a gap: a retransmission. Padding and probes of packets already here stop
+    // at rtprtxreceive or at the jitter buffer.
+    if (stream && GST_BUFFER_FLAG_IS_SET(buffer, GST_RTP_BUFFER_FLAG_RETRANSMISSION))
+      stream->onRetransmission(payloadBytes);
     target.pictures.onPacket(timestamp, marker, stream ? stream->onRtpSequence(sequence) : 0);
   }
   return GST_PAD_PROBE_OK;

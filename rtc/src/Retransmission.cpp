@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "GstDescriptions.h"
+#include "NackResender.h"
 #include "TransceiverList.h"
 
 namespace rtc {
@@ -78,7 +79,11 @@ void onNewJitterBuffer(GstElement*, GstElement* jitterBuffer, guint, guint ssrc,
 
 }  // namespace
 
-bool Retransmission::hasNack(const std::string& sdp, const std::string& mid) {
+namespace {
+
+// Whether a line of the m-section of this mid passes the test.
+template <typename Test>
+bool sectionHas(const std::string& sdp, const std::string& mid, Test test) {
   std::istringstream lines(sdp);
   bool inSection = false, found = false;
   for (std::string line; std::getline(lines, line);) {
@@ -89,12 +94,25 @@ bool Retransmission::hasNack(const std::string& sdp, const std::string& mid) {
       inSection = false;
     } else if (line == "a=mid:" + mid) {
       inSection = true;
-    } else if (line.rfind("a=rtcp-fb:", 0) == 0 && line.size() > 5 &&
-               line.compare(line.size() - 5, 5, " nack") == 0) {
+    } else if (test(line)) {
       found = true;
     }
   }
   return inSection && found;
+}
+
+bool hasRtx(const std::string& sdp, const std::string& mid) {
+  return sectionHas(sdp, mid, [](const std::string& line) {
+    return line.rfind("a=rtpmap:", 0) == 0 && line.find(" rtx/") != std::string::npos;
+  });
+}
+
+}  // namespace
+
+bool Retransmission::hasNack(const std::string& sdp, const std::string& mid) {
+  return sectionHas(sdp, mid, [](const std::string& line) {
+    return line.rfind("a=rtcp-fb:", 0) == 0 && line.size() > 5 && line.compare(line.size() - 5, 5, " nack") == 0;
+  });
 }
 
 void Retransmission::learnNegotiated(GstElement* webrtc, TransceiverList& transceivers) {
@@ -107,6 +125,7 @@ void Retransmission::learnNegotiated(GstElement* webrtc, TransceiverList& transc
     auto mid = transceiver->mid();
     transceiver->setNackNegotiated(mid && local && remote && hasNack(local->sdp, *mid) &&
                                    hasNack(remote->sdp, *mid));
+    transceiver->setRtxNegotiated(mid && local && remote && hasRtx(local->sdp, *mid) && hasRtx(remote->sdp, *mid));
     videoNack = videoNack || (transceiver->kind() == MediaKind::kVideo && transceiver->nackNegotiated());
   }
   // A bundle is session 0; unbundled m-lines have one each.
@@ -118,6 +137,13 @@ void Retransmission::watch(GstElement* webrtc, std::shared_ptr<TransceiverList> 
   GstElement* rtpbin = gst_bin_get_by_name(GST_BIN(webrtc), "rtpbin");
   if (!rtpbin) return;
   auto* context = new Context{std::move(transceivers), static_cast<guint>(waitMs > 0 ? waitMs : 0)};
+  NackResender::watch(rtpbin, [weak = std::weak_ptr<TransceiverList>(context->transceivers)](unsigned ssrc) {
+    auto list = weak.lock();
+    if (!list) return false;
+    for (const auto& transceiver : list->all())
+      if (transceiver->localSsrc() == ssrc) return transceiver->nackNegotiated() && !transceiver->rtxNegotiated();
+    return false;
+  });
   g_signal_connect_data(rtpbin, "new-jitterbuffer", G_CALLBACK(onNewJitterBuffer), context, Context::destroy,
                         GConnectFlags(0));
   gst_object_unref(rtpbin);

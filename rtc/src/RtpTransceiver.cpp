@@ -57,6 +57,8 @@ GstStructure* toStructure(const RtpCodec& codec, MediaKind kind, uint32_t sendSs
   for (const auto& [key, value] : codec.parameters)
     gst_structure_set(s, key.c_str(), G_TYPE_STRING, value.c_str(), nullptr);
   HeaderExtensions::addToCodec(s);
+  // Generic NACK needs no rtx: without one the media SSRC carries the resends.
+  if (kind == MediaKind::kVideo) gst_structure_set(s, "rtcp-fb-nack", G_TYPE_BOOLEAN, TRUE, nullptr);
   // The descriptions then name the sent SSRC and, with rtx, its retransmission
   // SSRC in an FID group, which rtprtxsend sends with.
   if (sendSsrc) gst_structure_set(s, "ssrc", G_TYPE_UINT, sendSsrc, nullptr);
@@ -189,6 +191,16 @@ void RtpTransceiver::setNackNegotiated(bool negotiated) {
 bool RtpTransceiver::nackNegotiated() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return nackNegotiated_;
+}
+
+void RtpTransceiver::setRtxNegotiated(bool negotiated) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  rtxNegotiated_ = negotiated;
+}
+
+bool RtpTransceiver::rtxNegotiated() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return rtxNegotiated_;
 }
 
 void RtpTransceiver::setReceiveStreams(std::shared_ptr<VideoReceiveStream> video,

@@ -78,6 +78,11 @@ void addVideoCounts(Stats& stats, const RtpTransceiver& transceiver, const Video
   stats.members["keyFramesDecoded"] = counts.keyFramesDecoded;
   stats.members["totalDecodeTime"] = counts.totalDecodeTimeSec;
   stats.members["packetsLost"] = static_cast<int64_t>(counts.packetsLost);
+  // Without rtx a retransmission is not told from its original: absent, as the standard says.
+  if (transceiver.rtxNegotiated()) {
+    stats.members["retransmittedPacketsReceived"] = counts.retransmittedPacketsReceived;
+    stats.members["retransmittedBytesReceived"] = counts.retransmittedBytesReceived;
+  }
   stats.members["freezeCount"] = counts.freezeCount;
   stats.members["totalFreezesDuration"] = counts.totalFreezesDurationSec;
   stats.members["pauseCount"] = counts.pauseCount;
@@ -301,8 +306,8 @@ std::map<uint32_t, uint32_t> rtxSsrcs(const std::string& sdp) {
 }
 
 // webrtcbin lists a sender's rtx SSRC as a stream of its own, whose gaps
-// would count as lost video; its packets are the retransmissions of the
-// stream it repairs, as the standard counts them there.
+// would count as lost video. Not all its packets are retransmissions (a
+// sender pads and probes there too): the stream counts those it used.
 void foldRetransmissions(StatsReport& report, const std::string& remoteSdp) {
   const auto repairs = rtxSsrcs(remoteSdp);
   if (repairs.empty()) return;
@@ -310,22 +315,13 @@ void foldRetransmissions(StatsReport& report, const std::string& remoteSdp) {
     auto ssrc = ssrcOf(*candidate);
     auto repaired = ssrc ? repairs.find(*ssrc) : repairs.end();
     if (repaired == repairs.end()) continue;
-    for (const Stats* media : report.ofType("inbound-rtp")) {
-      if (ssrcOf(*media) != repaired->second) continue;
-      Stats* stream = report.find(media->id);
-      stream->members["retransmittedPacketsReceived"] =
-          static_cast<uint64_t>(candidate->number("packetsReceived").value_or(0));
-      stream->members["retransmittedBytesReceived"] =
-          static_cast<uint64_t>(candidate->number("bytesReceived").value_or(0));
-    }
     removeWithRemote(report, candidate->id);
   }
 }
 
 // A sender that names no rtx SSRC (webrtcbin's own descriptions do not)
 // still retransmits under one: a video stream that no transceiver receives
-// while rtx was negotiated. With one video stream it repairs that one; with
-// more it is still no stream of its own.
+// while rtx was negotiated is no stream of its own.
 void foldUnnamedRetransmissions(StatsReport& report, const Transceivers& transceivers, const std::string& negotiatedSdp) {
   if (negotiatedSdp.find(" rtx/90000") == std::string::npos) return;
   auto received = [&](uint32_t ssrc) {
@@ -335,25 +331,12 @@ void foldUnnamedRetransmissions(StatsReport& report, const Transceivers& transce
     }
     return false;
   };
-  std::vector<std::string> media, repairs;
+  std::vector<std::string> repairs;
   for (const Stats* stream : report.ofType("inbound-rtp")) {
     auto ssrc = ssrcOf(*stream);
-    if (!ssrc || stream->text("kind").value_or("") != "video") continue;
-    (received(*ssrc) ? media : repairs).push_back(stream->id);
+    if (ssrc && stream->text("kind").value_or("") == "video" && !received(*ssrc)) repairs.push_back(stream->id);
   }
-  for (const std::string& id : repairs) {
-    const Stats* repair = report.get(id);
-    if (media.size() == 1 && repair) {
-      Stats* stream = report.find(media.front());
-      stream->members["retransmittedPacketsReceived"] =
-          static_cast<uint64_t>(stream->number("retransmittedPacketsReceived").value_or(0) +
-                                repair->number("packetsReceived").value_or(0));
-      stream->members["retransmittedBytesReceived"] =
-          static_cast<uint64_t>(stream->number("retransmittedBytesReceived").value_or(0) +
-                                repair->number("bytesReceived").value_or(0));
-    }
-    removeWithRemote(report, id);
-  }
+  for (const std::string& id : repairs) removeWithRemote(report, id);
 }
 
 }  // namespace

@@ -15,6 +15,11 @@ namespace rtc {
 struct VideoReceiveStream::State {
   mutable std::mutex mutex;
   std::deque<EncodedFrame> queue;
+  // The queue's units that framesReceived counted (whole ones), dropped when it is cleared.
+  uint64_t receivedInQueue() const {
+    return static_cast<uint64_t>(
+        std::count_if(queue.begin(), queue.end(), [](const EncodedFrame& f) { return f.complete; }));
+  }
   bool keyFrameRequired = true;
   bool scheduled = false;
   bool stopped = false;
@@ -165,7 +170,7 @@ void VideoReceiveStream::requestKeyFrame() {
 void VideoReceiveStream::clearBufferAndRequestKeyFrame(bool request) {
   {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->stats.framesDropped += state_->queue.size();
+    state_->stats.framesDropped += state_->receivedInQueue();
     state_->queue.clear();
     state_->keyFrameRequired = true;
     state_->awaitingAfterLoss = false;
@@ -187,7 +192,7 @@ void VideoReceiveStream::onAccessUnit(EncodedFrame frame) {
     state_->stats.bytesReceived += frame.data.size();
     if (state_->queue.size() >= kMaxQueued) {
       // The decoder fell behind: start over at the next key frame.
-      state_->stats.framesDropped += state_->queue.size();
+      state_->stats.framesDropped += state_->receivedInQueue();
       state_->queue.clear();
       state_->keyFrameRequired = true;
       state_->awaitingAfterLoss = false;
@@ -219,6 +224,12 @@ uint32_t VideoReceiveStream::onRtpSequence(uint16_t sequence) {
   }
   state_->lastSequence = sequence;
   return lost;
+}
+
+void VideoReceiveStream::onRetransmission(size_t payloadBytes) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  ++state_->stats.retransmittedPacketsReceived;
+  state_->stats.retransmittedBytesReceived += payloadBytes;
 }
 
 void VideoReceiveStream::restartSequence() {
@@ -320,7 +331,13 @@ void VideoReceiveStream::dropAwaitingKeyFrame(int64_t at, bool count) {
   bool ask = false;
   {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    if (count) ++(state_->awaitingAfterLoss ? state_->stats.framesLostToNetwork : state_->stats.framesDropped);
+    // A whole unit withheld for want of its references was received and is
+    // dropped before decoding, as the standard counts it; after a loss it is
+    // also the network's.
+    if (count) {
+      ++state_->stats.framesDropped;
+      if (state_->awaitingAfterLoss) ++state_->stats.framesLostToNetwork;
+    }
     // The sender may not have had the request, or its key frame was lost:
     // ask again, soon once, then at most once a retry interval.
     const int64_t wait = state_->keyFrameRetries == 0 ? state_->firstRetryUs : state_->keyFrameWaitUs;

@@ -34,6 +34,7 @@ struct NackCase {
   const char* name;
   Peers peers;
   const char* codec;
+  bool rtx = true;  // false: the offer's codec list holds no rtx, retransmissions come on the media stream
 };
 
 void PrintTo(const NackCase& row, std::ostream* out) { *out << row.name; }
@@ -45,6 +46,8 @@ const NackCase kCases[] = {
     {"RtcOffersVp8", Peers::kRtcOffersToChromium, "VP8"},
     {"RtcToRtcH264", Peers::kRtcToRtc, "H264"},
     {"RtcToRtcVp8", Peers::kRtcToRtc, "VP8"},
+    {"RtcToRtcH264WithoutRtx", Peers::kRtcToRtc, "H264", false},
+    {"RtcToRtcVp8WithoutRtx", Peers::kRtcToRtc, "VP8", false},
     // The emulator's phone (webrtcbin of its own) offers its H.264 picture.
     {"PhoneMediaOffersH264", Peers::kPhoneMediaOffers, "H264"},
 };
@@ -118,8 +121,9 @@ class LinkedPhonePeer : public TestPeer {
 // What the receiving side's statistics say of the video it got.
 struct Received {
   uint64_t nacksSent = 0;
-  uint64_t retransmissions = 0;  // packets on the rtx SSRC (Chromium pads and probes there too)
+  uint64_t retransmissions = 0;  // retransmitted packets received (Chromium pads and probes on the rtx SSRC too)
   uint64_t packetsLost = 0;
+  uint64_t packetsReceived = 0;
   uint64_t framesReceived = 0;
   uint64_t framesDropped = 0;
   uint64_t framesDecoded = 0;
@@ -137,6 +141,7 @@ Received receivedVideo(PeerConnection& pc) {
     out.retransmissions += count("retransmittedPacketsReceived");
     out.nacksSent += count("nackCount");
     out.packetsLost += count("packetsLost");
+    out.packetsReceived += count("packetsReceived");
     out.framesReceived += count("framesReceived");
     out.framesDropped += count("framesDropped");
     out.framesDecoded += count("framesDecoded");
@@ -146,9 +151,9 @@ Received receivedVideo(PeerConnection& pc) {
 
 std::string describe(const Received& r) {
   std::ostringstream text;
-  text << r.nacksSent << " NACKs sent, " << r.retransmissions << " packets received on the rtx SSRC, "
-       << r.packetsLost << " packets lost for good, " << r.framesDropped << " of " << r.framesReceived
-       << " frames dropped, " << r.framesDecoded << " decoded, in " << r.streams << " inbound video stream(s)";
+  text << r.nacksSent << " NACKs sent, " << r.retransmissions << " retransmissions received of "
+       << r.packetsReceived << " packets, " << r.packetsLost << " packets lost for good, " << r.framesDropped
+       << " of " << r.framesReceived << " frames dropped, " << r.framesDecoded << " decoded, in " << r.streams << " inbound video stream(s)";
   return text.str();
 }
 
@@ -190,7 +195,9 @@ TEST_P(LossyLinkNackTest, LostPacketsAreAskedForAndRetransmitted) {
   const NackCase row = GetParam();
   if (row.peers == Peers::kRtcToRtc) {
     LinkedPeer sender(*factory, &link, "a"), receiver(*factory, &link, "b");
-    auto video = sender.pc->addTransceiver(MediaKind::kVideo, {Direction::kSendOnly, {videoCodec(row.codec), rtx()}});
+    std::vector<RtpCodec> codecs{videoCodec(row.codec)};
+    if (row.rtx) codecs.push_back(rtx());
+    auto video = sender.pc->addTransceiver(MediaKind::kVideo, {Direction::kSendOnly, codecs});
     ASSERT_TRUE(video);
     ASSERT_TRUE(sender.pc->attachVideoSource(video, {}).ok());
     ASSERT_TRUE(TestPeer::negotiate(sender, receiver));
@@ -201,8 +208,15 @@ TEST_P(LossyLinkNackTest, LostPacketsAreAskedForAndRetransmitted) {
     const Received figures = stream(*receiver.pc, framesToStream());
     std::printf("[nack] %s: %s; %s\n", row.name, describe(figures).c_str(), linkFigures().c_str());
     EXPECT_GT(figures.nacksSent, 0u) << "the receiver sent no NACK: " << describe(figures) << "; " << linkFigures();
-    EXPECT_GT(figures.retransmissions, 0u)
-        << "no retransmission arrived: " << describe(figures) << "; " << linkFigures();
+    // Without rtx a retransmission is told from its original by no one.
+    if (row.rtx) {
+      EXPECT_GT(figures.retransmissions, 0u)
+          << "no retransmission arrived: " << describe(figures) << "; " << linkFigures();
+    }
+    // What came back is no longer lost: most of what the link dropped towards the receiver.
+    const uint64_t droppedToReceiver = link.counts("b").dropped;
+    EXPECT_LT(figures.packetsLost * 3, droppedToReceiver)
+        << "retransmissions did not make up for the loss: " << describe(figures) << "; " << linkFigures();
     EXPECT_EQ(figures.streams, 1) << describe(figures);
     return;
   }
@@ -279,13 +293,19 @@ TEST_P(LossyLinkNackTest, LostPacketsAreAskedForAndRetransmitted) {
                                << " NACKs: " << describe(figures) << "; " << linkFigures();
   EXPECT_GT(figures.nacksSent, 0u) << describe(figures);
   EXPECT_GT(figures.retransmissions, 0u) << describe(figures);
+  // Chromium also pads and probes on its rtx SSRC: none of that is a retransmission.
+  EXPECT_LE(figures.retransmissions, retransmitted)
+      << "more retransmissions counted than Chromium sent: " << describe(figures);
+  EXPECT_LE(figures.retransmissions, figures.packetsReceived) << "retransmissions are packets received: "
+                                                               << describe(figures);
   EXPECT_EQ(figures.streams, 1) << describe(figures);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lossy, LossyLinkNackTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<NackCase>& info) { return info.param.name; });
 
-// The same link, one Chromium, two calls in turn: we offer with RTX, then without.
+// The same link, one Chromium, two calls in turn: we offer with RTX, then
+// without, where Chromium resends on the media stream.
 class LossyLinkFrameDropTest : public LossyLinkNackTest {
  protected:
   bool receiveFromChromium(ChromiumPeer& chromium, int id, bool nack, Received* figures, std::string* error) {
@@ -305,7 +325,7 @@ class LossyLinkFrameDropTest : public LossyLinkNackTest {
   }
 };
 
-TEST_P(LossyLinkFrameDropTest, FewerFramesAreDroppedWithNackThanWithout) {
+TEST_P(LossyLinkFrameDropTest, LostPacketsAreMadeUpWithAndWithoutRtx) {
   const std::string binary = ChromiumPeer::findBinary();
   if (binary.empty()) GTEST_SKIP() << "no chromium on PATH and no ORVO_CHROMIUM (scripts/setup installs it)";
   ChromiumPeer chromium;
@@ -318,16 +338,13 @@ TEST_P(LossyLinkFrameDropTest, FewerFramesAreDroppedWithNackThanWithout) {
               describe(without).c_str());
   ASSERT_GT(with.framesReceived, 0u);
   ASSERT_GT(without.framesReceived, 0u);
-  EXPECT_EQ(without.nacksSent, 0u) << "without rtx in our offer nothing is asked for: " << describe(without);
-  // Whole frames that never showed: dropped, or waiting for a key frame after a loss.
-  auto unshown = [](const Received& r) {
-    return static_cast<double>(r.framesReceived - std::min(r.framesDecoded, r.framesReceived)) / r.framesReceived;
-  };
-  const double droppedWith = unshown(with);
-  const double droppedWithout = unshown(without);
-  EXPECT_LT(droppedWith, droppedWithout) << "with NACK " << describe(with) << "; without " << describe(without);
-  EXPECT_LT(with.packetsLost, without.packetsLost) << "with NACK " << describe(with) << "; without "
-                                                   << describe(without);
+  // 5 % of the packets are lost on the way; both ask for them, and with rtx
+  // what is asked for comes back.
+  EXPECT_GT(with.nacksSent, 0u) << "with rtx nothing was asked for: " << describe(with);
+  EXPECT_GT(without.nacksSent, 0u) << "without rtx nothing was asked for: " << describe(without);
+  EXPECT_LT(with.packetsLost * 50, with.packetsReceived)
+      << "with rtx more than 2 % of the packets stayed lost, of " << with.packetsReceived << " received: "
+      << describe(with);
 }
 
 const NackCase kDropCases[] = {

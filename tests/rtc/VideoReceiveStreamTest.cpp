@@ -225,14 +225,61 @@ TEST_F(VideoReceiveStreamTest, UnitThatLostPacketsIsNotShownNorAreTheDeltasAfter
   feed(encoder.next(false));
   EXPECT_EQ(frames.count(), shown) << "a picture that lost packets, or one built on it, was shown";
   EXPECT_EQ(requests, 1);
-  // Lost to the network, not dropped here: the weak-network evidence tells
-  // the two apart.
+  // Both lost to the network; the whole delta after the loss was received
+  // and dropped, the unit that lost packets never whole.
   const auto stats = stream->stats();
   EXPECT_EQ(stats.framesLostToNetwork, 2u);
-  EXPECT_EQ(stats.framesDropped, 0u);
+  EXPECT_EQ(stats.framesDropped, 1u);
   EXPECT_EQ(stats.framesReceived, 3u) << "the unit that lost packets was never whole";
   feed(encoder.next(true));
   EXPECT_EQ(frames.count(), shown + 1) << "the key frame shows again";
+}
+
+// Every whole unit received is decoded or dropped, whatever befell it.
+TEST_F(VideoReceiveStreamTest, EveryReceivedFrameIsDecodedOrDropped) {
+  struct Case {
+    const char* name;
+    std::function<void()> feedUnits;
+  };
+  auto lossy = [&] {
+    EncodedFrame unit = encoder.next(false);
+    unit.complete = false;
+    return unit;
+  };
+  const Case cases[] = {
+      {"a loss and the deltas after it",
+       [&] {
+         feed(encoder.next(true));
+         feed(lossy());
+         for (int i = 0; i < 4; ++i) feed(encoder.next(false));
+         feed(encoder.next(true));
+       }},
+      {"deltas before the first key frame",
+       [&] {
+         for (int i = 0; i < 3; ++i) feed(encoder.next(false));
+         feed(encoder.next(true));
+       }},
+      {"a queue cleared with a lossy unit in it",
+       [&] {
+         feed(encoder.next(true));
+         decodeThread->blockingCall([&] {
+           stream->onAccessUnit(encoder.next(false));
+           stream->onAccessUnit(lossy());
+           stream->clearBufferAndRequestKeyFrame(false);
+         });
+         feed(encoder.next(true));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    stream = std::make_shared<VideoReceiveStream>("VP8", "1", decodeThread);
+    stream->setClock([this] { return clockUs.load(); });
+    c.feedUnits();
+    const auto stats = stream->stats();
+    EXPECT_EQ(stats.framesReceived, stats.framesDecoded + stats.framesDropped)
+        << stats.framesReceived << " received, " << stats.framesDecoded << " decoded, " << stats.framesDropped
+        << " dropped";
+  }
 }
 
 // The sender may miss a request, or its key frame may be lost: while deltas

@@ -91,6 +91,9 @@ class RtpTransceiver {
   // Whether both descriptions give this m-line generic NACK feedback.
   void setNackNegotiated(bool negotiated);
   bool nackNegotiated() const;
+  // Whether this m-line negotiated rtx: without, NACKed packets go again on the media SSRC.
+  void setRtxNegotiated(bool negotiated);
+  bool rtxNegotiated() const;
   void setSender(std::unique_ptr<MediaSender> sender);
   void stopReceiving();
 
@@ -110,6 +113,7 @@ class RtpTransceiver {
   std::shared_ptr<AudioReceiveStream> audio_;
   uint32_t remoteSsrc_ = 0;
   bool nackNegotiated_ = false;
+  bool rtxNegotiated_ = false;
   bool active_ = true;
   std::unique_ptr<MediaSender> sender_;
 };

@@ -18,8 +18,8 @@ struct VideoReceiveStats {
   uint64_t framesDecoded = 0;
   uint64_t framesDropped = 0;
   uint64_t decodeErrors = 0;  // units that gave no picture, or a damaged one (also dropped)
-  // Units that lost packets for good and the deltas after them until a key
-  // frame: lost to the network, so neither received nor dropped here.
+  // Units that lost packets for good (never received) and the whole deltas
+  // after them until a key frame (received, and dropped): the network's loss.
   uint64_t framesLostToNetwork = 0;
   uint64_t keyFramesDecoded = 0;
   uint64_t bytesReceived = 0;  // payload of the access units
@@ -33,6 +33,8 @@ struct VideoReceiveStats {
   double totalPausesDurationSec = 0;
   uint64_t keyFrameRequests = 0;
   uint64_t packetsLost = 0;  // gaps in the RTP sequence out of the jitter buffer
+  uint64_t retransmittedPacketsReceived = 0;  // of those out of the jitter buffer
+  uint64_t retransmittedBytesReceived = 0;    // their payload
 };
 
 // The receive side of one video m-line: a queue of access units, waiting for
@@ -93,6 +95,8 @@ class VideoReceiveStream : public std::enable_shared_from_this<VideoReceiveStrea
   // (another pad) starts a new sequence. Gives the packets lost just before
   // this one (lost for good: the jitter buffer gave up on them).
   uint32_t onRtpSequence(uint16_t sequence);
+  // A retransmitted packet (restored from rtx) that filled a gap, with its payload size.
+  void onRetransmission(size_t payloadBytes);
   void restartSequence();
   // As of now: a freeze or pause still going on counts, and the rate falls
   // while no picture comes.
