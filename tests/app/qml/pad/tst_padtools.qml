@@ -176,7 +176,7 @@ Item {
 
         function test_local_screenshot_names_the_devices() {
             tools.runTool("screenshot_local")
-            compare(root.events, [{ name: "reqBatchScreenshot", data: { podIdList: ["AC001"] } }])
+            compare(root.events, [{ name: "reqBatchScreenshot", data: { podIdList: ["AC001"], from: "AC001" } }])
         }
 
         // ---- navigation bar ----

@@ -52,7 +52,7 @@ Item {
             const tools = createTemporaryObject(toolsComponent, root)
             tools.runTool("screenshot_local")
             compare(root.received.length, 1, "the main window heard of the screenshot: " + JSON.stringify(root.received))
-            compare(root.received[0], ["reqBatchScreenshot", { podIdList: ["AC001"] }])
+            compare(root.received[0], ["reqBatchScreenshot", { podIdList: ["AC001"], from: "AC001" }])
         }
 
         function test_reboot_reaches_the_main_window() {
