@@ -38,8 +38,11 @@ def _sign_in(email):
 """
 
 
+# The main window of the sign-out is the one open now: the one taken at sign-in may have been
+# replaced since, and a replaced window goes at the next turn of the event loop.
 SIGN_OUT = r"""
-            function () { main.accountActions.accountMenuItem("logout") },
+            function () { return FluRouter.getWindowCount("/main") === 1 ? true : 100 },
+            function () { FluRouter.getWindows("/main")[0].accountActions.accountMenuItem("logout") },
             function () { return FluRouter.getWindowCount("/main") === 0 ? true : 100 },
             function () { return FluRouter.windows.length > 0 && Driver.find(FluRouter.windows[0].contentItem, "emailField") ? true : 100 },
 """
