@@ -78,7 +78,9 @@ TEST(CamSendPeerTest, LineShowsWhatTheSourceMadeTheEncoderDidAndTheReceiverAsked
   const double got = rtc::test::member(inbound, "framesReceived");
   EXPECT_NEAR(line["sent"].asDouble(), static_cast<double>(call.framesHandedOver()), 2)
       << "frames that went into webrtcbin; " << vornWriteCompact(line);
-  EXPECT_LE(got, line["sent"].asDouble()) << "frames the receiver got";
+  // The receiver takes the parameter sets the payloader sends on their own before each of the two
+  // asked-for key frames as units of their own; the sender rightly counts them as no frame.
+  EXPECT_LE(got, line["sent"].asDouble() + 2) << "frames the receiver got";
   EXPECT_NEAR(line["encoded"].asDouble(), line["sent"].asDouble(), 2);
   EXPECT_LE(line["sent"].asDouble(), line["encoded"].asDouble()) << "parameter sets sent on their own are no frame";
   EXPECT_NEAR(line["keys"].asDouble(), rtc::test::member(inbound, "keyFramesDecoded"), 1) << "key frames decoded";
