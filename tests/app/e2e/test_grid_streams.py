@@ -111,11 +111,15 @@ def test_visible_tiles_stream_live_pictures():
     first, second = set(result["firstVisible"]), set(result["secondVisible"])
     assert first and second and not first & second
     settled = set(c for items in result["settled"] for c in items)
-    # No phone was started twice, and no more than the visible ones and one page besides
-    # (the prefetch, or a viewport the stream timer met while the view scrolled).
+    # No phone was started twice, and every one was in a viewport the grid settled on, but for
+    # at most one page the stream timer met while the view scrolled. A busy machine settles on
+    # more viewports on the way down (a step slower than the settle time), never on phones
+    # the view did not stop at.
     assert len(started) == len(set(started)), started
     page = max(len(first), len(second))
-    assert len(started) <= len(first | second) + page, (len(started), sorted(set(started) - first - second))
+    unsettled = sorted(set(started) - settled)
+    assert len(unsettled) <= page, "%d started phones were in no settled viewport (%d viewports): %s" % (
+        len(unsettled), len(result["settled"]), unsettled)
     assert first | second <= set(started)
     print("grid figures:", json.dumps({k: result[k] for k in ("firstLiveMs", "afterScrollLiveMs", "longestTickGapMs")}),
           "visible:", len(first), len(second), "settled viewports:", len(result["settled"]), "started:", len(started),
