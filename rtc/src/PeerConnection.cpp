@@ -28,6 +28,7 @@
 #include "SdpText.h"
 #include "SdpValidation.h"
 #include "StatsCollector.h"
+#include "Timeline.h"
 #include "TransceiverList.h"
 #include "rtc/TaskThread.h"
 #include "rtc/VideoReceiveStream.h"
@@ -140,6 +141,7 @@ RtcError PeerConnection::build(const Configuration& config,
   connectSignals();
   if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
     return RtcError::make(RtcError::Type::kInternal, "pipeline does not start");
+  logger_->info(timelineLine(this, "created"));
   return {};
 }
 
@@ -327,6 +329,7 @@ void PeerConnection::setRemoteDescription(const SessionDescription& given, Resul
       RtcError error = GstDescriptions::errorOf(promise, "set-remote-description");
       updateStates();
       if (error.ok()) {
+        logger_->info(timelineLine(this, "signalled"));
         configureFeedback();
         learnTransceivers();
         flushRemoteCandidates();
@@ -594,10 +597,12 @@ void PeerConnection::updateStates() {
   }
   if (iceNow != iceState_) {
     iceState_ = iceNow;
+    if (iceNow == IceConnectionState::kConnected) logger_->info(timelineLine(this, "ice"));
     if (observer_) observer_->onIceConnectionChange(iceState_);
   }
   if (connectionNow != connectionState_) {
     connectionState_ = connectionNow;
+    if (connectionNow == PeerConnectionState::kConnected) logger_->info(timelineLine(this, "dtls"));
     if (observer_) observer_->onConnectionChange(connectionState_);
   }
 }

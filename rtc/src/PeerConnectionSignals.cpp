@@ -6,10 +6,13 @@
 
 #include "DataChannelWire.h"
 #include "DecodeQueues.h"
+#include "Logger.h"
 #include "PostLink.h"
 #include "ReceivePath.h"
+#include "Timeline.h"
 #include "TransceiverList.h"
 #include "rtc/PeerConnection.h"
+#include "rtc/VideoReceiveStream.h"
 
 namespace rtc {
 
@@ -56,6 +59,8 @@ struct PeerConnectionSignals::PadContext {
   std::shared_ptr<TransceiverList> transceivers;
   std::shared_ptr<DecodeQueues> queues;
   GstBin* pipeline;
+  std::shared_ptr<Logger> logger;
+  const void* connection;  // names it in the log only
   static void destroy(gpointer data, GClosure*) { delete static_cast<PadContext*>(data); }
 };
 void PeerConnectionSignals::onPadAdded(GstElement*, GstPad* pad, gpointer data) {
@@ -66,13 +71,19 @@ void PeerConnectionSignals::onPadAdded(GstElement*, GstPad* pad, gpointer data) 
   auto transceiver = context->transceivers->find(gstTransceiver);
   if (gstTransceiver) gst_object_unref(gstTransceiver);
   if (!transceiver) return;
-  if (ReceivePath::link(context->pipeline, pad, *transceiver, *context->queues, context->link.thread()))
-    context->link.post([transceiver](PeerConnection& pc) { pc.trackAdded(transceiver); });
+  if (!ReceivePath::link(context->pipeline, pad, *transceiver, *context->queues, context->link.thread())) return;
+  if (auto video = transceiver->kind() == MediaKind::kVideo ? transceiver->videoReceiveStream() : nullptr) {
+    context->logger->info(timelineLine(context->connection, "rtp"));
+    video->setFirstKeyFrameObserver([logger = context->logger, connection = context->connection] {
+      logger->info(timelineLine(connection, "keyFrame"));
+    });
+  }
+  context->link.post([transceiver](PeerConnection& pc) { pc.trackAdded(transceiver); });
 }
 
 void PeerConnectionSignals::connectPadAdded(PeerConnection& pc) {
   auto* context = new PadContext{Link(pc.weak_from_this(), pc.signaling_), pc.transceivers_, pc.decodeQueues_,
-                                 GST_BIN(pc.pipeline_)};
+                                 GST_BIN(pc.pipeline_), pc.logger_, &pc};
   pc.links_.push_back(context);
   g_signal_connect_data(pc.webrtc_, "pad-added", G_CALLBACK(onPadAdded), context, PadContext::destroy,
                         GConnectFlags(0));

@@ -27,6 +27,7 @@ struct VideoReceiveStream::State {
   std::optional<uint16_t> lastSequence;
   VideoReceiveStats stats;
   std::function<void()> requester;
+  std::function<void()> firstKeyFrame;  // under mutex
   std::function<int64_t()> clock;
   // Key-frame requests while one is awaited.
   int64_t lastKeyFrameRequestUs = 0;
@@ -153,6 +154,11 @@ void VideoReceiveStream::setFirstPacketObserver(std::function<void()> observer) 
 void VideoReceiveStream::setKeyFrameRequester(std::function<void()> request) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   state_->requester = std::move(request);
+}
+
+void VideoReceiveStream::setFirstKeyFrameObserver(std::function<void()> observer) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->firstKeyFrame = std::move(observer);
 }
 
 void VideoReceiveStream::requestKeyFrame() {
@@ -369,15 +375,17 @@ void VideoReceiveStream::decodeOne(const EncodedFrame& frame) {
     requestKeyFrame();
     return;
   }
+  std::function<void()> firstKeyFrame;
   {
     std::lock_guard<std::mutex> lock(state_->mutex);
     ++state_->stats.framesDecoded;
-    if (frame.keyFrame) ++state_->stats.keyFramesDecoded;
+    if (frame.keyFrame && ++state_->stats.keyFramesDecoded == 1) firstKeyFrame = std::move(state_->firstKeyFrame);
     state_->stats.totalDecodeTimeSec += seconds;
     state_->stats.frameWidth = picture->width();
     state_->stats.frameHeight = picture->height();
   }
   countFrame();
+  if (firstKeyFrame) firstKeyFrame();
   // A sink may add or remove sinks from onFrame: deliver over a copy, and
   // skip those removed meanwhile, as removeSink promises no more frames.
   const std::vector<VideoSink*> sinks = state_->sinks;
@@ -447,6 +455,7 @@ void VideoReceiveStream::stop() {
   state_->stopped = true;
   state_->queue.clear();
   state_->requester = nullptr;
+  state_->firstKeyFrame = nullptr;
 }
 
 }  // namespace rtc

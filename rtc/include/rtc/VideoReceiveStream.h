@@ -75,6 +75,8 @@ class VideoReceiveStream : public std::enable_shared_from_this<VideoReceiveStrea
   void setFirstPacketObserver(std::function<void()> observer);
   // How a key frame is asked of the sender (an RTCP PLI), set by the pipeline.
   void setKeyFrameRequester(std::function<void()> request);
+  // Called once, on the decode thread, when the first key frame has decoded; may be set from any thread.
+  void setFirstKeyFrameObserver(std::function<void()> observer);
   // The clock of the freeze and rate statistics (microseconds, steady).
   void setClock(std::function<int64_t()> nowUs);
   // How long the stream waits for a key frame (also the interval of the
