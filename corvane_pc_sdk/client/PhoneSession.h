@@ -47,6 +47,9 @@ class PhoneSession {
   virtual void stopVideoCapture() = 0;
   virtual void unPublishStream(int type) = 0;
   virtual void setVideoSink(VideoRenderSink* sink) = 0;
+  // A second sink shown the same pictures (a phone window on a grid tile's
+  // stream); null detaches it. A back-end without one ignores it.
+  virtual void setOverlayVideoSink(VideoRenderSink* sink) { (void)sink; }
   virtual void setSessionObserver(SessionObserver* observer) = 0;
   // groupFlag is set only by group control, for mirrored input.
   virtual void sendMessage(const std::string& json, bool groupFlag) = 0;

@@ -119,8 +119,9 @@ void BatchControlSessionWebrtcImpl::report(uint64_t requestId, int code, const s
 }
 
 void BatchControlSessionWebrtcImpl::stopClient(std::shared_ptr<PhoneSession> client) {
-  // No frame reaches the caller's sink once stop returns.
+  // No frame reaches the caller's sinks once stop returns.
   client->setVideoSink(nullptr);
+  client->setOverlayVideoSink(nullptr);
   auto task = [client]() mutable {
     client->stop();
     client.reset();
@@ -170,11 +171,20 @@ void BatchControlSessionWebrtcImpl::subscribe(const std::vector<std::string>& pa
   for (const auto& pad : pads) subscribe(pad);
 }
 
-void BatchControlSessionWebrtcImpl::setVideoSink(const std::string& pad, VideoRenderSink* sink) {
-  thread_->blockingCall([this, &pad, sink] {
+void BatchControlSessionWebrtcImpl::onClient(const std::string& pad, const std::function<void(PhoneSession&)>& use) {
+  thread_->blockingCall([this, &pad, &use] {
     auto found = clients_.find(pad);
-    if (found != clients_.end()) found->second->setVideoSink(sink);
+    if (found != clients_.end()) use(*found->second);
   });
+}
+
+void BatchControlSessionWebrtcImpl::setVideoSink(const std::string& pad, VideoRenderSink* sink) {
+  onClient(pad, [sink](PhoneSession& client) { client.setVideoSink(sink); });
+}
+
+// The leg's pictures go to both sinks; a phone window shows them until its own session's come.
+void BatchControlSessionWebrtcImpl::setOverlaySink(const std::string& pad, VideoRenderSink* sink) {
+  onClient(pad, [sink](PhoneSession& client) { client.setOverlayVideoSink(sink); });
 }
 
 void BatchControlSessionWebrtcImpl::setBatchControlObserver(BatchControlObserver* observer) {

@@ -56,6 +56,7 @@ class BatchControlSessionWebrtcImpl : public BatchControlVideo {
   void unsubscribe(const std::string& pad) override;
   void subscribe(const std::vector<std::string>& pads) override;
   void setVideoSink(const std::string& pad, VideoRenderSink* sink) override;
+  void setOverlaySink(const std::string& pad, VideoRenderSink* sink) override;
   void setBatchControlObserver(BatchControlObserver* observer) override;
   // Nothing calls it; the route has no public streams.
   void setPublicSink(const std::string&) {}
@@ -69,6 +70,8 @@ class BatchControlSessionWebrtcImpl : public BatchControlVideo {
   void report(uint64_t requestId, int code, const std::string& message, const std::vector<std::string>& pads);
   void stopClient(std::shared_ptr<PhoneSession> client);
   void enableVideo(const std::string& pad, bool on);
+  // Runs use on the pad's client, on the batch thread while the caller waits; nothing without a client.
+  void onClient(const std::string& pad, const std::function<void(PhoneSession&)>& use);
   rtc::TaskThread* clientThread();
 
   Deps deps_;

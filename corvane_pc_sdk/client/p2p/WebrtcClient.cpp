@@ -77,6 +77,7 @@ WebrtcClient::~WebrtcClient() {
   remoteVideo_.clear();
   chatChannel_.reset();
   frameSink_->setVideoRenderSink(nullptr);
+  frameSink_->setOverlayRenderSink(nullptr);
   iceServers_.clear();
   peerConnection_.reset();
   diagnostics::resourceReleased(RtcResource::WebrtcClient, this, diagnosticsSequence_);
@@ -119,6 +120,8 @@ void WebrtcClient::setVideoSink(VideoRenderSink* sink) {
   debug("WebrtcClient::setVideoSink");
   frameSink_->setVideoRenderSink(sink);
 }
+
+void WebrtcClient::setOverlayVideoSink(VideoRenderSink* sink) { frameSink_->setOverlayRenderSink(sink); }
 
 // ---- signalling ----
 

@@ -51,6 +51,7 @@ class WebrtcClient : public PhoneSession,
   void stopVideoCapture() override;
   void unPublishStream(int) override {}
   void setVideoSink(VideoRenderSink* sink) override;
+  void setOverlayVideoSink(VideoRenderSink* sink) override;
   void setSessionObserver(SessionObserver* observer) override;
   void sendMessage(const std::string& json, bool groupFlag) override;
   void sendUserMessage(const std::string&, const std::string&) override {}

@@ -145,7 +145,7 @@ class VornRtcClient : public PhoneSession,
   void setPreviewDemand(int64_t demand) { previewDemand_ = demand; }
   // The batch's token signing for this leg (wall ms); preloaded: signed again for it alone.
   void setPreviewSigningTimes(int64_t startWallMs, int64_t endWallMs, bool preloaded);
-  void setOverlayVideoSink(VideoRenderSink* sink);
+  void setOverlayVideoSink(VideoRenderSink* sink) override;
   void setRetainLastVideoFrame(bool retain) { frameSink_->setRetainLastFrame(retain); }
   void setOnNextVideoFrame(std::function<void()> callback);
   void setFailureCallback(std::function<void(int, const std::string&)> callback) { failureCallback_ = callback; }

@@ -304,3 +304,71 @@ def test_relay_level_sync_and_script_close_dialogs():
         assert result["syncOffered"] is True and result["syncTargets"] == 1
         assert result["otherLevel"] == result["target"] and result["syncClosed"] is True
         assert result["recordingBusy"] is True and result["closeRefused"] is True
+
+
+BORROW_BODY = r"""
+        const tc = Qt.createQmlObject("import QtTest; TestCase { when: false }", driver)
+        let main = null
+        let pad = null
+        let openedAt = 0
+        const inPad = name => Driver.find(pad.contentItem, name)
+        const tile = () => Driver.find(main.contentItem, "tileVideo_%(pad)s")
+        const openGate = () => {
+            const xhr = new XMLHttpRequest()
+            xhr.onreadystatechange = () => { if (xhr.readyState === XMLHttpRequest.DONE) result.gateOpened = xhr.status === 200 }
+            xhr.open("POST", "%(control)s/faults/gates/ownSession")
+            xhr.send("")
+        }
+        run([""" + SIGN_IN + r"""
+            // The grid's leg of the phone is live before the window opens.
+            function () { return tile() && tile().hasVideo && tile().frameCount() > 5 ? true : 100 },
+""" + program.OPEN_PAD_WINDOW + r"""
+            // The window's own session waits for its room (held back): a picture now is the grid's.
+            function () {
+                const video = inPad("padVideo")
+                const waited = Date.now() - openedAt
+                if (!video.hasVideo && waited < 20000) return 10
+                const s = inPad("padSession")
+                result.firstShot = { picture: video.hasVideo, borrowed: s.batchLegBorrowed, own: s.firstFrameReported,
+                                     ms: waited }
+                if (!video.hasVideo) return true
+                video.grabToImage(r => {
+                    r.saveToFile(artifacts + "/pad-window-borrowed-first-0.ppm")
+                    result.firstShotSaved = true
+                })
+            },
+            function () { return result.firstShotSaved || !result.firstShot.picture ? true : 20 },
+            function () { openGate() },
+            function () { return result.gateOpened ? true : 20 },
+            // At its own first picture the window gives the leg back; the tile streams on.
+            function () {
+                const s = inPad("padSession")
+                if (!s.firstFrameReported) return 50
+                result.borrowedAfterOwn = s.batchLegBorrowed
+                result.tileFrames = tile().frameCount()
+            },
+            function () { return tile().frameCount() > result.tileFrames + 5 ? true : 50 },
+""" + program.sample_pictures('inPad("padVideo")', "pad-window-borrowed-own", 3) + r"""
+            function () { pad.close() },
+            function () { return FluRouter.getWindowCount("/pad") === 0 ? true : 50 },
+        ])
+"""
+
+
+def test_a_peer_to_peer_window_on_a_live_tile_shows_the_tiles_picture_until_its_own_comes():
+    os.environ.setdefault("ORVO_ARTIFACTS", tempfile.mkdtemp(prefix="orvo-pad-artifacts-"))
+    with EmulatorProcess() as emulator:
+        # The window's own room is held back until the driver has seen its first picture.
+        emulator.add_fault(service="sdk", path="/rtc/open/room/applyToken", padCode=PAD, gate="ownSession")
+        body = BORROW_BODY % {"pad": PAD, "control": emulator.addresses["control"]}
+        result, output = program.run(emulator, body, timeout=150)
+        assert "error" not in result, result.get("error", "") + "\n" + output[-6000:]
+        first = result["firstShot"]
+        assert first["picture"] and first["borrowed"] and not first["own"], (
+            "while its own session waited, the window showed no picture of the grid's live leg: %s" % first)
+        program.record_figure("pad-window-borrowed-first-picture-ms", first["ms"])
+        problems = picture_check.check_pictures(program.sampled_pictures("pad-window-borrowed-first", 1), PAD)
+        assert not problems, "the window's first picture: " + "; ".join(problems)
+        assert result["borrowedAfterOwn"] is False, "the window kept the grid's leg after its own first picture"
+        problems = picture_check.check_pictures(program.sampled_pictures("pad-window-borrowed-own", 3), PAD)
+        assert not problems, "the window's own picture: " + "; ".join(problems)

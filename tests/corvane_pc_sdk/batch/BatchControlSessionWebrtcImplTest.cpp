@@ -323,6 +323,7 @@ TEST_F(BatchP2pTest, VisibilityAndSinksReachOnlyPadsWithAClient) {
   batch_->subscribe("P1");
   batch_->unsubscribe("P1");
   batch_->setVideoSink("P1", &sink);
+  batch_->setOverlaySink("P1", &sink);
   batch_->subscribe(std::vector<std::string>{"P1", "P2"});
   EXPECT_TRUE(clients_.made("P1").empty());
 
@@ -334,6 +335,7 @@ TEST_F(BatchP2pTest, VisibilityAndSinksReachOnlyPadsWithAClient) {
   batch_->subscribe(std::vector<std::string>{"P1", "P2"});
   batch_->unsubscribe("P2");
   batch_->setVideoSink("P1", nullptr);
+  batch_->setOverlaySink("P1", &sink);
   auto p1 = clients_.first("P1");
   auto p2 = clients_.first("P2");
   ASSERT_TRUE(p1->waitForCall("enableVideo 1"));
@@ -342,12 +344,15 @@ TEST_F(BatchP2pTest, VisibilityAndSinksReachOnlyPadsWithAClient) {
                                                    "enableVideo 0"}));
   EXPECT_TRUE(p1->called("setVideoSink"));
   EXPECT_EQ(p1->sink(), nullptr);
+  EXPECT_TRUE(p1->called("setOverlayVideoSink")) << "a phone window's sink beside the tile's";
+  EXPECT_FALSE(p2->called("setOverlayVideoSink"));
 
   batch_->stopAll();
   EXPECT_FALSE(batch_->contains("P1"));
   EXPECT_FALSE(batch_->contains("P2"));
   ASSERT_TRUE(p1->waitForCall("stop"));
   ASSERT_TRUE(p2->waitForCall("stop"));
+  EXPECT_TRUE(p1->called("setOverlayVideoSink null")) << "no picture reaches the window's sink after the stop";
   batch_->subscribe("P1");
   clients_.drain();
   const auto after = p1->calls();

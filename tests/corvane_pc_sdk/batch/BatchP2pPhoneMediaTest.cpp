@@ -137,5 +137,30 @@ TEST_F(BatchP2pPhoneMediaTest, APadStoppedDuringADelayedReplyNeverJoinsItsRoom) 
   batch_->setVideoSink("P1", nullptr);
 }
 
+// A phone window opened on a live tile is shown the tile's leg until its own session's picture comes.
+TEST_F(BatchP2pPhoneMediaTest, AWindowsOverlaySinkGetsTheLegsPicturesBesideTheTileUntilItLetsGo) {
+  test::CountingSink& tile = sinks_["P1"];
+  test::CountingSink window;
+  batch_->start(config({"P1"}));
+  batch_->setVideoSink("P1", &tile);
+  ASSERT_TRUE(observer_.waitResults(1));
+  ASSERT_EQ(observer_.results().front().code, 0) << observer_.results().front().message;
+  ASSERT_TRUE(TestRoomServer::waitFor([] { return chatOpen("P1"); }, std::chrono::seconds(60)));
+  batch_->subscribe("P1");
+  ASSERT_TRUE(tile.waitFrames(2, std::chrono::seconds(60)));
+
+  batch_->setOverlaySink("P1", &window);
+  ASSERT_TRUE(window.waitFrames(3, std::chrono::seconds(60))) << "the window's sink got no picture of the leg";
+  EXPECT_EQ(window.width, tile.width);
+  EXPECT_EQ(window.height, tile.height);
+
+  batch_->setOverlaySink("P1", nullptr);
+  const int shown = window.frames;
+  const int tileAtRelease = tile.frames;
+  ASSERT_TRUE(tile.waitFrames(tileAtRelease + 3, std::chrono::seconds(60))) << "the tile streams on";
+  EXPECT_EQ(window.frames, shown) << "pictures reached the window after it let the leg go";
+  batch_->setVideoSink("P1", nullptr);
+}
+
 }  // namespace
 }  // namespace corvane

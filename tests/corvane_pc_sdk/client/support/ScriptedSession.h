@@ -49,6 +49,9 @@ class ScriptedSession : public PhoneSession, public RoomTokenUpdate, public Vorn
     sink_.store(sink);
     note(sink ? "setVideoSink" : "setVideoSink null");
   }
+  void setOverlayVideoSink(VideoRenderSink* sink) override {
+    note(sink ? "setOverlayVideoSink" : "setOverlayVideoSink null");
+  }
   void setSessionObserver(SessionObserver* observer) override {
     {
       std::lock_guard<std::mutex> lock(mutex_);
