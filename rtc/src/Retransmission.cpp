@@ -36,6 +36,10 @@ void onNewTransceiver(GstElement*, GstWebRTCRTPTransceiver* transceiver, gpointe
 // RTCP budget (bit/s; what a 1.5 Mbit/s session gets) lets them out at once.
 constexpr double kFeedbackRtcpBandwidth = 75'000;
 
+// Consecutive packets after which a jitter buffer starts handing packets on
+// (by default it holds the first one for its whole latency).
+constexpr guint kFaststartPackets = 2;
+
 // Asked of the signalling thread: from a streaming thread, which holds a
 // session's lock, rtpbin's own lock would be taken in the wrong order.
 void giveFeedbackItsBandwidth(GstElement* webrtc, guint sessions) {
@@ -72,6 +76,9 @@ void onNewJitterBuffer(GstElement*, GstElement* jitterBuffer, guint, guint ssrc,
   // up on the first packet of every picture of a slow stream (a preview's
   // one picture a second) before it comes, and drops it as late.
   if (retransmission) g_object_set(jitterBuffer, "rtx-next-seqnum", FALSE, nullptr);
+  // A new stream starts with its first packets in order, not after a whole
+  // latency: the buffer's wait only ever covers gaps.
+  g_object_set(jitterBuffer, "faststart-min-packets", kFaststartPackets, nullptr);
   guint latency = 0;
   g_object_get(jitterBuffer, "latency", &latency, nullptr);
   if (retransmission && latency < context->waitMs) g_object_set(jitterBuffer, "latency", context->waitMs, nullptr);

@@ -84,6 +84,28 @@ TEST(AnswererSendsTest, UsesTheOfferedPayloadType) {
   stream->removeSink(&frames);
 }
 
+// A stream's first packets in order leave the jitter buffer at once: its
+// latency (here a minute) only ever waits for a gap, so the first picture of a
+// new connection never waits for it.
+TEST(JitterBufferStartTest, TheFirstPictureComesWithoutWaitingForTheBuffersLatency) {
+  auto factory = makeTestFactory();
+  Configuration patient;
+  patient.jitterBufferMs = 60'000;
+  patient.retransmissionWaitMs = 60'000;
+  TestPeer sender(*factory), receiver(*factory, patient);
+  RtpCodec codec{MediaKind::kVideo, "H264", 90000, 98, 0, {{"profile-level-id", "42e01f"}, {"packetization-mode", "1"}}};
+  auto video = sender.pc->addTransceiver(MediaKind::kVideo, {Direction::kSendOnly, {codec}});
+  ASSERT_TRUE(video);
+  ASSERT_TRUE(sender.pc->attachVideoSource(video, {}).ok());
+  ASSERT_TRUE(TestPeer::negotiate(sender, receiver));
+  auto stream = receiver.waitVideoStream();
+  ASSERT_TRUE(stream);
+  FrameCounter frames;
+  stream->addOrUpdateSink(&frames);
+  EXPECT_TRUE(frames.waitFrames(1, 30'000)) << "no picture within half of the jitter buffer's minute";
+  stream->removeSink(&frames);
+}
+
 INSTANTIATE_TEST_SUITE_P(Codecs, VideoLoopbackTest,
                          ::testing::Values(VideoCase{"VP8", 96}, VideoCase{"H264", 98}, VideoCase{"H265", 100},
                                            VideoCase{"VP9", 101}),
