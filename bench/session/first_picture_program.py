@@ -10,6 +10,9 @@ EMU0002, velk EMU0003, vorn EMU0004), double-clicks the phone's grid tile, waits
 picture to be drawn, closes the window, lets the phone settle and does it again, --opens times. Each open's steps,
 in ms from the double click:
 - window: the phone window exists; shown: its first frame was swapped on the screen;
+- credential: the service was asked for the window's credential; room: the next request naming the phone (the
+  room, the Vorn session or the cloud-rendering access); socket: the window's signalling socket connected (these
+  three from the emulator's journal, as the requests arrived);
 - signalled: the window's peer connection had the far side's description (offer or answer) applied;
 - ice: its ICE transport connected; dtls: its DTLS handshake was done (the connection's state "connected");
 - rtp: the first video RTP packet of the window's own connection arrived;
@@ -38,7 +41,8 @@ import program  # noqa: E402
 from orvo_emulator.harness import EmulatorProcess  # noqa: E402
 
 ROUTES = {"p2p": "EMU0001", "bytertc": "EMU0002", "velk": "EMU0003", "vorn": "EMU0004"}
-STEPS = ("window", "shown", "signalled", "ice", "dtls", "rtp", "keyFrame", "ownFrame", "drawn", "ownDrawn")
+STEPS = ("window", "shown", "credential", "room", "socket", "signalled", "ice", "dtls", "rtp", "keyFrame", "ownFrame",
+         "drawn", "ownDrawn")
 # The phone's own session may take its time on a loaded machine.
 OPEN_LIMIT_MS = 30000
 
@@ -152,20 +156,37 @@ def fill_steps(opens, connections):
                 row[name] = round(steps[name] - row["clickedAtEpochMs"])
 
 
-def fill_from_phone(opens, phone_events):
-    """Steps the SDK's log lacks (the ByteRTC framework's connections log none) from the phone's side: its
-    ICE and its connection state "connected" in the emulator's journal, the first after the click."""
+def fill_from_journal(opens, entries):
+    """The requests of each open from the emulator's journal (entries of the phone, in order) and the steps the
+    SDK's log lacks (the ByteRTC framework's connections log none) from the phone's side: its ICE and its
+    connection state "connected", the first after the click."""
     for row in opens:
         clicked = row["clickedAtEpochMs"]
-        for entry in phone_events.get(row["code"], []):
-            event = entry.get("event") or {}
-            at = entry["time"] * 1000 - clicked
-            if event.get("event") != "state" or event.get("value") != "connected" or at < 0:
+        for entry in entries.get(row["code"], []):
+            at = round(entry["time"] * 1000 - clicked)
+            if at < 0:
                 continue
-            step = "ice" if event.get("name") == "ice" else "dtls"
-            if step not in row:
-                row[step] = round(at)
-                row.setdefault("fromPhone", []).append(step)
+            event = entry.get("event") if isinstance(entry.get("event"), dict) else {}
+            if entry["kind"] == "http" and entry.get("path") == "/padManage/getStsTokenByPadCode":
+                row.setdefault("credential", at)
+            elif entry["kind"] == "http" and "credential" in row:
+                row.setdefault("room", at)
+            elif entry["kind"] == "ws" and entry.get("event") == "connect":
+                row.setdefault("socket", at)
+            elif entry["kind"] == "phone" and event.get("event") == "state" and event.get("value") == "connected":
+                step = "ice" if event.get("name") == "ice" else "dtls"
+                if step not in row:
+                    row[step] = at
+                    row.setdefault("fromPhone", []).append(step)
+
+
+def print_journal(row, entries):
+    clicked = row["clickedAtEpochMs"]
+    for entry in entries:
+        at = entry["time"] * 1000 - clicked
+        if 0 <= at <= row.get("ownDrawn", OPEN_LIMIT_MS):
+            what = entry.get("path") or entry.get("event") or ""
+            print("    %6d  %s %s %s" % (at, entry["kind"], entry.get("service", ""), json.dumps(what)[:100]))
 
 
 def median_of(rows, step):
@@ -192,6 +213,7 @@ def main():
     parser.add_argument("--opens", type=int, default=10)
     parser.add_argument("--routes", default=",".join(ROUTES), help="comma-separated: " + ", ".join(ROUTES))
     parser.add_argument("--keep-logs", metavar="DIR")
+    parser.add_argument("--journal", action="store_true", help="print the phone's journal entries of each open")
     args = parser.parse_args()
     routes = [r for r in args.routes.split(",") if r]
     unknown = [r for r in routes if r not in ROUTES]
@@ -206,17 +228,19 @@ def main():
     with EmulatorProcess() as emulator:
         result, _ = program.run(emulator, body, timeout=60 + len(steps) * (OPEN_LIMIT_MS / 1000 + 10),
                                 extra_env=env)
-        phone_events = {ROUTES[r]: emulator.journal(kind="phone", padCode=ROUTES[r]) for r in routes}
+        entries = {ROUTES[r]: emulator.journal(padCode=ROUTES[r]) for r in routes}
     home = program.last_home()
     if args.keep_logs:
         shutil.copytree(home, args.keep_logs, dirs_exist_ok=True)
     opens = result.get("opens", [])
     fill_steps(opens, timeline_of(home))
-    fill_from_phone(opens, phone_events)
+    fill_from_journal(opens, entries)
     figures = {"opens": args.opens, "load": os.getloadavg(), "error": result.get("error"), "routes": {}}
     for route in routes:
         rows = [r for r in opens if r["route"] == route]
         print_route(route, rows)
+        for row in rows if args.journal else []:
+            print_journal(row, entries.get(row["code"], []))
         figures["routes"][route] = {"median": {s: median_of(rows, s) for s in STEPS}, "opens": rows}
     print("load average at the end: %.1f %.1f %.1f" % figures["load"])
     print(json.dumps(figures))
