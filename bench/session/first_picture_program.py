@@ -10,9 +10,9 @@ EMU0002, velk EMU0003, vorn EMU0004), double-clicks the phone's grid tile, waits
 picture to be drawn, closes the window, lets the phone settle and does it again, --opens times. Each open's steps,
 in ms from the double click:
 - window: the phone window exists; shown: its first frame was swapped on the screen;
-- credential: the service was asked for the window's credential; room: the next request naming the phone (the
-  room, the Vorn session or the cloud-rendering access); socket: the window's signalling socket connected (these
-  three from the emulator's journal, as the requests arrived);
+- credential: the service was asked for the window's credential; room: the next request of another service naming
+  the phone (its room); socket: the window's signalling socket connected (these three from the emulator's journal,
+  as the requests arrived);
 - signalled: the window's peer connection had the far side's description (offer or answer) applied;
 - ice: its ICE transport connected; dtls: its DTLS handshake was done (the connection's state "connected");
 - rtp: the first video RTP packet of the window's own connection arrived;
@@ -167,9 +167,9 @@ def fill_from_journal(opens, entries):
             if at < 0:
                 continue
             event = entry.get("event") if isinstance(entry.get("event"), dict) else {}
-            if entry["kind"] == "http" and entry.get("path") == "/padManage/getStsTokenByPadCode":
+            if entry["kind"] == "http" and str(entry.get("path")).endswith("/padManage/getStsTokenByPadCode"):
                 row.setdefault("credential", at)
-            elif entry["kind"] == "http" and "credential" in row:
+            elif entry["kind"] == "http" and "credential" in row and entry.get("service") != "api":
                 row.setdefault("room", at)
             elif entry["kind"] == "ws" and entry.get("event") == "connect":
                 row.setdefault("socket", at)
