@@ -173,7 +173,9 @@ def fill_from_journal(opens, entries):
                 row.setdefault("room", at)
             elif entry["kind"] == "ws" and entry.get("event") == "connect":
                 row.setdefault("socket", at)
-            elif entry["kind"] == "phone" and event.get("event") == "state" and event.get("value") == "connected":
+            # Another connection of the phone (the grid's) may change state later: only those before the picture.
+            elif (entry["kind"] == "phone" and event.get("event") == "state" and event.get("value") == "connected"
+                  and at <= row.get("ownFrame", OPEN_LIMIT_MS)):
                 step = "ice" if event.get("name") == "ice" else "dtls"
                 if step not in row:
                     row[step] = at
