@@ -1,0 +1,190 @@
+"""A phone window's tools after its file dialog closed, clicked with real X input (the XTest extension,
+as a mouse gives it): the first click on a tool runs it, on a bare X server and under a window manager."""
+import json
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+
+import pytest
+
+import program
+import tiny_apk
+from orvo_emulator.harness import EmulatorProcess
+
+PAD = "EMU0001"
+DIALOG_TITLE = "选择上传文件"
+
+# The driver writes where the tools are (ready.json) and each click it saw; the test clicks the upload tool,
+# closes its dialog (its Cancel button, or a double-click on a file), clicks the volume tool, then the upload tool
+# until its dialog is back. The tool column lies under the dialog, as where a desktop centres dialogs on their window.
+BODY = r"""
+        const tc = Qt.createQmlObject("import QtTest; TestCase { when: false }", driver)
+        let main = null
+        let pad = null
+        let openedAt = 0
+        const inPad = name => Driver.find(pad.contentItem, name)
+        const write = (name, value) => {
+            const xhr = new XMLHttpRequest()
+            xhr.open("PUT", "file://%(work)s/" + name)
+            xhr.send(JSON.stringify(value))
+        }
+        const read = name => {
+            const xhr = new XMLHttpRequest()
+            xhr.open("GET", "file://%(work)s/" + name, false)
+            xhr.send()
+            return xhr.responseText ? JSON.parse(xhr.responseText) : null
+        }
+        const centre = name => {
+            const tool = inPad("padTool_" + name)
+            const p = tool.mapToGlobal(tool.width / 2, tool.height / 2)
+            return { x: Math.round(p.x), y: Math.round(p.y) }
+        }
+        result.clicks = []
+        result.tips = []
+        run([""" + program.sign_in_to_main_window() + program.OPEN_PAD_WINDOW + r"""
+            function () { return !inPad("windowLoading").visible && inPad("padTool_volume_up") ? true : 50 },
+            // The tool column under the dialog's Cancel button, as a desktop that centres dialogs puts it.
+            function () { pad.x += 810 - centre("upload").x },
+            function () { return centre("upload").x === 810 ? true : 50 },
+            function () {
+                const chooser = inPad("padFileChooser")
+                inPad("padToolBar").toolClicked.connect(entry => {
+                    result.clicks.push(entry.name)
+                    write("clicks.json", result.clicks)
+                })
+                for (const name of ["upload", "volume_up"]) {
+                    const tip = inPad("padToolTip_" + name)
+                    tip.visibleChanged.connect(() => { if (tip.visible) result.tips.push(name) })
+                }
+                write("ready.json", { upload: centre("upload"), volume: centre("volume_up") })
+            },
+            // The test says when it is done clicking.
+            function () { return read("done.json") ? true : 200 },
+            function () {
+                const chooser = inPad("padFileChooser")
+                if (chooser.opened) chooser.close()
+                result.openAtEnd = chooser.opened
+            },
+        ])
+"""
+
+
+def _xdotool(*args):
+    return subprocess.run(["xdotool"] + [str(a) for a in args], capture_output=True, text=True, timeout=30).stdout
+
+
+def _wait(condition, what, seconds=20):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.2)
+    raise AssertionError("waited %d s for %s" % (seconds, what))
+
+
+def _read(work, name):
+    try:
+        with open(os.path.join(work, name)) as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return None
+
+
+def _screenshot(path):
+    subprocess.run(["gst-launch-1.0", "-q", "ximagesrc", "use-damage=false", "num-buffers=1", "!", "videoconvert",
+                    "!", "pngenc", "!", "filesink", "location=" + path], capture_output=True, timeout=60)
+
+
+def _dialog_windows():
+    """The viewable windows titled as the upload dialog."""
+    found = _xdotool("search", "--onlyvisible", "--name", "^%s$" % DIALOG_TITLE).split()
+    return found
+
+
+def _click(point):
+    _xdotool("mousemove", "--sync", point["x"], point["y"])
+    _xdotool("click", 1)
+
+
+def _clicks(work):
+    return _read(work, "clicks.json") or []
+
+
+def _use_the_tools(work, report, choose):
+    try:
+        tools = _wait(lambda: _read(work, "ready.json"), "the phone window's tools", 180)
+        # a pointer that comes from elsewhere, as a hand moves it
+        _xdotool("mousemove", "--sync", tools["upload"]["x"] - 200, tools["upload"]["y"])
+        _click(tools["upload"])
+        _wait(lambda: _clicks(work) == ["upload"], "the first click on the upload tool")
+        dialog = _wait(_dialog_windows, "the upload dialog's window")[0]
+        info = subprocess.run(["xwininfo", "-id", dialog], capture_output=True, text=True, timeout=30).stdout
+        at = {k: int(re.search(r"%s:\s+(-?\d+)" % k, info).group(1))
+              for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")}
+        # Qt's own dialog: its Cancel button in the bottom right corner, the folder's first file at the list's top
+        if choose:
+            _xdotool("mousemove", "--sync", at["Absolute upper-left X"] + 130, at["Absolute upper-left Y"] + 71)
+            _xdotool("click", "--repeat", 2, "--delay", 80, 1)
+        else:
+            _click({"x": at["Absolute upper-left X"] + at["Width"] - 50, "y": at["Absolute upper-left Y"] + at["Height"] - 22})
+        _wait(lambda: not _dialog_windows(), "the upload dialog to close")
+        report["before"] = list(_clicks(work))
+        _click(tools["volume"])
+        # The upload tool until it opens its dialog again: each click comes after the volume tool's.
+        for _ in range(5):
+            _click(tools["upload"])
+            try:
+                _wait(lambda: _clicks(work)[-1:] == ["upload"] and len(_clicks(work)) > 1, "", 10)
+                break
+            except AssertionError:
+                pass
+        report["clicks"] = list(_clicks(work))
+    except Exception as e:
+        report["error"] = "%r; pointer: %s; tools: %s; clicks: %s" % (
+            e, _xdotool("getmouselocation").strip(), _read(work, "ready.json"), _clicks(work))
+        _screenshot(os.path.join(os.environ.get("ORVO_ARTIFACTS", work), "tool-after-dialog-failed.png"))
+    finally:
+        with open(os.path.join(work, "done.json"), "w") as f:
+            json.dump(True, f)
+
+
+@pytest.fixture(params=["bare X server", "openbox"])
+def window_manager(request):
+    if request.param == "bare X server":
+        yield request.param
+        return
+    wm = subprocess.Popen([shutil.which("openbox"), "--sm-disable"], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL)
+    try:
+        # a window manager owns the screen's WM_S0 selection once it runs
+        _wait(lambda: "_NET_SUPPORTING_WM_CHECK" in subprocess.run(["xprop", "-root"], capture_output=True,
+                                                                    text=True).stdout, "openbox to start", 60)
+        yield request.param
+    finally:
+        wm.terminate()
+        wm.wait(10)
+
+
+@pytest.mark.limit(300)
+@pytest.mark.parametrize("choose", [False, True], ids=["cancelled", "a file chosen"])
+def test_the_first_click_on_a_tool_after_the_file_dialog_closed_runs_the_tool(window_manager, choose):
+    work = tempfile.mkdtemp(prefix="orvo-tool-after-dialog-")
+    home = os.path.join(work, "home")
+    os.makedirs(os.path.join(home, "Downloads"))
+    tiny_apk.make(os.path.join(home, "Downloads"), "Walk.apk")
+    report = {}
+    with EmulatorProcess() as emulator:
+        body = BODY % {"work": work, "pad": PAD}
+        result, output = program.run(emulator, body, timeout=240,
+                                     extra_env={"QML_XHR_ALLOW_FILE_READ": "1", "QML_XHR_ALLOW_FILE_WRITE": "1"},
+                                     home=home, during=lambda _: _use_the_tools(work, report, choose))
+    assert "error" not in result, "%s\nseen: %r\n%s" % (result["error"], report, output[-4000:])
+    assert "error" not in report, "%s\n%s" % (report["error"], output[-4000:])
+    assert report["before"] == ["upload"], report
+    assert report["clicks"][:3] == ["upload", "volume_up", "upload"], \
+        "after the file dialog closed (%s), the clicks on the volume and upload tools ran %s; tool tips shown: %s" % (
+            window_manager, report["clicks"][1:], result["tips"])
