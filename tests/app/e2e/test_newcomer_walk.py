@@ -8,12 +8,12 @@ painted over another or leaving its window. Each step leaves a screenshot (walk-
 folder)."""
 import json
 import os
-import re
 import tempfile
 
 import pytest
 
 import program
+import shown_languages
 import tiny_apk
 from orvo_emulator.harness import EmulatorProcess
 
@@ -240,48 +240,6 @@ def _phones(url, again=False):
     return "".join(steps)
 
 
-# Chinese characters and the full-width punctuation that goes with them.
-CHINESE = re.compile("[\u3000-\u303f\u4e00-\u9fff\uff00-\uffef]")
-LATIN_WORD = re.compile("[A-Za-z]{2,}")
-# English a Chinese window may show: the brands (ours, the sign-in providers'), the language menu's names of the
-# languages, what the service's data holds as it is (device names and codes, models, countries, the account, the
-# update's notes, the file uploaded), and the initialisms Chinese writes in Latin letters (API, IP, ADB, APP, ms).
-BRANDS = ["Orvocloud", "ORVO Cloud", "ORVO", "Google", "Facebook"]
-INITIALISM = re.compile(r"(?<![A-Za-z])(?:[A-Z]{2,5}|ms|app)(?![A-Za-z])")
-MARKUP = re.compile(r"<[^>]*>|&[a-z]+;")
-LANGUAGE_NAMES = ["English", "Melayu", "Indonesia", "Filipino", "Deutsch", "Español", "Français", "Português",
-                  "Türkçe", "Tiếng Việt"]
-
-
-def _data_strings(fixture):
-    """The strings of the fixture's devices, groups and account, longest first."""
-    out = set()
-
-    def walk(value):
-        if isinstance(value, dict):
-            for v in value.values():
-                walk(v)
-        elif isinstance(value, list):
-            for v in value:
-                walk(v)
-        elif isinstance(value, str) and LATIN_WORD.search(value):
-            out.add(value)
-    for key in ("devices", "groups", "accounts", "update"):
-        walk(fixture.get(key))
-    return sorted(out, key=len, reverse=True)
-
-
-def _english_in(texts, allowed):
-    found = []
-    for text in texts:
-        rest = MARKUP.sub(" ", text)
-        for a in allowed:
-            rest = rest.replace(a, " ")
-        if LATIN_WORD.search(INITIALISM.sub(" ", rest)):
-            found.append(text)
-    return found
-
-
 @pytest.mark.limit(600)
 def test_a_newcomer_signs_in_updates_opens_each_kind_of_phone_uploads_signs_in_again_switches_language_and_signs_out():
     os.environ.setdefault("ORVO_ARTIFACTS", tempfile.mkdtemp(prefix="orvo-walk-artifacts-"))
@@ -330,10 +288,9 @@ def test_a_newcomer_signs_in_updates_opens_each_kind_of_phone_uploads_signs_in_a
     assert sorted(first["texts"]) == sorted(windows), sorted(first["texts"])
     assert sorted(result["texts"]) == sorted(["update-offered", "main", "sign-in"] + ["phone-" + p for p in PADS]), \
         sorted(result["texts"])
-    allowed = _data_strings(fixture) + BRANDS + LANGUAGE_NAMES + ["Walk.apk"]
-    english = {name: _english_in(t, allowed) for name, t in first["texts"].items()}
+    english = {name: shown_languages.english_in(t, fixture, ["Walk.apk"]) for name, t in first["texts"].items()}
     assert {n: e for n, e in english.items() if e} == {}, "the Chinese windows show English: %s" % english
-    chinese = {name: [x for x in t if CHINESE.search(x)] for name, t in result["texts"].items()}
+    chinese = {name: shown_languages.chinese_in(t) for name, t in result["texts"].items()}
     assert {n: c for n, c in chinese.items() if c} == {}, "the English windows show Chinese: %s" % chinese
     for language, phase in (("Chinese", first), ("English", result)):
         faults = {name: found for name, found in phase["faults"].items() if found}
