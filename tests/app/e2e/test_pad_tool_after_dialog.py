@@ -16,10 +16,13 @@ from orvo_emulator.harness import EmulatorProcess
 
 PAD = "EMU0001"
 DIALOG_TITLE = "选择上传文件"
+# the tool under the click that closes the dialog
+UNDER = "volume_up"
 
-# The driver writes where the tools are (ready.json) and each click it saw; the test clicks the upload tool,
-# closes its dialog (its Cancel button, or a double-click on a file), clicks the volume tool, then the upload tool
-# until its dialog is back. The tool column lies under the dialog, as where a desktop centres dialogs on their window.
+# The driver writes where the tools are (ready.json) and each click it saw; the test clicks the upload tool and
+# closes its dialog (its Cancel button, or a double-click on a file) with the volume tool right under that click,
+# as where a desktop centres dialogs on their window (the driver moves the window there: place.json, placed.json),
+# then clicks the volume tool without moving, then the upload tool until its dialog is back.
 BODY = r"""
         const tc = Qt.createQmlObject("import QtTest; TestCase { when: false }", driver)
         let main = null
@@ -46,9 +49,6 @@ BODY = r"""
         result.tips = []
         run([""" + program.sign_in_to_main_window() + program.OPEN_PAD_WINDOW + r"""
             function () { return !inPad("windowLoading").visible && inPad("padTool_volume_up") ? true : 50 },
-            // The tool column under the dialog's Cancel button, as a desktop that centres dialogs puts it.
-            function () { pad.x += 810 - centre("upload").x },
-            function () { return centre("upload").x === 810 ? true : 50 },
             function () {
                 const chooser = inPad("padFileChooser")
                 inPad("padToolBar").toolClicked.connect(entry => {
@@ -60,6 +60,19 @@ BODY = r"""
                     tip.visibleChanged.connect(() => { if (tip.visible) result.tips.push(name) })
                 }
                 write("ready.json", { upload: centre("upload"), volume: centre("volume_up") })
+            },
+            // The tool the dialog's closing click is over, once the test knows where that click goes.
+            function () {
+                const at = read("place.json")
+                if (!at) return 100
+                pad.x += at.x - centre(at.tool).x
+                pad.y += at.y - centre(at.tool).y
+            },
+            function () {
+                const at = read("place.json")
+                const c = centre(at.tool)
+                if (c.x !== at.x || c.y !== at.y) return 50
+                write("placed.json", { upload: centre("upload"), volume: centre("volume_up") })
             },
             // The test says when it is done clicking.
             function () { return read("done.json") ? true : 200 },
@@ -127,10 +140,19 @@ def _use_the_tools(work, report, choose):
               for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")}
         # Qt's own dialog: its Cancel button in the bottom right corner, the folder's first file at the list's top
         if choose:
-            _xdotool("mousemove", "--sync", at["Absolute upper-left X"] + 130, at["Absolute upper-left Y"] + 71)
+            target = {"x": at["Absolute upper-left X"] + 130, "y": at["Absolute upper-left Y"] + 71}
+        else:
+            target = {"x": at["Absolute upper-left X"] + at["Width"] - 50,
+                      "y": at["Absolute upper-left Y"] + at["Height"] - 22}
+        with open(os.path.join(work, "place.json.part"), "w") as f:
+            json.dump(dict(target, tool=UNDER), f)
+        os.replace(os.path.join(work, "place.json.part"), os.path.join(work, "place.json"))
+        tools = _wait(lambda: _read(work, "placed.json"), "the phone window under the dialog")
+        _xdotool("mousemove", "--sync", target["x"], target["y"])
+        if choose:
             _xdotool("click", "--repeat", 2, "--delay", 80, 1)
         else:
-            _click({"x": at["Absolute upper-left X"] + at["Width"] - 50, "y": at["Absolute upper-left Y"] + at["Height"] - 22})
+            _xdotool("click", 1)
         _wait(lambda: not _dialog_windows(), "the upload dialog to close")
         report["before"] = list(_clicks(work))
         _click(tools["volume"])
