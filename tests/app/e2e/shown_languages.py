@@ -1,8 +1,8 @@
 """What a window of one language may show of another: in English no Chinese; in Chinese no English but the
 brands and product names (ours, the sign-in providers', the support channels'), the language menu's names of the
 languages, what the service's data holds as it is (device names and codes, models, countries, the account, the
-notices, the update's notes), addresses (web, e-mail), key names and the initialisms Chinese writes in Latin
-letters (API, IP, ADB, APP, ms)."""
+notices, the update's notes), addresses (web, e-mail), key names, the build's commit and the initialisms Chinese
+writes in Latin letters (API, IP, ADB, APP, ms)."""
 import json
 import os
 import re
@@ -17,6 +17,8 @@ LANGUAGE_NAMES = ["English", "Melayu", "Indonesia", "Filipino", "Deutsch", "Espa
 INITIALISM = re.compile(r"(?<![A-Za-z])(?:[A-Z]{2,5}|ms|app)(?![A-Za-z])")
 MARKUP = re.compile(r"<[^>]*>|&[a-z]+;")
 ADDRESS = re.compile(r"[a-z]+://\S+|[\w.+-]+@[\w-]+(?:\.[\w-]+)+")
+# the build's commit beside its date on the settings page
+COMMIT = re.compile(r"(?<![A-Za-z0-9])[0-9a-f]{7,40}(?![A-Za-z0-9])")
 KEYS = re.compile(r"(?<![A-Za-z])(?:Ctrl|Shift|Alt|Meta|Left|Right|Up|Down|Space|Enter|Esc|Tab)(?![A-Za-z])")
 
 
@@ -50,7 +52,7 @@ def english_in(texts, fixture, also=()):
     allowed = data_strings(fixture) + sorted(also, key=len, reverse=True) + BRANDS + LANGUAGE_NAMES
     found = []
     for text in texts:
-        rest = ADDRESS.sub(" ", MARKUP.sub(" ", text))
+        rest = COMMIT.sub(" ", ADDRESS.sub(" ", MARKUP.sub(" ", text)))
         for a in allowed:
             rest = rest.replace(a, " ")
         if LATIN_WORD.search(KEYS.sub(" ", INITIALISM.sub(" ", rest))):
