@@ -20,9 +20,10 @@ DIALOG_TITLE = "选择上传文件"
 UNDER = "volume_up"
 
 # The driver writes where the tools are (ready.json) and each click it saw; the test clicks the upload tool and
-# closes its dialog (its Cancel button, or a double-click on a file) with the volume tool right under that click,
-# as where a desktop centres dialogs on their window (the driver moves the window there: place.json, placed.json),
-# then clicks the volume tool without moving, then the upload tool until its dialog is back.
+# closes its dialog (its Cancel button, a double-click on a file, or the file's name typed and Return) with the
+# volume tool right under the pointer, as where a desktop centres dialogs on their window (the driver moves the
+# window there: place.json, placed.json), then clicks the volume tool without moving, then the upload tool until
+# its dialog is back.
 BODY = r"""
         const tc = Qt.createQmlObject("import QtTest; TestCase { when: false }", driver)
         let main = null
@@ -138,8 +139,11 @@ def _use_the_tools(work, report, choose):
         info = subprocess.run(["xwininfo", "-id", dialog], capture_output=True, text=True, timeout=30).stdout
         at = {k: int(re.search(r"%s:\s+(-?\d+)" % k, info).group(1))
               for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")}
-        # Qt's own dialog: its Cancel button in the bottom right corner, the folder's first file at the list's top
-        if choose:
+        # Qt's own dialog: its Cancel button in the bottom right corner, the folder's first file at the list's top;
+        # a name typed goes to the name field, which has the focus
+        if choose == "a file's name typed":
+            target = {"x": at["Absolute upper-left X"] + at["Width"] // 2, "y": at["Absolute upper-left Y"] + 71}
+        elif choose == "a file double-clicked":
             target = {"x": at["Absolute upper-left X"] + 130, "y": at["Absolute upper-left Y"] + 71}
         else:
             target = {"x": at["Absolute upper-left X"] + at["Width"] - 50,
@@ -149,7 +153,11 @@ def _use_the_tools(work, report, choose):
         os.replace(os.path.join(work, "place.json.part"), os.path.join(work, "place.json"))
         tools = _wait(lambda: _read(work, "placed.json"), "the phone window under the dialog")
         _xdotool("mousemove", "--sync", target["x"], target["y"])
-        if choose:
+        if choose == "a file's name typed":
+            # its completion list opens as the name is typed, and Return takes the name
+            _xdotool("type", "--delay", 60, "Walk.apk")
+            _xdotool("key", "Return")
+        elif choose == "a file double-clicked":
             _xdotool("click", "--repeat", 2, "--delay", 80, 1)
         else:
             _xdotool("click", 1)
@@ -192,7 +200,7 @@ def window_manager(request):
 
 
 @pytest.mark.limit(300)
-@pytest.mark.parametrize("choose", [False, True], ids=["cancelled", "a file chosen"])
+@pytest.mark.parametrize("choose", ["cancelled", "a file double-clicked", "a file's name typed"])
 def test_the_first_click_on_a_tool_after_the_file_dialog_closed_runs_the_tool(window_manager, choose):
     work = tempfile.mkdtemp(prefix="orvo-tool-after-dialog-")
     home = os.path.join(work, "home")
@@ -208,5 +216,5 @@ def test_the_first_click_on_a_tool_after_the_file_dialog_closed_runs_the_tool(wi
     assert "error" not in report, "%s\n%s" % (report["error"], output[-4000:])
     assert report["before"] == ["upload"], report
     assert report["clicks"][:3] == ["upload", "volume_up", "upload"], \
-        "after the file dialog closed (%s), the clicks on the volume and upload tools ran %s; tool tips shown: %s" % (
-            window_manager, report["clicks"][1:], result["tips"])
+        "after the file dialog closed (%s, %s), the clicks on the volume and upload tools ran %s; tool tips shown: %s" % (
+            choose, window_manager, report["clicks"][1:], result["tips"])
