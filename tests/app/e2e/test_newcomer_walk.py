@@ -240,7 +240,7 @@ def _phones(url, again=False):
     return "".join(steps)
 
 
-@pytest.mark.limit(600)
+@pytest.mark.limit(560)
 def test_a_newcomer_signs_in_updates_opens_each_kind_of_phone_uploads_signs_in_again_switches_language_and_signs_out():
     os.environ.setdefault("ORVO_ARTIFACTS", tempfile.mkdtemp(prefix="orvo-walk-artifacts-"))
     apk = tiny_apk.make(tempfile.mkdtemp(prefix="orvo-walk-files-"), "Walk.apk")
@@ -252,7 +252,7 @@ def test_a_newcomer_signs_in_updates_opens_each_kind_of_phone_uploads_signs_in_a
         emulator.add_fault(service="objectStorage", delayMs=1500, times=1)
         body = BODY % {"phones": _phones("file://" + apk), "phones_again": _phones("", again=True), "mark": PHASE_MARK,
                        "control": json.dumps(emulator.addresses["control"])}
-        result, output = program.run(emulator, body, timeout=540, exit_codes=(0, 931 % 256),
+        result, output = program.run(emulator, body, timeout=480, exit_codes=(0, 931 % 256),
                                      extra_env={"ORVO_ICE_LOCAL_ADDRESSES": "127.0.0.1"})
         firsts = [json.loads(line.split(PHASE_MARK, 1)[1]) for line in output.splitlines() if PHASE_MARK in line]
         assert firsts, "the first program did not reach the language switch: %s\n%s" % (

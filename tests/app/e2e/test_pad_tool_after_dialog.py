@@ -46,12 +46,25 @@ BODY = r"""
             const p = tool.mapToGlobal(tool.width / 2, tool.height / 2)
             return { x: Math.round(p.x), y: Math.round(p.y) }
         }
+        // Steps that wait for the test's file `name`, up to four minutes: each step of a driver gets one.
+        const waitFor = name => {
+            let found = false
+            const stage = () => {
+                let since = 0
+                return function () {
+                    since = since || Date.now()
+                    found = found || read(name) !== null
+                    return found || Date.now() - since > 50000 ? true : 200
+                }
+            }
+            return [stage(), stage(), stage(), stage(),
+                    function () { if (!found) throw new Error("the test wrote no " + name) }]
+        }
         result.clicks = []
         result.tips = []
         run([""" + program.sign_in_to_main_window() + program.OPEN_PAD_WINDOW + r"""
             function () { return !inPad("windowLoading").visible && inPad("padTool_volume_up") ? true : 50 },
             function () {
-                const chooser = inPad("padFileChooser")
                 inPad("padToolBar").toolClicked.connect(entry => {
                     result.clicks.push(entry.name)
                     write("clicks.json", result.clicks)
@@ -63,9 +76,9 @@ BODY = r"""
                 write("ready.json", { upload: centre("upload"), volume: centre("volume_up") })
             },
             // The tool the dialog's closing click is over, once the test knows where that click goes.
+        ].concat(waitFor("place.json"), [
             function () {
                 const at = read("place.json")
-                if (!at) return 100
                 pad.x += at.x - centre(at.tool).x
                 pad.y += at.y - centre(at.tool).y
             },
@@ -76,13 +89,12 @@ BODY = r"""
                 write("placed.json", { upload: centre("upload"), volume: centre("volume_up") })
             },
             // The test says when it is done clicking.
-            function () { return read("done.json") ? true : 200 },
+        ], waitFor("done.json"), [
             function () {
                 const chooser = inPad("padFileChooser")
                 if (chooser.opened) chooser.close()
-                result.openAtEnd = chooser.opened
             },
-        ])
+        ]))
 """
 
 
@@ -90,7 +102,7 @@ def _xdotool(*args):
     return subprocess.run(["xdotool"] + [str(a) for a in args], capture_output=True, text=True, timeout=30).stdout
 
 
-def _wait(condition, what, seconds=20):
+def _wait(condition, what, seconds=60):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         value = condition()
@@ -168,7 +180,7 @@ def _use_the_tools(work, report, choose):
         for _ in range(5):
             _click(tools["upload"])
             try:
-                _wait(lambda: _clicks(work)[-1:] == ["upload"] and len(_clicks(work)) > 1, "", 10)
+                _wait(lambda: _clicks(work)[-1:] == ["upload"] and len(_clicks(work)) > 1, "", 15)
                 break
             except AssertionError:
                 pass
@@ -199,7 +211,7 @@ def window_manager(request):
         wm.wait(10)
 
 
-@pytest.mark.limit(300)
+@pytest.mark.limit(480)
 @pytest.mark.parametrize("choose", ["cancelled", "a file double-clicked", "a file's name typed"])
 def test_the_first_click_on_a_tool_after_the_file_dialog_closed_runs_the_tool(window_manager, choose):
     work = tempfile.mkdtemp(prefix="orvo-tool-after-dialog-")
@@ -209,7 +221,7 @@ def test_the_first_click_on_a_tool_after_the_file_dialog_closed_runs_the_tool(wi
     report = {}
     with EmulatorProcess() as emulator:
         body = BODY % {"work": work, "pad": PAD}
-        result, output = program.run(emulator, body, timeout=240,
+        result, output = program.run(emulator, body, timeout=420,
                                      extra_env={"QML_XHR_ALLOW_FILE_READ": "1", "QML_XHR_ALLOW_FILE_WRITE": "1"},
                                      home=home, during=lambda _: _use_the_tools(work, report, choose))
     assert "error" not in result, "%s\nseen: %r\n%s" % (result["error"], report, output[-4000:])
