@@ -280,6 +280,9 @@ def test_a_newcomer_signs_in_updates_opens_each_kind_of_phone_uploads_signs_in_a
         assert result["opened"] == PADS, "the restarted program opened %s, not %s" % (result["opened"], PADS)
         assert result["tokenAfterSignOut"] == "", "signing out left the token %r" % result["tokenAfterSignOut"]
         logins = [e for e in emulator.journal(kind="http") if e["path"].endswith("/user/login")]
+        # one main window at a time: the router logs who opened a second one
+        assert "another window of /main" not in output, "a second main window opened:\n" + "\n".join(
+            line for line in output.splitlines() if "another window of" in line)
         assert len(logins) == 2, "the walk signed in %d times, not twice (before and after the expiry); " \
                                  "the restart should keep the session" % len(logins)
 
