@@ -194,6 +194,15 @@ def _use_the_tools(work, report, choose):
             json.dump(True, f)
 
 
+def _window_manager_runs():
+    """True once a window manager names its check window on the root window, and that window exists (one
+    an earlier window manager named goes with it)."""
+    found = re.search(r"_NET_SUPPORTING_WM_CHECK\(WINDOW\): window id # (0x[0-9a-f]+)",
+                      subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True,
+                                     text=True).stdout)
+    return bool(found) and subprocess.run(["xwininfo", "-id", found.group(1)], capture_output=True).returncode == 0
+
+
 @pytest.fixture(params=["bare X server", "openbox"])
 def window_manager(request):
     if request.param == "bare X server":
@@ -202,9 +211,7 @@ def window_manager(request):
     wm = subprocess.Popen([shutil.which("openbox"), "--sm-disable"], stdout=subprocess.DEVNULL,
                           stderr=subprocess.DEVNULL)
     try:
-        # a window manager owns the screen's WM_S0 selection once it runs
-        _wait(lambda: "_NET_SUPPORTING_WM_CHECK" in subprocess.run(["xprop", "-root"], capture_output=True,
-                                                                    text=True).stdout, "openbox to start", 60)
+        _wait(_window_manager_runs, "openbox to start", 60)
         yield request.param
     finally:
         wm.terminate()
