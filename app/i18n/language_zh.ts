@@ -729,55 +729,55 @@
     <name>DeviceIpExport</name>
     <message>
         <source>Please select a device</source>
-        <translation type="unfinished"></translation>
+        <translation>请选择设备</translation>
     </message>
     <message>
         <source>Device ID</source>
-        <translation type="unfinished"></translation>
+        <translation>设备ID</translation>
     </message>
     <message>
         <source>Device Name</source>
-        <translation type="unfinished"></translation>
+        <translation>设备名称</translation>
     </message>
     <message>
         <source>Group</source>
-        <translation type="unfinished"></translation>
+        <translation>分组</translation>
     </message>
     <message>
         <source>Remarks</source>
-        <translation type="unfinished"></translation>
+        <translation>备注</translation>
     </message>
     <message>
         <source>Proxy</source>
-        <translation type="unfinished"></translation>
+        <translation>代理</translation>
     </message>
     <message>
         <source>IP Address</source>
-        <translation type="unfinished"></translation>
+        <translation>IP地址</translation>
     </message>
     <message>
         <source>Region</source>
-        <translation type="unfinished"></translation>
+        <translation>地区</translation>
     </message>
     <message>
         <source>Account</source>
-        <translation type="unfinished"></translation>
+        <translation>账号</translation>
     </message>
     <message>
         <source>Password</source>
-        <translation type="unfinished"></translation>
+        <translation>密码</translation>
     </message>
     <message>
         <source>Failed to export IP information. Please try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>导出IP信息失败，请重试</translation>
     </message>
     <message>
         <source>Export successful</source>
-        <translation type="unfinished"></translation>
+        <translation>导出成功</translation>
     </message>
     <message>
         <source>Export IP information</source>
-        <translation type="unfinished"></translation>
+        <translation>导出IP信息</translation>
     </message>
     <message>
         <source>已保存到 %1</source>
@@ -1384,39 +1384,39 @@
     <name>DeviceSharePopup</name>
     <message>
         <source>1 hour</source>
-        <translation type="unfinished"></translation>
+        <translation>1小时</translation>
     </message>
     <message>
         <source>3 hours</source>
-        <translation type="unfinished"></translation>
+        <translation>3小时</translation>
     </message>
     <message>
         <source>12 hours</source>
-        <translation type="unfinished"></translation>
+        <translation>12小时</translation>
     </message>
     <message>
         <source>1 day</source>
-        <translation type="unfinished"></translation>
+        <translation>1天</translation>
     </message>
     <message>
         <source>3 days</source>
-        <translation type="unfinished"></translation>
+        <translation>3天</translation>
     </message>
     <message>
         <source>Until cloud phone expires</source>
-        <translation type="unfinished"></translation>
+        <translation>至云机到期</translation>
     </message>
     <message>
         <source>Custom</source>
-        <translation type="unfinished"></translation>
+        <translation>自定义</translation>
     </message>
     <message>
         <source>Expiry must be later than now</source>
-        <translation type="unfinished"></translation>
+        <translation>到期时间须晚于当前时间</translation>
     </message>
     <message>
         <source>Adjusted to the cloud phone&apos;s expiration time</source>
-        <translation type="unfinished"></translation>
+        <translation>已调整为云机的到期时间</translation>
     </message>
     <message>
         <source>云机分享</source>
@@ -1428,7 +1428,7 @@
     </message>
     <message>
         <source>Not shared</source>
-        <translation type="unfinished"></translation>
+        <translation>未分享</translation>
     </message>
     <message>
         <source>已复制到剪贴板</source>
@@ -1436,19 +1436,19 @@
     </message>
     <message>
         <source>Expiration time</source>
-        <translation type="unfinished"></translation>
+        <translation>到期时间</translation>
     </message>
     <message>
         <source>Pay-as-you-go (metered) devices do not support sharing</source>
-        <translation type="unfinished"></translation>
+        <translation>按量计费的设备不支持分享</translation>
     </message>
     <message>
         <source>Validity</source>
-        <translation type="unfinished"></translation>
+        <translation>有效期</translation>
     </message>
     <message>
         <source>Expires at %1</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 到期</translation>
     </message>
     <message>
         <source>规则：</source>
@@ -1456,11 +1456,11 @@
     </message>
     <message>
         <source>Sharing ends when the link expires or you close sharing.</source>
-        <translation type="unfinished"></translation>
+        <translation>链接到期或关闭分享后，分享即结束。</translation>
     </message>
     <message>
         <source>Sharing expires no later than the cloud phone. Metered devices do not support sharing.</source>
-        <translation type="unfinished"></translation>
+        <translation>分享最晚随云机到期结束，按量计费的设备不支持分享。</translation>
     </message>
     <message>
         <source>分享状态</source>
@@ -1476,34 +1476,34 @@
     </message>
     <message>
         <source>Unable to confirm the operation</source>
-        <translation type="unfinished"></translation>
+        <translation>无法确认操作结果</translation>
     </message>
     <message>
         <source>Resume this operation</source>
-        <translation type="unfinished"></translation>
+        <translation>继续此操作</translation>
     </message>
     <message>
         <source>Retry</source>
-        <translation type="unfinished"></translation>
+        <translation>重试</translation>
     </message>
 </context>
 <context>
     <name>DeviceShareState</name>
     <message>
         <source>Expiration time</source>
-        <translation type="unfinished"></translation>
+        <translation>到期时间</translation>
     </message>
     <message>
         <source>Unable to load sharing status</source>
-        <translation type="unfinished"></translation>
+        <translation>无法加载分享状态</translation>
     </message>
     <message>
         <source>Sharing status changed. Review it and try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>分享状态已变化，请查看后重试。</translation>
     </message>
     <message>
         <source>Unable to confirm the operation</source>
-        <translation type="unfinished"></translation>
+        <translation>无法确认操作结果</translation>
     </message>
 </context>
 <context>
@@ -2684,11 +2684,11 @@
     </message>
     <message>
         <source>Invalid partial download response</source>
-        <translation type="unfinished"></translation>
+        <translation>断点续传的响应无效</translation>
     </message>
     <message>
         <source>Download incomplete (file size mismatch)</source>
-        <translation type="unfinished"></translation>
+        <translation>下载不完整（文件大小不符）</translation>
     </message>
 </context>
 <context>
@@ -3243,43 +3243,43 @@
     <name>PadUploadList</name>
     <message>
         <source>Waiting</source>
-        <translation type="unfinished"></translation>
+        <translation>等待中</translation>
     </message>
     <message>
         <source>Calculating MD5...</source>
-        <translation type="unfinished"></translation>
+        <translation>正在计算MD5...</translation>
     </message>
     <message>
         <source>Checking file...</source>
-        <translation type="unfinished"></translation>
+        <translation>正在检查文件...</translation>
     </message>
     <message>
         <source>Uploading...</source>
-        <translation type="unfinished"></translation>
+        <translation>上传中...</translation>
     </message>
     <message>
         <source>Finalizing...</source>
-        <translation type="unfinished"></translation>
+        <translation>正在完成...</translation>
     </message>
     <message>
         <source>Success</source>
-        <translation type="unfinished"></translation>
+        <translation>上传成功</translation>
     </message>
     <message>
         <source>Fast Uploaded</source>
-        <translation type="unfinished"></translation>
+        <translation>秒传成功</translation>
     </message>
     <message>
         <source>Failed</source>
-        <translation type="unfinished"></translation>
+        <translation>上传失败</translation>
     </message>
     <message>
         <source>Canceled</source>
-        <translation type="unfinished"></translation>
+        <translation>已取消</translation>
     </message>
     <message>
         <source>Unknown</source>
-        <translation type="unfinished"></translation>
+        <translation>未知</translation>
     </message>
 </context>
 <context>
@@ -3821,7 +3821,7 @@
     </message>
     <message>
         <source>Retry</source>
-        <translation type="unfinished"></translation>
+        <translation>重试</translation>
     </message>
     <message>
         <source>链接有效时长2小时，超过后会自动关闭接力。</source>
@@ -4493,82 +4493,82 @@
     <name>ThreatCleanupNotice</name>
     <message>
         <source>Cleanup complete</source>
-        <translation type="unfinished"></translation>
+        <translation>清理完成</translation>
     </message>
     <message>
         <source>Checking cleanup results…</source>
-        <translation type="unfinished"></translation>
+        <translation>正在检查清理结果…</translation>
     </message>
     <message>
         <source>Cleaning…</source>
-        <translation type="unfinished"></translation>
+        <translation>正在清理…</translation>
     </message>
     <message>
         <source>Cleanup recommended</source>
-        <translation type="unfinished"></translation>
+        <translation>建议清理</translation>
     </message>
     <message>
         <source>Cleanup not completed</source>
-        <translation type="unfinished"></translation>
+        <translation>清理未完成</translation>
     </message>
     <message>
         <source>Waiting for administrator approval or cleaning. You can keep using the app.</source>
-        <translation type="unfinished"></translation>
+        <translation>正在等待管理员授权或清理，您可以继续使用本程序。</translation>
     </message>
     <message>
         <source>Cleanup finished. Checking the results…</source>
-        <translation type="unfinished"></translation>
+        <translation>清理已结束，正在检查结果…</translation>
     </message>
     <message>
         <source>Administrator approval was cancelled. Cleanup is not yet confirmed.</source>
-        <translation type="unfinished"></translation>
+        <translation>管理员授权已取消，尚未确认清理。</translation>
     </message>
     <message>
         <source>Administrator cleanup could not finish. Please retry.</source>
-        <translation type="unfinished"></translation>
+        <translation>管理员清理未能完成，请重试。</translation>
     </message>
     <message>
         <source>Cleanup is not complete. Close other client instances and retry.</source>
-        <translation type="unfinished"></translation>
+        <translation>清理未完成，请关闭其他客户端后重试。</translation>
     </message>
     <message>
         <source>Cleanup ran, but some checks could not finish. Removal is not yet confirmed.</source>
-        <translation type="unfinished"></translation>
+        <translation>清理已执行，但部分检查未能完成，尚未确认已移除。</translation>
     </message>
     <message>
         <source>Cleanup and follow-up checks passed.</source>
-        <translation type="unfinished"></translation>
+        <translation>清理及后续检查均已通过。</translation>
     </message>
     <message>
         <source>Unexpected files may affect normal operation. Cleanup is recommended.</source>
-        <translation type="unfinished"></translation>
+        <translation>异常文件可能影响正常使用，建议清理。</translation>
     </message>
     <message>
         <source>Click Clean now. If Windows asks for permission, choose Yes.</source>
-        <translation type="unfinished"></translation>
+        <translation>请点击“立即清理”。如 Windows 请求授权，请选择“是”。</translation>
     </message>
     <message>
         <source>Done</source>
-        <translation type="unfinished"></translation>
+        <translation>完成</translation>
     </message>
     <message>
         <source>Please wait…</source>
-        <translation type="unfinished"></translation>
+        <translation>请稍候…</translation>
     </message>
     <message>
         <source>Clean now</source>
-        <translation type="unfinished"></translation>
+        <translation>立即清理</translation>
     </message>
     <message>
         <source>Try again</source>
-        <translation type="unfinished"></translation>
+        <translation>重试</translation>
     </message>
 </context>
 <context>
     <name>ThreatCleanupWindow</name>
     <message>
         <source>Close</source>
-        <translation type="unfinished">关闭</translation>
+        <translation>关闭</translation>
     </message>
 </context>
 <context>
@@ -4694,7 +4694,7 @@
     </message>
     <message>
         <source>ADB</source>
-        <translation type="unfinished"></translation>
+        <translation>ADB</translation>
     </message>
     <message>
         <source>吹一吹</source>
@@ -4871,7 +4871,7 @@
     <name>UploadManager</name>
     <message>
         <source>%1 Error: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 错误：%2</translation>
     </message>
 </context>
 <context>

@@ -710,7 +710,7 @@ FluWindow {
         }
         onFailed: function (message) { window.showError(message) }
     }
-    MainLanguageDialog { id: languageDialog; win: window }
+    MainLanguageDialog { id: languageDialog; objectName: "languageDialog"; win: window }
     ActivityPopup { id: activityPopup; objectName: "activityPopup"; model: window.activityListModel }
     ModifyEmailPopup { id: emailPopup }
     ModifyPasswordPopup { id: passwordPopup }

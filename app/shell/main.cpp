@@ -29,6 +29,7 @@
 #include "CrashReporterBridge.h"
 #include "DeviceModels.h"
 #include "DownloadHandler.h"
+#include "FileDialogPopups.h"
 #include "FileDialogSizer.h"
 #include "GroupControlWrapper.h"
 #include "HostOverrides.h"
@@ -114,6 +115,7 @@ int main(int argc, char* argv[]) {
   WebEngineProfileStorage webStorage;
   QApplication app(argc, argv);
   app.installEventFilter(new FileDialogSizer(&app));
+  app.installEventFilter(new FileDialogPopups(&app));
   new QuitOnSignals(&app);
   SceneGraphBackend::apply(settings->get(QLatin1String(SceneGraphBackend::kSettingKey)).toString());
 

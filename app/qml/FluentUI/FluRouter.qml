@@ -58,6 +58,9 @@ QtObject {
             raise(existing)
             return existing
         }
+        // A second window of a route without keys replaces or doubles the first: the log says who asked.
+        if (key === "" && windows.some(w => w.route === route))
+            console.warn("FluRouter: another window of", route, "opened from", new Error().stack)
         const component = Qt.createComponent(url)
         if (component.status !== Component.Ready) {
             console.warn("FluRouter: cannot load", url, component.errorString())

@@ -290,7 +290,7 @@ def test_device_ip_export_of_two_hundred_devices_opens_in_a_reader():
         emulator.control("PATCH", "/state/devices/" + codes[0], {"padName": "=HYPERLINK(1)"})
         result, output = program.run(emulator, body, timeout=120)
         assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
-        assert result.get("completed") == "Export successful", result
+        assert result.get("completed") == "导出成功", result
         assert result["notice"], "no notice named the workbook %s" % out
         assert re.search(r"/device-ip-\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d-\d{3}Z\.xlsx$", result["suggested"])
         exports = emulator.journal(path="/ravcloud/api/padManage/exportProxyInfo")

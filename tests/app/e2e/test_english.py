@@ -3,10 +3,10 @@ import re
 import pytest
 
 import program
+import shown_languages
 from orvo_emulator.harness import EmulatorProcess
 
-# Chinese characters and the full-width punctuation that goes with them.
-CHINESE = re.compile("[\u3000-\u303f\u4e00-\u9fff\uff00-\uffef]")
+CHINESE = shown_languages.CHINESE
 
 # The service answers in the language the program asks for (its Accept-Language header): the
 # account's status labels, notices, group and task names come in English.
@@ -35,7 +35,7 @@ READ_WINDOWS = r"""
                 const shown = typeof item.grabToImage === "function" ? item : item.contentItem
                 result.windows["%(name)s"] = Driver.shownTexts(item).concat(%(extra)s)
                 result.faults["%(name)s"] = Driver.layoutFaults(item, %(root)s)
-                shown.grabToImage(r => r.saveToFile(artifacts + "/english-%(name)s.png"))
+                shown.grabToImage(r => r.saveToFile(artifacts + "/" + shotPrefix + "-%(name)s.png"))
             },
             function () { %(close)s },
 """ % dict(step, extra=step.get("extra", "[]"), root=step.get("root", "null")) for step in [
@@ -99,7 +99,8 @@ READ_WINDOWS = r"""
 # The first program picks English in the sign-in window and restarts; the restarted one
 # (the same driver, now in English) reads the sign-in window and, after signing in, the main window.
 SWITCH_AND_READ = r"""
-        const english = TranslateHelper.current === "en"
+        const reading = TranslateHelper.current === "LANGUAGE"
+        const shotPrefix = TranslateHelper.current === "en" ? "english" : "chinese"
         const tc = Qt.createQmlObject("import QtTest; TestCase { when: false }", driver)
         let main = null
         let routes = null
@@ -133,14 +134,14 @@ SWITCH_AND_READ = r"""
             for (let i = 0; i < item.data.length; ++i) if (item.data[i].opened) return item.data[i]
             return null
         }
-        result.phase = english ? "english" : "switch"
-        run(english ? [
+        result.phase = reading ? "read" : "switch"
+        run(reading ? [
             function () { return FluRouter.windows.length > 0 && Driver.find(FluRouter.windows[0].contentItem, "emailField") ? true : 100 },
             pause(500),
             function () {
                 const w = FluRouter.windows[0]
                 result.signIn = Driver.shownTexts(w.contentItem)
-                w.contentItem.grabToImage(r => r.saveToFile(artifacts + "/english-sign-in.png"))
+                w.contentItem.grabToImage(r => r.saveToFile(artifacts + "/" + shotPrefix + "-sign-in.png"))
             },
 """ + program.password_sign_in("tester@orvo.test", "Passw0rd!") + r"""
             function () { return FluRouter.getWindowCount("/main") === 1 ? true : 100 },
@@ -156,7 +157,7 @@ SWITCH_AND_READ = r"""
                 const main = FluRouter.getWindows("/main")[0]
                 result.main = Driver.shownTexts(main.contentItem)
                 result.mainFaults = Driver.layoutFaults(main.contentItem)
-                main.contentItem.grabToImage(r => r.saveToFile(artifacts + "/english-main.png"))
+                main.contentItem.grabToImage(r => r.saveToFile(artifacts + "/" + shotPrefix + "-main.png"))
                 // Texts cut with an ellipsis, and the batch search button against its panel's edge.
                 const cut = (item, out) => {
                     out = out || []
@@ -186,18 +187,25 @@ SWITCH_AND_READ = r"""
         ])"""
 
 
+def read_in(language):
+    """The driver that reads the windows in `language` ("en" after a switch and a restart, "zh" as the program starts)."""
+    return SWITCH_AND_READ.replace("LANGUAGE", language)
+
+
+WINDOWS = ["context-menu", "batch-menu", "activities", "update", "team", "settings", "renew", "support", "messages",
+           "phone", "scripts", "upload", "key-mapping", "task-card", "quit", "recording", "update-refused"]
+
+
 def test_english_shows_no_chinese_in_the_sign_in_and_main_windows(english_service):
-    result, output = program.run(english_service, SWITCH_AND_READ, exit_codes=(0, 931 % 256), timeout=150)  # the restart's exit code
+    result, output = program.run(english_service, read_in("en"), exit_codes=(0, 931 % 256), timeout=150)  # the restart's exit code
     assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
-    assert result["phase"] == "english", output[-4000:]
+    assert result["phase"] == "read", output[-4000:]
     assert "Sign in / Sign up" in result["signIn"] or "Log in / Sign up" in result["signIn"], result["signIn"]
     assert [t for t in result["signIn"] if CHINESE.search(t)] == []
     assert "My Phones" in result["main"], result["main"]
     assert [t for t in result["main"] if CHINESE.search(t)] == []
     windows = result["windows"]
-    assert sorted(windows) == sorted(["context-menu", "batch-menu", "activities", "update", "team", "settings",
-                                      "renew", "support", "messages", "phone", "scripts", "upload", "key-mapping",
-                                      "task-card", "quit", "recording", "update-refused"]), sorted(windows)
+    assert sorted(windows) == sorted(WINDOWS), sorted(windows)
     chinese = {name: [t for t in texts if CHINESE.search(t)] for name, texts in windows.items()}
     assert chinese == {name: [] for name in windows}, "these windows show Chinese in English: %s" % {
         name: texts for name, texts in chinese.items() if texts}
@@ -215,3 +223,19 @@ def test_english_shows_no_chinese_in_the_sign_in_and_main_windows(english_servic
         "phone tools share a title: %s" % result["toolTitles"]
     assert [t for t in windows["quit"] if re.fullmatch(r"Quit [^?]+\?", t)], \
         "the quit question is not one English sentence: %s" % windows["quit"]
+
+
+def test_chinese_shows_no_english_of_its_own_and_no_cut_text_in_the_sign_in_and_main_windows(english_service):
+    result, output = program.run(english_service, read_in("zh"), timeout=150)
+    assert "error" not in result, result.get("error", "") + "\n" + output[-4000:]
+    assert result["phase"] == "read", output[-4000:]
+    windows = dict(result["windows"], **{"sign-in": result["signIn"], "main": result["main"]})
+    assert sorted(result["windows"]) == sorted(WINDOWS), sorted(result["windows"])
+    fixture = shown_languages.default_fixture()
+    # the upload list's file, the update's version and notes the driver gave
+    data = ["Walk.apk", "9.9.9", "Faster phones"]
+    english = {name: shown_languages.english_in(texts, fixture, data) for name, texts in windows.items()}
+    assert {name: found for name, found in english.items() if found} == {}, \
+        "these windows show English in Chinese: %s" % {name: found for name, found in english.items() if found}
+    faults = {name: found for name, found in dict(result["faults"], main=result["mainFaults"]).items() if found}
+    assert faults == {}, "Chinese texts are cut, overlapped or leave their window: %s" % faults

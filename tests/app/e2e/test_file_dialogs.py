@@ -20,7 +20,7 @@ CASES = [
     ("pad-install-app", "选择安装应用", "Downloads"),
     ("pad-upload-video", "选择上传视频", "home"),
     ("web-page-file", "选择上传文件", "home"),
-    ("device-ip-export", "Export IP information", "Downloads"),
+    ("device-ip-export", "导出IP信息", "Downloads"),
 ]
 
 # Smallest size at which the list's name, size, type and date columns, the path and the buttons fit.

@@ -179,8 +179,8 @@ def test_an_apk_dropped_on_a_phone_window_is_installed_there():
         assert max(result["progress"]) == 100, result["progress"]
         # The phone window itself told the user how far the file got.
         pad_texts = result["padTexts"]
-        assert pad_texts[-1] == "Tiny Orvo.apk\nSuccess", pad_texts
-        assert any(t.startswith("Tiny Orvo.apk\nUploading... ") for t in pad_texts), pad_texts
+        assert pad_texts[-1] == "Tiny Orvo.apk\n上传成功", pad_texts
+        assert any(t.startswith("Tiny Orvo.apk\n上传中... ") for t in pad_texts), pad_texts
         assert result["listShot"] is True and result["padShot"] is True
 
         http = emulator.journal(kind="http")

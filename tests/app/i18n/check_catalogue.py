@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Checks that every text the user sees can be shown in English.
+"""Checks that every text the user sees can be shown in English, and in Chinese.
 
 Fails when a text of the sources has no finished English translation in
-app/i18n/language_en.ts, when an English translation still holds Chinese, or
-when a Chinese literal of the user interface sits outside the translation
-functions. Reads files only; runs no program.
+app/i18n/language_en.ts, when an English translation still holds Chinese, when
+a text written in English (mostly those of C++) has no finished Chinese one in
+app/i18n/language_zh.ts, or when a Chinese literal of the user interface sits
+outside the translation functions. Reads files only; runs no program.
 
 Usage: check_catalogue.py [--lupdate PATH]  (with lupdate, the sources are
 extracted into a copy of the catalogue first, so a text the catalogue lacks
@@ -22,7 +23,10 @@ import xml.etree.ElementTree as ET
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 APP = os.path.join(ROOT, "app")
 CATALOGUE = os.path.join(APP, "i18n", "language_en.ts")
+CHINESE_CATALOGUE = os.path.join(APP, "i18n", "language_zh.ts")
 CHINESE = re.compile("[\u3400-\u9fff\uf900-\ufaff]")
+# A source text in English: words of Latin letters and no Chinese ("%1%" or "#" need no translation).
+ENGLISH_WORD = re.compile("[A-Za-z]{2,}")
 
 # Calls whose string arguments are translated.
 TRANSLATING = {"qsTr", "qsTranslate", "QT_TR_NOOP", "QT_TRANSLATE_NOOP", "tr", "translate"}
@@ -147,9 +151,24 @@ def catalogue_faults(path):
     return faults
 
 
-def extracted_copy(lupdate, folder):
-    copy = os.path.join(folder, "language_en.ts")
-    shutil.copy(CATALOGUE, copy)
+def chinese_catalogue_faults(path):
+    """Texts written in English that the Chinese interface would show in English."""
+    faults = []
+    for context in ET.parse(path).getroot().iter("context"):
+        name = context.findtext("name")
+        for message in context.iter("message"):
+            source = message.findtext("source") or ""
+            if CHINESE.search(source) or not ENGLISH_WORD.search(source):
+                continue
+            translation = message.find("translation")
+            if translation.get("type") == "unfinished" or not (translation.text or "").strip():
+                faults.append("%s: \"%s\" has no Chinese translation" % (name, source))
+    return faults
+
+
+def extracted_copy(lupdate, folder, catalogue=CATALOGUE):
+    copy = os.path.join(folder, os.path.basename(catalogue))
+    shutil.copy(catalogue, copy)
     files = [path for _, path in sources() if not path.endswith(".h")]
     listing = os.path.join(folder, "sources.lst")
     with open(listing, "w", encoding="utf-8") as f:
@@ -173,11 +192,13 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         catalogue = extracted_copy(args.lupdate, folder) if args.lupdate else CATALOGUE
         faults += catalogue_faults(catalogue)
+        chinese = extracted_copy(args.lupdate, folder, CHINESE_CATALOGUE) if args.lupdate else CHINESE_CATALOGUE
+        faults += chinese_catalogue_faults(chinese)
     for fault in faults:
         print(fault)
     if faults:
-        print("%d texts cannot be shown in English (building Orvocloud extracts new texts; translate them in %s)"
-              % (len(faults), os.path.relpath(CATALOGUE, ROOT)))
+        print("%d texts cannot be shown in English or in Chinese (building Orvocloud extracts new texts; translate "
+              "them in %s and %s)" % (len(faults), os.path.relpath(CATALOGUE, ROOT), os.path.relpath(CHINESE_CATALOGUE, ROOT)))
         return 1
     return 0
 
