@@ -666,6 +666,37 @@ TEST_F(VelkSessionStatsTest, EveryAnswerModeCompletesOnceAndTheStreamShowsAgain)
             std::string::npos);
 }
 
+// The phone applies a switch and never answers it: after the time-out the
+// session cannot know what its streams show, so switching back to the first
+// instances asks the phone for every stream again.
+TEST_F(VelkSessionStatsTest, AfterAnUnansweredSwitchSwitchingBackReopensEveryStream) {
+  CoreHarness harness(MultiConfig(2));
+  auto frames = std::make_shared<FrameLog>();
+  harness.On([&](SessionCore& core) { core.SetRemoteVideoFrameObserver(frames); });
+  harness.Access(MULTI_STREAM, {"u1", "u2"});
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 1, 60000)) << "the session never connected";
+  ASSERT_TRUE(frames->WaitInstances({"u1", "u2"}, 60000));
+  ASSERT_TRUE(WaitReady(harness));
+  ASSERT_TRUE(WaitMapped(harness, {"u1", "u2"}));
+  Json::Value settings = DefaultMedia();
+  settings["switchMode"] = "none";
+  ConfigureAnswerer(settings);
+  Switch(harness, {"u3", "u4"});
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STREAMING_SWITCH_COMPLETED, 1, 60000));
+  ASSERT_EQ(ParseJson(harness.observer->LastData(Session::STREAMING_SWITCH_COMPLETED))["status"], "timeout");
+  settings["switchMode"] = "ok";
+  ConfigureAnswerer(settings);
+  Switch(harness, {"u1", "u2"});
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STREAMING_SWITCH_COMPLETED, 2, 60000));
+  const Json::Value done = ParseJson(harness.observer->LastData(Session::STREAMING_SWITCH_COMPLETED));
+  std::set<std::string> reopened;
+  for (const Json::Value& id : done["succeeded"]) reopened.insert(id.asString());
+  EXPECT_EQ(reopened, (std::set<std::string>{"u1", "u2"}))
+      << "switching back after the unanswered switch completed as " << done.toStyledString();
+  frames->Mark();
+  EXPECT_TRUE(frames->WaitInstancesSinceMark({"u1", "u2"}, 30000));
+}
+
 TEST_F(VelkSessionStatsTest, ThousandRandomSwitchesCompleteOnceAndEveryStreamShowsAgain) {
   Json::Value settings = DefaultMedia();
   settings["switchMode"] = "random";
