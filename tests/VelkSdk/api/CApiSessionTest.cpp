@@ -171,11 +171,12 @@ class CApiSessionTest : public ::testing::Test {
     const char* ids[] = {"pad-1"};
     start_ = Clock::now();
     velk_session_access(session_, ids, 1, false);
+    // Only ends a broken run: a loaded machine takes its time to connect.
     return seen_.Wait([&] {
       for (int e : seen_.events)
         if (e == VELK_EVENT_STATE_CONNECTED) return true;
       return false;
-    }, 15000);
+    }, 60000);
   }
 
   VelkClientHandle client_ = nullptr;
