@@ -14,6 +14,8 @@ JSON lines on stdin, each answered by {"event": "reply", "seq": ..., "ok": ...}:
     {"cmd": "shape", "to": "a"|"b"|"both", "loss": 5.0, "delayMs": 50, "burst": 1}
         loss in percent of datagrams on average; burst: datagrams lost together per loss
     {"cmd": "blackout", "seconds": N}                 every datagram both ways dropped for N s
+    {"cmd": "dropStun", "to": "a"|"b", "class": "request"|"response", "seconds": N}
+        every STUN binding request (or success response) towards that side dropped for N s
     {"cmd": "counts"}   -> "a"/"b": {"forwarded", "dropped", "payloadTypes"} of the datagrams towards that side
         payloadTypes: forwarded RTP packets by payload type (their headers are in the clear under SRTP)
     {"cmd": "stop"} or the end of stdin ends it.
@@ -25,6 +27,18 @@ import random
 import sys
 
 SIDES = ("a", "b")
+STUN_CLASSES = {"request": 0, "response": 2}
+STUN_MAGIC_COOKIE = b"\x21\x12\xa4\x42"
+
+
+def stun_class(data):
+    """The class of a STUN binding message (0 request, 2 success response), or None."""
+    if len(data) < 20 or data[0] >> 6 != 0 or data[4:8] != STUN_MAGIC_COOKIE:
+        return None
+    kind = (data[0] << 8) | data[1]
+    if kind & 0x3EEF != 0x0001:  # the method bits: binding
+        return None
+    return ((kind >> 7) & 2) | ((kind >> 4) & 1)
 
 
 def emit(event):
@@ -41,6 +55,7 @@ class Shape:
         self.forwarded = 0
         self.dropped = 0
         self.payload_types = {}
+        self.stun_drops = {}  # STUN class -> loop time until which it is dropped
 
     def drops(self, rng):
         if self.burst_left > 0:
@@ -104,7 +119,8 @@ class Link:
 
     def shape_and_send(self, sender, to_port, data):
         shape = self.shapes[to_port.side]
-        if self.loop.time() < self.blackout_until or shape.drops(self.rng):
+        now = self.loop.time()
+        if now < self.blackout_until or now < shape.stun_drops.get(stun_class(data), 0) or shape.drops(self.rng):
             shape.dropped += 1
             return
         shape.forwarded += 1
@@ -147,6 +163,12 @@ async def run(link, command):
         return {}
     if name == "blackout":
         link.blackout_until = link.loop.time() + max(0.0, float(command.get("seconds", 0)))
+        return {}
+    if name == "dropStun":
+        to, kind = command.get("to"), command.get("class")
+        if to not in SIDES or kind not in STUN_CLASSES:
+            raise ValueError("dropStun wants to a or b and class request or response")
+        link.shapes[to].stun_drops[STUN_CLASSES[kind]] = link.loop.time() + max(0.0, float(command.get("seconds", 0)))
         return {}
     if name == "counts":
         return link.counts()

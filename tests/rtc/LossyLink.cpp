@@ -55,6 +55,15 @@ bool LossyLink::blackout(double seconds) {
   return request(command);
 }
 
+bool LossyLink::dropStun(const std::string& to, bool responses, double seconds) {
+  Json::Value command;
+  command["cmd"] = "dropStun";
+  command["to"] = to;
+  command["class"] = responses ? "response" : "request";
+  command["seconds"] = seconds;
+  return request(command);
+}
+
 LossyLink::Counts LossyLink::counts(const std::string& to) {
   Json::Value command, reply;
   command["cmd"] = "counts";

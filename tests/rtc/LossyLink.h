@@ -37,6 +37,9 @@ class LossyLink {
   // Towards side "a", "b" or "both".
   bool shape(const std::string& to, const Shape& shape);
   bool blackout(double seconds);
+  // Every STUN binding request (or, with responses, success response)
+  // towards side `to` is dropped for that long.
+  bool dropStun(const std::string& to, bool responses, double seconds);
   Counts counts(const std::string& to);
 
   // The candidate side `from` gave, as the other side must see it; empty for

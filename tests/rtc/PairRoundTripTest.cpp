@@ -22,6 +22,7 @@ namespace {
 struct Sample {
   double rttMs = -1;
   uint64_t answers = 0;
+  uint64_t checks = 0;
   std::string remoteCandidate;
 };
 
@@ -36,6 +37,7 @@ Sample selectedPair(PeerConnection& pc) {
     if (!pair) continue;
     if (auto rtt = pair->number("currentRoundTripTime")) sample.rttMs = *rtt * 1000;
     sample.answers = static_cast<uint64_t>(pair->number("responsesReceived").value_or(0));
+    sample.checks = static_cast<uint64_t>(pair->number("requestsSent").value_or(0));
     sample.remoteCandidate = pair->text("remoteCandidateId").value_or("");
   }
   return sample;
@@ -138,6 +140,56 @@ TEST_P(PairRoundTripTest, BothEndsReportTheSelectedPairsRoundTrip) {
   EXPECT_EQ(offerer.pc->connectionState(), PeerConnectionState::kConnected) << c.name;
   EXPECT_TRUE(channel->send({"after the checks", false}));
   EXPECT_TRUE(received.waitMessages(1)) << c.name << ": the channel carried nothing after the checks";
+}
+
+// A check whose request or answer the link loses gets no round trip: the next
+// answered check gives the link's, without the wait for it.
+TEST(PairRoundTripLossTest, AChecksLostRequestOrAnswerAddsNoWaitToTheRoundTrip) {
+  constexpr int kDelayMsEachWay = 40;
+  LossyLink link;
+  std::string error;
+  ASSERT_TRUE(link.start(&error)) << error;
+  ASSERT_TRUE(link.shape("both", {0, kDelayMsEachWay, 1}));
+  auto factory = makeTestFactory("rtt-loss");
+  ASSERT_TRUE(factory);
+  LinkedPeer offerer(*factory, &link, "a"), answerer(*factory, &link, "b");
+  ASSERT_TRUE(connectVideoSenderToReceiver(offerer, answerer));
+  std::set<std::string> remoteCandidates;
+  ASSERT_EQ(roundTrips(*answerer.pc, 2, &remoteCandidates).size(), 2u) << "no round trip before the losses";
+  const double addedMs = 2.0 * kDelayMsEachWay;
+  // The answerer's checks go to side a; their answers come back to side b.
+  const struct {
+    const char* lost;
+    const char* to;
+    bool responses;
+  } cases[] = {{"requests", "a", false}, {"answers", "b", true}};
+  for (const auto& c : cases) {
+    const auto countsBefore = link.counts(c.to);
+    const Sample before = selectedPair(*answerer.pc);
+    // Lost until two checks left and the link dropped what it was told to.
+    ASSERT_TRUE(link.dropStun(c.to, c.responses, 120));
+    const bool lost = orvo::test::waitUntil([&] {
+      return selectedPair(*answerer.pc).checks >= before.checks + 2 && link.counts(c.to).dropped > countsBefore.dropped;
+    }, std::chrono::seconds(60));
+    ASSERT_TRUE(link.dropStun(c.to, c.responses, 0));
+    ASSERT_TRUE(lost) << "the link lost no check " << c.lost;
+    const Sample during = selectedPair(*answerer.pc);
+    Sample after;
+    const bool answered = orvo::test::waitUntil([&] {
+      after = selectedPair(*answerer.pc);
+      return after.answers > during.answers;
+    }, std::chrono::seconds(30));
+    ASSERT_TRUE(answered) << "no check was answered after the link lost the checks' " << c.lost;
+    std::printf("lost %s: %llu checks sent while %llu answered; the next round trip %.1f ms\n", c.lost,
+                static_cast<unsigned long long>(during.checks - before.checks),
+                static_cast<unsigned long long>(during.answers - before.answers), after.rttMs);
+    EXPECT_LT(during.answers - before.answers, during.checks - before.checks) << "no check " << c.lost << " was lost";
+    EXPECT_GE(after.rttMs, addedMs - 1) << "lost " << c.lost;
+    // A check waits a second before the next leaves: a round trip that counted
+    // the wait for a later check would be over a second.
+    EXPECT_LT(after.rttMs, addedMs + 500) << "the round trip after the lost " << c.lost << " against " << addedMs
+                                          << " ms the link adds";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, PairRoundTripTest, ::testing::ValuesIn(kCases),

@@ -149,8 +149,9 @@ void MultiStreamSwitcher::RollBackOwned(uint32_t seq, const SwitchBatch& batch, 
     auto owner = ssrc_owner_.find(ssrc);
     if (owner == ssrc_owner_.end() || owner->second != seq) continue;
     ssrc_owner_.erase(owner);
-    auto restored = mapper_.RejectSwitch(ssrc);
-    if (!restored) continue;
+    auto restored = mapper_.AbandonSwitch(ssrc);
+    // A stream closed before stays dark, as its close left it.
+    if (!restored || mapper_.IsClosed(ssrc)) continue;
     host_.UpdateInstanceIdBySsrc(ssrc, *restored);
     host_.SetSsrcInstanceMapping(*restored, ssrc);
     if (fallback && !restored->empty()) fallback->push_back(*restored);
@@ -266,10 +267,13 @@ void MultiStreamSwitcher::OnReceiveMultiStreamingRequestResponse(const Json::Val
         const std::string reason = entry.has_message ? entry.message : "unknown";
         const auto restored = mapper_.RejectSwitch(entry.ssrc);
         ssrc_owner_.erase(owner);
-        const std::string back = restored.value_or("");
+        const bool closed = mapper_.IsClosed(entry.ssrc);
+        const std::string back = closed ? std::string() : restored.value_or("");
         if (!back.empty()) completion.fallback.push_back(back);
-        host_.UpdateInstanceIdBySsrc(entry.ssrc, back);
-        host_.SetSsrcInstanceMapping(back, entry.ssrc);
+        if (!closed) {
+          host_.UpdateInstanceIdBySsrc(entry.ssrc, back);
+          host_.SetSsrcInstanceMapping(back, entry.ssrc);
+        }
         completion.failed.push_back({*target, reason});
         LogUtils::w(log_tag_, "Switch failed: ssrc=" + ssrcText + ", reason=" + reason + ", rolled back to " +
                                   (back.empty() ? "(none)" : back));

@@ -41,7 +41,7 @@ class ISwitchHost {
 // per-SSRC open and close requests, each settled exactly once by its answer,
 // its time-out or the end of the session. An answer entry resolves an SSRC
 // only for the batch that last switched it; what a batch leaves unresolved is
-// rolled back, so no stream stays blank.
+// rolled back, so no stream stays blank, and asked for again by the next batch.
 class MultiStreamSwitcher {
  public:
   static constexpr int kResponseTimeoutMs = 10000;
@@ -79,7 +79,8 @@ class MultiStreamSwitcher {
   void EmitNotSent(size_t requested, const std::string& reason);
   void ArmMsrTimeout(uint32_t seq);
   void HandleTimeout(uint32_t seq);
-  // With switch_mutex_ held: rolls back the batch's SSRCs it still owns.
+  // With switch_mutex_ held: rolls back the batch's SSRCs it still owns; the
+  // next switch asks for them again, as the server may have applied it.
   void RollBackOwned(uint32_t seq, const SwitchBatch& batch, std::vector<std::string>* fallback);
   void FinishSwitchCompleted(Completion completion);
   void EmitSwitchCompleted(const Completion& completion, const std::vector<std::string>& actual);

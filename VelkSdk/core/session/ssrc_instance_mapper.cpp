@@ -37,6 +37,11 @@ bool SsrcInstanceMapper::IsStreamingInstance(const std::string& instanceId) cons
   return false;
 }
 
+bool SsrcInstanceMapper::IsClosed(uint32_t ssrc) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return closed_ssrcs_.count(ssrc) > 0;
+}
+
 size_t SsrcInstanceMapper::GetMappingCount() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return ssrc_to_instance_.size();
@@ -60,7 +65,7 @@ std::vector<SsrcInstanceMapper::SwitchRequestItem> SsrcInstanceMapper::PrepareSw
   std::set<std::string> kept;
   std::vector<uint32_t> free;
   for (const auto& [ssrc, id] : ssrc_to_instance_) {
-    if (!closed_ssrcs_.count(ssrc) && wanted_set.count(id)) {
+    if (!closed_ssrcs_.count(ssrc) && !unsettled_ssrcs_.count(ssrc) && wanted_set.count(id)) {
       kept.insert(id);
     } else {
       free.push_back(ssrc);
@@ -73,14 +78,12 @@ std::vector<SsrcInstanceMapper::SwitchRequestItem> SsrcInstanceMapper::PrepareSw
   for (size_t i = 0; i < free.size(); ++i) {
     const uint32_t ssrc = free[i];
     const std::string previous = ssrc_to_instance_[ssrc];
-    if (i < fresh.size()) {
-      pending_[ssrc] = {previous, fresh[i]};
-      closed_ssrcs_.erase(ssrc);
-      items.push_back({ssrc, fresh[i], "open"});
-    } else {
-      pending_[ssrc] = {previous, ""};
-      items.push_back({ssrc, previous, "close"});
-    }
+    // A switch still pending here may be applied by the server while its
+    // answer no longer counts for this SSRC.
+    PendingInfo info{previous, i < fresh.size() ? fresh[i] : "", closed_ssrcs_.count(ssrc) > 0,
+                     unsettled_ssrcs_.count(ssrc) > 0 || pending_.count(ssrc) > 0};
+    items.push_back({ssrc, i < fresh.size() ? fresh[i] : previous, i < fresh.size() ? "open" : "close"});
+    pending_[ssrc] = std::move(info);
   }
   return items;
 }
@@ -95,18 +98,32 @@ bool SsrcInstanceMapper::ConfirmSwitch(uint32_t ssrc) {
   } else {
     closed_ssrcs_.insert(ssrc);
   }
+  unsettled_ssrcs_.erase(ssrc);
   pending_.erase(it);
   return true;
 }
 
 std::optional<std::string> SsrcInstanceMapper::RejectSwitch(uint32_t ssrc) {
   std::lock_guard<std::mutex> lock(mutex_);
+  return RestoreLocked(ssrc, true);
+}
+
+std::optional<std::string> SsrcInstanceMapper::AbandonSwitch(uint32_t ssrc) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return RestoreLocked(ssrc, false);
+}
+
+std::optional<std::string> SsrcInstanceMapper::RestoreLocked(uint32_t ssrc, bool answered) {
   auto it = pending_.find(ssrc);
   if (it == pending_.end()) return std::nullopt;
-  const std::string previous = it->second.previous_instance_id;
-  ssrc_to_instance_[ssrc] = previous;
+  const PendingInfo info = it->second;
   pending_.erase(it);
-  return previous;
+  ssrc_to_instance_[ssrc] = info.previous_instance_id;
+  if (info.previous_closed) closed_ssrcs_.insert(ssrc);
+  else closed_ssrcs_.erase(ssrc);
+  if (!answered || info.previous_unsettled) unsettled_ssrcs_.insert(ssrc);
+  else unsettled_ssrcs_.erase(ssrc);
+  return info.previous_instance_id;
 }
 
 bool SsrcInstanceMapper::HasPendingSwitch(uint32_t ssrc) const {
@@ -126,6 +143,7 @@ void SsrcInstanceMapper::Clear() {
   ssrc_to_instance_.clear();
   pending_.clear();
   closed_ssrcs_.clear();
+  unsettled_ssrcs_.clear();
 }
 
 }  // namespace velksdk

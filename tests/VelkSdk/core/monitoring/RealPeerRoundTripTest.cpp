@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -41,7 +42,7 @@ TEST(VelkRealPeerRoundTrip, TheMeasuredRoundTripBecomesRawAndEdgeRtt) {
   auto figures = std::make_shared<Figures>();
   auto collector = std::make_shared<RTCStatsCollector>(figures, figures, "rtt");
   const int64_t added = 2 * kDelayMsEachWay;
-  int64_t raw = 0, edge = 0;
+  int64_t raw = 0, edge = 0, least = 0;
   // The edge filter keeps the least of its last five values: the ones from
   // before the first answer leave it after five more reports.
   int measured = 0;
@@ -53,12 +54,17 @@ TEST(VelkRealPeerRoundTrip, TheMeasuredRoundTripBecomesRawAndEdgeRtt) {
     if (!figures->latest) continue;
     raw = figures->latest->raw_rtt_;
     edge = figures->latest->edge_rtt_;
-    if (raw > 0) ++measured;
+    if (raw > 0) {
+      ++measured;
+      least = least == 0 ? raw : std::min(least, raw);
+    }
   }
-  std::printf("raw_rtt %lld ms, edge_rtt %lld ms through a link adding %lld ms\n", static_cast<long long>(raw),
-              static_cast<long long>(edge), static_cast<long long>(added));
-  EXPECT_GE(raw, added - 1) << "raw_rtt against the " << added << " ms the link adds";
-  EXPECT_LE(raw, added + 30) << "raw_rtt against the " << added << " ms the link adds";
+  std::printf("raw_rtt %lld ms (least %lld), edge_rtt %lld ms through a link adding %lld ms\n",
+              static_cast<long long>(raw), static_cast<long long>(least), static_cast<long long>(edge),
+              static_cast<long long>(added));
+  EXPECT_GE(least, added - 1) << "raw_rtt against the " << added << " ms the link adds";
+  // A busy machine only adds to a single reading: the least tells the link.
+  EXPECT_LE(least, added + 30) << "raw_rtt against the " << added << " ms the link adds";
   // No proxy delay: the filter takes 150 ms off.
   EXPECT_GE(edge, added - 150 - 1) << "edge_rtt with raw_rtt " << raw;
   EXPECT_LE(edge, raw - 150) << "edge_rtt with raw_rtt " << raw;

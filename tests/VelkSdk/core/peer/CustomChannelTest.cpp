@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../../support/capturing_logger.h"
@@ -151,8 +152,12 @@ TEST_F(CustomChannelTest, AndroidPortChannelIsConnectedCarriesBytesAndFreesItsPo
   auto channel = attempt.channels->CreateCustomChannel(23332, observer, "android");
   ASSERT_TRUE(channel);
   ASSERT_TRUE(observer->WaitFor("connected 23332"));
-  const auto requests = Received(session, "ack");
-  ASSERT_FALSE(requests.empty());
+  // The emulator journals what its answerer got after the answer may have arrived here.
+  std::vector<std::string> requests;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((requests = Received(session, "ack")).empty() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_FALSE(requests.empty()) << "the emulator journalled no port request on \"ack\"";
   EXPECT_NE(requests.back().find("\"dest_port\":23332"), std::string::npos) << requests.back();
   EXPECT_NE(requests.back().find("\"label\":\"cs_android_23332\""), std::string::npos);
   EXPECT_NE(requests.back().find("\"type\":\"udp_trans\""), std::string::npos);

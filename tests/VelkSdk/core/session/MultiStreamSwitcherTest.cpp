@@ -229,6 +229,108 @@ TEST_F(VelkMultiStreamSwitcherTest, SessionEndFailsEveryOpenBatch) {
   EXPECT_EQ(host_.completions.size(), 2u);
 }
 
+// The phone's side of switching: what each SSRC shows after the requests it
+// applied, whether or not their answers reach the session.
+class PhoneStreams {
+ public:
+  explicit PhoneStreams(std::map<uint32_t, std::string> shown) {
+    for (const auto& [ssrc, id] : shown) streams_[ssrc] = {id, true};
+  }
+  // Applies a request; a refused one opens nothing. The answer the phone gives.
+  Json::Value Apply(const Json::Value& request, bool refuse = false) {
+    Json::Value data(Json::arrayValue);
+    for (const auto& item : request["data"]) {
+      const uint32_t ssrc = item["ssrc"].asUInt();
+      const std::string status = item["status"].asString();
+      Json::Value entry(Json::objectValue);
+      entry["ssrc"] = ssrc;
+      if (refuse && status == "open") {
+        entry["status"] = "close";
+        entry["message"] = "instance offline";
+      } else {
+        streams_[ssrc] = {item["user"].asString(), status == "open"};
+        entry["status"] = status;
+        entry["user"] = item["user"];
+      }
+      data.append(entry);
+    }
+    return data;
+  }
+  // Each SSRC as "ssrc->id", or "ssrc closed".
+  std::string Describe() const {
+    std::string text;
+    for (const auto& [ssrc, stream] : streams_)
+      text += std::to_string(ssrc) + (stream.open ? "->" + stream.id : std::string(" closed")) + " ";
+    return text;
+  }
+  std::set<std::string> Showing() const {
+    std::set<std::string> ids;
+    for (const auto& [ssrc, stream] : streams_)
+      if (stream.open) ids.insert(stream.id);
+    return ids;
+  }
+
+ private:
+  struct Stream {
+    std::string id;
+    bool open = true;
+  };
+  std::map<uint32_t, Stream> streams_;
+};
+
+// What the session believes each SSRC shows, as PhoneStreams describes it.
+std::string Believed(const SsrcInstanceMapper& mapper, const std::vector<uint32_t>& ssrcs) {
+  std::string text;
+  for (uint32_t ssrc : ssrcs)
+    text += std::to_string(ssrc) +
+            (mapper.IsClosed(ssrc) ? std::string(" closed") : "->" + mapper.GetInstanceIdBySsrc(ssrc).value_or("?")) +
+            " ";
+  return text;
+}
+
+// A switch the phone applied but never answered leaves the session not knowing
+// what its streams show: the next switch asks for each of them again, even for
+// the instances the session had before.
+TEST_F(VelkMultiStreamSwitcherTest, AnUnansweredSwitchIsAskedForAgainByTheNextOne) {
+  Map({{1, "a"}, {2, "b"}});
+  PhoneStreams phone({{1, "a"}, {2, "b"}});
+  switcher_.SwitchStreamingInstances({"c", "d"});
+  phone.Apply(host_.sent.back());
+  host_.Advance(MultiStreamSwitcher::kResponseTimeoutMs);
+  ASSERT_EQ(host_.completions.back()["status"], "timeout");
+  EXPECT_EQ(host_.shown[1], "a") << "the time-out rolls the stream back";
+  switcher_.SwitchStreamingInstances({"a", "b"});
+  ASSERT_EQ(host_.sent.size(), 2u) << "the switch back to a and b was not sent: " << host_.completions.back();
+  const Json::Value& again = host_.sent.back();
+  EXPECT_EQ(again["data"].size(), 2u) << "the switch back asked only for " << again["data"];
+  switcher_.OnReceiveMultiStreamingRequestResponse(phone.Apply(again), again["seq"].asUInt());
+  EXPECT_EQ(phone.Describe(), Believed(mapper_, {1, 2}));
+  EXPECT_EQ(phone.Showing(), (std::set<std::string>{"a", "b"}));
+}
+
+// A closed stream whose reopening went unanswered is closed as far as the
+// session knows, and stays dark: it does not count as showing its old instance
+// a second time, which would leave a later switch one stream short.
+TEST_F(VelkMultiStreamSwitcherTest, AnUnansweredReopeningLeavesTheStreamClosed) {
+  Map({{1, "a"}, {2, "b"}, {3, "c"}});
+  PhoneStreams phone({{1, "a"}, {2, "b"}, {3, "c"}});
+  const auto answered = [&](const std::vector<std::string>& wanted) {
+    switcher_.SwitchStreamingInstances(wanted);
+    switcher_.OnReceiveMultiStreamingRequestResponse(phone.Apply(host_.sent.back()), host_.sent.back()["seq"].asUInt());
+  };
+  answered({"a", "c"});       // closes 2 (b)
+  answered({"b", "c"});       // b on 1, 2 closed again
+  ASSERT_EQ(Believed(mapper_, {1, 2, 3}), "1->b 2 closed 3->c ");
+  switcher_.SwitchStreamingInstances({"b", "c", "d"});  // reopens 2 with d
+  phone.Apply(host_.sent.back());
+  host_.Advance(MultiStreamSwitcher::kResponseTimeoutMs);
+  EXPECT_FALSE(host_.valid[2]) << "the closed stream shows pictures again after the time-out";
+  EXPECT_FALSE(mapper_.IsStreamingInstance("d"));
+  answered({"a", "b", "c"});
+  EXPECT_EQ(phone.Showing(), (std::set<std::string>{"a", "b", "c"})) << "the phone shows " << phone.Describe();
+  EXPECT_EQ(phone.Describe(), Believed(mapper_, {1, 2, 3}));
+}
+
 // Random switches answered in random ways, overlapping: each call completes
 // once and, when all is settled, every SSRC shows a picture unless closed.
 TEST_F(VelkMultiStreamSwitcherTest, ThousandRandomSwitchesCompleteOnceAndLeaveNoBlankStream) {
@@ -289,6 +391,70 @@ TEST_F(VelkMultiStreamSwitcherTest, ThousandRandomSwitchesCompleteOnceAndLeaveNo
     EXPECT_FALSE(mapper_.HasPendingSwitch(ssrc)) << ssrc;
     const bool closed = !mapper_.IsStreamingInstance(mapper_.GetInstanceIdBySsrc(ssrc).value_or(""));
     EXPECT_TRUE(host_.valid[ssrc] || closed) << ssrc;
+  }
+}
+
+// Random switches the phone applies as they come and answers in random ways
+// (or never, or too late): once all is settled, one answered switch makes the
+// phone show every wanted instance, and the session knows what each stream shows.
+TEST_F(VelkMultiStreamSwitcherTest, AfterRandomUnansweredSwitchesOneAnsweredSwitchShowsEveryWantedInstance) {
+  const std::vector<std::string> instances = {"i1", "i2", "i3", "i4", "i5", "i6"};
+  const std::vector<uint32_t> ssrcs = {11, 12, 13, 14};
+  enum Mode { kOk, kRefuse, kNone, kLate, kNonArray, kBadTypes, kModes };
+  for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+    FakeHost host;
+    std::mutex mutex;
+    SsrcInstanceMapper mapper;
+    MultiStreamSwitcher switcher(host, mutex, mapper, "t");
+    const std::map<uint32_t, std::string> start = {{11, "i1"}, {12, "i2"}, {13, "i3"}, {14, "i4"}};
+    for (const auto& [ssrc, id] : start) mapper.UpdateMapping(ssrc, id);
+    PhoneStreams phone(start);
+    std::mt19937 random(seed);
+    struct Answer {
+      Json::Value data;
+      uint32_t seq;
+      int64_t due;
+    };
+    std::vector<Answer> answers;
+    for (int call = 0; call < 300; ++call) {
+      std::vector<std::string> wanted = instances;
+      std::shuffle(wanted.begin(), wanted.end(), random);
+      wanted.resize(random() % 5);
+      const size_t sentBefore = host.sent.size();
+      switcher.SwitchStreamingInstances(wanted);
+      if (host.sent.size() > sentBefore) {
+        const Mode mode = static_cast<Mode>(random() % kModes);
+        Json::Value data = phone.Apply(host.sent.back(), mode == kRefuse);
+        if (mode == kNonArray) data = Json::Value(Json::objectValue);
+        if (mode == kBadTypes)
+          for (auto& entry : data) entry["ssrc"] = std::to_string(entry["ssrc"].asUInt());
+        const int64_t delay = mode == kLate ? 11000 : static_cast<int64_t>(random() % 400);
+        if (mode != kNone) answers.push_back({data, host.sent.back()["seq"].asUInt(), host.now + delay});
+      }
+      host.Advance(random() % 50);
+      for (auto it = answers.begin(); it != answers.end();) {
+        if (it->due > host.now) {
+          ++it;
+          continue;
+        }
+        switcher.OnReceiveMultiStreamingRequestResponse(it->data, it->seq);
+        it = answers.erase(it);
+      }
+    }
+    host.Advance(20000);
+    for (const auto& a : answers) switcher.OnReceiveMultiStreamingRequestResponse(a.data, a.seq);
+    ASSERT_EQ(switcher.InflightCount(), 0u);
+    const std::string before = phone.Describe();
+    const std::string believed = Believed(mapper, ssrcs);
+    switcher.SwitchStreamingInstances({"i1", "i2", "i3", "i4"});
+    if (host.completions.back()["seq"] == 0)
+      ADD_FAILURE() << "seed " << seed << ": nothing sent with the phone showing " << before << "and the session believing " << believed;
+    else
+      switcher.OnReceiveMultiStreamingRequestResponse(phone.Apply(host.sent.back()), host.sent.back()["seq"].asUInt());
+    EXPECT_EQ(phone.Showing(), (std::set<std::string>{"i1", "i2", "i3", "i4"}))
+        << "seed " << seed << ": the phone shows " << phone.Describe() << "after the switch "
+        << host.sent.back()["data"] << " with the phone showing " << before << "and the session believing " << believed;
+    EXPECT_EQ(phone.Describe(), Believed(mapper, ssrcs)) << "seed " << seed;
   }
 }
 

@@ -82,12 +82,27 @@ class FrameLog : public VideoFrameObserver {
       if (counts.count(id)) return ssrc;
     return 0;
   }
-  bool WaitInstances(const std::vector<std::string>& ids, int ms) {
+  bool WaitInstances(const std::vector<std::string>& ids, int ms) { return WaitLabelled(frames_, ids, ms); }
+  bool WaitInstancesSinceMark(const std::vector<std::string>& ids, int ms) {
+    return WaitLabelled(since_mark_, ids, ms);
+  }
+  // The instances frames came labelled with since the mark.
+  std::set<std::string> InstancesSinceMark() {
+    std::lock_guard<std::mutex> lock(waiter_.mutex());
+    std::set<std::string> ids;
+    for (const auto& [ssrc, counts] : since_mark_)
+      for (const auto& [id, count] : counts) ids.insert(id);
+    return ids;
+  }
+
+ private:
+  bool WaitLabelled(const std::map<uint32_t, std::map<std::string, int>>& log, const std::vector<std::string>& ids,
+                    int ms) {
     return waiter_.waitFor(
         [&] {
           for (const auto& id : ids) {
             bool seen = false;
-            for (const auto& [ssrc, counts] : frames_) seen = seen || counts.count(id);
+            for (const auto& [ssrc, counts] : log) seen = seen || counts.count(id);
             if (!seen) return false;
           }
           return true;
@@ -95,7 +110,6 @@ class FrameLog : public VideoFrameObserver {
         ms);
   }
 
- private:
   rtc::test::Waiter waiter_;
   std::map<uint32_t, std::map<std::string, int>> frames_;
   std::map<uint32_t, std::map<std::string, int>> since_mark_;
@@ -652,6 +666,37 @@ TEST_F(VelkSessionStatsTest, EveryAnswerModeCompletesOnceAndTheStreamShowsAgain)
             std::string::npos);
 }
 
+// The phone applies a switch and never answers it: after the time-out the
+// session cannot know what its streams show, so switching back to the first
+// instances asks the phone for every stream again.
+TEST_F(VelkSessionStatsTest, AfterAnUnansweredSwitchSwitchingBackReopensEveryStream) {
+  CoreHarness harness(MultiConfig(2));
+  auto frames = std::make_shared<FrameLog>();
+  harness.On([&](SessionCore& core) { core.SetRemoteVideoFrameObserver(frames); });
+  harness.Access(MULTI_STREAM, {"u1", "u2"});
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 1, 60000)) << "the session never connected";
+  ASSERT_TRUE(frames->WaitInstances({"u1", "u2"}, 60000));
+  ASSERT_TRUE(WaitReady(harness));
+  ASSERT_TRUE(WaitMapped(harness, {"u1", "u2"}));
+  Json::Value settings = DefaultMedia();
+  settings["switchMode"] = "none";
+  ConfigureAnswerer(settings);
+  Switch(harness, {"u3", "u4"});
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STREAMING_SWITCH_COMPLETED, 1, 60000));
+  ASSERT_EQ(ParseJson(harness.observer->LastData(Session::STREAMING_SWITCH_COMPLETED))["status"], "timeout");
+  settings["switchMode"] = "ok";
+  ConfigureAnswerer(settings);
+  Switch(harness, {"u1", "u2"});
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STREAMING_SWITCH_COMPLETED, 2, 60000));
+  const Json::Value done = ParseJson(harness.observer->LastData(Session::STREAMING_SWITCH_COMPLETED));
+  std::set<std::string> reopened;
+  for (const Json::Value& id : done["succeeded"]) reopened.insert(id.asString());
+  EXPECT_EQ(reopened, (std::set<std::string>{"u1", "u2"}))
+      << "switching back after the unanswered switch completed as " << done.toStyledString();
+  frames->Mark();
+  EXPECT_TRUE(frames->WaitInstancesSinceMark({"u1", "u2"}, 30000));
+}
+
 TEST_F(VelkSessionStatsTest, ThousandRandomSwitchesCompleteOnceAndEveryStreamShowsAgain) {
   Json::Value settings = DefaultMedia();
   settings["switchMode"] = "random";
@@ -661,8 +706,9 @@ TEST_F(VelkSessionStatsTest, ThousandRandomSwitchesCompleteOnceAndEveryStreamSho
   harness.On([&](SessionCore& core) { core.SetRemoteVideoFrameObserver(frames); });
   const std::vector<std::string> all = {"r1", "r2", "r3", "r4", "r5", "r6"};
   harness.Access(MULTI_STREAM, {"r1", "r2", "r3", "r4"});
-  ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 1, 10000));
-  ASSERT_TRUE(frames->WaitInstances({"r1", "r2", "r3", "r4"}, 10000));
+  // Bounds on waits the library does not time are only there to end a broken run.
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 1, 60000)) << "the session never connected";
+  ASSERT_TRUE(frames->WaitInstances({"r1", "r2", "r3", "r4"}, 60000));
   ASSERT_TRUE(WaitMapped(harness, {"r1", "r2", "r3", "r4"}));
   std::mt19937 random(1000);
   for (int n = 0; n < 1000; ++n) {
@@ -671,25 +717,29 @@ TEST_F(VelkSessionStatsTest, ThousandRandomSwitchesCompleteOnceAndEveryStreamSho
     wanted.resize(1 + random() % 4);
     Switch(harness, wanted);
   }
-  ASSERT_TRUE(harness.observer->WaitCount(Session::STREAMING_SWITCH_COMPLETED, 1000, 30000));
+  // Each switch is settled within its 10 s time-out of being sent.
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STREAMING_SWITCH_COMPLETED, 1000, 60000));
   // Late answers (11 s) come after their time-outs and add nothing.
   EXPECT_FALSE(harness.observer->WaitCount(Session::STREAMING_SWITCH_COMPLETED, 1001, 2000));
   settings["switchMode"] = "ok";
   ConfigureAnswerer(settings);
+  const std::string before = harness.On([](SessionCore& core) { return core.GetSsrcMappingString(); }).value_or("");
   Switch(harness, {"r1", "r2", "r3", "r4"});
-  ASSERT_TRUE(harness.observer->WaitCount(Session::STREAMING_SWITCH_COMPLETED, 1001, 15000));
+  ASSERT_TRUE(harness.observer->WaitCount(Session::STREAMING_SWITCH_COMPLETED, 1001, 60000));
+  const Json::Value done = ParseJson(harness.observer->LastData(Session::STREAMING_SWITCH_COMPLETED));
+  const std::vector<std::string> wanted = {"r1", "r2", "r3", "r4"};
+  // Nothing to change (seq 0): the streams show what the session knows they do.
+  std::set<std::string> actual;
+  for (const Json::Value& id : done["actual"]) actual.insert(id.asString());
+  if (done["seq"] == 0)
+    for (const auto& [id, ssrc] : SsrcsByInstance(harness)) actual.insert(id);
+  EXPECT_EQ(actual, std::set<std::string>(wanted.begin(), wanted.end()))
+      << "the last switch, from [" << before << "], completed as " << done.toStyledString();
   frames->Mark();
-  for (const char* id : {"r1", "r2", "r3", "r4"}) {
-    bool shown = false;
-    const auto end = Clock::now() + std::chrono::seconds(5);
-    while (!shown && Clock::now() < end) {
-      const std::string mapping = harness.On([](SessionCore& core) { return core.GetSsrcMappingString(); }).value_or("");
-      shown = mapping.find(std::string("->") + id) != std::string::npos;
-      if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    EXPECT_TRUE(shown) << id;
-  }
-  EXPECT_TRUE(frames->WaitInstances({"r1", "r2", "r3", "r4"}, 5000));
+  const bool shown = frames->WaitInstancesSinceMark(wanted, 30000);
+  const std::set<std::string> seen = frames->InstancesSinceMark();
+  EXPECT_TRUE(shown) << "after the last switch only these streams showed: "
+                     << StringUtil::Join(std::vector<std::string>(seen.begin(), seen.end()), ", ");
 }
 
 }  // namespace

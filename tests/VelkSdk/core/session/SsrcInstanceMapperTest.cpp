@@ -91,9 +91,47 @@ TEST(SsrcInstanceMapperTest, ClosedStreamsReopenAndRollBack) {
   EXPECT_EQ(mapper.PrepareSwitch({"a", "b"}),
             (std::vector<Item>{{2, "b", "open"}}));
   EXPECT_EQ(*mapper.RejectSwitch(2), "b");
-  EXPECT_TRUE(mapper.IsStreamingInstance(
-      "b")); // the rolled-back open leaves it counted
+  // The refused open leaves the stream closed, as it was.
+  EXPECT_TRUE(mapper.IsClosed(2));
+  EXPECT_FALSE(mapper.IsStreamingInstance("b"));
   EXPECT_FALSE(mapper.HasPendingSwitch(2));
+  EXPECT_EQ(mapper.PrepareSwitch({"a", "b"}),
+            (std::vector<Item>{{2, "b", "open"}}));
+}
+
+TEST(SsrcInstanceMapperTest, AnAbandonedSwitchIsAskedForAgain) {
+  struct Case {
+    const char *what;
+    std::vector<std::string> first;
+    std::vector<std::string> again;
+    std::vector<Item> items;
+  } cases[] = {
+      {"an open", {"a", "c"}, {"a", "b"}, {{2, "b", "open"}}},
+      {"a close", {"a"}, {"a", "b"}, {{2, "b", "open"}}},
+      {"an open, wanted away", {"a", "c"}, {"a"}, {{2, "b", "close"}}},
+  };
+  for (const auto &c : cases) {
+    SsrcInstanceMapper mapper;
+    TwoStreams(mapper);
+    mapper.PrepareSwitch(c.first);
+    EXPECT_EQ(*mapper.AbandonSwitch(2), "b") << c.what;
+    EXPECT_FALSE(mapper.IsClosed(2)) << c.what;
+    EXPECT_TRUE(mapper.IsStreamingInstance("b")) << c.what;
+    EXPECT_EQ(mapper.PrepareSwitch(c.again), c.items) << c.what;
+    // Once answered, the stream is known again (a closed one is closed again,
+    // as every closed one is).
+    EXPECT_TRUE(mapper.ConfirmSwitch(2)) << c.what;
+    EXPECT_EQ(mapper.PrepareSwitch(c.again).size(), mapper.IsClosed(2) ? 1u : 0u) << c.what;
+  }
+  // A refusal after an abandoned switch tells nothing of the one before.
+  SsrcInstanceMapper mapper;
+  TwoStreams(mapper);
+  mapper.PrepareSwitch({"a", "c"});
+  mapper.AbandonSwitch(2);
+  mapper.PrepareSwitch({"a", "d"});
+  mapper.RejectSwitch(2);
+  EXPECT_EQ(mapper.PrepareSwitch({"a", "b"}),
+            (std::vector<Item>{{2, "b", "open"}}));
 }
 
 TEST(SsrcInstanceMapperTest, SecondPrepareOverwritesWithTheStoredPrevious) {

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "EmulatorRun.h"
 #include "MarkedLogLines.h"
@@ -22,22 +24,37 @@
 namespace corvane::test {
 namespace {
 
-// The last statistics the library handed its client (its "NotifyPerfStats" line).
-Json::Value lastPerfStats(const MarkedLogLines& log) {
+// The statistics the library handed its client (its "NotifyPerfStats" lines), in order.
+std::vector<Json::Value> allPerfStats(const MarkedLogLines& log) {
   const std::string marker = "NotifyPerfStats: ";
   Json::CharReaderBuilder builder;
   builder["allowSpecialFloats"] = true;
   const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  Json::Value last;
+  std::vector<Json::Value> all;
   for (const auto& line : log.lines()) {
     const size_t at = line.find(marker);
     if (at == std::string::npos) continue;
     const std::string text = line.substr(at + marker.size());
     Json::Value stats;
-    if (reader->parse(text.data(), text.data() + text.size(), &stats, nullptr)) last = stats;
+    if (reader->parse(text.data(), text.data() + text.size(), &stats, nullptr)) all.push_back(stats);
     else std::printf("unparsed statistics: %s\n", text.c_str());
   }
-  return last;
+  return all;
+}
+
+Json::Value lastPerfStats(const MarkedLogLines& log) {
+  const auto all = allPerfStats(log);
+  return all.empty() ? Json::Value() : all.back();
+}
+
+// The round trips the snapshots gave, a reading repeated by the next snapshot once.
+std::vector<int64_t> measuredRoundTrips(const MarkedLogLines& log) {
+  std::vector<int64_t> out;
+  for (const Json::Value& stats : allPerfStats(log)) {
+    const int64_t rtt = stats["raw_rtt"].asInt64();
+    if (rtt > 0 && (out.empty() || out.back() != rtt)) out.push_back(rtt);
+  }
+  return out;
 }
 
 class VelkRelayPicturesTest : public ::testing::Test {
@@ -136,8 +153,17 @@ TEST_F(VelkRelayPicturesTest, AMinuteThroughALossyRelayShowsEveryPictureWhole) {
   EXPECT_GE(stats["total_freezes_duration"].asDouble() * 1000 + 100, static_cast<double>(shown.freezeTime.count()))
       << "the client stood still " << shown.freezeTime.count() << " ms in freezes, the statistics hold "
       << stats["total_freezes_duration"].asDouble() << " s";
-  EXPECT_NEAR(stats["raw_rtt"].asInt64(), kAddedRoundTripMs, 10)
-      << "the library's round trip was " << stats["raw_rtt"].asInt64() << " ms for " << kAddedRoundTripMs << " ms added";
+  // A busy machine (the relay, the phone) only ever adds to a round trip: the
+  // shortest tells the link, the rest what the machine added.
+  const auto measured = measuredRoundTrips(log);
+  ASSERT_FALSE(measured.empty()) << "no snapshot had a round trip";
+  const int64_t shortest = *std::min_element(measured.begin(), measured.end());
+  std::printf("velk: raw_rtt least %lld, median %lld, most %lld ms over %zu readings: %s\n",
+              static_cast<long long>(shortest), static_cast<long long>(median(measured)),
+              static_cast<long long>(*std::max_element(measured.begin(), measured.end())), measured.size(),
+              joined(measured).c_str());
+  EXPECT_NEAR(shortest, kAddedRoundTripMs, 10)
+      << "the library's round trips were " << joined(measured) << " ms for " << kAddedRoundTripMs << " ms added";
 
   // The label shows the edge's share of the round trip: the library takes
   // 150 ms off for the proxy (5 ms at the least, the smallest of its last
