@@ -32,6 +32,7 @@ constexpr size_t kLogFiles = 5;
 constexpr int kVelkInfo = 2;
 constexpr int kVelkWarn = 3;
 constexpr std::chrono::milliseconds kLegsClosedWait{2000};
+constexpr std::chrono::milliseconds kSessionDeletesWait{5000};
 
 bool debugLevelRequested() {
   const char* level = std::getenv("CRVLOG_LEVEL");
@@ -142,6 +143,10 @@ void CorvaneEngine::destory() {
   // delete is answered or given up; the engine's threads and factories must outlive that close.
   if (!VornRtcClient::waitForPendingCloses(kLegsClosedWait))
     warn("[CorvaneEngine] Vorn connections still to close after {} ms; tearing down anyway", kLegsClosedWait.count());
+  // A delete the service did not answer in its teardown's budget is sent again: the quitting
+  // program waits for the deletes' answers, or a session stays open on the service.
+  if (!VornSignaling::waitForSessionDeletes(kSessionDeletesWait))
+    warn("[CorvaneEngine] Vorn session deletes still unanswered after {} ms", kSessionDeletesWait.count());
   later_engines::destroyByteRtcEngines();
   later_engines::destroyGroupControl();
   later_engines::stopVornSinkReaper();
