@@ -9,7 +9,10 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <functional>
+#include <initializer_list>
 #include <mutex>
+#include <optional>
 
 #include "../../bytertc/LogRing.h"
 #include "VornLegRig.h"
@@ -52,24 +55,31 @@ class VornLegDeadPathTest : public VornLegTest {
     for (pid_t pid : stopped_) kill(pid, SIGCONT);
     VornLegTest::TearDown();
   }
-  // Stops the edge for `length`; a fatal failure when there is none to stop.
-  void blackout(seconds length) {
+  // Stops the edge for `length`, calling `tick` with the time stopped so far
+  // meanwhile; a fatal failure when there is none to stop.
+  void blackout(seconds length, const std::function<void(milliseconds)>& tick) {
     stopped_ = edgeMedia();
     ASSERT_FALSE(stopped_.empty()) << "the emulator's edge media process is not to be found";
     for (pid_t pid : stopped_) ASSERT_EQ(kill(pid, SIGSTOP), 0);
     const auto stopped = steady_clock::now();
-    while (steady_clock::now() - stopped < length) std::this_thread::sleep_for(milliseconds(50));
+    while (steady_clock::now() - stopped < length) {
+      std::this_thread::sleep_for(milliseconds(50));
+      tick(duration_cast<milliseconds>(steady_clock::now() - stopped));
+    }
     for (pid_t pid : stopped_) ASSERT_EQ(kill(pid, SIGCONT), 0);
     stopped_.clear();
   }
   std::vector<pid_t> stopped_;
+  // Outlives the leg, which the base's TearDown stops.
+  GapSink gapSink_;
 };
 
 TEST_F(VornLegDeadPathTest, ElevenSilentSecondsAreNoticedAndThePictureReturns) {
   bytertc_test::LogRing log;
   leg_ = makeLeg();
   startLeg(leg_);
-  ASSERT_TRUE(sink_.waitFrames(10, seconds(20))) << "no picture before the blackout";
+  // A loaded machine can time out rounds before one plays: the bound only ends a broken leg.
+  ASSERT_TRUE(sink_.waitFrames(10, seconds(60))) << "no picture before the blackout: " << sink_.frames << " frames";
   stopped_ = edgeMedia();
   ASSERT_FALSE(stopped_.empty()) << "the emulator's edge media process is not to be found";
   const size_t roundsBefore = vornRequests("POST").size();
@@ -101,17 +111,35 @@ TEST_F(VornLegDeadPathTest, ElevenSilentSecondsAreNoticedAndThePictureReturns) {
 
 TEST_F(VornLegDeadPathTest, TwentySilentSecondsPastTheRebuildAreOneFreezeOfTheWholeSession) {
   bytertc_test::LogRing log;
-  GapSink sink;
+  GapSink& sink = gapSink_;
   leg_ = makeLeg();
   leg_->setVideoSink(&sink);
   startLeg(leg_);
-  ASSERT_TRUE(sink.waitFrames(30, seconds(20))) << "no picture before the blackout";
+  // A loaded machine can time out rounds before one plays: the bound only ends a broken leg.
+  ASSERT_TRUE(sink.waitFrames(30, seconds(60))) << "no picture before the blackout: " << sink.frames << " frames";
   const size_t roundsBefore = vornRequests("POST").size();
   // Past the 8 s after which the path counts as lost and the grace after it: the leg rebuilds meanwhile.
-  blackout(seconds(20));
+  // When the leg noticed the silence and when it began its rebuild: the first such lines of its log
+  // after the edge stopped (a loaded machine can time out rounds before).
+  auto lines = [&](std::initializer_list<const char*> parts) {
+    size_t count = 0;
+    for (const char* part : parts) count += log.containing(part).size();
+    return count;
+  };
+  const std::initializer_list<const char*> kNotice = {"VORN pc disconnected pad=EMU0004", "VORN fault pad=EMU0004"};
+  const std::initializer_list<const char*> kRebuild = {"VornRtcClient::reconnect pad=EMU0004"};
+  const size_t noticesBefore = lines(kNotice), rebuildsBefore = lines(kRebuild);
+  std::optional<milliseconds> noticed, rebuilt;
+  blackout(seconds(20), [&](milliseconds stopped) {
+    if (!noticed && lines(kNotice) > noticesBefore) noticed = stopped;
+    if (!rebuilt && lines(kRebuild) > rebuildsBefore) rebuilt = stopped;
+  });
   if (HasFatalFailure()) return;
+  ASSERT_TRUE(noticed) << "the leg logged nothing of twenty silent seconds";
+  std::cout << "noticed " << noticed->count() << " ms, rebuilt "
+            << (rebuilt ? std::to_string(rebuilt->count()) + " ms" : std::string("never")) << " into the blackout\n";
   const int before = sink.frames;
-  ASSERT_TRUE(sink.waitFrames(before + 30, seconds(30)))
+  ASSERT_TRUE(sink.waitFrames(before + 30, seconds(60)))
       << "only " << sink.frames - before << " frames after the edge came back";
   ASSERT_GT(vornRequests("POST").size(), roundsBefore) << "the leg did not rebuild in twenty silent seconds";
   const milliseconds still = sink.longestGap();
