@@ -43,6 +43,8 @@ std::string httpsOrigin(const std::string& url) {
 }
 
 struct CreateOp {
+  // Until its answer is handled (a session nobody wants then discarded).
+  VornSignaling::PendingExchange pending;
   VornSignaling::SessionRequest request;
   std::string url;
   std::vector<std::string> headers;
@@ -143,22 +145,15 @@ void runAttempt(const std::shared_ptr<CreateOp>& op) {
   if (id == 0) deliverFailure(op, std::string());
 }
 
-// Session deletes not answered yet.
-VornInFlight& unansweredDeletes() {
-  static auto* deletes = new VornInFlight;
-  return *deletes;
+// Creates and teardowns awaiting their answers.
+VornInFlight& pendingExchanges() {
+  static auto* exchanges = new VornInFlight;
+  return *exchanges;
 }
-// Counted from the teardown's start until the last of its requests' completions
-// is gone: run, dropped with a thread that stopped, or refused.
-struct UnansweredDelete {
-  UnansweredDelete() { unansweredDeletes().add(1); }
-  ~UnansweredDelete() { unansweredDeletes().add(-1); }
-  UnansweredDelete(const UnansweredDelete&) = delete;
-  UnansweredDelete& operator=(const UnansweredDelete&) = delete;
-};
 
 struct TeardownOp {
-  std::shared_ptr<UnansweredDelete> unanswered = std::make_shared<UnansweredDelete>();
+  // Until the last of its requests' completions is gone: run, dropped with a thread that stopped, or refused.
+  std::shared_ptr<VornSignaling::PendingExchange> pending = std::make_shared<VornSignaling::PendingExchange>();
   std::string url;
   std::string authorization;  // the header line
   std::vector<std::string> headers;
@@ -181,8 +176,8 @@ void sendLastDelete(const std::shared_ptr<TeardownOp>& op) {
   info("VornSignaling::teardown unanswered within its budget, deleting {} without statistics", op->url);
   op->services.http->request(
       HttpMethod::DELETE, op->url, {"Content-Type: application/sdp", op->authorization}, std::string(),
-      [url = op->url, unanswered = op->unanswered](bool ok, int status, const std::string&, const HttpHeaders&,
-                                                    const HttpTimings&) {
+      [url = op->url, pending = op->pending](bool ok, int status, const std::string&, const HttpHeaders&,
+                                             const HttpTimings&) {
         if (!ok || status < 200 || status > 299)
           warn("VornSignaling::teardown last delete {} ok={} http={}", url, ok, status);
       },
@@ -354,8 +349,12 @@ void VornSignaling::teardown(const std::string& url, const std::string& token, c
   runTeardown(op);
 }
 
-bool VornSignaling::waitForSessionDeletes(std::chrono::milliseconds limit) {
-  return unansweredDeletes().waitForNone(limit);
+VornSignaling::PendingExchange::PendingExchange() { pendingExchanges().add(1); }
+
+VornSignaling::PendingExchange::~PendingExchange() { pendingExchanges().add(-1); }
+
+bool VornSignaling::waitForSessionExchanges(std::chrono::milliseconds limit) {
+  return pendingExchanges().waitForNone(limit);
 }
 
 void VornSignaling::writeConnectDiagnostics(Json::Value& stats, const std::string& eoLogUuid,

@@ -124,8 +124,18 @@ class CORVANE_API VornSignaling {
   // still ends the session: one more DELETE without the body follows.
   static void teardown(const std::string& url, const std::string& token, const std::string& body,
                        rtc::TaskThread* thread, DoneCallback done, const Services& services = defaultServices());
-  // Waits at most `limit` until no teardown's DELETE is unanswered; whether none is.
-  static bool waitForSessionDeletes(std::chrono::milliseconds limit);
+  // Held by every create (single or batch) and teardown until its answer is
+  // handled: a session created is then discarded, a session deleted has ended.
+  class PendingExchange {
+   public:
+    PendingExchange();
+    ~PendingExchange();
+    PendingExchange(const PendingExchange&) = delete;
+    PendingExchange& operator=(const PendingExchange&) = delete;
+  };
+  // Waits at most `limit` until no create or teardown awaits its answer; whether none does.
+  // A quitting program waits so, or sessions stay open on the service.
+  static bool waitForSessionExchanges(std::chrono::milliseconds limit);
   static void writeConnectDiagnostics(Json::Value& stats, const std::string& eoLogUuid, const HttpTimings& timings);
 };
 

@@ -87,5 +87,34 @@ TEST_F(VornLegQuitTest, QuitAfterADeleteTheServiceHeldPastItsBudgetStillEndsTheS
       << "the service still holds " << session << " after the quit; deletes: " << sessionDeletes(session).size();
 }
 
+TEST_F(VornLegQuitTest, QuitWhileABatchCreateIsOnItsWayDiscardsTheSessionItMadeBeforeTheProgramGoes) {
+  // The service takes the batch of the grid's legs only after a while; the program quits meanwhile.
+  Json::Value fault(Json::objectValue);
+  fault["service"] = "vorn";
+  fault["path"] = "/session/batch";
+  fault["delayMs"] = 2000;
+  fault["times"] = 1;
+  emulator_->addFault(fault);
+  leg_ = makeLeg();
+  leg_->setPreview(true);
+  startLeg(leg_);
+  ASSERT_TRUE(waitUntil([] { return !vornRequests("POST").empty(); })) << "the leg asked for no session";
+  stopTheLeg();
+  quit();
+  const double quitEnded =
+      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  // What the service made of the batch, and whether its session was deleted before the program was gone.
+  std::string made;
+  ASSERT_TRUE(waitUntil([&] {
+    for (const auto& e : emulator_->journal("kind=vornSession"))
+      if (e["via"].asString() == "batch") made = e["session"].asString();
+    return !made.empty();
+  })) << "the batch made no session";
+  ASSERT_TRUE(waitUntil([&] { return !sessionDeletes(made).empty(); }))
+      << "the session " << made << " the batch made for the stopped leg was never deleted";
+  EXPECT_LT(sessionDeletes(made)[0]["time"].asDouble(), quitEnded)
+      << "the session " << made << " was deleted only after the program had gone";
+}
+
 }  // namespace
 }  // namespace corvane::test

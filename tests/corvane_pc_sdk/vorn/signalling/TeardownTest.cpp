@@ -86,7 +86,7 @@ TEST_F(VornTeardown, ASpentBudgetStillDeletesTheSessionWithoutTheStatistics) {
   // The deadline is taken at 0; every later look at the clock is past it.
   s.steadyMs = [calls] { return (*calls)++ == 0 ? 0 : 1200; };
   ASSERT_TRUE(tearDown(R"({"a":1})", s));
-  ASSERT_TRUE(Signaling::waitForSessionDeletes(seconds(15))) << "the session's last delete was never answered";
+  ASSERT_TRUE(Signaling::waitForSessionExchanges(seconds(15))) << "the session's last delete was never answered";
   Json::Value deletes = vornRequests("DELETE");
   ASSERT_EQ(deletes.size(), 1u) << "a spent budget sends the statistics, or leaves the session open";
   EXPECT_EQ(deletes[0]["body"].asString(), "");
@@ -107,7 +107,7 @@ TEST_F(VornTeardown, AServiceThatHoldsTheDeletePastTheBudgetGetsItAgainWithoutTh
   const auto started = steady_clock::now();
   ASSERT_TRUE(tearDown(R"({"a":1})", services()));
   EXPECT_LT(steady_clock::now() - started, milliseconds(10000)) << "the teardown waited for the held answer";
-  const bool answered = Signaling::waitForSessionDeletes(seconds(15));
+  const bool answered = Signaling::waitForSessionExchanges(seconds(15));
   const Json::Value deletes = vornRequests("DELETE");
   ASSERT_TRUE(answered) << "the session's last delete was never answered; the service saw " << deletes.size()
                         << " deletes";
