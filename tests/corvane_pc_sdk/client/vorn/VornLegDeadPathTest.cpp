@@ -130,12 +130,17 @@ TEST_F(VornLegDeadPathTest, TwentySilentSecondsPastTheRebuildAreOneFreezeOfTheWh
   const std::initializer_list<const char*> kRebuild = {"VornRtcClient::reconnect pad=EMU0004"};
   const size_t noticesBefore = lines(kNotice), rebuildsBefore = lines(kRebuild);
   std::optional<milliseconds> noticed, rebuilt;
+  // Pictures after the first second of the blackout come from an edge that was not stopped.
+  std::optional<int> framesAtOneSecond;
   blackout(seconds(20), [&](milliseconds stopped) {
+    if (!framesAtOneSecond && stopped >= seconds(1)) framesAtOneSecond = sink.frames.load();
     if (!noticed && lines(kNotice) > noticesBefore) noticed = stopped;
     if (!rebuilt && lines(kRebuild) > rebuildsBefore) rebuilt = stopped;
   });
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(noticed) << "the leg logged nothing of twenty silent seconds";
+  const int framesInBlackout = sink.frames - framesAtOneSecond.value_or(sink.frames);
+  ASSERT_TRUE(noticed) << "the leg logged nothing of twenty silent seconds; it showed " << framesInBlackout
+                       << " pictures in them after the first";
   std::cout << "noticed " << noticed->count() << " ms, rebuilt "
             << (rebuilt ? std::to_string(rebuilt->count()) + " ms" : std::string("never")) << " into the blackout\n";
   const int before = sink.frames;
