@@ -171,7 +171,8 @@ struct TeardownOp {
 
 // The statistics had their budget and the service did not answer in it (a
 // busy service, a busy machine): the session must still end. One DELETE
-// without them, under the client's own timeouts; the caller does not wait.
+// without them, under the client's own timeouts; the caller does not wait,
+// and its answer comes on the HTTP loop (the caller's thread may be gone).
 void sendLastDelete(const std::shared_ptr<TeardownOp>& op) {
   info("VornSignaling::teardown unanswered within its budget, deleting {} without statistics", op->url);
   op->services.http->request(
@@ -181,7 +182,7 @@ void sendLastDelete(const std::shared_ptr<TeardownOp>& op) {
         if (!ok || status < 200 || status > 299)
           warn("VornSignaling::teardown last delete {} ok={} http={}", url, ok, status);
       },
-      0, nullptr, 0);
+      0, op->services.http->eventThread(), 0);
 }
 
 void runTeardown(const std::shared_ptr<TeardownOp>& op) {
