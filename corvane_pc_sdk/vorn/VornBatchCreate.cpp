@@ -15,6 +15,8 @@ namespace {
 constexpr size_t kReplyCap = 64 * 1024 * 1024;
 
 struct BatchOp {
+  // Until its answer is handled: the sessions of legs gone meanwhile are discarded then.
+  VornSignaling::PendingExchange pending;
   std::string url;
   std::vector<std::string> headers;
   std::string body;

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 
+#include "VornInFlight.h"
 #include "VornJson.h"
 #include "core/engine/JsonRead.h"
 #include "core/engine/Log.h"
@@ -42,6 +43,8 @@ std::string httpsOrigin(const std::string& url) {
 }
 
 struct CreateOp {
+  // Until its answer is handled (a session nobody wants then discarded).
+  VornSignaling::PendingExchange pending;
   VornSignaling::SessionRequest request;
   std::string url;
   std::vector<std::string> headers;
@@ -142,8 +145,17 @@ void runAttempt(const std::shared_ptr<CreateOp>& op) {
   if (id == 0) deliverFailure(op, std::string());
 }
 
+// Creates and teardowns awaiting their answers.
+VornInFlight& pendingExchanges() {
+  static auto* exchanges = new VornInFlight;
+  return *exchanges;
+}
+
 struct TeardownOp {
+  // Until the last of its requests' completions is gone: run, dropped with a thread that stopped, or refused.
+  std::shared_ptr<VornSignaling::PendingExchange> pending = std::make_shared<VornSignaling::PendingExchange>();
   std::string url;
+  std::string authorization;  // the header line
   std::vector<std::string> headers;
   std::string body;
   rtc::TaskThread* thread = nullptr;
@@ -157,9 +169,30 @@ struct TeardownOp {
   }
 };
 
+// The statistics had their budget and the service did not answer in it (a
+// busy service, a busy machine): the session must still end. One DELETE
+// without them, under the client's own timeouts; the caller does not wait,
+// and its answer comes on the HTTP loop (the caller's thread may be gone).
+void sendLastDelete(const std::shared_ptr<TeardownOp>& op) {
+  info("VornSignaling::teardown unanswered within its budget, deleting {} without statistics", op->url);
+  op->services.http->request(
+      HttpMethod::DELETE, op->url, {"Content-Type: application/sdp", op->authorization}, std::string(),
+      [url = op->url, pending = op->pending](bool ok, int status, const std::string&, const HttpHeaders&,
+                                             const HttpTimings&) {
+        if (!ok || status < 200 || status > 299)
+          warn("VornSignaling::teardown last delete {} ok={} http={}", url, ok, status);
+      },
+      0, op->services.http->eventThread(), 0);
+}
+
 void runTeardown(const std::shared_ptr<TeardownOp>& op) {
   const int64_t left = op->deadlineMs - op->services.steadyMs();
-  if ((!op->body.empty() && left < 1) || op->url.empty()) {
+  if (op->url.empty()) {
+    op->finish();
+    return;
+  }
+  if (!op->body.empty() && left < 1) {
+    sendLastDelete(op);
     op->finish();
     return;
   }
@@ -172,6 +205,7 @@ void runTeardown(const std::shared_ptr<TeardownOp>& op) {
           runTeardown(op);
           return;
         }
+        if (!op->body.empty() && transient) sendLastDelete(op);
         debug("VornSignaling::teardown done ok={} http={}", ok, status);
         op->finish();
       },
@@ -305,14 +339,23 @@ void VornSignaling::teardown(const std::string& url, const std::string& token, c
                              rtc::TaskThread* thread, DoneCallback done, const Services& services) {
   auto op = std::make_shared<TeardownOp>();
   op->url = url;
+  op->authorization = "Authorization: Bearer " + token;
   op->headers = {body.empty() ? "Content-Type: application/sdp" : "Content-Type: application/json",
-                 "Authorization: Bearer " + token};
+                 op->authorization};
   op->body = body;
   op->thread = thread;
   op->done = std::move(done);
   op->services = services;
   op->deadlineMs = services.steadyMs() + kTeardownBudgetMs;
   runTeardown(op);
+}
+
+VornSignaling::PendingExchange::PendingExchange() { pendingExchanges().add(1); }
+
+VornSignaling::PendingExchange::~PendingExchange() { pendingExchanges().add(-1); }
+
+bool VornSignaling::waitForSessionExchanges(std::chrono::milliseconds limit) {
+  return pendingExchanges().waitForNone(limit);
 }
 
 void VornSignaling::writeConnectDiagnostics(Json::Value& stats, const std::string& eoLogUuid,

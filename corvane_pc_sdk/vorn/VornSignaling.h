@@ -2,6 +2,7 @@
 
 #include <json/value.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -119,8 +120,22 @@ class CORVANE_API VornSignaling {
   static int64_t retryAfterMs(const std::string& retryAfter, int64_t wallMs);
   static void discardSession(const SessionRequest& request, const SessionResult& result,
                              const Services& services = defaultServices());
+  // A teardown with a body the service leaves unanswered within the budget
+  // still ends the session: one more DELETE without the body follows.
   static void teardown(const std::string& url, const std::string& token, const std::string& body,
                        rtc::TaskThread* thread, DoneCallback done, const Services& services = defaultServices());
+  // Held by every create (single or batch) and teardown until its answer is
+  // handled: a session created is then discarded, a session deleted has ended.
+  class PendingExchange {
+   public:
+    PendingExchange();
+    ~PendingExchange();
+    PendingExchange(const PendingExchange&) = delete;
+    PendingExchange& operator=(const PendingExchange&) = delete;
+  };
+  // Waits at most `limit` until no create or teardown awaits its answer; whether none does.
+  // A quitting program waits so, or sessions stay open on the service.
+  static bool waitForSessionExchanges(std::chrono::milliseconds limit);
   static void writeConnectDiagnostics(Json::Value& stats, const std::string& eoLogUuid, const HttpTimings& timings);
 };
 

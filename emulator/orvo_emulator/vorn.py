@@ -149,8 +149,10 @@ async def _edge_answer(request, state, session_id, room, offer, tracks):
     return _dead_candidates(answer) if unreachable and answer is not None else answer
 
 
-def _created(request, state, room, uid, offer):
+def _created(request, state, room, uid, offer, via):
     session_id = state.open_session(room, uid)
+    # Which request made each session, to hold against the deletes the journal shows.
+    request.app["journal"].record("vornSession", "vorn", padCode=room, session=session_id, via=via)
     base = request.app["addresses"].get("vorn", "")
     return session_id, f"{base}/session/{quote(room, safe='')}/{session_id}"
 
@@ -169,7 +171,7 @@ async def session_create(request):
                             content_type="application/json")
     room, uid = request.match_info["room"], request.match_info["uid"]
     offer = (await request.read()).decode("utf-8", "replace")
-    session_id, location = _created(request, state, room, uid, offer)
+    session_id, location = _created(request, state, room, uid, offer, "single")
     answer = state.scenario.get("answerSdp")
     if isinstance(answer, str):
         request.app["journal"].record("hostile", "vorn", padCode=room, what="answer", bytes=len(answer))
@@ -229,7 +231,7 @@ async def session_batch(request):
         room, _, uid = str(item.get("resource_id", "")).partition("/")
         if not item.get("token"):
             return {"index": index, "status": 401, "ok": False, "error": "missing token"}
-        session_id, location = _created(request, state, room, uid, item.get("offer", ""))
+        session_id, location = _created(request, state, room, uid, item.get("offer", ""), "batch")
         tracks = parse_qs(str(item.get("query", ""))).get("tracks", [""])[0]
         answer = await _edge_answer(request, state, session_id, room, item.get("offer", ""), tracks)
         if answer is None:

@@ -111,13 +111,16 @@ void BatchControlSessionVornImpl::onBatchReply(const BatchPhoneConfig& config, c
   std::vector<std::string> ready;
   for (const auto& item : items) {
     const std::string& pad = item.padCode;
+    bool current = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (!legStillCurrent(*round, pad)) {
-        round->skipped.insert(pad);
-        onPadTokenSettled(round);
-        continue;
-      }
+      current = legStillCurrent(*round, pad);
+    }
+    // Settled outside the lock: the round's last pad publishes the ready ones, which takes it.
+    if (!current) {
+      round->skipped.insert(pad);
+      onPadTokenSettled(round);
+      continue;
     }
     if (!item.ok) {
       ++round->failedCount;

@@ -169,14 +169,16 @@ void VornRtcClient::onStatsSample(const VornStatsCollector::Sample& sample,
   // The probe knows the answer by its connection's generation, not the round number.
   const uint64_t generation = pcGeneration_;
   const int64_t edgeRtt = edgeRtt_.sample(generation, remote, sample.localHostAddress);
-  const Json::Value stats = VornSessionStats::build(sample, edgeRtt, publishOffered_);
+  // The service and the program hear the session's totals, not this connection's.
+  const VornStatsCollector::Sample whole = sessionTotals_.noteSample(generation, sample);
+  const Json::Value stats = VornSessionStats::build(whole, edgeRtt, publishOffered_);
   post([stats, roundStart, round](VornRtcClient& self) {
     if (self.roundStartWallMs_ == roundStart && self.round_ == round) self.reporter()->setSessionStats(stats);
   });
   if (channel) sendControl(VornSessionStats::reportFrame(stats), channel);
   if (auto* observer = sessionObserver_.load()) {
     const auto rtt = edgeRtt_.playbackRtt(generation, sample.rttMs, remote, sample.localHostAddress);
-    observer->onNetworkQuality(VornSessionStats::networkQuality(sample, rtt));
+    observer->onNetworkQuality(VornSessionStats::networkQuality(whole, rtt));
   }
 }
 
@@ -265,6 +267,8 @@ void VornRtcClient::firstFrameProbeTick(int tick, bool healthPad) {
   });
   peer->getStats(collector->callback());
 }
+
+VornSessionTotals::Figures VornRtcClient::sessionFigures() const { return sessionTotals_.figures(vornSteadyMs()); }
 
 Json::Value VornRtcClient::finalClientStatsPayload(bool atClose) { return reporter()->finalClientStatsPayload(atClose); }
 

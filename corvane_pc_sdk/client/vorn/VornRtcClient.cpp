@@ -3,7 +3,6 @@
 #include "corvane/GroupControl.h"
 #include "vorn/stats/VornConnectReporter.h"
 
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -21,6 +20,7 @@
 #include "core/engine/Timer.h"
 #include "core/http/AsyncCurlClient.h"
 #include "core/media/WebrtcEngine.h"
+#include "vorn/VornInFlight.h"
 #include "vorn/VornJson.h"
 #include "vorn/weaknet/Runtime.h"
 
@@ -29,15 +29,9 @@ namespace {
 
 std::atomic<int> g_liveLegs{0};
 
-// Stopped legs whose connection is still to close. Never destroyed: a close may
-// still end on another thread while the program's statics go.
-struct PendingCloses {
-  std::mutex mutex;
-  std::condition_variable none;
-  int count = 0;
-};
-PendingCloses& pendingCloses() {
-  static auto* closes = new PendingCloses;
+// Stopped legs whose connection is still to close.
+VornInFlight& pendingCloses() {
+  static auto* closes = new VornInFlight;
   return *closes;
 }
 
@@ -99,19 +93,10 @@ VornRtcClient::~VornRtcClient() {
 int VornRtcClient::liveLegs() { return g_liveLegs.load(); }
 
 bool VornRtcClient::waitForPendingCloses(std::chrono::milliseconds limit) {
-  PendingCloses& closes = pendingCloses();
-  std::unique_lock<std::mutex> lock(closes.mutex);
-  return closes.none.wait_for(lock, limit, [&closes] { return closes.count == 0; });
+  return pendingCloses().waitForNone(limit);
 }
 
-void VornRtcClient::countPendingClose(int delta) {
-  PendingCloses& closes = pendingCloses();
-  {
-    std::lock_guard<std::mutex> lock(closes.mutex);
-    closes.count += delta;
-  }
-  closes.none.notify_all();
-}
+void VornRtcClient::countPendingClose(int delta) { pendingCloses().add(delta); }
 
 rtc::TaskThread* VornRtcClient::taskThread() const { return WebrtcEngine::getInstance()->vornTaskThread(shard_); }
 

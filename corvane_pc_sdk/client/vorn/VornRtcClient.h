@@ -32,6 +32,7 @@
 #include "vorn/stats/VornConnectStats.h"
 #include "vorn/stats/VornIceDiagnostics.h"
 #include "vorn/stats/VornSelectedPath.h"
+#include "vorn/stats/VornSessionTotals.h"
 #include "vorn/stats/VornStatsCollector.h"
 #include "vorn/weaknet/DecodedDeliveryWatchdog.h"
 #include "vorn/weaknet/LocalStats.h"
@@ -185,6 +186,8 @@ class VornRtcClient : public PhoneSession,
   std::shared_ptr<rtc::PeerConnection> currentPeerConnection() const;
   size_t pendingOutSize() const;
   std::shared_ptr<FirstFrameObservation> firstFrameObservation() const;
+  // The received video's totals over the whole session, every rebuild's connection included, as of now.
+  VornSessionTotals::Figures sessionFigures() const;
   // Delays of the reconnect schedule may be drawn by a test.
   static void setRandomUnitForTests(std::function<double()> unit);
   // Legs of the process not yet destroyed; a leg outlives its owner until its connection is closed.
@@ -427,6 +430,7 @@ class VornRtcClient : public PhoneSession,
   bool firstFrameDelivered_ = false;
   std::atomic<int64_t> reopenWallMs_{0};
   std::atomic<bool> gestureBatchSupported_{false};
+  VornSessionTotals sessionTotals_;
 
   // Lifecycle.
   std::atomic<bool> destroying_{false};

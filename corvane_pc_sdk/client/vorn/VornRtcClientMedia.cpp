@@ -70,7 +70,7 @@ void VornRtcClient::setEffectiveStreamTier(const std::string& tier) {
 
 bool VornRtcClient::enableVideoChecked(bool enable) {
   if (dataOnly_ || stopped_ || terminated_ || destroying_) return false;
-  videoDemand_.exchange(enable);
+  if (!videoDemand_.exchange(enable) || !enable) sessionTotals_.notePictureOff();
   auto channel = controlChannelRef();
   if (channel && channel->state() == rtc::DataChannelState::kOpen) {
     post([channel](VornRtcClient& self) { self.applyVideoDemand(channel, 2); });
@@ -227,6 +227,8 @@ void VornRtcClient::onTierFrame(WeakTrackSink& sink, const rtc::VideoFrame& fram
 }
 
 void VornRtcClient::setVideoSink(VideoRenderSink* sink) {
+  // Nothing shown until the next renderer: the wait for it is no freeze.
+  if (!sink) sessionTotals_.notePictureOff();
   frameSink_->setVideoRenderSink(sink);
   post([](VornRtcClient& self) { self.weakNetworkTick(); });
 }

@@ -207,6 +207,7 @@ void VornRtcClient::deliverOnSink(WeakTrackSink& sink, const rtc::VideoFrame& fr
     return;
   }
   const auto now = static_cast<uint64_t>(vornSteadyMs());
+  sessionTotals_.notePicture(static_cast<int64_t>(now));
   ++sink.deliveredFrames;
   sink.lastFrameAt = now;
   if (sink.lastDeliveryAt && now > *sink.lastDeliveryAt + 500) sink.freezeMs += now - *sink.lastDeliveryAt;

@@ -32,6 +32,7 @@ constexpr size_t kLogFiles = 5;
 constexpr int kVelkInfo = 2;
 constexpr int kVelkWarn = 3;
 constexpr std::chrono::milliseconds kLegsClosedWait{2000};
+constexpr std::chrono::milliseconds kSessionExchangesWait{5000};
 
 bool debugLevelRequested() {
   const char* level = std::getenv("CRVLOG_LEVEL");
@@ -142,6 +143,12 @@ void CorvaneEngine::destory() {
   // delete is answered or given up; the engine's threads and factories must outlive that close.
   if (!VornRtcClient::waitForPendingCloses(kLegsClosedWait))
     warn("[CorvaneEngine] Vorn connections still to close after {} ms; tearing down anyway", kLegsClosedWait.count());
+  // Creates and deletes still on their way: a session created now is discarded, a delete the service
+  // left unanswered in its teardown's budget is sent again. Quitting before their answers would leave
+  // sessions open on the service.
+  if (!VornSignaling::waitForSessionExchanges(kSessionExchangesWait))
+    warn("[CorvaneEngine] Vorn session creates or deletes still unanswered after {} ms",
+         kSessionExchangesWait.count());
   later_engines::destroyByteRtcEngines();
   later_engines::destroyGroupControl();
   later_engines::stopVornSinkReaper();

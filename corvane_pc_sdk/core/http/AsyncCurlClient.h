@@ -62,6 +62,9 @@ class AsyncCurlClient {
   bool isLifecycleValid(long long ownerToken) const;
 
   Stats getStats() const;
+  // The event loop's own thread: a result asked for there runs on the loop, for
+  // callers whose own thread may be gone before the answer comes.
+  rtc::TaskThread* eventThread() const { return eventThread_.get(); }
 
  private:
   // Logs and answers true when a request cannot be queued.

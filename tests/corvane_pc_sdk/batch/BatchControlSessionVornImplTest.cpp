@@ -472,6 +472,27 @@ TEST_F(VornBatchTest, FailedPadsAreStoppedAndReportedTogetherWithTheRoundsCode) 
   ASSERT_TRUE(TestRoomServer::waitFor([&] { return legs_.legsOf("NOPE") == 2 && !batch_->contains("NOPE"); }));
 }
 
+TEST_F(VornBatchTest, APadStoppedWhileItsTokenIsOnItsWayEndsTheRoundWithTheOthersReady) {
+  // The grid scrolls a tile away while its token is asked for: the reply's last pad is gone then.
+  Json::Value hold(Json::objectValue);
+  hold["service"] = "sdk";
+  hold["path"] = vorn_batch::kTokenPath;
+  hold["gate"] = "tokens";
+  hold["times"] = 1;
+  emulator_->control("POST", "/faults", hold);
+  batch_->start(batchConfig({"V001", "V002"}));
+  ASSERT_TRUE(TestRoomServer::waitFor([] { return !tokenRequests().empty(); })) << "no token request";
+  batch_->stop("V002");
+  barrier();
+  emulator_->control("POST", "/faults/gates/tokens");
+  ASSERT_TRUE(waitResultWith(1)) << "the round never ended; results: " << observer_.results().size();
+  EXPECT_EQ(observer_.results().back().pads, std::vector<std::string>{"V001"});
+  // The session still takes calls: the reply left nothing locked.
+  barrier();
+  EXPECT_TRUE(batch_->contains("V001"));
+  EXPECT_FALSE(batch_->contains("V002"));
+}
+
 TEST_F(VornBatchTest, AConnectedLegWithoutFramesIsReSignedAfterFifteenSecondsAndARebuildBurstTravelsAsOne) {
   batch_->start(batchConfig({"V001", "V002", "V003"}));
   ASSERT_TRUE(waitResultWith(3));

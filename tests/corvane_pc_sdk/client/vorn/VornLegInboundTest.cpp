@@ -81,7 +81,6 @@ TEST_F(VornLegInboundTest, PublisherStoppedClosesTheLegOnce) {
   ASSERT_TRUE(observer_.waitFor("onClose")) << "the publisher's stop did not close the leg";
   ASSERT_TRUE(waitUntil([&] { return !sessionDeletes(session).empty(); }))
       << "the closed leg never deleted its session " << session;
-  EXPECT_EQ(sessionDeletes(session).size(), 1u) << "session " << session;
   EXPECT_EQ(sessionsDeletedTwice(), std::vector<std::string>{});
   EXPECT_EQ(observer_.count("onClose"), 1u);
 }

@@ -109,8 +109,17 @@ Json::Value VornLegTest::sessionDeletes(const std::string& session, const std::s
 }
 
 std::vector<std::string> VornLegTest::sessionsDeletedTwice() {
+  // A delete without statistics right after one with them is the same teardown: the service left
+  // the first unanswered within its budget.
   std::map<std::string, int> counts;
-  for (const auto& e : vornRequests("DELETE")) ++counts[e["path"].asString()];
+  std::map<std::string, bool> lastHadStatistics;
+  for (const auto& e : vornRequests("DELETE")) {
+    const std::string path = e["path"].asString();
+    const bool statistics = !e["body"].asString().empty();
+    if (!statistics && lastHadStatistics[path]) continue;
+    lastHadStatistics[path] = statistics;
+    ++counts[path];
+  }
   std::vector<std::string> out;
   for (const auto& [path, count] : counts)
     if (count > 1) out.push_back(path + " deleted " + std::to_string(count) + " times");

@@ -40,7 +40,7 @@ class VornLegTest : public ::testing::Test {
   static std::string latestSession(const std::string& room = kPad);
   // The journalled deletes of one session of the room.
   static Json::Value sessionDeletes(const std::string& session, const std::string& room = kPad);
-  // Sessions deleted more than once, each as "<session> deleted <n> times".
+  // Sessions torn down more than once, each as "<session> deleted <n> times".
   static std::vector<std::string> sessionsDeletedTwice();
   // Control frames the edge received from the leg, in order (their texts), on
   // one session when one is named.

@@ -61,8 +61,9 @@ TEST_P(VornLegStatsTest, ConnectReportReachesTheEdgeUntilAcknowledged) {
   // the last report sent (a periodic one may still leave before the stop, and
   // reach the edge's journal after the teardown).
   leg_->stop();
-  ASSERT_TRUE(waitUntil([&] { return sessionDeletes(session).size() == 1; }))
-      << "the stopped leg did not delete its session " << session << " once";
+  ASSERT_TRUE(waitUntil([&] { return !sessionDeletes(session).empty(); }))
+      << "the stopped leg did not delete its session " << session;
+  EXPECT_EQ(sessionsDeletedTwice(), std::vector<std::string>{});
   const std::string body = sessionDeletes(session)[0]["body"].asString();
   EXPECT_NE(body.find("__rtc_connect_stats"), std::string::npos) << body;
   EXPECT_NE(body.find("start_to_first_frame_ms"), std::string::npos) << body;

@@ -80,16 +80,41 @@ TEST_F(VornTeardown, OnlyATeardownWithStatisticsIsRetriedOnce) {
   }
 }
 
-TEST_F(VornTeardown, ASpentBudgetSendsNothingMore) {
+TEST_F(VornTeardown, ASpentBudgetStillDeletesTheSessionWithoutTheStatistics) {
   Signaling::Services s = services();
   auto calls = std::make_shared<int>(0);
   // The deadline is taken at 0; every later look at the clock is past it.
   s.steadyMs = [calls] { return (*calls)++ == 0 ? 0 : 1200; };
   ASSERT_TRUE(tearDown(R"({"a":1})", s));
-  EXPECT_EQ(vornRequests("DELETE").size(), 0u);
+  ASSERT_TRUE(Signaling::waitForSessionExchanges(seconds(15))) << "the session's last delete was never answered";
+  Json::Value deletes = vornRequests("DELETE");
+  ASSERT_EQ(deletes.size(), 1u) << "a spent budget sends the statistics, or leaves the session open";
+  EXPECT_EQ(deletes[0]["body"].asString(), "");
+  EXPECT_EQ(deletes[0]["headers"]["Authorization"].asString(), "Bearer tok-t");
 
   ASSERT_TRUE(tearDown("", s)) << "without a body the budget does not apply";
-  EXPECT_EQ(vornRequests("DELETE").size(), 1u);
+  EXPECT_EQ(vornRequests("DELETE").size(), 2u);
+}
+
+TEST_F(VornTeardown, AServiceThatHoldsTheDeletePastTheBudgetGetsItAgainWithoutTheStatistics) {
+  // The service takes the first delete only after the budget: the client has given up on it by then.
+  Json::Value fault;
+  fault["service"] = "vorn";
+  fault["path"] = "/session/r/x";
+  fault["delayMs"] = 10000;
+  fault["times"] = 1;
+  emulator_->addFault(fault);
+  const auto started = steady_clock::now();
+  ASSERT_TRUE(tearDown(R"({"a":1})", services()));
+  EXPECT_LT(steady_clock::now() - started, milliseconds(10000)) << "the teardown waited for the held answer";
+  const bool answered = Signaling::waitForSessionExchanges(seconds(15));
+  const Json::Value deletes = vornRequests("DELETE");
+  ASSERT_TRUE(answered) << "the session's last delete was never answered; the service saw " << deletes.size()
+                        << " deletes";
+  ASSERT_EQ(deletes.size(), 2u) << "the held delete, then the one that ends the session";
+  EXPECT_EQ(deletes[0]["body"].asString(), R"({"a":1})");
+  EXPECT_EQ(deletes[1]["body"].asString(), "");
+  EXPECT_EQ(deletes[1]["headers"]["Content-Type"].asString(), "application/sdp");
 }
 
 TEST_F(VornTeardown, AnEmptyUrlCompletesAtOnce) {

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+
+#include "VornStatsCollector.h"
+#include "corvane/Export.h"
+
+namespace corvane {
+
+// A Vorn leg's received-video totals over its whole session, across the
+// connections its rebuilds make: each connection's counters (which start
+// again at 0 with it) summed over the connections, and the freezes of the
+// picture the leg shows, the one that spans a rebuild included. Thread-safe.
+class CORVANE_API VornSessionTotals {
+ public:
+  struct Figures {
+    int64_t packetsLost = 0;
+    int64_t nackCount = 0;
+    int64_t framesDropped = 0;
+    uint64_t freezeCount = 0;
+    double freezeSeconds = 0;
+  };
+
+  // A statistics sample of connection `generation`: the sample with its
+  // counters as session totals. A newer generation closes the older one at
+  // its last sample; a sample of an older one changes nothing.
+  VornStatsCollector::Sample noteSample(uint64_t generation, const VornStatsCollector::Sample& sample);
+  // A picture shown at `steadyMs`: a still picture before it that was a
+  // freeze is counted now, however many connections it spanned.
+  void notePicture(int64_t steadyMs);
+  // The picture stops on purpose (video switched off): the wait for the next is no freeze.
+  void notePictureOff();
+  // As of `steadyMs`: a picture standing still now counts already.
+  Figures figures(int64_t steadyMs) const;
+
+ private:
+  struct Counters {
+    int64_t packetsLost = 0;
+    int64_t nackCount = 0;
+    int64_t framesDropped = 0;
+  };
+  // A freeze as the standard statistics define it: a gap above
+  // max(3 x mean, mean + 150 ms) of the recent intervals, given five of them.
+  bool isFreeze(int64_t gapMs) const;
+
+  mutable std::mutex mutex_;
+  uint64_t generation_ = 0;
+  Counters closed_;   // the connections before the current one, at their last samples
+  Counters current_;  // the current one's last sample
+  int64_t lastPictureMs_ = 0;
+  std::deque<int64_t> intervalsMs_;
+  uint64_t freezeCount_ = 0;
+  int64_t freezeMs_ = 0;
+};
+
+}  // namespace corvane
