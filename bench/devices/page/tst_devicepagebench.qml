@@ -24,6 +24,11 @@ Item {
     LoopGapProbe {
         id: gapProbe
     }
+    // What is measured runs in a plain event loop, as in the program: the test's own waits
+    // sleep between batches of events.
+    EventLoopRunner {
+        id: loop
+    }
     // Frame probe: runs on every animation tick of the window.
     FrameAnimation {
         id: frameProbe
@@ -83,8 +88,9 @@ Item {
             frameProbe.begin()
             req.callable.success(text)
             req.callable.finish()
-            tryCompare(applied, "count", 1, 60000)
-            wait(300)
+            if (applied.count === 0) loop.runUntil(h.loader, "listApplied", 60000)
+            compare(applied.count, 1, "the list was applied")
+            loop.run(300)
             gapProbe.end()
             frameProbe.running = false
             return { gap: gapProbe.longestMs, frame: frameProbe.longest }
@@ -94,7 +100,7 @@ Item {
         function idle() {
             gapProbe.begin(17, 1)
             frameProbe.begin()
-            wait(300)
+            loop.run(300)
             gapProbe.end()
             frameProbe.running = false
             return { gap: gapProbe.longestMs, frame: frameProbe.longest }
