@@ -77,7 +77,8 @@ Item {
             load(h, groups)
             const side = h.page.sidePanel
             tryVerify(() => proxyModel.rowCount() === 200)
-            compare(findChild(side, "allHeader").text, "全部设备(200)")
+            // The list's count follows the model at the view's next layout.
+            tryCompare(findChild(side, "allHeader"), "text", "全部设备(200)")
             mouseClick(findChild(side, "tab2"))
             compare(side.currentTab, 2)
             const tree = findChild(side, "groupTree")
