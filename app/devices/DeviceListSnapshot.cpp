@@ -245,7 +245,7 @@ void DeviceListSnapshot::startSlices(quint64 ticket, SnapshotPtr snapshot) {
   sliceCount_ = 0;
   slicesNs_ = 0;
   longestSliceNs_ = 0;
-  nextSliceRows_ = sliceRows_;
+  sizer_ = SliceSizer(sliceRows_, sliceBudgetMs_);
   // Never finished inside apply: the caller hears of the end by applyFinished only.
   sliceTimer_.start();
 }
@@ -264,7 +264,7 @@ void DeviceListSnapshot::nextSlice() {
   timer.start();
   const qsizetype before = slices_->rowsDone();
   bool done = false;
-  if (!stepSlices(nextSliceRows_, &done)) {
+  if (!stepSlices(sizer_.rows(), &done)) {
     applyWaiting();
     return;
   }
@@ -272,10 +272,7 @@ void DeviceListSnapshot::nextSlice() {
   ++sliceCount_;
   slicesNs_ += ns;
   longestSliceNs_ = qMax(longestSliceNs_, ns);
-  // The next slice sized to the budget by what this one cost per row.
-  const qsizetype rows = slices_->rowsDone() - before;
-  if (sliceBudgetMs_ > 0 && rows > 0)
-    nextSliceRows_ = int(qBound(50.0, double(rows) * sliceBudgetMs_ * 1e6 / double(ns), 5000.0));
+  sizer_.measured(slices_->rowsDone() - before, ns);
   if (done)
     finishSlices();
   else

@@ -2,6 +2,7 @@
 
 #include "DeviceData.h"
 #include "GroupData.h"
+#include "SliceSizer.h"
 #include "SnapshotDiff.h"
 #include "TreeModel.h"
 #include "UserIdSource.h"
@@ -144,8 +145,8 @@ class DeviceListSnapshot : public QObject {
   qint64 slicesNs_ = 0;
   qint64 longestSliceNs_ = 0;
   int sliceRows_ = 250;
-  int nextSliceRows_ = 250;
   double sliceBudgetMs_ = 6.0;
+  SliceSizer sizer_{sliceRows_, sliceBudgetMs_};
   QTimer sliceTimer_;
   QPointer<QObject> frameWindow_;
   QMetaObject::Connection frameConnection_;
