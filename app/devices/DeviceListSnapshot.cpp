@@ -196,7 +196,7 @@ QVariantMap DeviceListSnapshot::apply(quint64 ticket, bool inSlices) {
     applyChanges(*snapshot);
   else
     applyAll(*snapshot);
-  return endInstall(ticket, std::move(snapshot), timer.elapsed(), true);
+  return endInstall(ticket, std::move(snapshot), timer.elapsed(), true, incremental);
 }
 
 void DeviceListSnapshot::beginInstall(const Snapshot& snapshot) {
@@ -205,7 +205,8 @@ void DeviceListSnapshot::beginInstall(const Snapshot& snapshot) {
   lastApplied_ = snapshot.layout;
 }
 
-QVariantMap DeviceListSnapshot::endInstall(quint64 ticket, SnapshotPtr snapshot, qint64 applyMs, bool whole) {
+QVariantMap DeviceListSnapshot::endInstall(quint64 ticket, SnapshotPtr snapshot, qint64 applyMs, bool whole,
+                                           bool incremental) {
   listRevision_ = listModel_->revision();
   treeRevision_ = treeModel_->revision();
   authRevision_ = authTreeModel_->revision();
@@ -215,21 +216,27 @@ QVariantMap DeviceListSnapshot::endInstall(quint64 ticket, SnapshotPtr snapshot,
     lastApplied_.reset();
     ++appliedGeneration_;
   }
+  // Only a list that went in by rows is compared: after any other the interface takes them anew.
+  const bool groupsChanged = !incremental || snapshot->groupMaps != appliedGroupMaps_;
   const qint64 count = snapshot->deviceMaps.size();
   qInfo().noquote() << "Device snapshot applied" << ticket << "count" << count << "prepare_ms"
                     << snapshot->preparationMs << "model_ms" << applyMs;
-  const QVariantMap result{{kApplied, true},
-                           {QStringLiteral("groups"), snapshot->groupMaps},
-                           {QStringLiteral("choices"), snapshot->choices},
-                           {QStringLiteral("runningCount"), qint64(snapshot->runningPods.size())},
-                           {QStringLiteral("count"), count},
-                           {QStringLiteral("initializingCount"), snapshot->initializingCount},
-                           {QStringLiteral("preparationMs"), snapshot->preparationMs},
-                           {QStringLiteral("applyMs"), applyMs},
-                           {QStringLiteral("workerPreparation"), snapshot->workerPreparation},
-                           // Most refreshes bring the same choices; the interface then skips its labels.
-                           {QStringLiteral("choicesChanged"), snapshot->choices != appliedChoices_}};
+  QVariantMap result{{kApplied, true},
+                     {QStringLiteral("groupsChanged"), groupsChanged},
+                     {QStringLiteral("choices"), snapshot->choices},
+                     {QStringLiteral("runningCount"), qint64(snapshot->runningPods.size())},
+                     {QStringLiteral("count"), count},
+                     {QStringLiteral("initializingCount"), snapshot->initializingCount},
+                     {QStringLiteral("preparationMs"), snapshot->preparationMs},
+                     {QStringLiteral("applyMs"), applyMs},
+                     {QStringLiteral("workerPreparation"), snapshot->workerPreparation},
+                     // Most refreshes bring the same choices; the interface then skips its labels.
+                     {QStringLiteral("choicesChanged"), snapshot->choices != appliedChoices_}};
+  // Hundreds of groups become script objects on every refresh the interface gets: a refresh
+  // that left them alone leaves them out.
+  if (groupsChanged) result.insert(QStringLiteral("groups"), snapshot->groupMaps);
   appliedChoices_.swap(snapshot->choices);
+  appliedGroupMaps_.swap(snapshot->groupMaps);
   // Swapped, so the lists of the list before go to the worker with the snapshot.
   appliedRunning_.swap(snapshot->runningPods);
   appliedRunningSet_.swap(snapshot->runningSet);
@@ -288,7 +295,7 @@ void DeviceListSnapshot::finishSlices() {
   slicesTicket_ = 0;
   qInfo().noquote() << "Device snapshot slices" << ticket << "slices" << sliceCount_ << "longest_slice_ms"
                     << double(longestSliceNs_) / 1e6;
-  QVariantMap result = endInstall(ticket, std::move(snapshot), slicesNs_ / 1000000, whole);
+  QVariantMap result = endInstall(ticket, std::move(snapshot), slicesNs_ / 1000000, whole, false);
   result.insert(QStringLiteral("slices"), sliceCount_);
   result.insert(QStringLiteral("longestSliceMs"), double(longestSliceNs_) / 1e6);
   emit applyFinished(ticket, result);

@@ -106,8 +106,9 @@ class DeviceListSnapshot : public QObject {
   void applyAll(const Snapshot& snapshot);
   void applyChanges(const Snapshot& snapshot);
   void beginInstall(const Snapshot& snapshot);
-  // `whole`: the models hold exactly the snapshot now.
-  QVariantMap endInstall(quint64 ticket, std::shared_ptr<Snapshot> snapshot, qint64 applyMs, bool whole);
+  // `whole`: the models hold exactly the snapshot now; `incremental`: it went in by rows.
+  QVariantMap endInstall(quint64 ticket, std::shared_ptr<Snapshot> snapshot, qint64 applyMs, bool whole,
+                         bool incremental);
   void startSlices(quint64 ticket, std::shared_ptr<Snapshot> snapshot);
   void nextSlice();
   void finishSlices();
@@ -133,6 +134,7 @@ class DeviceListSnapshot : public QObject {
   QStringList appliedRunning_;
   QSet<QString> appliedRunningSet_;
   QVariantMap appliedChoices_;
+  QVariantList appliedGroupMaps_;
   UserIdSource userIdSource_;
   // The apply in slices going on, and the list applied meanwhile that waits for it.
   std::unique_ptr<SlicedApply> slices_;
