@@ -216,8 +216,10 @@ QVariantMap DeviceListSnapshot::endInstall(quint64 ticket, SnapshotPtr snapshot,
     lastApplied_.reset();
     ++appliedGeneration_;
   }
-  // Only a list that went in by rows is compared: after any other the interface takes them anew.
-  const bool groupsChanged = !incremental || snapshot->groupMaps != appliedGroupMaps_;
+  // Compared by the worker against the list before, which the one going in by rows was worked
+  // out against; after any other list the interface takes the groups anew.
+  const bool groupsChanged = !incremental || !snapshot->groupsAsBase;
+  const bool choicesChanged = incremental ? !snapshot->choicesAsBase : snapshot->choices != appliedChoices_;
   const qint64 count = snapshot->deviceMaps.size();
   qInfo().noquote() << "Device snapshot applied" << ticket << "count" << count << "prepare_ms"
                     << snapshot->preparationMs << "model_ms" << applyMs;
@@ -231,12 +233,11 @@ QVariantMap DeviceListSnapshot::endInstall(quint64 ticket, SnapshotPtr snapshot,
                      {QStringLiteral("applyMs"), applyMs},
                      {QStringLiteral("workerPreparation"), snapshot->workerPreparation},
                      // Most refreshes bring the same choices; the interface then skips its labels.
-                     {QStringLiteral("choicesChanged"), snapshot->choices != appliedChoices_}};
+                     {QStringLiteral("choicesChanged"), choicesChanged}};
   // Hundreds of groups become script objects on every refresh the interface gets: a refresh
   // that left them alone leaves them out.
   if (groupsChanged) result.insert(QStringLiteral("groups"), snapshot->groupMaps);
   appliedChoices_.swap(snapshot->choices);
-  appliedGroupMaps_.swap(snapshot->groupMaps);
   // Swapped, so the lists of the list before go to the worker with the snapshot.
   appliedRunning_.swap(snapshot->runningPods);
   appliedRunningSet_.swap(snapshot->runningSet);
@@ -423,6 +424,7 @@ std::shared_ptr<DeviceListSnapshot::Snapshot> DeviceListSnapshot::parse(const QS
     choices.addGroup(groupObject, !pads.isEmpty());
     groupObject.remove(kUserPads);
     snapshot->groupMaps.append(groupObject.toVariantMap());
+    layout.groupTexts.append(QJsonDocument(groupObject).toJson(QJsonDocument::Compact));
 
     GroupData group;
     group.groupId = groupIdValue.toInteger(0);
@@ -489,7 +491,12 @@ std::shared_ptr<DeviceListSnapshot::Snapshot> DeviceListSnapshot::parse(const QS
   snapshot->choices = choices.toMap();
   layout.groups = snapshot->groups;
   layout.grantees = snapshot->authGroups;
-  if (base) collectChanges(*snapshot, *base);
+  layout.choices = snapshot->choices;
+  if (base) {
+    collectChanges(*snapshot, *base);
+    snapshot->groupsAsBase = layout.groupTexts == base->groupTexts;
+    snapshot->choicesAsBase = layout.choices == base->choices;
+  }
   snapshot->preparationMs = timer.elapsed();
   return snapshot;
 }

@@ -48,6 +48,9 @@ class DeviceListSnapshot : public QObject {
     std::shared_ptr<SnapshotDiff::Layout> layout = std::make_shared<SnapshotDiff::Layout>();
     SnapshotDiff diff;
     quint64 baseGeneration = 0;
+    // Against the same base: the groups and the filter choices are the same.
+    bool groupsAsBase = false;
+    bool choicesAsBase = false;
     QList<SnapshotDiff::Place> changedTreePlaces;
     QList<DeviceData> changedTreeDevices;
     QList<SnapshotDiff::Place> changedAuthPlaces;
@@ -134,7 +137,6 @@ class DeviceListSnapshot : public QObject {
   QStringList appliedRunning_;
   QSet<QString> appliedRunningSet_;
   QVariantMap appliedChoices_;
-  QVariantList appliedGroupMaps_;
   UserIdSource userIdSource_;
   // The apply in slices going on, and the list applied meanwhile that waits for it.
   std::unique_ptr<SlicedApply> slices_;
