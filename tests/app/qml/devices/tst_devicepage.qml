@@ -99,6 +99,21 @@ Item {
             tryVerify(() => proxyModel.rowCount() === 200)
         }
 
+        // The group rows find their groups by id, as numbers or text, in the newest list.
+        function test_groupRowsFindTheirGroups() {
+            const h = make()
+            const groups = Fx.groups([2, 2])
+            groups[0].groupScope = "TEAM_INHERITED"
+            load(h, groups)
+            const side = h.page.sidePanel
+            compare(side.groupOf(11).groupScope, "TEAM_INHERITED")
+            compare(side.groupOf("12").groupName, "Group 2")
+            compare(side.groupOf(99), null)
+            groups[1].groupName = "Renamed"
+            load(h, groups)
+            tryCompare(side.groupOf(12), "groupName", "Renamed")
+        }
+
         function test_searchAppliesToTreeAndList() {
             const h = make()
             load(h, Fx.groups([3, 3]))
