@@ -27,8 +27,8 @@ TreeView {
 
         // A row is a group or a device, never both: only the form it shows is made, which
         // halves what a first list builds for the rows coming into sight.
+        // Sized by the form it loads, which places itself in the row.
         Loader {
-            width: parent.width
             sourceComponent: cell.isGroup ? groupForm : deviceForm
         }
         Component {
