@@ -196,7 +196,7 @@ QVariantMap DeviceListSnapshot::apply(quint64 ticket, bool inSlices) {
     applyChanges(*snapshot);
   else
     applyAll(*snapshot);
-  return endInstall(ticket, std::move(snapshot), timer.elapsed(), true);
+  return endInstall(ticket, std::move(snapshot), timer.elapsed(), true, incremental);
 }
 
 void DeviceListSnapshot::beginInstall(const Snapshot& snapshot) {
@@ -205,7 +205,8 @@ void DeviceListSnapshot::beginInstall(const Snapshot& snapshot) {
   lastApplied_ = snapshot.layout;
 }
 
-QVariantMap DeviceListSnapshot::endInstall(quint64 ticket, SnapshotPtr snapshot, qint64 applyMs, bool whole) {
+QVariantMap DeviceListSnapshot::endInstall(quint64 ticket, SnapshotPtr snapshot, qint64 applyMs, bool whole,
+                                           bool incremental) {
   listRevision_ = listModel_->revision();
   treeRevision_ = treeModel_->revision();
   authRevision_ = authTreeModel_->revision();
@@ -215,20 +216,27 @@ QVariantMap DeviceListSnapshot::endInstall(quint64 ticket, SnapshotPtr snapshot,
     lastApplied_.reset();
     ++appliedGeneration_;
   }
+  // Compared by the worker against the list before, which the one going in by rows was worked
+  // out against; after any other list the interface takes the groups anew.
+  const bool groupsChanged = !incremental || !snapshot->groupsAsBase;
+  const bool choicesChanged = incremental ? !snapshot->choicesAsBase : snapshot->choices != appliedChoices_;
   const qint64 count = snapshot->deviceMaps.size();
   qInfo().noquote() << "Device snapshot applied" << ticket << "count" << count << "prepare_ms"
                     << snapshot->preparationMs << "model_ms" << applyMs;
-  const QVariantMap result{{kApplied, true},
-                           {QStringLiteral("groups"), snapshot->groupMaps},
-                           {QStringLiteral("choices"), snapshot->choices},
-                           {QStringLiteral("runningCount"), qint64(snapshot->runningPods.size())},
-                           {QStringLiteral("count"), count},
-                           {QStringLiteral("initializingCount"), snapshot->initializingCount},
-                           {QStringLiteral("preparationMs"), snapshot->preparationMs},
-                           {QStringLiteral("applyMs"), applyMs},
-                           {QStringLiteral("workerPreparation"), snapshot->workerPreparation},
-                           // Most refreshes bring the same choices; the interface then skips its labels.
-                           {QStringLiteral("choicesChanged"), snapshot->choices != appliedChoices_}};
+  QVariantMap result{{kApplied, true},
+                     {QStringLiteral("groupsChanged"), groupsChanged},
+                     {QStringLiteral("choices"), snapshot->choices},
+                     {QStringLiteral("runningCount"), qint64(snapshot->runningPods.size())},
+                     {QStringLiteral("count"), count},
+                     {QStringLiteral("initializingCount"), snapshot->initializingCount},
+                     {QStringLiteral("preparationMs"), snapshot->preparationMs},
+                     {QStringLiteral("applyMs"), applyMs},
+                     {QStringLiteral("workerPreparation"), snapshot->workerPreparation},
+                     // Most refreshes bring the same choices; the interface then skips its labels.
+                     {QStringLiteral("choicesChanged"), choicesChanged}};
+  // Hundreds of groups become script objects on every refresh the interface gets: a refresh
+  // that left them alone leaves them out.
+  if (groupsChanged) result.insert(QStringLiteral("groups"), snapshot->groupMaps);
   appliedChoices_.swap(snapshot->choices);
   // Swapped, so the lists of the list before go to the worker with the snapshot.
   appliedRunning_.swap(snapshot->runningPods);
@@ -245,7 +253,7 @@ void DeviceListSnapshot::startSlices(quint64 ticket, SnapshotPtr snapshot) {
   sliceCount_ = 0;
   slicesNs_ = 0;
   longestSliceNs_ = 0;
-  nextSliceRows_ = sliceRows_;
+  sizer_ = SliceSizer(sliceRows_, sliceBudgetMs_);
   // Never finished inside apply: the caller hears of the end by applyFinished only.
   sliceTimer_.start();
 }
@@ -264,7 +272,7 @@ void DeviceListSnapshot::nextSlice() {
   timer.start();
   const qsizetype before = slices_->rowsDone();
   bool done = false;
-  if (!stepSlices(nextSliceRows_, &done)) {
+  if (!stepSlices(sizer_.rows(), &done)) {
     applyWaiting();
     return;
   }
@@ -272,10 +280,7 @@ void DeviceListSnapshot::nextSlice() {
   ++sliceCount_;
   slicesNs_ += ns;
   longestSliceNs_ = qMax(longestSliceNs_, ns);
-  // The next slice sized to the budget by what this one cost per row.
-  const qsizetype rows = slices_->rowsDone() - before;
-  if (sliceBudgetMs_ > 0 && rows > 0)
-    nextSliceRows_ = int(qBound(50.0, double(rows) * sliceBudgetMs_ * 1e6 / double(ns), 5000.0));
+  sizer_.measured(slices_->rowsDone() - before, ns);
   if (done)
     finishSlices();
   else
@@ -291,7 +296,7 @@ void DeviceListSnapshot::finishSlices() {
   slicesTicket_ = 0;
   qInfo().noquote() << "Device snapshot slices" << ticket << "slices" << sliceCount_ << "longest_slice_ms"
                     << double(longestSliceNs_) / 1e6;
-  QVariantMap result = endInstall(ticket, std::move(snapshot), slicesNs_ / 1000000, whole);
+  QVariantMap result = endInstall(ticket, std::move(snapshot), slicesNs_ / 1000000, whole, false);
   result.insert(QStringLiteral("slices"), sliceCount_);
   result.insert(QStringLiteral("longestSliceMs"), double(longestSliceNs_) / 1e6);
   emit applyFinished(ticket, result);
@@ -419,6 +424,7 @@ std::shared_ptr<DeviceListSnapshot::Snapshot> DeviceListSnapshot::parse(const QS
     choices.addGroup(groupObject, !pads.isEmpty());
     groupObject.remove(kUserPads);
     snapshot->groupMaps.append(groupObject.toVariantMap());
+    layout.groupTexts.append(QJsonDocument(groupObject).toJson(QJsonDocument::Compact));
 
     GroupData group;
     group.groupId = groupIdValue.toInteger(0);
@@ -485,7 +491,12 @@ std::shared_ptr<DeviceListSnapshot::Snapshot> DeviceListSnapshot::parse(const QS
   snapshot->choices = choices.toMap();
   layout.groups = snapshot->groups;
   layout.grantees = snapshot->authGroups;
-  if (base) collectChanges(*snapshot, *base);
+  layout.choices = snapshot->choices;
+  if (base) {
+    collectChanges(*snapshot, *base);
+    snapshot->groupsAsBase = layout.groupTexts == base->groupTexts;
+    snapshot->choicesAsBase = layout.choices == base->choices;
+  }
   snapshot->preparationMs = timer.elapsed();
   return snapshot;
 }

@@ -2,6 +2,7 @@
 
 #include "DeviceData.h"
 #include "GroupData.h"
+#include "SliceSizer.h"
 #include "SnapshotDiff.h"
 #include "TreeModel.h"
 #include "UserIdSource.h"
@@ -47,6 +48,9 @@ class DeviceListSnapshot : public QObject {
     std::shared_ptr<SnapshotDiff::Layout> layout = std::make_shared<SnapshotDiff::Layout>();
     SnapshotDiff diff;
     quint64 baseGeneration = 0;
+    // Against the same base: the groups and the filter choices are the same.
+    bool groupsAsBase = false;
+    bool choicesAsBase = false;
     QList<SnapshotDiff::Place> changedTreePlaces;
     QList<DeviceData> changedTreeDevices;
     QList<SnapshotDiff::Place> changedAuthPlaces;
@@ -105,8 +109,9 @@ class DeviceListSnapshot : public QObject {
   void applyAll(const Snapshot& snapshot);
   void applyChanges(const Snapshot& snapshot);
   void beginInstall(const Snapshot& snapshot);
-  // `whole`: the models hold exactly the snapshot now.
-  QVariantMap endInstall(quint64 ticket, std::shared_ptr<Snapshot> snapshot, qint64 applyMs, bool whole);
+  // `whole`: the models hold exactly the snapshot now; `incremental`: it went in by rows.
+  QVariantMap endInstall(quint64 ticket, std::shared_ptr<Snapshot> snapshot, qint64 applyMs, bool whole,
+                         bool incremental);
   void startSlices(quint64 ticket, std::shared_ptr<Snapshot> snapshot);
   void nextSlice();
   void finishSlices();
@@ -144,8 +149,8 @@ class DeviceListSnapshot : public QObject {
   qint64 slicesNs_ = 0;
   qint64 longestSliceNs_ = 0;
   int sliceRows_ = 250;
-  int nextSliceRows_ = 250;
   double sliceBudgetMs_ = 6.0;
+  SliceSizer sizer_{sliceRows_, sliceBudgetMs_};
   QTimer sliceTimer_;
   QPointer<QObject> frameWindow_;
   QMetaObject::Connection frameConnection_;

@@ -102,8 +102,10 @@ qsizetype SlicedApply::advanceList(qsizetype budget) {
 }
 
 qsizetype SlicedApply::rampedBudget(qsizetype budget) {
-  const int shift = qMin(rampSlices_++, 20);
-  const qsizetype ramp = qsizetype(4) << shift;
+  // The first rows fill the views' sight, each a delegate built in the next frame: they come
+  // a few a frame until a screenful is in, then the slices double.
+  const int shift = qBound(0, rampSlices_++ - (kRampHeldSlices - 1), 20);
+  const qsizetype ramp = qsizetype(kRampRows) << shift;
   if (ramp >= budget) return budget;
   rampCut_ = true;
   return ramp;

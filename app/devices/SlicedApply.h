@@ -18,6 +18,10 @@ class SlicedApply {
 
   // Puts in about `rows` more rows; true once everything is in.
   bool step(qsizetype rows);
+
+  // A part starts with this many slices of kRampRows rows.
+  static constexpr int kRampHeldSlices = 6;
+  static constexpr qsizetype kRampRows = 4;
   // Ends the step going on after the rows it is putting in now.
   void cancel() { cancelled_ = true; }
   // False once a model lost rows put in by an earlier step (it was cleared): the rest

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPair>
 #include <QStringList>
+#include <QVariantMap>
 
 #include "GroupData.h"
 
@@ -28,6 +29,9 @@ struct SnapshotDiff {
     // Each phone's reply object as compact JSON: equal text, equal record.
     // Kept instead of the records so the last list costs little to hold.
     QList<QByteArray> padTexts;
+    // The same of each group without its phones, and the filter choices.
+    QList<QByteArray> groupTexts;
+    QVariantMap choices;
     int userId = 0;
     bool unique = true;  // no group id twice, so the tree holds what was parsed
   };

@@ -63,14 +63,17 @@ Rectangle {
     Row {
         anchors { fill: parent; leftMargin: 8; rightMargin: 8 }
         spacing: 6
-        FluCheckBox {
-            visible: card.treeForm
-            width: visible ? 20 : 0
+        // Made only where it shows: the lists build a card for every row coming into sight.
+        Loader {
+            active: card.treeForm
+            width: active ? 20 : 0
             anchors.verticalCenter: parent.verticalCenter
-            // Not self-toggling, so the binding to the model stays.
-            checkable: false
-            checked: !!card.device.checked
-            onClicked: card.checkToggled(!checked)
+            sourceComponent: FluCheckBox {
+                // Not self-toggling, so the binding to the model stays.
+                checkable: false
+                checked: !!card.device.checked
+                onClicked: card.checkToggled(!checked)
+            }
         }
         Column {
             anchors.verticalCenter: parent.verticalCenter
@@ -88,7 +91,7 @@ Rectangle {
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    width: Math.max(20, parent.width - 90 - (authPill.visible ? 48 : 0) - (renew.visible ? 56 : 0) - 12)
+                    width: Math.max(20, parent.width - 90 - (authPill.visible ? 48 : 0) - (renew.active ? 56 : 0) - 12)
                     objectName: "cardName_" + (card.device.padCode || "")
                     text: card.device.padName || ""
                     font.pixelSize: 12
@@ -104,14 +107,17 @@ Rectangle {
                     Text { id: pillText; anchors.centerIn: parent; text: qsTr("授权中"); font.pixelSize: 10
                            color: FluTheme.primaryColor }
                 }
-                TextButton {
+                Loader {
                     id: renew
-                    visible: card.showRenew
-                    width: 52; height: 24; borderRadius: 12
-                    text: qsTr("续费")
-                    backgroundColor: FluTheme.primaryColor
-                    borderColor: FluTheme.primaryColor
-                    onClicked: card.renew()
+                    active: card.showRenew
+                    anchors.verticalCenter: parent.verticalCenter
+                    sourceComponent: TextButton {
+                        width: 52; height: 24; borderRadius: 12
+                        text: qsTr("续费")
+                        backgroundColor: FluTheme.primaryColor
+                        borderColor: FluTheme.primaryColor
+                        onClicked: card.renew()
+                    }
                 }
             }
             Row {

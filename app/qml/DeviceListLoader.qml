@@ -247,7 +247,8 @@ Item {
 
     function finishApply(result) {
         if (!result || !result.applied) return
-        groupList = result.groups || []
+        // Left out when a refresh kept them.
+        if (result.groupsChanged !== false) groupList = result.groups || []
         groupListTeamId = listRequestTeamId
         if (result.choicesChanged !== false || filterLabelsStale) {
             const choices = result.choices || {}

@@ -171,8 +171,18 @@ Rectangle {
         authTreeExpandedIds = {}
     }
 
+    // By id, so that each group row in sight finds its group at once when a list comes.
+    readonly property var groupsById: {
+        const byId = Object.create(null)
+        for (const g of groupList || []) {
+            const key = String(g.groupId)
+            if (!(key in byId)) byId[key] = g
+        }
+        return byId
+    }
+
     function groupOf(groupId) {
-        return groupList.find(g => String(g.groupId) === String(groupId)) || null
+        return groupsById[String(groupId)] || null
     }
 
     Component.onCompleted: {

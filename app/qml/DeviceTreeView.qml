@@ -25,43 +25,53 @@ TreeView {
         implicitWidth: view.width
         implicitHeight: isGroup ? 30 : 64
 
-        GroupRow {
-            visible: cell.isGroup
-            width: parent.width
-            groupId: cell.model.groupId
-            groupName: cell.model.groupName || ""
-            padCount: cell.model.groupPadCount || 0
-            selected: !!cell.model.selected
-            checked: !!cell.model.checked
-            expanded: cell.expanded
-            teamDefault: {
-                const g = view.panel ? view.panel.groupOf(cell.model.groupId) : null
-                return !!g && g.groupScope === "TEAM_INHERITED"
-            }
-            onToggleSelected: { const t = view.sourceTree(); if (t) t.selectGroup(groupId, !selected) }
-            onCheckToggled: on => { const t = view.sourceTree(); if (t) t.checkGroup(groupId, on) }
-            onToggleExpanded: {
-                const open = !view.isExpanded(cell.row)
-                view.toggleExpanded(cell.row)
-                view.panel.markGroupExpanded(view.treeKind === "auth" ? "auth" : "group", groupId, open)
-            }
-            onMenuRequested: {
-                view.panel.openGroupMenu(view.panel.groupOf(groupId) || { groupId: groupId, groupName: groupName })
+        // A row is a group or a device, never both: only the form it shows is made, which
+        // halves what a first list builds for the rows coming into sight.
+        // Sized by the form it loads, which places itself in the row.
+        Loader {
+            sourceComponent: cell.isGroup ? groupForm : deviceForm
+        }
+        Component {
+            id: groupForm
+            GroupRow {
+                width: cell.width
+                groupId: cell.model.groupId
+                groupName: cell.model.groupName || ""
+                padCount: cell.model.groupPadCount || 0
+                selected: !!cell.model.selected
+                checked: !!cell.model.checked
+                expanded: cell.expanded
+                teamDefault: {
+                    const g = view.panel ? view.panel.groupOf(cell.model.groupId) : null
+                    return !!g && g.groupScope === "TEAM_INHERITED"
+                }
+                onToggleSelected: { const t = view.sourceTree(); if (t) t.selectGroup(groupId, !selected) }
+                onCheckToggled: on => { const t = view.sourceTree(); if (t) t.checkGroup(groupId, on) }
+                onToggleExpanded: {
+                    const open = !view.isExpanded(cell.row)
+                    view.toggleExpanded(cell.row)
+                    view.panel.markGroupExpanded(view.treeKind === "auth" ? "auth" : "group", groupId, open)
+                }
+                onMenuRequested: {
+                    view.panel.openGroupMenu(view.panel.groupOf(groupId) || { groupId: groupId, groupName: groupName })
+                }
             }
         }
-        DeviceCard {
-            visible: !cell.isGroup
-            x: 20
-            y: 3
-            width: parent.width - 24
-            treeForm: true
-            device: cell.isGroup ? ({}) : cell.model
-            eventSync: view.panel ? view.panel.eventSync : false
-            timeTick: view.panel ? view.panel.timeTick : 0
-            onToggleSelected: { const t = view.sourceTree(); if (t) t.selectDevice(cell.model.equipmentId, !cell.model.selected) }
-            onCheckToggled: on => { const t = view.sourceTree(); if (t) t.checkDevice(cell.model.equipmentId, on) }
-            onContextMenuRequested: view.panel.deviceContextMenuRequested(cell.model)
-            onRenewRequested: (path, query) => view.panel.renewRequested(path, query)
+        Component {
+            id: deviceForm
+            DeviceCard {
+                x: 20
+                y: 3
+                width: cell.width - 24
+                treeForm: true
+                device: cell.model
+                eventSync: view.panel ? view.panel.eventSync : false
+                timeTick: view.panel ? view.panel.timeTick : 0
+                onToggleSelected: { const t = view.sourceTree(); if (t) t.selectDevice(cell.model.equipmentId, !cell.model.selected) }
+                onCheckToggled: on => { const t = view.sourceTree(); if (t) t.checkDevice(cell.model.equipmentId, on) }
+                onContextMenuRequested: view.panel.deviceContextMenuRequested(cell.model)
+                onRenewRequested: (path, query) => view.panel.renewRequested(path, query)
+            }
         }
     }
 }

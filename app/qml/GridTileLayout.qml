@@ -281,23 +281,28 @@ Item {
                         else if (View.canOpenWindow(tile.model.status, tile.model.cvmStatus)) grid.openWindowRequested(tile.model)
                     }
                 }
-                // Over the click area, so that they take their clicks.
+                // Over the click area, so that they take their clicks. Made only for the few
+                // tiles that show them: a first list builds every tile coming into sight.
                 Column {
                     anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 10 }
-                    FluFilledButton {
-                        objectName: "tileRestore_" + tile.padCode
-                        visible: Number(tile.model.cvmStatus) === 122 && !tile.expired
-                        text: qsTr("立即恢复")
-                        font.pixelSize: 11
-                        onClicked: grid.restoreDeviceRequested(tile.model.equipmentId)
+                    Loader {
+                        active: Number(tile.model.cvmStatus) === 122 && !tile.expired
+                        sourceComponent: FluFilledButton {
+                            objectName: "tileRestore_" + tile.padCode
+                            text: qsTr("立即恢复")
+                            font.pixelSize: 11
+                            onClicked: grid.restoreDeviceRequested(tile.model.equipmentId)
+                        }
                     }
-                    FluFilledButton {
-                        objectName: "tileDelete_" + tile.padCode
-                        visible: tile.expired
-                        text: qsTr("删除设备")
-                        normalColor: "#F56C6C"
-                        font.pixelSize: 11
-                        onClicked: grid.deleteExpiredDeviceRequested(tile.model.equipmentId)
+                    Loader {
+                        active: tile.expired
+                        sourceComponent: FluFilledButton {
+                            objectName: "tileDelete_" + tile.padCode
+                            text: qsTr("删除设备")
+                            normalColor: "#F56C6C"
+                            font.pixelSize: 11
+                            onClicked: grid.deleteExpiredDeviceRequested(tile.model.equipmentId)
+                        }
                     }
                 }
             }

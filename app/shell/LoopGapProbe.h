@@ -13,6 +13,9 @@ class LoopGapProbe : public QObject {
   Q_OBJECT
   Q_PROPERTY(double longestMs READ longestMs NOTIFY measured)
   Q_PROPERTY(int gapsOverThreshold READ gapsOverThreshold NOTIFY measured)
+  // The most processor time the probe's thread itself spent between two ticks: what a gap
+  // costs without the time a busy machine kept the thread waiting for a core.
+  Q_PROPERTY(double longestCpuMs READ longestCpuMs NOTIFY measured)
 
  public:
   static constexpr int kTickMs = 5;
@@ -26,6 +29,7 @@ class LoopGapProbe : public QObject {
   Q_INVOKABLE void end();
 
   double longestMs() const;
+  double longestCpuMs() const;
   int gapsOverThreshold() const { return gapsOver_; }
 
  signals:
@@ -38,6 +42,8 @@ class LoopGapProbe : public QObject {
   QElapsedTimer clock_;
   qint64 lastNs_ = 0;
   qint64 longestNs_ = 0;
+  qint64 lastCpuNs_ = 0;
+  qint64 longestCpuNs_ = 0;
   qint64 thresholdNs_ = 0;
   int gapsOver_ = 0;
 };

@@ -6,8 +6,9 @@ import "../../../tests/app/qml/devices/DeviceFixtures.js" as Fx
 
 // What a user feels of a list load: the device page with its views, 10,000 devices in 500
 // groups, the first list into empty models and a refresh in which one device changed. Prints
-// the longest gap of the interface thread (between two ticks of a 1 ms timer) and the longest
-// frame interval, per tab, over several runs. Goal: no dropped frame at 60 Hz (at most 17 ms).
+// the longest gap of the interface thread (between two ticks of a 1 ms timer), the most
+// processor time the thread spent in one gap (what a loaded machine does not lengthen) and the
+// longest frame interval, per tab, over several runs. Goal: no dropped frame at 60 Hz (at most 17 ms).
 Item {
     id: root
     width: 1400
@@ -23,6 +24,11 @@ Item {
     // Interface-thread probe: a precise timer that wants to run every millisecond.
     LoopGapProbe {
         id: gapProbe
+    }
+    // What is measured runs in a plain event loop, as in the program: the test's own waits
+    // sleep between batches of events.
+    EventLoopRunner {
+        id: loop
     }
     // Frame probe: runs on every animation tick of the window.
     FrameAnimation {
@@ -83,21 +89,22 @@ Item {
             frameProbe.begin()
             req.callable.success(text)
             req.callable.finish()
-            tryCompare(applied, "count", 1, 60000)
-            wait(300)
+            if (applied.count === 0) loop.runUntil(h.loader, "listApplied", 60000)
+            compare(applied.count, 1, "the list was applied")
+            loop.run(300)
             gapProbe.end()
             frameProbe.running = false
-            return { gap: gapProbe.longestMs, frame: frameProbe.longest }
+            return { gap: gapProbe.longestMs, cpu: gapProbe.longestCpuMs, frame: frameProbe.longest }
         }
 
         // The same probes over 300 ms without a refresh: what rendering alone costs here.
         function idle() {
             gapProbe.begin(17, 1)
             frameProbe.begin()
-            wait(300)
+            loop.run(300)
             gapProbe.end()
             frameProbe.running = false
-            return { gap: gapProbe.longestMs, frame: frameProbe.longest }
+            return { gap: gapProbe.longestMs, cpu: gapProbe.longestCpuMs, frame: frameProbe.longest }
         }
 
         function median(values) {
@@ -117,6 +124,7 @@ Item {
         function test_firstLoad(data) {
             const text = replyFactory.generated(10000, 500, 0)
             const gaps = []
+            const cpus = []
             const frames = []
             for (let i = 0; i < 5; ++i) {
                 Fx.resetModels({ proxyModel, baseModel, treeModel, authTreeModel, treeProxyModel, selectedListModel })
@@ -128,12 +136,14 @@ Item {
                 const m = refresh(h, text)
                 compare(baseModel.size(), 10000)
                 gaps.push(m.gap)
+                cpus.push(m.cpu)
                 frames.push(m.frame)
                 h.destroy()
                 wait(100)
             }
             console.warn("device page, first load of 10000 devices in 500 groups (" + data.tag + "): "
-                         + "longest interface-thread gap " + spread(gaps) + " ms, longest frame interval "
+                         + "longest interface-thread gap " + spread(gaps) + " ms, the most processor time the thread "
+                         + "spent in one gap " + spread(cpus) + " ms, longest frame interval "
                          + spread(frames) + " ms over " + gaps.length + " loads")
         }
 
@@ -157,18 +167,24 @@ Item {
             }
             wait(500)
             const gaps = []
+            const cpus = []
             const frames = []
             const idleGaps = []
+            const idleCpus = []
             for (let i = 1; i <= 6; ++i) {
                 const m = refresh(h, replies[i % 2])
                 gaps.push(m.gap)
+                cpus.push(m.cpu)
                 frames.push(m.frame)
-                idleGaps.push(idle().gap)
+                const quiet = idle()
+                idleGaps.push(quiet.gap)
+                idleCpus.push(quiet.cpu)
             }
             console.warn("device page, one-device refresh of 10000 devices in 500 groups (" + data.tag + "): "
-                         + "longest interface-thread gap " + spread(gaps) + " ms, longest frame interval " + spread(frames)
+                         + "longest interface-thread gap " + spread(gaps) + " ms, the most processor time the thread "
+                         + "spent in one gap " + spread(cpus) + " ms, longest frame interval " + spread(frames)
                          + " ms over " + gaps.length + " refreshes; without a refresh the longest gap is "
-                         + median(idleGaps) + " ms (median)")
+                         + median(idleGaps) + " ms (median; processor time " + median(idleCpus) + " ms)")
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "DeviceReplyFactory.h"
 #include "ModelSignalRecorder.h"
 #include "SelectedListModel.h"
+#include "SlicedApply.h"
 #include "TreeModel.h"
 
 #include <QCoreApplication>
@@ -128,6 +129,7 @@ private slots:
   void aHandlerThatTurnsTheEventLoopAndStopsTheSlicesMidStep();
   void ticksSurviveASlicedRebuild();
   void slicesGoInRightAfterEachFrameOfAFollowedWindow();
+  void eachPartStartsWithAScreenfulOfSmallSlices();
 };
 
 void DeviceListSlicedApplyTest::slicedFirstLoadHoldsWhatAWholeApplyHolds() {
@@ -359,7 +361,6 @@ void DeviceListSlicedApplyTest::ticksSurviveASlicedRebuild() {
   QVERIFY(m.tree.index(1, 0).data(DeviceRole::Selected).toBool());
 }
 
-QTEST_GUILESS_MAIN(DeviceListSlicedApplyTest)
 void DeviceListSlicedApplyTest::slicesGoInRightAfterEachFrameOfAFollowedWindow() {
   const QString reply = F::generated(60, 4);
   Models models(10);
@@ -407,4 +408,33 @@ void DeviceListSlicedApplyTest::slicesGoInRightAfterEachFrameOfAFollowedWindow()
   QCOMPARE(quiet.list.rowCount(), 60);
 }
 
+
+// The views build a delegate for each row coming into sight in the frame after a slice: the
+// first rows of the group tree and of the flat list come a few a slice, then the slices double.
+void DeviceListSlicedApplyTest::eachPartStartsWithAScreenfulOfSmallSlices() {
+  Models m(100000);
+  QList<int> groupSlices;
+  QList<int> listSlices;
+  connect(&m.tree, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex &parent, int first, int last) {
+    if (!parent.isValid()) groupSlices.append(last - first + 1);
+  });
+  connect(&m.list, &QAbstractItemModel::rowsInserted, this,
+          [&](const QModelIndex &, int first, int last) { listSlices.append(last - first + 1); });
+  const quint64 ticket = m.prepareAndWait(F::generated(2000, 200, 0));
+  QVERIFY(m.snapshots.apply(ticket, true).value("pending").toBool());
+  QVERIFY(m.waitFinished(ticket).value("applied").toBool());
+  QList<int> expected(SlicedApply::kRampHeldSlices, int(SlicedApply::kRampRows));
+  for (int rows : {8, 16, 32}) expected.append(rows);
+  const auto show = [](const QList<int> &sizes) {
+    QStringList out;
+    for (int n : sizes) out.append(QString::number(n));
+    return out.join(' ');
+  };
+  QVERIFY2(groupSlices.mid(0, expected.size()) == expected,
+           qPrintable(QString("groups went in by %1, not %2").arg(show(groupSlices), show(expected))));
+  QVERIFY2(listSlices.mid(0, expected.size()) == expected,
+           qPrintable(QString("list rows went in by %1, not %2").arg(show(listSlices), show(expected))));
+}
+
+QTEST_GUILESS_MAIN(DeviceListSlicedApplyTest)
 #include "DeviceListSlicedApplyTest.moc"

@@ -73,6 +73,7 @@ private slots:
   void authorisationGroups();
   void choiceOrderAndEntries();
   void unchangedRefreshEmitsNothing();
+  void groupsComeOnlyWhenTheyChanged();
   void destroyedWhileParsing();
 };
 
@@ -92,8 +93,8 @@ void DeviceListSnapshotTest::applyFillsAllModels() {
   QVERIFY(!m.snapshots.isRunning("C"));
   QCOMPARE(result.value("initializingCount"), QVariant(0));
   QCOMPARE(QStringList(result.keys()),
-           QStringList({"applied", "applyMs", "choices", "choicesChanged", "count", "groups", "initializingCount",
-                        "preparationMs", "runningCount", "workerPreparation"}));
+           QStringList({"applied", "applyMs", "choices", "choicesChanged", "count", "groups", "groupsChanged",
+                        "initializingCount", "preparationMs", "runningCount", "workerPreparation"}));
   const QVariantList groups = result.value("groups").toList();
   QCOMPARE(groups.size(), 1);
   QVERIFY(!groups.at(0).toMap().contains("userPads"));
@@ -303,6 +304,41 @@ void DeviceListSnapshotTest::unchangedRefreshEmitsNothing() {
                                     F::group(12, "Lab", {F::pad("C", 3, {{"cvmStatus", 119}})})});
   QVERIFY(m.snapshots.apply(m.prepareAndWait(renamed)).value("applied").toBool());
   QCOMPARE(m.takeSignals(), QStringList({"changed 1-1 [271]", "changed 0/1-1 [271,258]"}));
+}
+
+// The groups go to the interface after a whole apply and after a refresh that changed them,
+// never after one that changed only phones.
+void DeviceListSnapshotTest::groupsComeOnlyWhenTheyChanged() {
+  const QString relabelled = F::reply({F::group(11, "Office 2", {F::pad("A", 1), F::pad("B", 2, {{"status", 2}})}),
+                                       F::group(12, "Lab", {F::pad("C", 3, {{"cvmStatus", 119}})})});
+  const QString renamedPhone = F::reply({F::group(11, "Office 2", {F::pad("A", 1, {{"padName", "New"}}), F::pad("B", 2, {{"status", 2}})}),
+                                         F::group(12, "Lab", {F::pad("C", 3, {{"cvmStatus", 119}})})});
+  struct Step {
+    const char *what;
+    QString reply;
+    bool clearFirst;
+    QString groupNames;  // empty: no groups in the answer
+  };
+  const QList<Step> steps{{"the first list", twoGroups(), false, "Office,Lab"},
+                          {"the same list again", twoGroups(), false, ""},
+                          {"a group renamed", relabelled, false, "Office 2,Lab"},
+                          {"only a phone renamed", renamedPhone, false, ""},
+                          {"the same list into cleared models", renamedPhone, true, "Office 2,Lab"}};
+  Models m;
+  for (const Step &step : steps) {
+    if (step.clearFirst) {
+      m.list.clearAllData();
+      m.tree.clearAllData();
+      m.auth.clearAllData();
+    }
+    const QVariantMap result = m.snapshots.apply(m.prepareAndWait(step.reply));
+    QVERIFY2(result.value("applied").toBool(), step.what);
+    QStringList names;
+    for (const QVariant &group : result.value("groups").toList()) names.append(group.toMap().value("groupName").toString());
+    QVERIFY2(result.value("groupsChanged").toBool() == !step.groupNames.isEmpty() && names.join(',') == step.groupNames,
+             qPrintable(QString("%1: groupsChanged %2, groups [%3], expected [%4]")
+                            .arg(step.what, result.value("groupsChanged").toString(), names.join(','), step.groupNames)));
+  }
 }
 
 void DeviceListSnapshotTest::destroyedWhileParsing() {

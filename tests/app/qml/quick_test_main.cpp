@@ -21,6 +21,9 @@
 #ifdef ORVO_QML_BENCH_LOOP_GAP_PROBE
 #include "shell/LoopGapProbe.h"
 #endif
+#ifdef ORVO_QML_BENCH_EVENT_LOOP
+#include "EventLoopRunner.h"
+#endif
 #ifdef ORVO_QML_TEST_DEVICES
 #include "DeviceReplyFactory.h"
 #include "session/ScreenshotRenderItem.h"
@@ -157,6 +160,9 @@ class Setup : public QObject {
 #endif
 #ifdef ORVO_QML_BENCH_LOOP_GAP_PROBE
     qmlRegisterType<LoopGapProbe>("Bench", 1, 0, "LoopGapProbe");
+#endif
+#ifdef ORVO_QML_BENCH_EVENT_LOOP
+    qmlRegisterType<EventLoopRunner>("Bench", 1, 0, "EventLoopRunner");
 #endif
 #ifdef ORVO_QML_TEST_DEVICES
     DeviceModels::registerListTypes();

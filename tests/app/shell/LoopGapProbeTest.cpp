@@ -5,6 +5,18 @@
 
 #include "LoopGapProbe.h"
 
+#include <ctime>
+
+namespace {
+
+qint64 threadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+}  // namespace
+
 // The probe beside a loop that a piece of work blocks for a while.
 class LoopGapProbeTest : public QObject {
   Q_OBJECT
@@ -37,6 +49,40 @@ class LoopGapProbeTest : public QObject {
                             .arg(probe.gapsOverThreshold())
                             .arg(kThresholdMs)
                             .arg(probe.longestMs())));
+  }
+
+  // A loop kept busy spends the gap's processor time itself; one that sleeps does not.
+  void theProcessorTimeOfAGapIsTheThreadsOwn_data() {
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("the loop computes") << true;
+    QTest::newRow("the loop sleeps") << false;
+  }
+
+  void theProcessorTimeOfAGapIsTheThreadsOwn() {
+    QFETCH(bool, busy);
+    LoopGapProbe probe;
+    probe.begin(kThresholdMs, 1);
+    bool blocked = false;
+    QTimer::singleShot(2 * LoopGapProbe::kTickMs, this, [&] {
+      if (busy) {
+        // Until the thread itself has computed that long, however busy the machine.
+        const qint64 start = threadCpuMs();
+        volatile quint64 sink = 0;
+        while (threadCpuMs() - start < kBlockMs) sink = sink + 1;
+      } else {
+        QThread::msleep(kBlockMs);
+      }
+      blocked = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(blocked && probe.longestMs() >= kBlockMs, 10000);
+    probe.end();
+    const bool expected = busy ? probe.longestCpuMs() >= kBlockMs - 1 && probe.longestCpuMs() <= probe.longestMs()
+                               : probe.longestCpuMs() < kThresholdMs / 2;
+    QVERIFY2(expected, qPrintable(QStringLiteral("a loop that %1 for %2 ms: longest gap %3 ms, its processor time %4 ms")
+                                      .arg(busy ? QStringLiteral("computes") : QStringLiteral("sleeps"))
+                                      .arg(kBlockMs)
+                                      .arg(probe.longestMs())
+                                      .arg(probe.longestCpuMs())));
   }
 
   void beginForgetsTheLastMeasure() {

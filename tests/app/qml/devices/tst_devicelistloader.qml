@@ -288,6 +288,29 @@ Item {
             verify(l.listRefreshLoading, "the new team's list shows the loading indicator")
         }
 
+        // A refresh that kept the groups leaves them out and the loader keeps its own; a new
+        // team's list, the same groups or not, brings them again.
+        function test_groupsStayThroughARefreshThatKeptThem() {
+            const l = make({ teamId: 3 })
+            const groups = Fx.groups([2, 2])
+            groups.forEach(g => g.groupName = "G" + g.groupId)
+            l.reqRefreshList()
+            answer(l, replyFactory.reply(groups, 200, "ok"))
+            compare(l.groupList.map(g => g.groupName), ["G11", "G12"])
+            groups[0].userPads[0].padName = "renamed"
+            l.reqRefreshList()
+            answer(l, replyFactory.reply(groups, 200, "ok"))
+            compare(appliedSpy.count, 2)
+            compare(appliedSpy.signalArguments[1][0].groupsChanged, false, "the refresh kept the groups")
+            compare(l.groupList.map(g => g.groupName), ["G11", "G12"], "the loader keeps them")
+            l.teamId = 4
+            l.resetForTeamChange()
+            compare(l.groupList, [])
+            answer(l, replyFactory.reply(groups, 200, "ok"))
+            compare(l.groupList.map(g => g.groupName), ["G11", "G12"], "the new team's groups are shown")
+            compare(l.groupListTeamId, 4)
+        }
+
         function test_emptyTokenAnswer_data() {
             return [
                 { tag: "device in scope", status: 1, failed: 1, stamped: false },

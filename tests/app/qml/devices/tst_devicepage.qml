@@ -77,7 +77,8 @@ Item {
             load(h, groups)
             const side = h.page.sidePanel
             tryVerify(() => proxyModel.rowCount() === 200)
-            compare(findChild(side, "allHeader").text, "全部设备(200)")
+            // The list's count follows the model at the view's next layout.
+            tryCompare(findChild(side, "allHeader"), "text", "全部设备(200)")
             mouseClick(findChild(side, "tab2"))
             compare(side.currentTab, 2)
             const tree = findChild(side, "groupTree")
@@ -96,6 +97,21 @@ Item {
             tryVerify(() => tree.isExpanded(0))
             mouseClick(findChild(side, "tab0"))
             tryVerify(() => proxyModel.rowCount() === 200)
+        }
+
+        // The group rows find their groups by id, as numbers or text, in the newest list.
+        function test_groupRowsFindTheirGroups() {
+            const h = make()
+            const groups = Fx.groups([2, 2])
+            groups[0].groupScope = "TEAM_INHERITED"
+            load(h, groups)
+            const side = h.page.sidePanel
+            compare(side.groupOf(11).groupScope, "TEAM_INHERITED")
+            compare(side.groupOf("12").groupName, "Group 2")
+            compare(side.groupOf(99), null)
+            groups[1].groupName = "Renamed"
+            load(h, groups)
+            tryCompare(side.groupOf(12), "groupName", "Renamed")
         }
 
         function test_searchAppliesToTreeAndList() {

@@ -123,11 +123,12 @@ Item {
                 spy.clear()
                 spy.target = g
             }
+            // A button the tile does not show is not made.
             const restore = findChild(g, "tileRestore_G001")
             const remove = findChild(g, "tileDelete_G001")
-            compare(restore.visible, data.restore, "the restore button shown")
-            compare(remove.visible, data.remove, "the delete button shown")
-            for (const button of [restore, remove]) if (button.visible) mouseClick(button)
+            compare(!!restore && restore.visible, data.restore, "the restore button shown")
+            compare(!!remove && remove.visible, data.remove, "the delete button shown")
+            for (const button of [restore, remove]) if (button && button.visible) mouseClick(button)
             compare(restoreSpy.count, data.restore ? 1 : 0, "restore requests")
             compare(deleteSpy.count, data.remove ? 1 : 0, "delete requests")
             if (data.restore) compare(restoreSpy.signalArguments[0][0], 1)
