@@ -410,6 +410,7 @@ def main():
     parser.add_argument("--window", default="3050x1700", help="the main window's size; 48 tiles at 3050x1700")
     parser.add_argument("--journal", default="", help="a file to keep the emulator's journal in")
     parser.add_argument("--backend", choices=("software", "rhi"), help="QT_QUICK_BACKEND of the program")
+    parser.add_argument("--output", default="", help="a file to keep the program's output in")
     args = parser.parse_args()
     program_cpus = cpu_set(args.program_cpus)
     others = cpu_set(args.emulator_cpus) or set(range(os.cpu_count())) - program_cpus
@@ -449,8 +450,11 @@ def main():
             body = BODY % {"phones": args.phones, "ms": ms, "width": width, "height": height,
                            "freeze": FREEZE_MS, "never": NEVER_STARTED_MS}
             try:
-                result, _ = program.run(emulator, body, timeout=ms / 1000 + 300, extra_env=env,
-                                        during=watcher, cpus=program_cpus)
+                result, output = program.run(emulator, body, timeout=ms / 1000 + 300, extra_env=env,
+                                             during=watcher, cpus=program_cpus)
+                if args.output:
+                    with open(args.output, "w", encoding="utf-8") as f:
+                        f.write(output)
             finally:
                 watcher.done.set()
                 if watcher.edge is not None:

@@ -199,13 +199,6 @@ def cpu_ticks(pid):
     return int(fields[11]) + int(fields[12])
 
 
-def _runs(pid, path):
-    try:
-        return os.path.realpath("/proc/%d/exe" % pid) == os.path.realpath(path)
-    except OSError:
-        return False
-
-
 class ThreadSampler:
     """Samples the threads of the marked program (and of the floors) twice a second, with the wall time."""
 
@@ -217,8 +210,7 @@ class ThreadSampler:
 
     def __call__(self, _emulator=None):
         while not self.done.is_set():
-            # the program's own processes: a mark given from outside is in its parents' environment too
-            pids = [pid for pid in program.processes_marked(self.mark) if _runs(pid, os.environ["ORVO_PROGRAM"])]
+            pids = program.processes_marked(self.mark)
             root = proc_threads.program_of(pids)
             now = time.time()
             if root:
@@ -377,8 +369,7 @@ def run_case(args, backend, four):
     """One run of the program with QT_QUICK_BACKEND=backend, with the floors (peer-to-peer) beside it."""
     ms = int(args.seconds * 1000)
     hz = os.sysconf("SC_CLK_TCK")
-    # a mark given from outside lets a profiler find the program
-    mark = "ORVO_BENCH_RUN=" + os.environ.get("ORVO_BENCH_RUN", uuid.uuid4().hex)
+    mark = "ORVO_BENCH_RUN=" + uuid.uuid4().hex
     env = {"ORVO_ICE_LOCAL_ADDRESSES": "127.0.0.1", "QML_XHR_ALLOW_FILE_READ": "1", "QT_QUICK_BACKEND": backend,
            mark.split("=")[0]: mark.split("=")[1]}
     pads = FOUR_PADS[args.route] if four else [PADS[args.route]]
