@@ -18,8 +18,8 @@ floor (its decode runs on webrtcbin's own threads, so its groups do not split de
 After the runs, unless --no-bare-decode: `rtph264depay ! avdec_h264` decoding a clip of the same size and rate from
 loopback UDP (a heavier stream than the phone's: a ball pattern at 4 Mbit/s), as CPU % and as perBareDecode.
 Then, in a second run of the program, four phone windows of four phones side by side (the main window behind them
-as it is, then hidden) against four floors at once. The default fixture's phones of a route that are not running
-run in this run's copy of it. --only one|four runs one of the two; --backend software|rhi|both sets
+as it is, then hidden) against four floors at once. The phones are the device page's first ones, made running and
+switched to --route in this run's copy of the default fixture. --only one|four runs one of the two; --backend software|rhi|both sets
 QT_QUICK_BACKEND (both: alternated, --rounds times). Prints one JSON line: {"runs": [...]} with the backend each
 run reported.
 """
@@ -40,12 +40,11 @@ import proc_threads  # noqa: E402
 import program  # noqa: E402
 from orvo_emulator.harness import EmulatorProcess  # noqa: E402
 
-# A running phone of each route in the default fixture, and four of it (those not running made running).
-PADS = {"p2p": "EMU0001", "bytertc": "EMU0012", "velk": "EMU0003", "vorn": "EMU0004"}
-FOUR_PADS = {"p2p": ["EMU0001", "EMU0005", "EMU0006", "EMU0007"],
-             "bytertc": ["EMU0012", "EMU0013", "EMU0014", "EMU0002"],
-             "velk": ["EMU0003", "EMU0015", "EMU0016", "EMU0017"],
-             "vorn": ["EMU0004", "EMU0018", "EMU0019", "EMU0020"]}
+# The device page's first phones, made running and switched to the route in this run's copy of the fixture (as the
+# phone-window tests do): the first of them, or all four.
+PAD = "EMU0001"
+FOUR_PADS = ["EMU0001", "EMU0005", "EMU0006", "EMU0007"]
+STREAM_TYPES = {"bytertc": 1, "p2p": 2, "velk": 3, "vorn": 4}
 BACKENDS = ("software", "rhi")
 
 # The program's own CPU time (user + system clock ticks) from inside it.
@@ -350,13 +349,13 @@ def bare_decode(seconds, count=1, width=720, height=1280, fps=30):
         os.unlink(clip)
 
 
-def four_pads_fixture(folder, pads):
-    """The default fixture with the four phones of pads all running, written into folder."""
+def route_fixture(folder, pads, route):
+    """The default fixture with the phones of pads running and of route, written into folder."""
     with open(os.path.join(ROOT, "emulator", "fixtures", "default.json"), encoding="utf-8") as f:
         fixture = json.load(f)
     for device in fixture["devices"]:
         if device["padCode"] in pads:
-            device.update({"status": 1, "cvmStatus": 100})
+            device.update({"status": 1, "cvmStatus": 100, "streamType": STREAM_TYPES[route]})
     path = os.path.join(folder, "fixture.json")
     with open(path, "w", encoding="utf-8") as f:
         json.dump(fixture, f)
@@ -372,14 +371,14 @@ def run_case(args, backend, four):
     mark = "ORVO_BENCH_RUN=" + uuid.uuid4().hex
     env = {"ORVO_ICE_LOCAL_ADDRESSES": "127.0.0.1", "QML_XHR_ALLOW_FILE_READ": "1", "QT_QUICK_BACKEND": backend,
            mark.split("=")[0]: mark.split("=")[1]}
-    pads = FOUR_PADS[args.route] if four else [PADS[args.route]]
+    pads = FOUR_PADS if four else [PAD]
     sampler = ThreadSampler(mark.encode())
     floors = PhoneFloors(len(pads), pads) if args.route == "p2p" and not args.no_floor else None
     if floors:
         sampler.floors = floors.processes
     keys = ("fourMainBehind", "fourMainHidden") if four else ("mainBehind", "mainCovered", "mainHidden")
     with tempfile.TemporaryDirectory(prefix="orvo-program-cpu-") as folder, \
-            EmulatorProcess(fixture=four_pads_fixture(folder, pads)) as emulator:
+            EmulatorProcess(fixture=route_fixture(folder, pads, args.route)) as emulator:
         try:
             if four:
                 body = FOUR_BODY % {"pads": json.dumps(pads), "ms": ms, "hz": hz, "cpuTicks": CPU_TICKS,
@@ -404,7 +403,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--seconds", type=float, default=20)
     parser.add_argument("--only", choices=("one", "four"))
-    parser.add_argument("--route", choices=sorted(PADS), default="p2p")
+    parser.add_argument("--route", choices=sorted(STREAM_TYPES), default="p2p")
     parser.add_argument("--backend", choices=BACKENDS + ("both",), default="both",
                         help="QT_QUICK_BACKEND of the program; both alternates them, software first")
     parser.add_argument("--rounds", type=int, default=1, help="runs of each backend, alternated")
