@@ -25,7 +25,8 @@ Prints one JSON line:
   once a frame while the window animates, as when the grid scrolls): the stutter a user sees;
   framesPerSecond: the main window's; the same in the long looks, when only the tiles' pictures change:
   stallsOver50InLooks, framesOver50InLooks, framesPerSecondInLooks (over lookSeconds);
-- threadsCpuPercent: the program's busiest threads by name, % of one core;
+- threadsCpuPercent: the program's busiest threads by name, % of one core; threadGroupsCpuPercent: the same by
+  group (interface, render, llvmpipe, decoder, webrtcbin, other: see proc_threads.GROUPS);
 - hostsContacted: non-loopback addresses the program's sockets reached (should be empty);
 - vornEdge (route vorn): the emulator's media edge sampled every 10 s over the run: its processes, the
   sessions they hold and their resident memory (max and at the end), and their CPU (% of one core);
@@ -235,20 +236,6 @@ def ticks_of(pid, task=""):
         return None
 
 
-def parent_of(pid):
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return int(f.read().rsplit(")", 1)[1].split()[1])
-    except (OSError, IndexError, ValueError):
-        return None
-
-
-def program_of(pids):
-    """The program among the marked processes: the one whose parent is not marked (ids wrap, so not the lowest)."""
-    roots = [pid for pid in pids if parent_of(pid) not in pids]
-    return min(roots) if roots else (min(pids) if pids else None)
-
-
 def resident_mb(pid):
     try:
         with open("/proc/%d/status" % pid) as f:
@@ -346,6 +333,7 @@ class Watcher:
         self.done = threading.Event()
         self._last = {}
         self.threads = {}  # tid: (name, [(wall time, ticks)])
+        self.root = None
 
     def __call__(self, emulator):
         seconds = 0
@@ -360,22 +348,25 @@ class Watcher:
                     self._last[pid] = ticks
                 self.peers |= remote_peers(pid)
             # the program's main thread is the interface thread
-            root = program_of(pids)
+            root = proc_threads.program_of(pids)
             main_thread = ticks_of(root, "/task/%d" % root) if root else None
             now = time.time()
             self.samples.append((now, sum(self._last.values()), main_thread or 0))
             if root:
+                self.root = root
                 self._sample_threads(root, now)
             self.done.wait(1)
 
     def _sample_threads(self, pid, now):
         for thread in proc_threads.threads_of(pid):
-            self.threads.setdefault(thread.tid, (thread.name, []))[1].append((now, thread.ticks))
+            self.threads.setdefault(thread.tid, (proc_threads.group_of(thread, pid), thread.name, []))[2].append(
+                (now, thread.ticks))
 
-    def threads_between(self, start, end, top=8):
-        """CPU of the program's threads by name (numbers as N), % of one core."""
+    def threads_between(self, start, end, top=8, column=1):
+        """CPU of the program's threads by name (numbers as N), or by group (column 0), % of one core."""
         by_name = {}
-        for name, history in self.threads.values():
+        for row in self.threads.values():
+            name, history = row[column], row[2]
             before = [t for at, t in history if at <= start]
             upto = [t for at, t in history if at <= end]
             if not upto:
@@ -418,6 +409,8 @@ def main():
     parser.add_argument("--emulator-cpus", default="", help="CPUs of the emulator and the display; the others")
     parser.add_argument("--window", default="3050x1700", help="the main window's size; 48 tiles at 3050x1700")
     parser.add_argument("--journal", default="", help="a file to keep the emulator's journal in")
+    parser.add_argument("--backend", choices=("software", "rhi"), help="QT_QUICK_BACKEND of the program")
+    parser.add_argument("--output", default="", help="a file to keep the program's output in")
     args = parser.parse_args()
     program_cpus = cpu_set(args.program_cpus)
     others = cpu_set(args.emulator_cpus) or set(range(os.cpu_count())) - program_cpus
@@ -452,11 +445,16 @@ def main():
                    # reports of both libraries stay on this machine
                    "VELK_REPORT_OFFLINE": "1", "VELK_REPORT_CACHE_DIR": reports,
                    "CORVANE_MONITOR_HOST": a.get("sdkHttp", a["apiHttp"])}
+            if args.backend:
+                env["QT_QUICK_BACKEND"] = args.backend
             body = BODY % {"phones": args.phones, "ms": ms, "width": width, "height": height,
                            "freeze": FREEZE_MS, "never": NEVER_STARTED_MS}
             try:
-                result, _ = program.run(emulator, body, timeout=ms / 1000 + 300, extra_env=env,
-                                        during=watcher, cpus=program_cpus)
+                result, output = program.run(emulator, body, timeout=ms / 1000 + 300, extra_env=env,
+                                             during=watcher, cpus=program_cpus)
+                if args.output:
+                    with open(args.output, "w", encoding="utf-8") as f:
+                        f.write(output)
             finally:
                 watcher.done.set()
                 if watcher.edge is not None:
@@ -467,7 +465,8 @@ def main():
         display.terminate()
         display.wait(10)
         os.unlink(path)
-    figures = {"route": args.route, "phones": args.phones, "minutes": args.minutes,
+    figures = {"route": args.route, "backend": args.backend or os.environ.get("QT_QUICK_BACKEND"),
+               "phones": args.phones, "minutes": args.minutes,
                "programCpus": sorted(program_cpus), "window": args.window, "error": result.get("error")}
     for key in ("tilesOnScreen", "liveMin", "onScreenAtLiveMin", "liveMinStill", "onScreenAtLiveMinStill",
                 "stillLooks", "freezes", "frozenPads", "neverStarted", "firstPictureMs", "longestStallMs",
@@ -482,6 +481,8 @@ def main():
             figures["interfaceThreadCpuPercent"] = round(main_cpu / span * 100, 1)
             figures["threadsCpuPercent"] = watcher.threads_between(result["startedAt"] / 1000,
                                                                    result["endedAt"] / 1000)
+            figures["threadGroupsCpuPercent"] = watcher.threads_between(result["startedAt"] / 1000,
+                                                                        result["endedAt"] / 1000, column=0)
     else:
         figures["waitingFor"] = result.get("waitingFor")
     figures["hostsContacted"] = sorted(watcher.peers)

@@ -1,20 +1,27 @@
 #!/usr/bin/python3
-"""Whole-program CPU of one phone window streaming, against a bare decode of the same kind of stream.
+"""Whole-program CPU of phone windows streaming, against the floor of the same phone stream in the same run.
 
     ORVO_PROGRAM=build-release/bin/Orvocloud bench/session/program_cpu.py --seconds 20
 
 Run it under an X display (Xvfb) and, as root, in a loopback-only network namespace (as scripts/run-tests
-does). The program signs in to the emulator, opens the phone window of a peer-to-peer phone (phone-media,
-720x1280 at 30 pictures a second) and, once the picture shows, measures over --seconds each: the main window
-behind the phone window as it is (partly covered), then with another window over all of it (the phone window on
-top), then hidden. Per case: the program's CPU (% of one core,
-from /proc/self/stat), pictures the phone window took and drew per second, renders per second of each
-window. Beside it: `rtph264depay ! avdec_h264` decoding an H.264 stream of the same size and rate from
-loopback UDP (the decode the program cannot avoid; encoded beforehand), as CPU % and as the ratio program / bare decode.
-Then, in a second run of the program, four phone windows of four peer-to-peer phones side by side (the main window
-behind them as it is, then hidden) against four such bare decodes at once. The default fixture has only two running
-peer-to-peer phones of the test account, so this run's fixture is a copy of it with EMU0005 and EMU0006 running too.
---only one|four runs one of the two. Prints one JSON line.
+does). The program signs in to the emulator, opens the phone window of a phone of --route (peer-to-peer by
+default: phone-media, 720x1280 at 30 pictures a second) and, once the picture shows, measures over --seconds each:
+the main window behind the phone window as it is (partly covered), then with another window over all of it (the
+phone window on top), then hidden. Per case: the program's CPU (% of one core, from /proc/self/stat), pictures the
+phone window took and drew per second, renders per second of each window, the interface thread's stalls (its
+event loop without a turn for over 50 ms) and the program's CPU by thread group (programThreads: interface,
+render, llvmpipe, decoder, webrtcbin, other; see proc_threads.GROUPS) and by thread name.
+The floor (peer-to-peer only, --no-floor leaves it out): beside the program, for the whole run, phone_floor.py
+receives a phone-media of its own started as the emulator starts that phone, with a bare webrtcbin and plain
+GStreamer decoders; per case floorCpuPercent is its CPU over the same seconds and perFloor the ratio program /
+floor (its decode runs on webrtcbin's own threads, so its groups do not split decode from receive).
+After the runs, unless --no-bare-decode: `rtph264depay ! avdec_h264` decoding a clip of the same size and rate from
+loopback UDP (a heavier stream than the phone's: a ball pattern at 4 Mbit/s), as CPU % and as perBareDecode.
+Then, in a second run of the program, four phone windows of four phones side by side (the main window behind them
+as it is, then hidden) against four floors at once. The phones are the device page's first ones, made running and
+switched to --route in this run's copy of the default fixture. --only one|four runs one of the two; --backend software|rhi|both sets
+QT_QUICK_BACKEND (both: alternated, --rounds times). Prints one JSON line: {"runs": [...]} with the backend each
+run reported.
 """
 import argparse
 import json
@@ -22,16 +29,23 @@ import os
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+import uuid
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
-sys.path[:0] = [os.path.join(ROOT, "tests", "app", "e2e"), os.path.join(ROOT, "emulator")]
+sys.path[:0] = [os.path.dirname(HERE), os.path.join(ROOT, "tests", "app", "e2e"), os.path.join(ROOT, "emulator")]
+import proc_threads  # noqa: E402
 import program  # noqa: E402
 from orvo_emulator.harness import EmulatorProcess  # noqa: E402
 
-PAD = "EMU0001"  # peer to peer in the default fixture
-FOUR_PADS = ["EMU0001", "EMU0005", "EMU0006", "EMU0007"]  # peer to peer; the middle two made running
+# The device page's first phones, made running and switched to the route in this run's copy of the fixture (as the
+# phone-window tests do): the first of them, or all four.
+PAD = "EMU0001"
+FOUR_PADS = ["EMU0001", "EMU0005", "EMU0006", "EMU0007"]
+STREAM_TYPES = {"bytertc": 1, "p2p": 2, "velk": 3, "vorn": 4}
+BACKENDS = ("software", "rhi")
 
 # The program's own CPU time (user + system clock ticks) from inside it.
 CPU_TICKS = r"""        const cpuTicks = function () {
@@ -51,17 +65,21 @@ BODY = r"""
         let cover = null
         const inPad = name => Driver.find(pad.contentItem, name)
 %(cpuTicks)s        const renders = { main: 0, pad: 0 }
-        let mark = null
+%(loopProbe)s        let mark = null
         const begin = function () {
             const video = inPad("padVideo")
+            loopProbe.begin(50)
             mark = { at: Date.now(), ticks: cpuTicks(), taken: video.frameCount(), drawn: video.paintedFrameCount(),
                      main: renders.main, pad: renders.pad }
         }
         const end = function (name) {
             const video = inPad("padVideo")
-            const s = (Date.now() - mark.at) / 1000
+            const now = Date.now()
+            const s = (now - mark.at) / 1000
+            loopProbe.end()
             result[name] = {
-                seconds: s,
+                seconds: s, startedAt: mark.at, endedAt: now,
+                stallsOver50: loopProbe.gapsOverThreshold, longestStallMs: loopProbe.longestMs,
                 cpuPercent: (cpuTicks() - mark.ticks) / %(hz)d / s * 100,
                 picturesTakenPerSecond: (video.frameCount() - mark.taken) / s,
                 picturesDrawnPerSecond: (video.paintedFrameCount() - mark.drawn) / s,
@@ -117,14 +135,18 @@ FOUR_BODY = r"""
         let mark = null
         const videos = () => pads.map(p => Driver.find(windows[p].contentItem, "padVideo"))
         const sum = f => videos().reduce((n, v) => n + f(v), 0)
-        const begin = function () {
+%(loopProbe)s        const begin = function () {
+            loopProbe.begin(50)
             mark = { at: Date.now(), ticks: cpuTicks(), taken: sum(v => v.frameCount()),
                      drawn: sum(v => v.paintedFrameCount()) }
         }
         const end = function (name) {
-            const s = (Date.now() - mark.at) / 1000
+            const now = Date.now()
+            const s = (now - mark.at) / 1000
+            loopProbe.end()
             result[name] = {
-                seconds: s,
+                seconds: s, startedAt: mark.at, endedAt: now,
+                stallsOver50: loopProbe.gapsOverThreshold, longestStallMs: loopProbe.longestMs,
                 cpuPercent: (cpuTicks() - mark.ticks) / %(hz)d / s * 100,
                 picturesTakenPerSecond: (sum(v => v.frameCount()) - mark.taken) / s,
                 picturesDrawnPerSecond: (sum(v => v.paintedFrameCount()) - mark.drawn) / s,
@@ -165,10 +187,132 @@ FOUR_BODY = r"""
         ])"""
 
 
+# The same loop-gap probe as the grid benchmark's: the interface thread's event loop without a turn.
+LOOP_PROBE = """        const loopProbe = Qt.createQmlObject("import Utils; LoopGapProbe {}", driver)
+"""
+
+
 def cpu_ticks(pid):
     with open("/proc/%d/stat" % pid) as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return int(fields[11]) + int(fields[12])
+
+
+class ThreadSampler:
+    """Samples the threads of the marked program (and of the floors) twice a second, with the wall time."""
+
+    def __init__(self, mark):
+        self.mark = mark
+        self.done = threading.Event()
+        self.samples = {}  # key: [(wall time, {tid: Thread})]
+        self.floors = []
+
+    def __call__(self, _emulator=None):
+        while not self.done.is_set():
+            pids = program.processes_marked(self.mark)
+            root = proc_threads.program_of(pids)
+            now = time.time()
+            if root:
+                self._keep("program", now, root)
+            for i, floor in enumerate(self.floors):
+                self._keep("floor%d" % i, now, floor.pid)
+            self.done.wait(0.5)
+
+    def _keep(self, key, now, pid):
+        self.samples.setdefault(key, []).append((now, pid, {t.tid: t for t in proc_threads.threads_of(pid)}))
+
+    def groups_between(self, key, start, end):
+        """CPU (% of one core) of each thread group of key's process between two wall times."""
+        rows = self.samples.get(key, [])
+        before = [r for r in rows if r[0] <= start]
+        upto = [r for r in rows if r[0] <= end]
+        if not before or not upto or upto[-1][0] <= before[-1][0]:
+            return None
+        (t0, pid, first), (t1, _, last) = before[-1], upto[-1]
+        groups = {}
+        for tid, thread in last.items():
+            spent = thread.ticks - (first[tid].ticks if tid in first else 0)
+            group = proc_threads.group_of(thread, pid)
+            groups[group] = groups.get(group, 0) + spent
+        hz = os.sysconf("SC_CLK_TCK")
+        return {g: round(t / hz / (t1 - t0) * 100, 1) for g, t in sorted(groups.items(), key=lambda kv: -kv[1])}
+
+    def names_between(self, key, start, end, top=12):
+        rows = self.samples.get(key, [])
+        before = [r for r in rows if r[0] <= start]
+        upto = [r for r in rows if r[0] <= end]
+        if not before or not upto or upto[-1][0] <= before[-1][0]:
+            return None
+        (t0, _, first), (t1, _, last) = before[-1], upto[-1]
+        names = {}
+        for tid, thread in last.items():
+            names[thread.name] = names.get(thread.name, 0) + thread.ticks - (first[tid].ticks if tid in first else 0)
+        hz = os.sysconf("SC_CLK_TCK")
+        ranked = sorted(names.items(), key=lambda kv: -kv[1])[:top]
+        return {n: round(t / hz / (t1 - t0) * 100, 1) for n, t in ranked}
+
+
+class PhoneFloors:
+    """count bare webrtcbin receivers (phone_floor.py), each of a phone-media of its own, for the program's run."""
+
+    def __init__(self, count, pad_codes):
+        self.processes = [subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "phone_floor.py"),
+                                            "--pad-code", pad_codes[i % len(pad_codes)]],
+                                           stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                           stderr=subprocess.DEVNULL, text=True) for i in range(count)]
+        self.counts = [[] for _ in self.processes]  # (wall time, pictures decoded)
+        for i, p in enumerate(self.processes):
+            threading.Thread(target=self._read, args=(i, p), daemon=True).start()
+
+    @property
+    def pids(self):
+        return [p.pid for p in self.processes]
+
+    def _read(self, i, process):
+        for line in process.stdout:
+            try:
+                self.counts[i].append((time.time(), json.loads(line)["video"]))
+            except (ValueError, KeyError):
+                pass
+
+    def pictures_per_second(self, start, end):
+        total = 0
+        for rows in self.counts:
+            inside = [r for r in rows if start <= r[0] <= end]
+            if len(inside) < 2:
+                return None
+            total += (inside[-1][1] - inside[0][1]) / (inside[-1][0] - inside[0][0])
+        return round(total, 1)
+
+    def close(self):
+        for p in self.processes:
+            p.stdin.close()
+        for p in self.processes:
+            try:
+                p.wait(15)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+
+
+def with_floor(case, sampler, floors):
+    """Adds to a case the program's thread groups and the floors' CPU over the same wall time, and the ratio."""
+    if not case or "startedAt" not in case:
+        return
+    start, end = case["startedAt"] / 1000, case["endedAt"] / 1000
+    case["programThreads"] = sampler.groups_between("program", start, end)
+    case["programThreadNames"] = sampler.names_between("program", start, end)
+    if not floors:
+        return
+    parts = [sampler.groups_between("floor%d" % i, start, end) for i in range(len(floors.processes))]
+    case["floorThreadNames"] = sampler.names_between("floor0", start, end)
+    if any(p is None for p in parts):
+        return
+    case["floorCpuPercent"] = round(sum(sum(p.values()) for p in parts), 1)
+    case["floorThreads"] = parts[0] if len(parts) == 1 else None
+    case["floorPicturesPerSecond"] = floors.pictures_per_second(start, end)
+    if case["floorCpuPercent"] > 0:
+        case["perFloor"] = round(case["cpuPercent"] / case["floorCpuPercent"], 2)
 
 
 def bare_decode(seconds, count=1, width=720, height=1280, fps=30):
@@ -205,52 +349,86 @@ def bare_decode(seconds, count=1, width=720, height=1280, fps=30):
         os.unlink(clip)
 
 
-def four_pads_fixture(folder):
-    """The default fixture with the four peer-to-peer phones of FOUR_PADS all running, written into folder."""
+def route_fixture(folder, pads, route):
+    """The default fixture with the phones of pads running and of route, written into folder."""
     with open(os.path.join(ROOT, "emulator", "fixtures", "default.json"), encoding="utf-8") as f:
         fixture = json.load(f)
     for device in fixture["devices"]:
-        if device["padCode"] in FOUR_PADS:
-            device.update({"status": 1, "cvmStatus": 100})
+        if device["padCode"] in pads:
+            device.update({"status": 1, "cvmStatus": 100, "streamType": STREAM_TYPES[route]})
     path = os.path.join(folder, "fixture.json")
     with open(path, "w", encoding="utf-8") as f:
         json.dump(fixture, f)
     return path
 
 
+
+
+def run_case(args, backend, four):
+    """One run of the program with QT_QUICK_BACKEND=backend, with the floors (peer-to-peer) beside it."""
+    ms = int(args.seconds * 1000)
+    hz = os.sysconf("SC_CLK_TCK")
+    mark = "ORVO_BENCH_RUN=" + uuid.uuid4().hex
+    env = {"ORVO_ICE_LOCAL_ADDRESSES": "127.0.0.1", "QML_XHR_ALLOW_FILE_READ": "1", "QT_QUICK_BACKEND": backend,
+           mark.split("=")[0]: mark.split("=")[1]}
+    pads = FOUR_PADS if four else [PAD]
+    sampler = ThreadSampler(mark.encode())
+    floors = PhoneFloors(len(pads), pads) if args.route == "p2p" and not args.no_floor else None
+    if floors:
+        sampler.floors = floors.processes
+    keys = ("fourMainBehind", "fourMainHidden") if four else ("mainBehind", "mainCovered", "mainHidden")
+    with tempfile.TemporaryDirectory(prefix="orvo-program-cpu-") as folder, \
+            EmulatorProcess(fixture=route_fixture(folder, pads, args.route)) as emulator:
+        try:
+            if four:
+                body = FOUR_BODY % {"pads": json.dumps(pads), "ms": ms, "hz": hz, "cpuTicks": CPU_TICKS,
+                                    "loopProbe": LOOP_PROBE}
+            else:
+                body = BODY % {"pad": pads[0], "ms": ms, "hz": hz, "cpuTicks": CPU_TICKS, "loopProbe": LOOP_PROBE}
+            result, output = program.run(emulator, body, timeout=3 * args.seconds + 240, extra_env=env,
+                                         during=sampler)
+        finally:
+            sampler.done.set()
+            if floors:
+                floors.close()
+    figures = {k: result.get(k) for k in keys + ("mainGeometry", "padGeometry", "video", "error")}
+    figures["backend"] = next((line.split("] ", 1)[-1] for line in output.splitlines()
+                               if "scene graph backend" in line), backend)
+    for key in keys:
+        with_floor(figures.get(key), sampler, floors)
+    return figures
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--seconds", type=float, default=20)
     parser.add_argument("--only", choices=("one", "four"))
+    parser.add_argument("--route", choices=sorted(STREAM_TYPES), default="p2p")
+    parser.add_argument("--backend", choices=BACKENDS + ("both",), default="both",
+                        help="QT_QUICK_BACKEND of the program; both alternates them, software first")
+    parser.add_argument("--rounds", type=int, default=1, help="runs of each backend, alternated")
+    parser.add_argument("--no-floor", action="store_true", help="no bare webrtcbin receivers beside the program")
+    parser.add_argument("--no-bare-decode", action="store_true", help="no decode of a clip after the runs")
     args = parser.parse_args()
-    ms = int(args.seconds * 1000)
-    hz = os.sysconf("SC_CLK_TCK")
-    env = {"ORVO_ICE_LOCAL_ADDRESSES": "127.0.0.1", "QML_XHR_ALLOW_FILE_READ": "1"}
-    figures = {}
-    if args.only != "four":
-        with EmulatorProcess() as emulator:
-            result, _ = program.run(emulator, BODY % {"pad": PAD, "ms": ms, "hz": hz, "cpuTicks": CPU_TICKS}, timeout=2 * args.seconds + 180,
-                                    extra_env=env)
-        figures.update({k: result.get(k) for k in ("mainBehind", "mainCovered", "mainHidden", "mainGeometry",
-                                                   "padGeometry", "video", "error")})
-        decode = bare_decode(args.seconds)
-        figures["bareDecodeCpuPercent"] = decode
-        for case in ("mainBehind", "mainCovered", "mainHidden"):
-            if figures.get(case) and decode > 0:
-                figures[case]["perBareDecode"] = figures[case]["cpuPercent"] / decode
-    if args.only != "one":
-        with tempfile.TemporaryDirectory(prefix="orvo-program-cpu-") as folder, \
-                EmulatorProcess(fixture=four_pads_fixture(folder)) as emulator:
-            result, _ = program.run(emulator, FOUR_BODY % {"pads": json.dumps(FOUR_PADS), "ms": ms, "hz": hz, "cpuTicks": CPU_TICKS},
-                                    timeout=2 * args.seconds + 240, extra_env=env)
-        four = {k: result.get(k) for k in ("fourMainBehind", "fourMainHidden", "padGeometry", "error")}
-        decode = bare_decode(args.seconds, count=len(FOUR_PADS))
-        four["bareDecodesCpuPercent"] = decode
-        for case in ("fourMainBehind", "fourMainHidden"):
-            if four.get(case) and decode > 0:
-                four[case]["perBareDecodes"] = four[case]["cpuPercent"] / decode
-        figures["fourWindows"] = four
-    figures["load"] = os.getloadavg()
+    backends = BACKENDS if args.backend == "both" else (args.backend,)
+    figures = {"route": args.route, "loadBefore": os.getloadavg(), "runs": []}
+    for _ in range(args.rounds):
+        for backend in backends:
+            if args.only != "four":
+                figures["runs"].append(dict(run_case(args, backend, False), windows=1))
+            if args.only != "one":
+                figures["runs"].append(dict(run_case(args, backend, True), windows=4))
+    if not args.no_bare_decode:
+        for count in ((1,) if args.only == "one" else (4,) if args.only == "four" else (1, 4)):
+            decode = bare_decode(args.seconds, count=count)
+            figures["bareDecodeCpuPercent" if count == 1 else "bareDecodesCpuPercent"] = decode
+            for run in figures["runs"]:
+                if run["windows"] != count or decode <= 0:
+                    continue
+                for key, case in run.items():
+                    if isinstance(case, dict) and "cpuPercent" in case:
+                        case["perBareDecode"] = round(case["cpuPercent"] / decode, 2)
+    figures["loadAfter"] = os.getloadavg()
     print(json.dumps(figures))
 
 

@@ -30,13 +30,18 @@ bool planesCover(const bytertc::PixelBuffer& buffer, int width) {
 
 }  // namespace
 
-int ConvertFromI420(bytertc::IVideoFrame* frame, VideoFrame& destination) {
+int ConvertFromI420(bytertc::IVideoFrame* frame, VideoFrame& destination, ScaledArgb* scaler) {
   const bytertc::PixelBuffer* buffer = frame ? frame->pixelBuffer() : nullptr;
   if (!buffer || destination.format != ARGB || !destination.data[0]) return -1;
   buffer->lockReadOnly();
   const uint32_t format = buffer->pixelFormat();
-  // The buffer may be larger or smaller than the frame says: write no more
+  // The buffer may be larger or smaller than the frame says: read no more
   // than both hold.
+  const int pictureWidth = std::min(buffer->width(), frame->width());
+  const int pictureHeight = std::min(buffer->height(), frame->height());
+  const bool scaled = scaler && format == bytertc::kPixelFormatI420 && destination.width < pictureWidth &&
+                      destination.height < pictureHeight;
+  // Unscaled, write no more than both hold.
   const int width = std::min(buffer->width(), destination.width);
   const int height = std::min(buffer->height(), destination.height);
   int result = -1;
@@ -44,6 +49,12 @@ int ConvertFromI420(bytertc::IVideoFrame* frame, VideoFrame& destination) {
     result = -1;
   } else if (format != bytertc::kPixelFormatNv12 && format != bytertc::kPixelFormatI420) {
     debug("不支持的像素格式 {}\n", format);
+  } else if (scaled && planesCover(*buffer, pictureWidth)) {
+    const ScaledArgb::Planes picture{{buffer->planeData(0), buffer->planeData(1), buffer->planeData(2)},
+                                     {buffer->bytesPerRow(0), buffer->bytesPerRow(1), buffer->bytesPerRow(2)},
+                                     pictureWidth,
+                                     pictureHeight};
+    result = scaler->convert(picture, destination) ? 0 : -1;
   } else if (planesCover(*buffer, width)) {
     if (format == bytertc::kPixelFormatNv12) {
       result = libyuv::NV12ToARGB(buffer->planeData(0), buffer->bytesPerRow(0), buffer->planeData(1),
@@ -70,7 +81,12 @@ bool VideoSinkBytertc::onFrame(bytertc::IVideoFrame* frame) {
       warn("VideoSinkBytertc::onFrame invalid frame size {}x{}, droppedCount={}", width, height, count);
     return true;
   }
-  if (!ensureArgbFrame(pooled_, width, height) || ConvertFromI420(frame, *pooled_) != 0) {
+  // An I420 picture at the size the sink draws it, when it says a smaller one.
+  const bytertc::PixelBuffer* buffer = frame->pixelBuffer();
+  const bool scalable = buffer && buffer->pixelFormat() == bytertc::kPixelFormatI420;
+  const auto [outWidth, outHeight] =
+      scalable ? ScaledArgb::outputSize(width, height, renderSink_, nullptr) : std::make_pair(width, height);
+  if (!ensureArgbFrame(pooled_, outWidth, outHeight) || ConvertFromI420(frame, *pooled_, &scaler_) != 0) {
     conversionFailures_.fetch_add(1);
     return true;
   }

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "bytertc/VideoFrame.h"
+#include "core/media/ScaledArgb.h"
 #include "corvane/VideoFrame.h"
 #include "corvane/VideoRenderSink.h"
 
@@ -37,6 +38,7 @@ class VideoSinkBytertc : public bytertc::IVideoSink {
   VideoRenderSink* renderSink_ = nullptr;
   std::mutex mutex_;
   std::shared_ptr<VideoFrame> pooled_;
+  ScaledArgb scaler_;
   std::function<void()> firstFrameCallback_;
   std::atomic<bool> firstFrameFired_{false};
   uint64_t generation_ = 0;
@@ -45,9 +47,10 @@ class VideoSinkBytertc : public bytertc::IVideoSink {
 };
 
 // Writes the frame's picture as ARGB into destination, a frame of the size the
-// frame reports, writing no more rows or columns than both hold. 0 when
+// frame reports, writing no more rows or columns than both hold; with a scaler,
+// an I420 picture goes into a smaller destination scaled to its size. 0 when
 // converted; -1 (destination untouched) without a picture or for a layout
 // other than NV12 and I420.
-int ConvertFromI420(bytertc::IVideoFrame* frame, VideoFrame& destination);
+int ConvertFromI420(bytertc::IVideoFrame* frame, VideoFrame& destination, ScaledArgb* scaler = nullptr);
 
 }  // namespace corvane

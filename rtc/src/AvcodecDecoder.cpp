@@ -6,6 +6,23 @@ extern "C" {
 }
 
 namespace rtc {
+namespace {
+
+// The decoder's own picture, without a copy: a reference to its pooled planes,
+// which the decoder writes again only once the last reference is gone.
+std::shared_ptr<const I420Buffer> shareOf(const AVFrame* picture) {
+  AVFrame* kept = av_frame_clone(picture);
+  if (!kept) return nullptr;
+  std::shared_ptr<const void> keep(kept, [](const void* frame) {
+    AVFrame* owned = static_cast<AVFrame*>(const_cast<void*>(frame));
+    av_frame_free(&owned);
+  });
+  const uint8_t* planes[3] = {kept->data[0], kept->data[1], kept->data[2]};
+  const int strides[3] = {kept->linesize[0], kept->linesize[1], kept->linesize[2]};
+  return I420Buffer::over(planes, strides, kept->width, kept->height, std::move(keep));
+}
+
+}  // namespace
 
 std::unique_ptr<AvcodecDecoder> AvcodecDecoder::open(bool hevc, int threads) {
   const AVCodec* codec = avcodec_find_decoder(hevc ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264);
@@ -47,11 +64,12 @@ std::optional<VideoFrame> AvcodecDecoder::decode(const EncodedFrame& frame) {
       continue;
     }
     if (format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P) {
-      int w = picture_->width, h = picture_->height;
-      const uint8_t* planes[3] = {picture_->data[0], picture_->data[1], picture_->data[2]};
-      const int strides[3] = {picture_->linesize[0], picture_->linesize[1], picture_->linesize[2]};
       VideoFrame made;
-      made.buffer = I420Buffer::copyOf(planes, strides, w, h);
+      made.buffer = shareOf(picture_);
+      if (!made.buffer) {
+        av_frame_unref(picture_);
+        continue;
+      }
       made.rtpTimestamp = frame.rtpTimestamp;
       made.timestampUs = frame.receiveTimeUs;
       result = std::move(made);  // the newest wins; low delay gives one per unit

@@ -2,6 +2,8 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,8 +23,8 @@ void PrintTo(const DecoderCase& c, std::ostream* os) {
 }
 
 // Encodes a few frames of a test picture with GStreamer, one access unit per buffer.
-std::vector<EncodedFrame> encode(const DecoderCase& c, int count) {
-  std::string description = "videotestsrc num-buffers=" + std::to_string(count) +
+std::vector<EncodedFrame> encode(const DecoderCase& c, int count, const std::string& pattern = "smpte") {
+  std::string description = "videotestsrc num-buffers=" + std::to_string(count) + " pattern=" + pattern +
                             " ! video/x-raw,format=I420,width=176,height=144 ! " + c.encoder +
                             " ! appsink name=out sync=false";
   GError* error = nullptr;
@@ -71,9 +73,41 @@ TEST_P(VideoDecoderTest, DecodesAccessUnitsToI420) {
     ++decoded;
     EXPECT_EQ(frame->width(), 176);
     EXPECT_EQ(frame->height(), 144);
-    EXPECT_EQ(frame->buffer->strideU(), 88);
+    EXPECT_GE(frame->buffer->strideU(), 88) << "chroma rows hold the picture's half width";
   }
   EXPECT_EQ(decoded, 10) << "one picture per access unit, none held back";
+}
+
+// The rows of a picture's three planes, as they were when read.
+std::vector<uint8_t> rowsOf(const I420Buffer& b) {
+  std::vector<uint8_t> rows;
+  const auto plane = [&rows](const uint8_t* data, int stride, int width, int height) {
+    for (int row = 0; row < height; ++row) rows.insert(rows.end(), data + row * stride, data + row * stride + width);
+  };
+  plane(b.dataY(), b.strideY(), b.width(), b.height());
+  plane(b.dataU(), b.strideU(), (b.width() + 1) / 2, (b.height() + 1) / 2);
+  plane(b.dataV(), b.strideV(), (b.width() + 1) / 2, (b.height() + 1) / 2);
+  return rows;
+}
+
+// Pictures a sink still holds keep what they showed while the decoder goes on
+// decoding, and after it is gone: it writes no plane a picture shares.
+TEST_P(VideoDecoderTest, HeldPicturesKeepTheirPixelsWhileDecodingGoesOn) {
+  const DecoderCase c = GetParam();
+  auto decoder = VideoDecoderFactory::create(c.codec);
+  ASSERT_TRUE(decoder);
+  auto units = encode(c, 10, "ball");
+  ASSERT_EQ(units.size(), 10u);
+  std::vector<std::pair<std::shared_ptr<const I420Buffer>, std::vector<uint8_t>>> held;
+  for (const auto& unit : units) {
+    if (auto frame = decoder->decode(unit)) held.emplace_back(frame->buffer, rowsOf(*frame->buffer));
+  }
+  ASSERT_EQ(held.size(), 10u);
+  EXPECT_NE(held.front().second, held.back().second) << "the ball moves, so the pictures differ";
+  decoder.reset();
+  for (size_t i = 0; i < held.size(); ++i) {
+    EXPECT_TRUE(rowsOf(*held[i].first) == held[i].second) << "picture " << i << " changed after it was decoded";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -57,13 +57,17 @@ bool RemoteVideoSink::Dumping() const {
 
 void RemoteVideoSink::DumpFrame(const rtc::VideoFrame& frame) {
   const rtc::I420Buffer& buffer = *frame.buffer;
+  const int chromaWidth = (buffer.width() + 1) / 2;
   const int chromaHeight = (buffer.height() + 1) / 2;
-  dump_.write(reinterpret_cast<const char*>(buffer.dataY()),
-              static_cast<std::streamsize>(buffer.strideY()) * buffer.height());
-  dump_.write(reinterpret_cast<const char*>(buffer.dataU()),
-              static_cast<std::streamsize>(buffer.strideU()) * chromaHeight);
-  dump_.write(reinterpret_cast<const char*>(buffer.dataV()),
-              static_cast<std::streamsize>(buffer.strideV()) * chromaHeight);
+  // Rows of the picture's width: a decoder's planes have rows longer than that.
+  const auto plane = [this](const uint8_t* data, int stride, int width, int rows) {
+    for (int row = 0; row < rows; ++row) {
+      dump_.write(reinterpret_cast<const char*>(data + static_cast<size_t>(row) * stride), width);
+    }
+  };
+  plane(buffer.dataY(), buffer.strideY(), buffer.width(), buffer.height());
+  plane(buffer.dataU(), buffer.strideU(), chromaWidth, chromaHeight);
+  plane(buffer.dataV(), buffer.strideV(), chromaWidth, chromaHeight);
 }
 
 void RemoteVideoSink::onFrame(const rtc::VideoFrame& frame) {

@@ -22,17 +22,6 @@ bool hasTarget(const VideoRenderSink* sink) {
   return !state || state->hasOutputTarget();
 }
 
-// The share of the source's size a sink draws it at, 1 when it does not say.
-double drawScale(const VideoRenderSink* sink, int width, int height) {
-  if (!sink) return 0;
-  const VideoDrawSize drawn = sink->drawSize();
-  if (drawn.width <= 0 || drawn.height <= 0) return 1;
-  return std::max(double(drawn.width) / width, double(drawn.height) / height);
-}
-
-// Rounded, then up to even, so the scaled chroma planes cover whole pixels.
-int evenSide(double value, int limit) { return std::min(limit, (static_cast<int>(std::lround(value)) + 1) & ~1); }
-
 }  // namespace
 
 VideoSinkWebrtc::VideoSinkWebrtc(Clock clock) : clock_(std::move(clock)) {}
@@ -82,7 +71,7 @@ void VideoSinkWebrtc::processFrame(const rtc::VideoFrame& frame, std::string_vie
     return;
   }
   const auto [outWidth, outHeight] =
-      outputSize(width, height, main ? renderSink_ : nullptr, overlay ? overlaySink_ : nullptr);
+      ScaledArgb::outputSize(width, height, main ? renderSink_ : nullptr, overlay ? overlaySink_ : nullptr);
   if (!frame.buffer || !ensureArgbFrame(renderFrame_, outWidth, outHeight) || !convertInto(*frame.buffer)) return;
   auto token = std::atomic_load(&firstPaint_);
   renderFrame_->firstPaint = token && !token->painted.load() ? token : nullptr;
@@ -119,42 +108,13 @@ void VideoSinkWebrtc::retainCopy(const rtc::VideoFrame& frame, int64_t nowMs) {
   retainedAtMs_ = nowMs;
 }
 
-std::pair<int, int> VideoSinkWebrtc::outputSize(int width, int height, const VideoRenderSink* main,
-                                                const VideoRenderSink* overlay) {
-  const double scale = std::max(drawScale(main, width, height), drawScale(overlay, width, height));
-  if (scale <= 0 || scale >= 1) return {width, height};
-  const int scaledWidth = evenSide(width * scale, width);
-  const int scaledHeight = evenSide(height * scale, height);
-  if (scaledWidth >= width || scaledHeight >= height) return {width, height};
-  return {scaledWidth, scaledHeight};
-}
-
-// Into renderFrame_ at its size: scaled in I420 first when smaller, so the
-// conversion and every copy after it handle only the pixels drawn.
 bool VideoSinkWebrtc::convertInto(const rtc::I420Buffer& buffer) {
   ++conversions_;
-  const int width = renderFrame_->width;
-  const int height = renderFrame_->height;
-  const rtc::I420Buffer* source = &buffer;
-  if (width != buffer.width() || height != buffer.height()) {
-    try {
-      if (!scaleBuffer_ || scaleBuffer_->width() != width || scaleBuffer_->height() != height) {
-        scaleBuffer_ = std::make_unique<rtc::I420Buffer>(width, height);
-      }
-    } catch (const std::bad_alloc&) {
-      scaleBuffer_.reset();
-      return false;
-    }
-    if (libyuv::I420Scale(buffer.dataY(), buffer.strideY(), buffer.dataU(), buffer.strideU(), buffer.dataV(),
-                          buffer.strideV(), buffer.width(), buffer.height(), scaleBuffer_->dataY(),
-                          scaleBuffer_->strideY(), scaleBuffer_->dataU(), scaleBuffer_->strideU(),
-                          scaleBuffer_->dataV(), scaleBuffer_->strideV(), width, height, libyuv::kFilterBilinear) != 0) {
-      return false;
-    }
-    source = scaleBuffer_.get();
-  }
-  return libyuv::I420ToARGB(source->dataY(), source->strideY(), source->dataU(), source->strideU(), source->dataV(),
-                            source->strideV(), renderFrame_->data[0], renderFrame_->stride[0], width, height) == 0;
+  const ScaledArgb::Planes picture{{buffer.dataY(), buffer.dataU(), buffer.dataV()},
+                                   {buffer.strideY(), buffer.strideU(), buffer.strideV()},
+                                   buffer.width(),
+                                   buffer.height()};
+  return scaler_.convert(picture, *renderFrame_);
 }
 
 void VideoSinkWebrtc::setVideoRenderSink(VideoRenderSink* sink) {

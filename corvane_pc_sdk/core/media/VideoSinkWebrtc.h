@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/media/ScaledArgb.h"
 #include "corvane/FirstVideoPaint.h"
 #include "corvane/VideoFrame.h"
 #include "corvane/VideoRenderSink.h"
@@ -69,17 +70,14 @@ class VideoSinkWebrtc : public rtc::VideoSink {
  private:
   int64_t now() const;
   void retainCopy(const rtc::VideoFrame& frame, int64_t nowMs);
-  // The size frames are converted at: the source's, or smaller where every
-  // wanting sink draws them smaller.
-  static std::pair<int, int> outputSize(int width, int height, const VideoRenderSink* main,
-                                        const VideoRenderSink* overlay);
+  // Into renderFrame_ at its size (see ScaledArgb).
   bool convertInto(const rtc::I420Buffer& buffer);
   static bool wants(VideoRenderSink* sink);
 
   const Clock clock_;
   bool retainLastFrame_ = false;
   std::shared_ptr<rtc::I420Buffer> copyBuffer_;
-  std::unique_ptr<rtc::I420Buffer> scaleBuffer_;
+  ScaledArgb scaler_;
   std::optional<rtc::VideoFrame> retainedFrame_;
   int64_t retainedAtMs_ = 0;
   VideoRenderSink* renderSink_ = nullptr;

@@ -25,7 +25,9 @@ class CountingSink : public VideoRenderSink {
     firstPixel = frame->size[0] >= 4 ? *reinterpret_cast<const uint32_t*>(frame->data[0]) : 0;
   }
   bool preferDropFrame() const override { return preferDrop; }
+  VideoDrawSize drawSize() const override { return drawn; }
 
+  VideoDrawSize drawn;
   std::vector<std::pair<int, int>> sizes;
   std::vector<const VideoFrame*> frames;
   uint32_t firstPixel = 0;
@@ -106,6 +108,38 @@ TEST_F(SinkTest, ABufferOtherThanTheFrameSizeIsConvertedWithinBoth) {
   TestFrame big(640, 360, &smaller);
   sink.onFrame(&big);
   EXPECT_EQ(render.sizes, (std::vector<std::pair<int, int>>{{640, 360}, {640, 360}}));
+}
+
+// The phone window draws a 720x1280 picture in a few hundred pixels: an I420
+// picture comes scaled to them (to even sides) and keeps its colour; NV12 and
+// sinks that draw it larger or say nothing get it whole.
+TEST_F(SinkTest, AnI420PictureComesAtTheSizeTheSinkDrawsIt) {
+  struct Case {
+    const char* name;
+    uint32_t format;
+    VideoDrawSize drawn;
+    std::pair<int, int> delivered;
+  };
+  const Case cases[] = {
+      {"drawn smaller", bytertc::kPixelFormatI420, {320, 569}, {320, 570}},
+      {"sink does not say", bytertc::kPixelFormatI420, {}, {720, 1280}},
+      {"drawn larger", bytertc::kPixelFormatI420, {1080, 1920}, {720, 1280}},
+      {"drawn as it comes", bytertc::kPixelFormatI420, {720, 1280}, {720, 1280}},
+      {"NV12 drawn smaller", bytertc::kPixelFormatNv12, {320, 569}, {720, 1280}},
+  };
+  for (const Case& c : cases) {
+    render.drawn = c.drawn;
+    // Y 81, U 90, V 240 is pure red in BT.601 video range.
+    SolidBuffer buffer(c.format, 720, 1280, 81, 90, 240);
+    TestFrame frame(720, 1280, &buffer);
+    sink.onFrame(&frame);
+    ASSERT_FALSE(render.sizes.empty()) << c.name;
+    EXPECT_EQ(render.sizes.back(), c.delivered) << c.name << ": came " << render.sizes.back().first << "x"
+                                                << render.sizes.back().second;
+    EXPECT_GT((render.firstPixel >> 16) & 0xFF, 0xF0u) << c.name << ": red kept";
+    EXPECT_LT((render.firstPixel >> 8) & 0xFF, 0x10u) << c.name << ": red kept";
+  }
+  EXPECT_EQ(sink.conversionFailures(), 0u);
 }
 
 TEST_F(SinkTest, ThePooledFrameIsReusedUntilTheSizeChanges) {
