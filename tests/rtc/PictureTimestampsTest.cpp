@@ -13,7 +13,8 @@ struct Packet {
   uint32_t timestamp;
   bool marker;
   uint32_t lostBefore;
-  bool padding = false;  // padding alone, part of no picture
+  bool padding = false;     // padding alone, part of no picture
+  bool beginsNext = false;  // begins the picture numbered after the last
 };
 
 struct LossCase {
@@ -31,7 +32,7 @@ TEST_P(PictureTimestampsTest, TellsWhichPicturesLostPackets) {
   PictureTimestamps pictures;
   for (const Packet& p : GetParam().packets) {
     if (p.padding) pictures.onPadding(p.timestamp, p.lostBefore);
-    else pictures.onPacket(p.timestamp, p.marker, p.lostBefore);
+    else pictures.onPacket(p.timestamp, p.marker, p.lostBefore, p.beginsNext);
   }
   for (uint32_t t : GetParam().damaged) EXPECT_TRUE(pictures.damaged(t)) << "picture " << t << " lost packets";
   for (uint32_t t : GetParam().whole) EXPECT_FALSE(pictures.damaged(t)) << "picture " << t << " is whole";
@@ -53,6 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
         LossCase{"LostEndOfAPictureBeforePadding", {{1, false, 0}, {1, false, 2, true}, {2, true, 0}}, {1}, {2}},
         // Padding of a later timestamp: a whole picture went in the gap.
         LossCase{"LostWholePictureBeforeItsPadding", {{1, true, 0}, {2, false, 4, true}, {3, true, 0}}, {2}, {1, 3}},
+        // The next picture by number after an ended one: what went between was padding.
+        LossCase{"LostPaddingBeforeTheNextPictureByNumber",
+                 {{1, true, 0}, {1, false, 0, true}, {2, true, 2, false, true}}, {}, {1, 2}},
+        LossCase{"NextPictureByNumberAfterAnUnendedPicture", {{1, false, 0}, {2, true, 1, false, true}}, {1, 2}, {}},
         // Padding tells nothing of a gap it does not end.
         LossCase{"LostStartOfAPictureAfterPadding", {{1, true, 0}, {1, false, 0, true}, {2, true, 1}}, {2}, {1}}),
     [](const ::testing::TestParamInfo<LossCase>& info) { return std::string(info.param.name); });
