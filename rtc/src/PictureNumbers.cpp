@@ -131,14 +131,16 @@ bool PictureNumbers::h264Unit(const uint8_t* unit, size_t size) {
     if (auto log2 = bits.golomb(); log2 && *log2 <= 12) frameNumBits_ = static_cast<int>(*log2) + 4;
     return true;  // parameters come with a key picture
   }
+  if (type != 1 && type != 5) return false;
+  // Only a picture's first slice begins it.
+  auto firstMacroblock = bits.golomb();
+  if (!firstMacroblock || *firstMacroblock != 0) return false;
   if (type == 5) {
     last_ = 0;
     lastWasReference_ = true;
     return true;
   }
-  if (type != 1) return false;
-  auto firstMacroblock = bits.golomb();
-  if (!firstMacroblock || *firstMacroblock != 0 || !bits.golomb() || !bits.golomb() || !frameNumBits_) return false;
+  if (!bits.golomb() || !bits.golomb() || !frameNumBits_) return false;
   auto frameNum = bits.bits(*frameNumBits_);
   if (!frameNum) return false;
   const uint32_t modulo = 1u << *frameNumBits_;

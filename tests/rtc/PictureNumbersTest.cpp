@@ -81,6 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         NumbersCase{"H264InOrder", "H264", {{kSps, true}, {kIdr, true}, {slice(1), true}, {slice(2), true}}},
         NumbersCase{"H264PictureMissing", "H264", {{kSps, true}, {kIdr, true}, {slice(2), false}, {slice(3), true}}},
         NumbersCase{"H264LaterSliceBeginsNoPicture", "H264", {{kSps, true}, {kIdr, true}, {slice(1, true, 1), false}}},
+        NumbersCase{"H264LaterSliceOfAKeyPictureBeginsNoPicture", "H264",
+                    {{kSps, true}, {fragmentStart({0x65, 0x40, 0x00}), false}, {kIdr, true}}},
         NumbersCase{"H264NumbersWrap", "H264", {{kSps, true}, {slice(15), false}, {slice(0), true}}},
         // A picture none refers to leaves the number as it was.
         NumbersCase{"H264NonReferencePicture", "H264",
