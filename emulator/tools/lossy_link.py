@@ -16,8 +16,10 @@ JSON lines on stdin, each answered by {"event": "reply", "seq": ..., "ok": ...}:
     {"cmd": "blackout", "seconds": N}                 every datagram both ways dropped for N s
     {"cmd": "dropStun", "to": "a"|"b", "class": "request"|"response", "seconds": N}
         every STUN binding request (or success response) towards that side dropped for N s
-    {"cmd": "counts"}   -> "a"/"b": {"forwarded", "dropped", "payloadTypes"} of the datagrams towards that side
-        payloadTypes: forwarded RTP packets by payload type (their headers are in the clear under SRTP)
+    {"cmd": "counts"}   -> "a"/"b": {"forwarded", "dropped", "payloadTypes", "droppedPayloadTypes",
+                                 "droppedPadding"} of the datagrams towards that side
+        payloadTypes: forwarded RTP packets by payload type (their headers are in the clear under SRTP);
+        droppedPayloadTypes: dropped RTP packets by payload type, those of padding alone apart in droppedPadding
     {"cmd": "stop"} or the end of stdin ends it.
 Prints {"event": "ready"} first.
 """
@@ -56,6 +58,8 @@ class Shape:
         self.dropped = 0
         self.payload_types = {}
         self.stun_drops = {}  # STUN class -> loop time until which it is dropped
+        self.dropped_payload_types = {}
+        self.dropped_padding = {}
 
     def drops(self, rng):
         if self.burst_left > 0:
@@ -119,14 +123,20 @@ class Link:
 
     def shape_and_send(self, sender, to_port, data):
         shape = self.shapes[to_port.side]
+        # RTP (version 2, not an RTCP packet type 200-207); STUN and DTLS start otherwise.
+        rtp = len(data) >= 12 and data[0] >> 6 == 2 and not 200 <= data[1] <= 207
+        pt = data[1] & 0x7F if rtp else None
         now = self.loop.time()
         if now < self.blackout_until or now < shape.stun_drops.get(stun_class(data), 0) or shape.drops(self.rng):
             shape.dropped += 1
+            if rtp:
+                # The padding bit: under SRTP a media packet never sets it (the
+                # cipher needs none), a packet of padding alone does.
+                counts = shape.dropped_padding if data[0] & 0x20 else shape.dropped_payload_types
+                counts[pt] = counts.get(pt, 0) + 1
             return
         shape.forwarded += 1
-        # RTP (version 2, not an RTCP packet type 200-207); STUN and DTLS start otherwise.
-        if len(data) >= 12 and data[0] >> 6 == 2 and not 200 <= data[1] <= 207:
-            pt = data[1] & 0x7F
+        if rtp:
             shape.payload_types[pt] = shape.payload_types.get(pt, 0) + 1
         target = ("127.0.0.1", to_port.real_port)
         if shape.delay > 0:
@@ -144,7 +154,9 @@ class Link:
 
     def counts(self):
         return {side: {"forwarded": s.forwarded, "dropped": s.dropped,
-                       "payloadTypes": {str(pt): n for pt, n in s.payload_types.items()}}
+                       "payloadTypes": {str(pt): n for pt, n in s.payload_types.items()},
+                       "droppedPayloadTypes": {str(pt): n for pt, n in s.dropped_payload_types.items()},
+                       "droppedPadding": {str(pt): n for pt, n in s.dropped_padding.items()}}
                 for side, s in self.shapes.items()}
 
 

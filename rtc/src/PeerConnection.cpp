@@ -68,6 +68,8 @@ std::shared_ptr<T> madeOrNotRun(std::optional<std::shared_ptr<T>> made, RtcError
   return nullptr;
 }
 
+constexpr guint kReplayWindowPackets = 1024;
+
 // Elements webrtcbin makes, set up before they start.
 void onElementAdded(GstBin*, GstBin* parent, GstElement* element, gpointer) {
   // webrtcbin puts a clock sync in front of each sender's FEC encoder; in a
@@ -77,6 +79,11 @@ void onElementAdded(GstBin*, GstBin* parent, GstElement* element, gpointer) {
   // Without rtx a NACKed packet goes again with its own sequence number,
   // which libsrtp refuses by default; it is the same packet, byte for byte.
   if (madeBy(element, "srtpenc")) g_object_set(element, "allow-repeat-tx", TRUE, nullptr);
+  // And it comes a round trip or more after the loss: libsrtp's default
+  // window of 128 packets is 0.2 s of a sender that pads its probes on the
+  // media stream, shorter than a jitter buffer waits for it. 1024 packets,
+  // as Google's stack keeps; a packet seen once is still refused again.
+  if (madeBy(element, "srtpdec")) g_object_set(element, "replay-window-size", kReplayWindowPackets, nullptr);
   SctpAssociationIds::assign(element, GST_ELEMENT(parent));
   SctpInput::guard(element);
 }

@@ -4,8 +4,11 @@
 
 namespace rtc {
 
-void PictureTimestamps::onPacket(uint32_t timestamp, bool marker, uint32_t lostBefore) {
-  if (lostBefore > 0) {
+void PictureTimestamps::onPacket(uint32_t timestamp, bool marker, uint32_t lostBefore, bool beginsNext) {
+  // After a picture's end, the next picture by number: what went between
+  // was padding (or a picture none refers to).
+  const bool between = seen_ && currentMarker_ && timestamp != current_ && beginsNext;
+  if (lostBefore > 0 && !between) {
     // The lost ones were of this packet's picture (its start, or a middle),
     // and of the one before unless that had ended.
     markDamaged(timestamp);
@@ -15,6 +18,16 @@ void PictureTimestamps::onPacket(uint32_t timestamp, bool marker, uint32_t lostB
   current_ = timestamp;
   currentMarker_ = marker;
   seen_ = true;
+}
+
+void PictureTimestamps::onPadding(uint32_t timestamp, uint32_t lostBefore) {
+  if (lostBefore == 0 || !seen_) return;
+  // A sender pads only once a picture has ended, with that picture's
+  // timestamp: what was lost between its end and this was padding too.
+  if (currentMarker_ && timestamp == current_) return;
+  if (!currentMarker_) markDamaged(current_);
+  // Pictures that went whole between (the padding follows their end).
+  if (timestamp != current_) markDamaged(timestamp);
 }
 
 bool PictureTimestamps::damaged(uint32_t timestamp) const {

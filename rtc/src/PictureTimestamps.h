@@ -17,8 +17,12 @@ class PictureTimestamps {
   // packet in whose chain the buffer came out tells.
   explicit PictureTimestamps(bool depayloaderMarks = true) : depayloaderMarks_(depayloaderMarks) {}
 
-  // A packet the jitter buffer let through, after `lostBefore` it gave up on.
-  void onPacket(uint32_t timestamp, bool marker, uint32_t lostBefore);
+  // A packet the jitter buffer let through, after `lostBefore` it gave up on;
+  // begins: it begins a picture whose number follows the last picture's.
+  void onPacket(uint32_t timestamp, bool marker, uint32_t lostBefore, bool beginsNext = false);
+  // A packet of padding alone (a sender without rtx probes the path on its
+  // media SSRC): part of no picture, never sent again when asked for.
+  void onPadding(uint32_t timestamp, uint32_t lostBefore);
   // The RTP timestamp of the picture pushed now: that of the packet that
   // completed it (its marker), or of the one before a packet that began the
   // next picture. The jitter buffer's PTS is a clock of its own that can

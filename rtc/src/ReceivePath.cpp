@@ -10,6 +10,7 @@
 #include <string>
 
 #include "AccessUnitAssembler.h"
+#include "PictureNumbers.h"
 #include "PictureTimestamps.h"
 #include "CodecTable.h"
 #include "DecodeQueues.h"
@@ -27,9 +28,10 @@ using WeakStream = std::weak_ptr<VideoReceiveStream>;
 // picture's pieces. The depayloader pushes from inside its chain, so both run
 // on the one streaming thread.
 struct SampleTarget {
-  SampleTarget(bool h26x, bool hevc) : pictures(h26x), hevc(hevc) {}
+  SampleTarget(const std::string& codec, bool h26x, bool hevc) : pictures(h26x), numbers(codec), hevc(hevc) {}
   WeakStream stream;
   PictureTimestamps pictures;
+  PictureNumbers numbers;
   std::optional<AccessUnitAssembler> assembler;
   const bool hevc;
 };
@@ -76,6 +78,9 @@ GstPadProbeReturn onRtpPacket(GstPad*, GstPadProbeInfo* info, gpointer data) {
     const uint32_t timestamp = gst_rtp_buffer_get_timestamp(&rtp);
     const bool marker = gst_rtp_buffer_get_marker(&rtp);
     const guint payloadBytes = gst_rtp_buffer_get_payload_len(&rtp);
+    const bool paddingOnly = payloadBytes == 0 && gst_rtp_buffer_get_padding(&rtp);
+    const bool beginsNext =
+        target.numbers.follows(static_cast<const uint8_t*>(gst_rtp_buffer_get_payload(&rtp)), payloadBytes);
     gst_rtp_buffer_unmap(&rtp);
     // webrtcbin gives every bundled stream the loss of one jitter buffer, so
     // each stream counts its own.
@@ -85,7 +90,9 @@ GstPadProbeReturn onRtpPacket(GstPad*, GstPadProbeInfo* info, gpointer data) {
     // at rtprtxreceive or at the jitter buffer.
     if (stream && GST_BUFFER_FLAG_IS_SET(buffer, GST_RTP_BUFFER_FLAG_RETRANSMISSION))
       stream->onRetransmission(payloadBytes);
-    target.pictures.onPacket(timestamp, marker, stream ? stream->onRtpSequence(sequence) : 0);
+    const uint32_t lost = stream ? stream->onRtpSequence(sequence) : 0;
+    if (paddingOnly) target.pictures.onPadding(timestamp, lost);
+    else target.pictures.onPacket(timestamp, marker, lost, beginsNext);
   }
   return GST_PAD_PROBE_OK;
 }
@@ -163,7 +170,7 @@ bool ReceivePath::linkVideo(GstBin* pipeline, GstPad* pad, RtpTransceiver& trans
     g_object_set(filter, "caps", au, nullptr);
     gst_caps_unref(au);
   }
-  auto samples = std::make_shared<SampleTarget>(h26x, codec->name == std::string("H265"));
+  auto samples = std::make_shared<SampleTarget>(codec->name, h26x, codec->name == std::string("H265"));
   samples->stream = stream;
   if (h26x) samples->assembler.emplace();
   if (sink) {

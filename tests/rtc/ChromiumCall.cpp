@@ -102,6 +102,7 @@ bool ChromiumCall::negotiateAsAnswerer(const ChromiumCallOptions& options, std::
   Json::Value open = commandFor("open", id_);
   open["role"] = "offer";
   open["codec"] = options.codec;
+  open["rtx"] = options.rtx;
   open["width"] = options.width;
   open["height"] = options.height;
   Json::Value reply, offer;

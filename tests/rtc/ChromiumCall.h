@@ -19,6 +19,7 @@ struct ChromiumCallOptions {
   // data channel; otherwise we offer receive-only audio and video and the channel.
   bool chromiumOffers = true;
   std::string codec;  // "H264", "VP8"; empty: every codec
+  bool rtx = true;    // when Chromium offers one codec: whether its offer carries rtx
   int width = 640;
   int height = 480;
   // Our receive-only video m-line's codecs when we offer; empty: the layer's defaults.

@@ -68,7 +68,14 @@ LossyLink::Counts LossyLink::counts(const std::string& to) {
   Json::Value command, reply;
   command["cmd"] = "counts";
   if (!request(command, &reply)) return {};
-  return {reply[to]["forwarded"].asUInt64(), reply[to]["dropped"].asUInt64()};
+  Counts counts{reply[to]["forwarded"].asUInt64(), reply[to]["dropped"].asUInt64(), {}, {}};
+  auto byType = [&](const char* name, std::map<int, uint64_t>& into) {
+    const Json::Value& types = reply[to][name];
+    for (const std::string& pt : types.getMemberNames()) into[std::stoi(pt)] = types[pt].asUInt64();
+  };
+  byType("droppedPayloadTypes", counts.droppedMedia);
+  byType("droppedPadding", counts.droppedPadding);
+  return counts;
 }
 
 // "candidate:<foundation> <component> <transport> <priority> <address> <port> typ ..."

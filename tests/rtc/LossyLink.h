@@ -2,6 +2,7 @@
 
 #include <json/value.h>
 
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,6 +25,9 @@ class LossyLink {
   struct Counts {
     uint64_t forwarded = 0;
     uint64_t dropped = 0;
+    // RTP packets dropped, by payload type: media, and padding alone.
+    std::map<int, uint64_t> droppedMedia;
+    std::map<int, uint64_t> droppedPadding;
   };
 
   LossyLink() = default;

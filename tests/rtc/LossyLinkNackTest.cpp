@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "ChromiumCall.h"
 #include "ChromiumPeer.h"
@@ -42,6 +43,9 @@ void PrintTo(const NackCase& row, std::ostream* out) { *out << row.name; }
 const NackCase kCases[] = {
     {"ChromiumOffersH264", Peers::kChromiumOffers, "H264"},
     {"ChromiumOffersVp8", Peers::kChromiumOffers, "VP8"},
+    // Chromium resends on its media SSRC, where it also pads its probes.
+    {"ChromiumOffersH264WithoutRtx", Peers::kChromiumOffers, "H264", false},
+    {"ChromiumOffersVp8WithoutRtx", Peers::kChromiumOffers, "VP8", false},
     {"RtcOffersH264", Peers::kRtcOffersToChromium, "H264"},
     {"RtcOffersVp8", Peers::kRtcOffersToChromium, "VP8"},
     {"RtcToRtcH264", Peers::kRtcToRtc, "H264"},
@@ -155,6 +159,18 @@ std::string describe(const Received& r) {
        << r.packetsReceived << " packets, " << r.packetsLost << " packets lost for good, " << r.framesDropped
        << " of " << r.framesReceived << " frames dropped, " << r.framesDecoded << " decoded, in " << r.streams << " inbound video stream(s)";
   return text.str();
+}
+
+// The payload types a description maps to this codec ("a=rtpmap:<pt> H264/90000").
+std::vector<int> payloadTypesOf(const std::string& sdp, const std::string& codec) {
+  std::vector<int> types;
+  std::istringstream lines(sdp);
+  for (std::string line; std::getline(lines, line);) {
+    int pt = 0;
+    char name[32] = {};
+    if (std::sscanf(line.c_str(), "a=rtpmap:%d %31[^/]", &pt, name) == 2 && codec == name) types.push_back(pt);
+  }
+  return types;
 }
 
 class LossyLinkNackTest : public ::testing::TestWithParam<NackCase> {
@@ -273,17 +289,21 @@ TEST_P(LossyLinkNackTest, LostPacketsAreAskedForAndRetransmitted) {
   ChromiumCallOptions options;
   options.chromiumOffers = row.peers == Peers::kChromiumOffers;
   options.codec = row.codec;
-  options.receiveCodecs = {videoCodec(row.codec), rtx()};
+  options.rtx = row.rtx;
+  options.receiveCodecs = {videoCodec(row.codec)};
+  if (row.rtx) options.receiveCodecs.push_back(rtx());
   ASSERT_TRUE(call.connect(options, &error)) << error << "; " << linkFigures();
   auto got = call.waitVideoStream(10000);
   ASSERT_TRUE(got);
   EXPECT_EQ(got->codec(), row.codec);
   const Received figures = stream(*call.pc, framesToStream());
   uint64_t nacksReceived = 0, retransmitted = 0;
+  bool rtxStream = false;
   for (const Json::Value& s : call.pageStats({"outbound-rtp"})) {
     if (s["kind"].asString() != "video") continue;
     nacksReceived += s["nackCount"].asUInt64();
     retransmitted += s["retransmittedPacketsSent"].asUInt64();
+    rtxStream = rtxStream || s.isMember("rtxSsrc");
   }
   std::printf("[nack] %s: %s; Chromium got %llu NACKs and retransmitted %llu packets; %s\n", row.name,
               describe(figures).c_str(), static_cast<unsigned long long>(nacksReceived),
@@ -292,13 +312,39 @@ TEST_P(LossyLinkNackTest, LostPacketsAreAskedForAndRetransmitted) {
   EXPECT_GT(retransmitted, 0u) << "Chromium retransmitted nothing although it received " << nacksReceived
                                << " NACKs: " << describe(figures) << "; " << linkFigures();
   EXPECT_GT(figures.nacksSent, 0u) << describe(figures);
+  EXPECT_EQ(figures.streams, 1) << describe(figures);
+  if (!row.rtx) {
+    EXPECT_FALSE(rtxStream) << "Chromium sends an rtx stream that was not negotiated";
+    EXPECT_EQ(figures.retransmissions, 0u) << "retransmissions counted without rtx: " << describe(figures);
+    // What the link dropped of the video towards us: media, which comes
+    // back on the media SSRC when asked for, and padding, which never does.
+    const LossyLink::Counts toUs = link.counts("a");
+    uint64_t droppedMedia = 0, droppedPadding = 0;
+    for (int pt : payloadTypesOf(call.pc->remoteDescription()->sdp, row.codec)) {
+      droppedMedia += toUs.droppedMedia.count(pt) ? toUs.droppedMedia.at(pt) : 0;
+      droppedPadding += toUs.droppedPadding.count(pt) ? toUs.droppedPadding.at(pt) : 0;
+    }
+    const uint64_t mediaLost = figures.packetsLost - std::min(figures.packetsLost, droppedPadding);
+    std::printf("[nack] %s: the link dropped %llu media and %llu padding packets of the video towards us\n",
+                row.name, static_cast<unsigned long long>(droppedMedia),
+                static_cast<unsigned long long>(droppedPadding));
+    EXPECT_GT(droppedMedia, 0u) << "the link dropped no media packet: " << linkFigures();
+    EXPECT_LT(mediaLost * 3, droppedMedia)
+        << "of the " << droppedMedia << " media packets the link dropped towards us, " << mediaLost
+        << " stayed lost (besides " << droppedPadding << " of padding): " << describe(figures);
+    // Padding lost between pictures damages none: what is dropped is what
+    // lost media packets for good, a few percent of the pictures.
+    EXPECT_LE(figures.framesDropped * 10, figures.framesReceived)
+        << "more than a tenth of the pictures were dropped: " << describe(figures) << "; the link dropped "
+        << droppedMedia << " media and " << droppedPadding << " padding packets towards us";
+    return;
+  }
   EXPECT_GT(figures.retransmissions, 0u) << describe(figures);
   // Chromium also pads and probes on its rtx SSRC: none of that is a retransmission.
   EXPECT_LE(figures.retransmissions, retransmitted)
       << "more retransmissions counted than Chromium sent: " << describe(figures);
   EXPECT_LE(figures.retransmissions, figures.packetsReceived) << "retransmissions are packets received: "
                                                                << describe(figures);
-  EXPECT_EQ(figures.streams, 1) << describe(figures);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lossy, LossyLinkNackTest, ::testing::ValuesIn(kCases),

@@ -13,6 +13,8 @@ struct Packet {
   uint32_t timestamp;
   bool marker;
   uint32_t lostBefore;
+  bool padding = false;     // padding alone, part of no picture
+  bool beginsNext = false;  // begins the picture numbered after the last
 };
 
 struct LossCase {
@@ -28,7 +30,10 @@ class PictureTimestampsTest : public ::testing::TestWithParam<LossCase> {};
 
 TEST_P(PictureTimestampsTest, TellsWhichPicturesLostPackets) {
   PictureTimestamps pictures;
-  for (const Packet& p : GetParam().packets) pictures.onPacket(p.timestamp, p.marker, p.lostBefore);
+  for (const Packet& p : GetParam().packets) {
+    if (p.padding) pictures.onPadding(p.timestamp, p.lostBefore);
+    else pictures.onPacket(p.timestamp, p.marker, p.lostBefore, p.beginsNext);
+  }
   for (uint32_t t : GetParam().damaged) EXPECT_TRUE(pictures.damaged(t)) << "picture " << t << " lost packets";
   for (uint32_t t : GetParam().whole) EXPECT_FALSE(pictures.damaged(t)) << "picture " << t << " is whole";
 }
@@ -39,7 +44,22 @@ INSTANTIATE_TEST_SUITE_P(
         LossCase{"NoLoss", {{1, false, 0}, {1, true, 0}, {2, true, 0}}, {}, {1, 2}},
         LossCase{"LossInsideAPicture", {{1, true, 0}, {2, false, 0}, {2, true, 1}, {3, true, 0}}, {2}, {1, 3}},
         LossCase{"LostStartAfterAnEndedPicture", {{1, true, 0}, {2, true, 2}, {3, true, 0}}, {2}, {1, 3}},
-        LossCase{"LostEndOfAPictureAndStartOfTheNext", {{1, false, 0}, {2, true, 1}, {3, true, 0}}, {1, 2}, {3}}),
+        LossCase{"LostEndOfAPictureAndStartOfTheNext", {{1, false, 0}, {2, true, 1}, {3, true, 0}}, {1, 2}, {3}},
+        // A sender without rtx pads after a picture's end with its timestamp
+        // and never sends padding again: what went between was padding.
+        LossCase{"LostPaddingBetweenPaddingAfterAnEndedPicture",
+                 {{1, true, 0}, {1, false, 0, true}, {1, false, 3, true}, {2, true, 0}}, {}, {1, 2}},
+        LossCase{"LostPaddingRightAfterAnEndedPicture", {{1, true, 0}, {1, false, 1, true}, {2, true, 0}}, {}, {1, 2}},
+        // Padding after a gap where a picture had not ended: its end was lost.
+        LossCase{"LostEndOfAPictureBeforePadding", {{1, false, 0}, {1, false, 2, true}, {2, true, 0}}, {1}, {2}},
+        // Padding of a later timestamp: a whole picture went in the gap.
+        LossCase{"LostWholePictureBeforeItsPadding", {{1, true, 0}, {2, false, 4, true}, {3, true, 0}}, {2}, {1, 3}},
+        // The next picture by number after an ended one: what went between was padding.
+        LossCase{"LostPaddingBeforeTheNextPictureByNumber",
+                 {{1, true, 0}, {1, false, 0, true}, {2, true, 2, false, true}}, {}, {1, 2}},
+        LossCase{"NextPictureByNumberAfterAnUnendedPicture", {{1, false, 0}, {2, true, 1, false, true}}, {1, 2}, {}},
+        // Padding tells nothing of a gap it does not end.
+        LossCase{"LostStartOfAPictureAfterPadding", {{1, true, 0}, {1, false, 0, true}, {2, true, 1}}, {2}, {1}}),
     [](const ::testing::TestParamInfo<LossCase>& info) { return std::string(info.param.name); });
 
 TEST(PictureTimestampsOrderTest, PicturePushedOnATimestampChangeTakesThePreviousPacketsTimestamp) {
@@ -93,6 +113,19 @@ TEST(PictureTimestampsOutputTest, PiecesOfOnePictureAndTimestampsAcrossTheWrapKe
   pictures.onPacket(0x10u, true, 0);
   pictures.onPacket(0x20u, true, 0);
   EXPECT_FALSE(pictures.damagedOutput(0x20u)) << "the damaged picture came out before it";
+}
+
+TEST(PictureTimestampsOutputTest, PaddingBetweenPicturesLeavesTheirTimestampsAndVerdicts) {
+  PictureTimestamps pictures;
+  pictures.onPacket(100, true, 0);
+  EXPECT_FALSE(pictures.damagedOutput(100));
+  pictures.onPadding(100, 0);
+  pictures.onPadding(100, 2);
+  pictures.onPacket(200, false, 0);
+  EXPECT_EQ(pictures.timestampOf(false), 100u) << "the picture before the padding";
+  pictures.onPacket(200, true, 0);
+  EXPECT_EQ(pictures.timestampOf(true), 200u);
+  EXPECT_FALSE(pictures.damagedOutput(200)) << "only padding was lost before 200";
 }
 
 }  // namespace

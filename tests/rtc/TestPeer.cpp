@@ -80,7 +80,7 @@ std::vector<DataChannelState> ChannelRecorder::states() {
 }
 
 TestPeer::TestPeer(PeerConnectionFactory& factory, Configuration config) {
-  pc = factory.createPeerConnection(config, this);
+  pc = factory.createPeerConnection(config, &relay_);
 }
 
 TestPeer::~TestPeer() {

@@ -69,6 +69,27 @@ bool onSignalingThread();
 // One peer connection whose observer records states and forwards its
 // candidates to a partner (trickle), for loopback tests in one process.
 class TestPeer : public PeerConnectionObserver {
+  // What the connection tells, passed on to the peer's own handlers except
+  // negotiation-needed: webrtcbin asks for it as soon as a connection is
+  // made, on the signalling thread, while a peer derived from this one is
+  // still being constructed; test peers negotiate when the test says.
+  class Relay : public PeerConnectionObserver {
+   public:
+    explicit Relay(TestPeer& peer) : peer_(peer) {}
+    void onSignalingChange(SignalingState state) override { peer_.onSignalingChange(state); }
+    void onIceConnectionChange(IceConnectionState state) override { peer_.onIceConnectionChange(state); }
+    void onConnectionChange(PeerConnectionState state) override { peer_.onConnectionChange(state); }
+    void onIceGatheringChange(IceGatheringState state) override { peer_.onIceGatheringChange(state); }
+    void onIceCandidate(const IceCandidate& candidate) override { peer_.onIceCandidate(candidate); }
+    void onDataChannel(std::shared_ptr<DataChannel> channel) override { peer_.onDataChannel(std::move(channel)); }
+    void onTrack(std::shared_ptr<RtpTransceiver> transceiver) override { peer_.onTrack(std::move(transceiver)); }
+    void onError(const RtcError& error) override { peer_.onError(error); }
+
+   private:
+    TestPeer& peer_;
+  };
+  Relay relay_{*this};
+
  public:
   TestPeer(PeerConnectionFactory& factory, Configuration config = {});
   ~TestPeer() override;

@@ -25,14 +25,14 @@ function content(size, binary, seed) {
   return bytes;
 }
 
-// The capabilities of one codec (and retransmission), H.264 constrained baseline first.
-function codecsFor(name) {
+// The capabilities of one codec (and retransmission unless rtx is false), H.264 constrained baseline first.
+function codecsFor(name, rtx) {
   const all = RTCRtpReceiver.getCapabilities('video').codecs;
   const wanted = all.filter((c) => c.mimeType.toLowerCase() === `video/${name.toLowerCase()}`);
   const rank = (c) => (c.sdpFmtpLine || '').includes('packetization-mode=1') * 2 +
                       (c.sdpFmtpLine || '').includes('profile-level-id=42e01f');
   wanted.sort((a, b) => rank(b) - rank(a));
-  return wanted.concat(all.filter((c) => c.mimeType.toLowerCase() === 'video/rtx'));
+  return rtx === false ? wanted : wanted.concat(all.filter((c) => c.mimeType.toLowerCase() === 'video/rtx'));
 }
 
 function watchChannel(id, call, channel) {
@@ -68,7 +68,7 @@ const handlers = {
     return {identity: padCode ? PictureStamp.identityOf(padCode) : 0};
   },
 
-  async open({id, role, codec, width, height}) {
+  async open({id, role, codec, rtx, width, height}) {
     const pc = new RTCPeerConnection();
     const call = {pc, channel: null, media: null};
     calls.set(id, call);
@@ -83,7 +83,7 @@ const handlers = {
     if (role !== 'offer') return {};
     for (const track of call.media.getTracks()) {
       const transceiver = pc.addTransceiver(track, {direction: 'sendonly', streams: [call.media]});
-      if (track.kind === 'video' && codec) transceiver.setCodecPreferences(codecsFor(codec));
+      if (track.kind === 'video' && codec) transceiver.setCodecPreferences(codecsFor(codec, rtx));
       if (track.kind === 'video' && stamped) await PictureStamp.keepSize(transceiver.sender);
     }
     watchChannel(id, call, pc.createDataChannel('chat'));
