@@ -25,7 +25,9 @@ QtObject {
             SettingsHelper.save("nickName", String(entry.name))
             SettingsHelper.save("userType", "")
             win.syncAccountReporting()
+            FluRouter.replacing = win
             FluRouter.navigate("/main")
+            FluRouter.replacing = null
             FluRouter.removeWindow(win)
         }
         dialog.open()

@@ -9,6 +9,8 @@ QtObject {
     id: router
     property var routes: ({})
     property var windows: []
+    // The window a caller is replacing with a new one of its route (an account switch).
+    property var replacing: null
     // The code the program is ending with, once exit() was called.
     property int exitCode: 0
 
@@ -58,8 +60,9 @@ QtObject {
             raise(existing)
             return existing
         }
-        // A second window of a route without keys replaces or doubles the first: the log says who asked.
-        if (key === "" && windows.some(w => w.route === route))
+        // A second window of a route without keys doubles the first unless it replaces it
+        // (`replacing`, set by the caller): the log says who asked.
+        if (key === "" && windows.some(w => w.route === route && w !== replacing))
             console.warn("FluRouter: another window of", route, "opened from", new Error().stack)
         const component = Qt.createComponent(url)
         if (component.status !== Component.Ready) {

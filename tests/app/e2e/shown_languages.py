@@ -16,7 +16,9 @@ LANGUAGE_NAMES = ["English", "Melayu", "Indonesia", "Filipino", "Deutsch", "Espa
                   "Türkçe", "Tiếng Việt"]
 INITIALISM = re.compile(r"(?<![A-Za-z])(?:[A-Z]{2,5}|ms|app)(?![A-Za-z])")
 MARKUP = re.compile(r"<[^>]*>|&[a-z]+;")
-ADDRESS = re.compile(r"[a-z]+://\S+|[\w.+-]+@[\w-]+(?:\.[\w-]+)+")
+# web and e-mail addresses, and a page's address or path as a web view titles a page that has no title yet
+ADDRESS = re.compile(r"[a-z]+://\S+|[\w.+-]+@[\w-]+(?:\.[\w-]+)+|(?:\d{1,3}\.){3}\d{1,3}(?::\d+)?/\S*"
+                     r"|(?<!\S)/[\w./-]*(?!\S)")
 # the build's commit beside its date on the settings page
 COMMIT = re.compile(r"(?<![A-Za-z0-9])[0-9a-f]{7,40}(?![A-Za-z0-9])")
 KEYS = re.compile(r"(?<![A-Za-z])(?:Ctrl|Shift|Alt|Meta|Left|Right|Up|Down|Space|Enter|Esc|Tab)(?![A-Za-z])")

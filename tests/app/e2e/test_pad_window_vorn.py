@@ -170,10 +170,17 @@ def test_open_a_vorn_phone_and_use_it():
         assert abs(phone_x - at["x"] * scale) <= 2 * scale, (down, result)
 
         # Closing the window tore its session down once, with the connect statistics (the
-        # grid's preview legs of the same phone end the same way).
+        # grid's preview legs of the same phone end the same way). A session whose answer the
+        # service held past the teardown's budget (the quit below) gets one more delete,
+        # without them.
         deletes = [e for e in emulator.journal(kind="http", service="vorn") if e["method"] == "DELETE"]
-        assert deletes and len({d["path"] for d in deletes}) == len(deletes), deletes
-        assert all("__rtc_connect_stats" in d["body"] for d in deletes), deletes
+        by_path = {}
+        for d in deletes:
+            by_path.setdefault(d["path"], []).append(d)
+        assert deletes, deletes
+        for path, teardown in by_path.items():
+            assert len(teardown) <= 2 and "__rtc_connect_stats" in teardown[0]["body"] \
+                and all(not d["body"] for d in teardown[1:]), (path, teardown)
         # The grid's leg still deleted its session at the quit, and the program ended cleanly
         # though the answer came late.
         assert len(deletes) > result["deletesBeforeQuit"], (

@@ -9,10 +9,11 @@
 
 namespace {
 
-qint64 threadCpuMs() {
+// In nanoseconds: whole milliseconds would let a block end up to 1 ms short of its length.
+qint64 threadCpuNs() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 }  // namespace
@@ -66,9 +67,9 @@ class LoopGapProbeTest : public QObject {
     QTimer::singleShot(2 * LoopGapProbe::kTickMs, this, [&] {
       if (busy) {
         // Until the thread itself has computed that long, however busy the machine.
-        const qint64 start = threadCpuMs();
+        const qint64 start = threadCpuNs();
         volatile quint64 sink = 0;
-        while (threadCpuMs() - start < kBlockMs) sink = sink + 1;
+        while (threadCpuNs() - start < qint64(kBlockMs) * 1000000) sink = sink + 1;
       } else {
         QThread::msleep(kBlockMs);
       }
