@@ -23,9 +23,9 @@ void JsonEventPrinter::onEvent(Session::Event event, const char* data) {
   PrintLine("event", {{"event", EventName(event)}, {"code", std::to_string(event)},
                       {"data", data ? data : ""}});
   if (event == Session::STATE_CONNECTED && on_connected_) on_connected_();
-  if (event == Session::STATE_CLOSED) {
+  if (event == Session::STATE_CONNECTED || event == Session::STATE_CLOSED) {
     std::lock_guard<std::mutex> lock(mutex_);
-    closed_ = true;
+    (event == Session::STATE_CLOSED ? closed_ : connected_) = true;
     closed_cv_.notify_all();
   }
 }
@@ -57,6 +57,11 @@ void JsonEventPrinter::PrintFrameCounts() {
     for (const auto& [stream, n] : frames_) counts["frames." + stream] = std::to_string(n);
   }
   PrintLine("frame_counts", counts);
+}
+
+void JsonEventPrinter::WaitConnected(int ms) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  closed_cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return connected_ || closed_; });
 }
 
 bool JsonEventPrinter::WaitClosed(int ms) {

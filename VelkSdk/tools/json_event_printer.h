@@ -24,6 +24,8 @@ class JsonEventPrinter : public Session::Observer, public VideoFrameObserver {
   void PrintLine(const std::string& type, const std::map<std::string, std::string>& fields);
   // Called on the worker thread right after STATE_CONNECTED is printed.
   void SetOnConnected(std::function<void()> hook) { on_connected_ = std::move(hook); }
+  // Until STATE_CONNECTED or STATE_CLOSED came, at most ms.
+  void WaitConnected(int ms);
   // True when STATE_CLOSED came within ms.
   bool WaitClosed(int ms);
 
@@ -31,6 +33,7 @@ class JsonEventPrinter : public Session::Observer, public VideoFrameObserver {
   std::mutex mutex_;
   std::map<std::string, int> frames_;
   std::condition_variable closed_cv_;
+  bool connected_ = false;
   bool closed_ = false;
   std::function<void()> on_connected_;
 };

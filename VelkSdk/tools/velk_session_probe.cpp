@@ -1,7 +1,8 @@
 // velk_session_probe --address URL --instance ID [--instance ID...] [--multi]
 //                    [--seconds N] [--touch-before] [--touch-after]
-// Runs one session against an access service and prints every event, each
-// stream's first frame and, at the end, the frame counts, one JSON line each.
+// Runs one session against an access service for N seconds once it connected
+// and prints every event, each stream's first frame and, at the end, the frame
+// counts, one JSON line each.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,9 @@
 #include "velk/velk_log.h"
 
 namespace {
+
+// How long the probe waits for the session to connect before its seconds start anyway.
+constexpr int kConnectLimitMs = 60000;
 
 struct Options {
   std::string address;
@@ -111,6 +115,8 @@ int main(int argc, char** argv) {
     if (options.touch_before) core->SendKmMessage(Touch("before"));
   });
 
+  // The run's seconds count from the connection: a loaded machine may take long to connect.
+  printer->WaitConnected(kConnectLimitMs);
   if (!printer->WaitClosed(options.seconds * 1000)) {
     printer->PrintLine("ssrc_mapping", {{"mapping", core->GetSsrcMappingString()}});
     worker.blockingCall([&] { core->Stop("probe finished"); });

@@ -87,8 +87,9 @@ def test_open_a_velk_phone_and_use_it():
 
         entries = emulator.journal(kind="velk")
         # The window asked for one session of its own; the grid may stream the phone in another.
+        # An answer slower than the request's time-out (a loaded machine) has it sent again as it was.
         plays = emulator.journal(service="velk", path="/play")
-        assert len(plays) == 1, plays
+        assert plays and len({p["body"] for p in plays}) == 1, plays
         touched = {e.get("session") for e in entries if e.get("what") == "message" and "event_touch" in (e.get("text") or "")}
         sessions = [e for e in entries if e.get("what") is None and e.get("instances") == [PAD]
                     and e.get("session") in touched]

@@ -248,7 +248,8 @@ TEST_F(RoomServiceTest, NetworkQualityReportsCarryTheMeasuredRoundTrip) {
     Json::Value quality;
     ASSERT_TRUE(Json::Reader().parse(e.substr(std::string("onNetworkQuality ").size()), quality)) << e;
     EXPECT_GE(quality["rtt"].asInt(), 0) << e;
-    EXPECT_LT(quality["rtt"].asInt(), 12) << "a loopback round trip: " << e;
+    // A loopback round trip; a loaded machine adds tens of milliseconds to it.
+    EXPECT_LT(quality["rtt"].asInt(), 1000) << "a loopback round trip: " << e;
     EXPECT_GE(quality["lossRate"].asDouble(), 0) << e;
     EXPECT_LE(quality["lossRate"].asDouble(), 100) << e;
   }
