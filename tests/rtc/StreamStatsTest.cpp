@@ -40,7 +40,11 @@ TEST(StreamStatsTest, SteadyStreamIsCountedByTheStatistics) {
   int atStart = frames.count();
   uint64_t decodedAtStart = stream->stats().framesDecoded;
   uint64_t encodedAtStart = video->framesEncoded();
+  // At least `seconds`, and until the sender encoded ten frames a second's worth: a loaded
+  // machine encodes slower, never the receiver's fault.
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  for (int i = 0; i < 600 && video->framesEncoded() - encodedAtStart <= uint64_t(10 * seconds); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   auto report = statsReport(*receiver.pc);
   int got = frames.count() - atStart;
   const int expected = static_cast<int>(video->framesEncoded() - encodedAtStart);
