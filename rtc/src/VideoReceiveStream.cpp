@@ -5,9 +5,9 @@
 #include <deque>
 #include <mutex>
 #include <vector>
-#include <numeric>
 #include <optional>
 
+#include "rtc/FrameIntervals.h"
 #include "rtc/TaskThread.h"
 
 namespace rtc {
@@ -44,7 +44,7 @@ struct VideoReceiveStream::State {
 
   // Picture timing, for freezes, pauses and the rate.
   int64_t lastFrameUs = 0;
-  std::deque<int64_t> intervalsUs;
+  FrameIntervals intervals;
   std::deque<int64_t> recentFramesUs;
 
   // Decode-thread state.
@@ -62,17 +62,6 @@ int64_t nowUs() {
       .count();
 }
 
-double meanOf(const std::deque<int64_t>& values) {
-  return std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
-}
-
-// A freeze as the standard statistics define it: a gap between two pictures
-// above max(3 x mean, mean + 150 ms), given a few intervals to judge by.
-bool isFreeze(int64_t gapUs, const std::deque<int64_t>& intervalsUs) {
-  if (intervalsUs.size() < 5) return false;
-  const double mean = meanOf(intervalsUs);
-  return static_cast<double>(gapUs) > std::max(3 * mean, mean + 150'000);
-}
 }  // namespace
 
 VideoReceiveStream::VideoReceiveStream(std::string codec, std::string mid,
@@ -183,7 +172,7 @@ void VideoReceiveStream::clearBufferAndRequestKeyFrame(bool request) {
     state_->keyFrameRetries = 0;
     // Timing restarts: the gap across a switch is no freeze.
     state_->lastFrameUs = 0;
-    state_->intervalsUs.clear();
+    state_->intervals.clear();
   }
   if (request) requestKeyFrame();
 }
@@ -410,13 +399,12 @@ void VideoReceiveStream::countFrame() {
       ++state_->stats.pauseCount;
       state_->stats.totalPausesDurationSec += gap / 1e6;
     } else {
-      if (isFreeze(gap, state_->intervalsUs)) {
+      if (state_->intervals.isFreeze(gap)) {
         ++state_->stats.freezeCount;
         state_->stats.totalFreezesDurationSec += gap / 1e6;
       }
       if (gap < kPauseUs) {
-        state_->intervalsUs.push_back(gap);
-        if (state_->intervalsUs.size() > 30) state_->intervalsUs.pop_front();
+        state_->intervals.add(gap);
       }
     }
   }
@@ -442,7 +430,7 @@ VideoReceiveStats VideoReceiveStream::stats() const {
     if (gap >= kPauseUs && !unitsCame) {
       ++stats.pauseCount;
       stats.totalPausesDurationSec += gap / 1e6;
-    } else if (isFreeze(gap, state_->intervalsUs)) {
+    } else if (state_->intervals.isFreeze(gap)) {
       ++stats.freezeCount;
       stats.totalFreezesDurationSec += gap / 1e6;
     }

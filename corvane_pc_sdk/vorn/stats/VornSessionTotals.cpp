@@ -1,13 +1,8 @@
 #include "VornSessionTotals.h"
 
-#include <algorithm>
-#include <numeric>
-
 namespace corvane {
 namespace {
 
-constexpr size_t kIntervals = 30;
-constexpr size_t kIntervalsToJudge = 5;
 // Longer gaps say nothing of the frame rate.
 constexpr int64_t kLongestIntervalMs = 5000;
 
@@ -17,41 +12,33 @@ VornStatsCollector::Sample VornSessionTotals::noteSample(uint64_t generation,
                                                          const VornStatsCollector::Sample& sample) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (generation > generation_) {
-    if (generation_ != 0) {
-      closed_.packetsLost += current_.packetsLost;
-      closed_.nackCount += current_.nackCount;
-      closed_.framesDropped += current_.framesDropped;
-    }
+    if (generation_ != 0) closed_ = total();
     generation_ = generation;
     current_ = Counters{};
   }
   if (generation == generation_) current_ = Counters{sample.packetsLost, sample.nackCount, sample.framesDropped};
+  const Counters sum = total();
   VornStatsCollector::Sample whole = sample;
-  whole.packetsLost = closed_.packetsLost + current_.packetsLost;
-  whole.nackCount = closed_.nackCount + current_.nackCount;
-  whole.framesDropped = closed_.framesDropped + current_.framesDropped;
+  whole.packetsLost = sum.packetsLost;
+  whole.nackCount = sum.nackCount;
+  whole.framesDropped = sum.framesDropped;
   return whole;
 }
 
-bool VornSessionTotals::isFreeze(int64_t gapMs) const {
-  if (intervalsMs_.size() < kIntervalsToJudge) return false;
-  const double mean = std::accumulate(intervalsMs_.begin(), intervalsMs_.end(), 0.0) /
-                      static_cast<double>(intervalsMs_.size());
-  return static_cast<double>(gapMs) > std::max(3 * mean, mean + 150);
+VornSessionTotals::Counters VornSessionTotals::total() const {
+  return Counters{closed_.packetsLost + current_.packetsLost, closed_.nackCount + current_.nackCount,
+                  closed_.framesDropped + current_.framesDropped};
 }
 
 void VornSessionTotals::notePicture(int64_t steadyMs) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (lastPictureMs_ > 0 && steadyMs >= lastPictureMs_) {
     const int64_t gap = steadyMs - lastPictureMs_;
-    if (isFreeze(gap)) {
+    if (intervals_.isFreeze(gap * 1000)) {
       ++freezeCount_;
       freezeMs_ += gap;
     }
-    if (gap < kLongestIntervalMs) {
-      intervalsMs_.push_back(gap);
-      if (intervalsMs_.size() > kIntervals) intervalsMs_.pop_front();
-    }
+    if (gap < kLongestIntervalMs) intervals_.add(gap * 1000);
   }
   lastPictureMs_ = steadyMs;
 }
@@ -63,13 +50,14 @@ void VornSessionTotals::notePictureOff() {
 
 VornSessionTotals::Figures VornSessionTotals::figures(int64_t steadyMs) const {
   std::lock_guard<std::mutex> lock(mutex_);
+  const Counters sum = total();
   Figures figures;
-  figures.packetsLost = closed_.packetsLost + current_.packetsLost;
-  figures.nackCount = closed_.nackCount + current_.nackCount;
-  figures.framesDropped = closed_.framesDropped + current_.framesDropped;
+  figures.packetsLost = sum.packetsLost;
+  figures.nackCount = sum.nackCount;
+  figures.framesDropped = sum.framesDropped;
   figures.freezeCount = freezeCount_;
   int64_t frozenMs = freezeMs_;
-  if (lastPictureMs_ > 0 && steadyMs > lastPictureMs_ && isFreeze(steadyMs - lastPictureMs_)) {
+  if (lastPictureMs_ > 0 && steadyMs > lastPictureMs_ && intervals_.isFreeze((steadyMs - lastPictureMs_) * 1000)) {
     ++figures.freezeCount;
     frozenMs += steadyMs - lastPictureMs_;
   }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <mutex>
 
 #include "VornStatsCollector.h"
 #include "corvane/Export.h"
+#include "rtc/FrameIntervals.h"
 
 namespace corvane {
 
@@ -41,16 +41,15 @@ class CORVANE_API VornSessionTotals {
     int64_t nackCount = 0;
     int64_t framesDropped = 0;
   };
-  // A freeze as the standard statistics define it: a gap above
-  // max(3 x mean, mean + 150 ms) of the recent intervals, given five of them.
-  bool isFreeze(int64_t gapMs) const;
+  // Every connection's counters, the current one's at its last sample.
+  Counters total() const;
 
   mutable std::mutex mutex_;
   uint64_t generation_ = 0;
   Counters closed_;   // the connections before the current one, at their last samples
   Counters current_;  // the current one's last sample
   int64_t lastPictureMs_ = 0;
-  std::deque<int64_t> intervalsMs_;
+  rtc::FrameIntervals intervals_;
   uint64_t freezeCount_ = 0;
   int64_t freezeMs_ = 0;
 };
