@@ -178,7 +178,6 @@ class LossyLinkNackTest : public ::testing::TestWithParam<NackCase> {
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(link.start(&error)) << error;
-    ASSERT_TRUE(link.shape("both", kLossy));
     factory = makeTestFactory(GetParam().name);
     ASSERT_TRUE(factory);
   }
@@ -193,6 +192,12 @@ class LossyLinkNackTest : public ::testing::TestWithParam<NackCase> {
     }
     return now;
   }
+
+  // The loss starts once the peers are connected: what is tested is the
+  // media's recovery. The handshake's own (GStreamer's DTLS fragments each
+  // flight into 256-byte datagrams, and a flight lost four times running
+  // takes 1 + 2 + 4 + 8 s to come through) is another matter.
+  void startTheLoss() { ASSERT_TRUE(link.shape("both", kLossy)); }
 
   std::string linkFigures() {
     auto toA = link.counts("a");
@@ -218,6 +223,7 @@ TEST_P(LossyLinkNackTest, LostPacketsAreAskedForAndRetransmitted) {
     ASSERT_TRUE(sender.pc->attachVideoSource(video, {}).ok());
     ASSERT_TRUE(TestPeer::negotiate(sender, receiver));
     ASSERT_TRUE(receiver.waitConnected(15000)) << linkFigures();
+    startTheLoss();
     auto got = receiver.waitVideoStream(10000);
     ASSERT_TRUE(got);
     EXPECT_EQ(got->codec(), row.codec);
@@ -250,6 +256,7 @@ TEST_P(LossyLinkNackTest, LostPacketsAreAskedForAndRetransmitted) {
     ASSERT_TRUE(phone.waitEvent("ready", nullptr)) << "phone-media did not start";
     ASSERT_TRUE(peer->answerThePhone());
     ASSERT_TRUE(peer->waitConnected(15000)) << linkFigures();
+    startTheLoss();
     auto got = peer->waitVideoStream(10000);
     ASSERT_TRUE(got);
     // What reaches the sinks through the loss is the phone's whole picture.
@@ -293,6 +300,7 @@ TEST_P(LossyLinkNackTest, LostPacketsAreAskedForAndRetransmitted) {
   options.receiveCodecs = {videoCodec(row.codec)};
   if (row.rtx) options.receiveCodecs.push_back(rtx());
   ASSERT_TRUE(call.connect(options, &error)) << error << "; " << linkFigures();
+  startTheLoss();
   auto got = call.waitVideoStream(10000);
   ASSERT_TRUE(got);
   EXPECT_EQ(got->codec(), row.codec);
