@@ -27,16 +27,24 @@ Prints one JSON line:
   stallsOver50InLooks, framesOver50InLooks, framesPerSecondInLooks (over lookSeconds);
 - threadsCpuPercent: the program's busiest threads by name, % of one core; threadGroupsCpuPercent: the same by
   group (interface, render, llvmpipe, decoder, webrtcbin, other: see proc_threads.GROUPS);
+- darkAtStart: the tiles on screen still without a picture when the wheeling began, after DARK_WAIT_MS
+  (absent when all showed one);
 - hostsContacted: non-loopback addresses the program's sockets reached (should be empty);
 - vornEdge (route vorn): the emulator's media edge sampled every 10 s over the run: its processes, the
   sessions they hold and their resident memory (max and at the end), and their CPU (% of one core);
   sessionsAfterQuit: the sessions the service still held once the program had quit (each should have
-  been deleted by it), with their rooms.
+  been deleted by it), with their rooms; sessionsCreated / sessionsDeleted: from the journal, the sessions
+  the service made (single creates and batches) and those the program sent a delete for;
+  sessionsEndedByTheService: the others that the service ended itself (no answer in time, the create's
+  client gone before it, the edge's end of an idle session);
+- quitSeconds: from the driver's last step (it then asks the program to quit) to the program's exit;
+  programHome: the program's home folder of the run, with its logs.
 --journal FILE keeps a copy of the emulator's journal (every request it received) there.
 """
 import argparse
 import json
 import os
+import select
 import shutil
 import subprocess
 import sys
@@ -57,6 +65,8 @@ from orvo_emulator.harness import EmulatorProcess  # noqa: E402
 STREAM_TYPES = {"bytertc": 1, "p2p": 2, "velk": 3, "vorn": 4}
 FREEZE_MS = 2000
 NEVER_STARTED_MS = 10000
+# The tiles on screen at the start get this long to show their first pictures (a driver step's limit is a minute).
+DARK_WAIT_MS = 55000
 
 BODY = r"""
         let main = null
@@ -126,6 +136,7 @@ BODY = r"""
         sampler.triggered.connect(sampleTiles)
         // A user at the wheel: a few notches, a look, now and then a longer look; turning at the ends.
         let direction = 1, endAt = 0, notches = 0, longLookEvery = 30000, lastLongLook = 0
+        let firstWait = 0
         const wheel = Qt.createQmlObject("import QtTest; TestCase { when: false }", driver)
         const scrollPiece = function () {
             let until = 0
@@ -170,6 +181,12 @@ BODY = r"""
                 result.tilesOnScreen = visible.length
                 const dark = visible.filter(pad => { const t = grid().getItemByPadCode(pad); return !t || !t.hasVideo })
                 result.waitingFor = dark
+                // A loaded machine may take longer than a step's minute: the wheeling starts with the tiles lit then.
+                if (!firstWait) firstWait = Date.now()
+                if (dark.length && Date.now() - firstWait > %(darkWaitMs)d) {
+                    result.darkAtStart = dark.length
+                    return true
+                }
                 return dark.length === 0 ? true : 500
             },
             pause(5000),
@@ -255,6 +272,7 @@ class EdgeWatcher:
         self._ticks = {}   # pid: last CPU ticks seen
         self._first = None
         self.left = None
+        self.journal = None  # edge_sessions of the run
 
     def sample(self, emulator):
         try:
@@ -281,13 +299,35 @@ class EdgeWatcher:
     def figures(self):
         if not self.samples:
             return None
+        sessions = dict(self.journal or {})
+        if "notDeleted" in sessions:
+            sessions["sessionsEndedByTheService"] = len(sessions.pop("notDeleted") - set(self.left or {}))
         span = self.samples[-1][0] - self._first[0]
         cpu = (sum(self._ticks.values()) - self._first[1]) / os.sysconf("SC_CLK_TCK") / span * 100 if span else None
         return {"processesMax": max(s[1] for s in self.samples), "processesEnd": self.samples[-1][1],
                 "sessionsMax": max(s[2] for s in self.samples), "residentMaxMB": round(max(s[3] for s in self.samples)),
                 "residentEndMB": round(self.samples[-1][3]), "cpuPercentOfOneCore": cpu and round(cpu),
                 "sessionsAfterQuit": None if self.left is None else
-                {sid: s.get("room") for sid, s in sorted(self.left.items())}}
+                {sid: s.get("room") for sid, s in sorted(self.left.items())}, **sessions}
+
+
+def edge_sessions(journal_path):
+    """The Vorn sessions the service made and those the program sent a delete for, from its journal."""
+    created, deleted = set(), set()
+    try:
+        with open(journal_path, encoding="utf-8") as f:
+            for line in f:
+                if '"vornSession"' not in line and '"DELETE"' not in line:
+                    continue
+                entry = json.loads(line)
+                if entry["kind"] == "vornSession":
+                    created.add(entry["session"])
+                elif entry["kind"] == "http" and entry.get("method") == "DELETE" and \
+                        entry.get("path", "").startswith("/session/"):
+                    deleted.add(entry["path"].rsplit("/", 1)[1])
+    except (OSError, ValueError, KeyError):
+        return None
+    return {"sessionsCreated": len(created), "sessionsDeleted": len(deleted & created), "notDeleted": created - deleted}
 
 
 def remote_peers(pid):
@@ -334,6 +374,7 @@ class Watcher:
         self._last = {}
         self.threads = {}  # tid: (name, [(wall time, ticks)])
         self.root = None
+        self.exited_at = None  # wall time the program's process ended, once seen
 
     def __call__(self, emulator):
         seconds = 0
@@ -353,9 +394,22 @@ class Watcher:
             now = time.time()
             self.samples.append((now, sum(self._last.values()), main_thread or 0))
             if root:
+                if self.root is None:
+                    threading.Thread(target=self._wait_exit, args=(root,), daemon=True).start()
                 self.root = root
                 self._sample_threads(root, now)
             self.done.wait(1)
+
+    def _wait_exit(self, pid):
+        try:
+            fd = os.pidfd_open(pid)
+        except OSError:
+            return
+        try:
+            select.select([fd], [], [])
+            self.exited_at = time.time()
+        finally:
+            os.close(fd)
 
     def _sample_threads(self, pid, now):
         for thread in proc_threads.threads_of(pid):
@@ -448,7 +502,7 @@ def main():
             if args.backend:
                 env["QT_QUICK_BACKEND"] = args.backend
             body = BODY % {"phones": args.phones, "ms": ms, "width": width, "height": height,
-                           "freeze": FREEZE_MS, "never": NEVER_STARTED_MS}
+                           "freeze": FREEZE_MS, "never": NEVER_STARTED_MS, "darkWaitMs": DARK_WAIT_MS}
             try:
                 result, output = program.run(emulator, body, timeout=ms / 1000 + 300, extra_env=env,
                                              during=watcher, cpus=program_cpus)
@@ -459,6 +513,7 @@ def main():
                 watcher.done.set()
                 if watcher.edge is not None:
                     watcher.edge.after_quit(emulator)
+                    watcher.edge.journal = edge_sessions(os.path.join(emulator.state_dir, "journal.jsonl"))
                 if args.journal:
                     shutil.copyfile(os.path.join(emulator.state_dir, "journal.jsonl"), args.journal)
     finally:
@@ -468,7 +523,7 @@ def main():
     figures = {"route": args.route, "backend": args.backend or os.environ.get("QT_QUICK_BACKEND"),
                "phones": args.phones, "minutes": args.minutes,
                "programCpus": sorted(program_cpus), "window": args.window, "error": result.get("error")}
-    for key in ("tilesOnScreen", "liveMin", "onScreenAtLiveMin", "liveMinStill", "onScreenAtLiveMinStill",
+    for key in ("tilesOnScreen", "darkAtStart", "liveMin", "onScreenAtLiveMin", "liveMinStill", "onScreenAtLiveMinStill",
                 "stillLooks", "freezes", "frozenPads", "neverStarted", "firstPictureMs", "longestStallMs",
                 "stallsOver50", "longestFrameMs", "framesOver50", "framesPerSecond", "stallsOver50InLooks",
                 "framesOver50InLooks", "framesPerSecondInLooks", "lookSeconds", "liveShare"):
@@ -485,6 +540,9 @@ def main():
                                                                         result["endedAt"] / 1000, column=0)
     else:
         figures["waitingFor"] = result.get("waitingFor")
+    if result.get("endedAt") and watcher.exited_at:
+        figures["quitSeconds"] = round(watcher.exited_at - result["endedAt"] / 1000, 2)
+    figures["programHome"] = program.last_home()
     figures["hostsContacted"] = sorted(watcher.peers)
     if watcher.edge is not None:
         figures["vornEdge"] = watcher.edge.figures()

@@ -19,7 +19,8 @@ After the runs, unless --no-bare-decode: `rtph264depay ! avdec_h264` decoding a 
 loopback UDP (a heavier stream than the phone's: a ball pattern at 4 Mbit/s), as CPU % and as perBareDecode.
 Then, in a second run of the program, four phone windows of four phones side by side (the main window behind them
 as it is, then hidden) against four floors at once. The phones are the device page's first ones, made running and
-switched to --route in this run's copy of the default fixture. --only one|four runs one of the two; --backend software|rhi|both sets
+switched to --route in this run's copy of the default fixture; --velk-size WxH gives a cloud-rendering
+phone that screen (velkStreams: the pictures its sessions sent, [width, height, fps] each, the grid's too). --only one|four runs one of the two; --backend software|rhi|both sets
 QT_QUICK_BACKEND (both: alternated, --rounds times). Prints one JSON line: {"runs": [...]} with the backend each
 run reported.
 """
@@ -379,7 +380,10 @@ def run_case(args, backend, four):
     keys = ("fourMainBehind", "fourMainHidden") if four else ("mainBehind", "mainCovered", "mainHidden")
     with tempfile.TemporaryDirectory(prefix="orvo-program-cpu-") as folder, \
             EmulatorProcess(fixture=route_fixture(folder, pads, args.route)) as emulator:
+        stream = None
         try:
+            if args.route == "velk" and args.velk_size:
+                emulator.control("PUT", "/velk/answerer", {"videoSize": args.velk_size})
             if four:
                 body = FOUR_BODY % {"pads": json.dumps(pads), "ms": ms, "hz": hz, "cpuTicks": CPU_TICKS,
                                     "loopProbe": LOOP_PROBE}
@@ -387,11 +391,16 @@ def run_case(args, backend, four):
                 body = BODY % {"pad": pads[0], "ms": ms, "hz": hz, "cpuTicks": CPU_TICKS, "loopProbe": LOOP_PROBE}
             result, output = program.run(emulator, body, timeout=3 * args.seconds + 240, extra_env=env,
                                          during=sampler)
+            if args.route == "velk":
+                stream = sorted({(e["video"].get("width"), e["video"].get("height"), e["video"].get("fps"))
+                                 for e in emulator.journal(kind="velk") if isinstance(e.get("video"), dict)})
         finally:
             sampler.done.set()
             if floors:
                 floors.close()
     figures = {k: result.get(k) for k in keys + ("mainGeometry", "padGeometry", "video", "error")}
+    if stream:
+        figures["velkStreams"] = stream
     figures["backend"] = next((line.split("] ", 1)[-1] for line in output.splitlines()
                                if "scene graph backend" in line), backend)
     for key in keys:
@@ -409,6 +418,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=1, help="runs of each backend, alternated")
     parser.add_argument("--no-floor", action="store_true", help="no bare webrtcbin receivers beside the program")
     parser.add_argument("--no-bare-decode", action="store_true", help="no decode of a clip after the runs")
+    parser.add_argument("--velk-size", default="", help="route velk: the phone's screen, WxH (the emulator's "
+                        "default 320x240 is smaller than the window draws it)")
     args = parser.parse_args()
     backends = BACKENDS if args.backend == "both" else (args.backend,)
     figures = {"route": args.route, "loadBefore": os.getloadavg(), "runs": []}

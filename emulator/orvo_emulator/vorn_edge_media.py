@@ -33,7 +33,7 @@ gi.require_version("Gst", "1.0")
 gi.require_version("GstWebRTC", "1.0")
 gi.require_version("GstSdp", "1.0")
 gi.require_version("Nice", "0.1")
-from gi.repository import GLib, Gst, GstSdp, GstWebRTC, Nice  # noqa: E402
+from gi.repository import GLib, GObject, Gst, GstSdp, GstWebRTC, Nice  # noqa: E402
 
 from . import picture_stamp  # noqa: E402
 from .vorn_edge_weak import TYPE as WEAK_TYPE, WeakEdge  # noqa: E402
@@ -51,6 +51,26 @@ from .gst_states import (CHANNEL_OPEN as _CHANNEL_OPEN, CONNECTED as _CONNECTED,
 
 _out_lock = threading.Lock()
 _KEEP_ALIVE = []
+
+# PyGObject makes a type's wrapper class on its first use; two threads that first meet one together can
+# leave it without its methods for the rest of the process (each later answer then fails). The types the
+# callbacks meet on GStreamer's threads are made on the main thread before any of those threads exist.
+_CALLBACK_TYPES = (
+    (Gst, ("Structure", "Caps", "Pad", "PadProbeInfo", "Buffer", "Promise", "Element", "Bin", "Event",
+           "Message")),
+    (GstWebRTC, ("WebRTCSessionDescription", "WebRTCDataChannel", "WebRTCRTPTransceiver",
+                 "WebRTCPeerConnectionState", "WebRTCICEGatheringState", "WebRTCDataChannelState")),
+    (GstSdp, ("SDPMessage", "SDPMedia")),
+    (GObject, ("ParamSpec", "Value")),
+)
+
+
+def prepare():
+    """What the process sets up before its first session: GStreamer and the wrappers of the callbacks' types."""
+    Gst.init(None)
+    for module, names in _CALLBACK_TYPES:
+        for name in names:
+            getattr(module, name)
 
 
 def emit(event):
@@ -558,7 +578,7 @@ class Edge:
 
 
 def main():
-    Gst.init(None)
+    prepare()
     loop = GLib.MainLoop()
     edge = Edge(loop)
 

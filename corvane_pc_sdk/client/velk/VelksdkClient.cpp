@@ -1,13 +1,12 @@
 #include "client/velk/VelksdkClient.h"
 
 #include <json/writer.h>
-#include <libyuv.h>
-
 #include <cstring>
 #include <exception>
 
 #include "client/JsonText.h"
 #include "client/RtcEventTrace.h"
+#include "core/media/ArgbFrame.h"
 #include "core/media/VideoLevelTables.h"
 #include "core/engine/Log.h"
 #include "core/engine/utils.h"
@@ -445,13 +444,15 @@ void VelksdkClient::deliverFrame(VelkVideoFrameHandle frame) {
     return;
   frameWidth_ = width;
   frameHeight_ = height;
-  if (!argbFrame_ || argbFrame_->width != width || argbFrame_->height != height)
-    argbFrame_ = std::make_shared<VideoFrame>(width, height, ARGB);
-  const int result = libyuv::ConvertFromI420(planes.data_y, planes.stride_y, planes.data_u, planes.stride_u,
-                                             planes.data_v, planes.stride_v, argbFrame_->data[0], 0, width, height,
-                                             libyuv::FOURCC_ARGB);
+  // At the size the sink draws it, scaled before the conversion when smaller.
+  const auto [outWidth, outHeight] = ScaledArgb::outputSize(width, height, sink_, nullptr);
+  const ScaledArgb::Planes picture{{planes.data_y, planes.data_u, planes.data_v},
+                                   {planes.stride_y, planes.stride_u, planes.stride_v},
+                                   width,
+                                   height};
+  const bool converted = ensureArgbFrame(argbFrame_, outWidth, outHeight) && scaler_.convert(picture, *argbFrame_);
   reference.release();
-  if (result != 0) return;
+  if (!converted) return;
   if (!firstFrameDelivered_) {
     firstFrameDelivered_ = true;
     rtc_event_trace::record(config_.eventUid, config_.padCode, this, "first_video_frame_deliver", 0);

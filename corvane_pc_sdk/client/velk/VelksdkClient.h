@@ -13,6 +13,7 @@
 
 #include "client/PhoneSession.h"
 #include "client/velk/VelkTouchMapping.h"
+#include "core/media/ScaledArgb.h"
 #include "corvane/PhoneConfig.h"
 #include "corvane/VideoFrame.h"
 
@@ -133,7 +134,8 @@ class VelksdkClient : public PhoneSession, public std::enable_shared_from_this<V
   TouchSlot touchSlots_[10];
   std::map<std::string, int32_t> touchSlotById_;
   std::shared_ptr<VelksdkCallbackContext> callbackContext_;
-  std::shared_ptr<VideoFrame> argbFrame_;
+  std::shared_ptr<VideoFrame> argbFrame_;  // at the size the sink draws it
+  ScaledArgb scaler_;
   std::atomic<int64_t> messageCount_{0};
   std::atomic<int64_t> nextMessageRecordMs_{0};
   std::atomic<int32_t> statsEventCount_{0};

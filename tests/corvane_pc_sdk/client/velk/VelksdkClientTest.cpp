@@ -62,6 +62,14 @@ class CountingSink : public VideoRenderSink {
     format_ = frame->format;
     changed_.notify_all();
   }
+  VideoDrawSize drawSize() const override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return drawn_;
+  }
+  void drawAt(VideoDrawSize drawn) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    drawn_ = drawn;
+  }
   bool waitFrames(int count, std::chrono::milliseconds limit) {
     std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_for(lock, limit, [&] { return frames_ >= count; });
@@ -87,8 +95,9 @@ class CountingSink : public VideoRenderSink {
   }
 
  private:
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable changed_;
+  VideoDrawSize drawn_;
   int frames_ = 0;
   int width_ = 0;
   int height_ = 0;
@@ -307,6 +316,33 @@ TEST_F(VelksdkClientSessionTest, StreamsTouchesAndKeysReachThePhone) {
   client.reset();
   for (const auto& event : observer_.events())
     EXPECT_EQ(event.rfind("onErrorForAttempt", 0), std::string::npos) << event;
+}
+
+// The phone's 320x240 pictures come scaled to the size the window draws them
+// (to even sides), and whole when it draws them larger or does not say.
+TEST_F(VelksdkClientSessionTest, APictureComesAtTheSizeTheSinkDrawsIt) {
+  struct Case {
+    const char* name;
+    VideoDrawSize drawn;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"drawn at half", {160, 120}, 160, 120},
+      {"drawn at an odd size", {101, 50}, 102, 76},
+      {"drawn larger", {640, 480}, 320, 240},
+      {"sink does not say", {}, 320, 240},
+  };
+  auto client = startClient("velk-pad-1");
+  ASSERT_TRUE(observer_.waitFor("onConnected"));
+  for (const Case& c : cases) {
+    sink_.drawAt(c.drawn);
+    std::string shown;
+    EXPECT_TRUE(sink_.waitSize(c.width, c.height, std::chrono::seconds(20), &shown))
+        << c.name << ": drawn at " << c.drawn.width << "x" << c.drawn.height << " the pictures should come at "
+        << c.width << "x" << c.height << ", they come at " << shown;
+  }
+  EXPECT_EQ(sink_.format(), ARGB);
+  client->stop();
 }
 
 // A finger pressed again without its release keeps its slot, so other fingers still find free ones.
