@@ -152,9 +152,16 @@ QImage ArgbVideoItem::fitted(const QImage& frame, const Drawing& drawing) const 
   if (!drawing.upright || drawing.pixels.isEmpty() || frame.isNull()) return QImage();
   const bool turned = !qFuzzyIsNull(std::fmod(drawing.angle, 360.0));
   if (!turned && drawing.pixels == frame.size()) return QImage();  // drawn as it comes
-  QImage picture = drawing.pixels == frame.size()
-                       ? frame
-                       : frame.scaled(drawing.pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  QImage picture = frame;
+  if (drawing.pixels != frame.size()) {
+    // Blended between neighbours as the window would have scaled it: an averaging
+    // scaler smears the phone's one-block marks further.
+    picture = QImage(drawing.pixels, QImage::Format_RGB32);
+    if (picture.isNull()) return QImage();
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(drawing.pixels)), frame);
+  }
   if (turned) picture = picture.transformed(QTransform().rotate(drawing.angle));
   return picture.format() == QImage::Format_RGB32 ? picture : QImage();
 }
