@@ -34,7 +34,8 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: height / 2
-        clip: true
+        // With a width to keep to, the label's limit keeps the row inside the capsule.
+        clip: badge.availableWidth <= 0
         color: "#D4D8EC"
         Row {
             id: row

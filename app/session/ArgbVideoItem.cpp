@@ -7,6 +7,8 @@
 #include <QSGImageNode>
 #include <QSGTexture>
 #include <QSGTransformNode>
+#include <QTransform>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -93,14 +95,33 @@ bool ArgbVideoItem::copyFrame(const std::shared_ptr<corvane::VideoFrame>& shared
   const int width = frame.width;
   const int height = frame.height;
   const int stride = frame.stride[0];
+  if (width < 1 || width > kMaxSide || height < 1 || height > kMaxSide || frame.format != corvane::ARGB ||
+      !frame.data[0] || stride < 4 * width || static_cast<qint64>(frame.size[0]) < qint64(height) * stride) {
+    return false;
+  }
+  const QSize size(width, height);
+  QImage picture;
+  if (fitsFramesToDrawing() && stride % 4 == 0) {
+    Drawing drawing;
+    {
+      QMutexLocker lock(&mutex_);
+      drawing = lastDrawing_;
+    }
+    // Outside the lock: the window's renders read the picture held meanwhile.
+    if (drawing.frame == size) {
+      try {
+        picture = fitted(imageOver(shared), drawing);
+      } catch (const std::bad_alloc&) {
+        picture = QImage();
+      }
+    }
+  }
   {
     QMutexLocker lock(&mutex_);
-    if (width < 1 || width > kMaxSide || height < 1 || height > kMaxSide || frame.format != corvane::ARGB ||
-        !frame.data[0] || stride < 4 * width || static_cast<qint64>(frame.size[0]) < qint64(height) * stride) {
-      return false;
-    }
     try {
-      if (stride % 4 == 0) {
+      if (!picture.isNull()) {
+        image_ = std::move(picture);
+      } else if (stride % 4 == 0) {
         // The sender hands over a frame of its own and does not write it again
         // while it is held here.
         image_ = imageOver(shared);
@@ -118,12 +139,36 @@ bool ArgbVideoItem::copyFrame(const std::shared_ptr<corvane::VideoFrame>& shared
     } catch (const std::bad_alloc&) {
       return false;
     }
+    frameSize_ = size;
     firstPaint_ = frame.firstPaint;
     imageChanged_ = true;
   }
   frameCount_.fetch_add(1);
   lastFrameTimeMs_.store(QDateTime::currentMSecsSinceEpoch());
   return true;
+}
+
+QImage ArgbVideoItem::fitted(const QImage& frame, const Drawing& drawing) const {
+  if (!drawing.upright || drawing.pixels.isEmpty() || frame.isNull()) return QImage();
+  const bool turned = !qFuzzyIsNull(std::fmod(drawing.angle, 360.0));
+  if (!turned && drawing.pixels == frame.size()) return QImage();  // drawn as it comes
+  QImage picture = frame;
+  if (drawing.pixels != frame.size()) {
+    // Blended between neighbours as the window would have scaled it: an averaging
+    // scaler smears the phone's one-block marks further.
+    picture = QImage(drawing.pixels, QImage::Format_RGB32);
+    if (picture.isNull()) return QImage();
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(drawing.pixels)), frame);
+  }
+  if (turned) picture = picture.transformed(QTransform().rotate(drawing.angle));
+  return picture.format() == QImage::Format_RGB32 ? picture : QImage();
+}
+
+QSize ArgbVideoItem::pictureSize() const {
+  QMutexLocker lock(&mutex_);
+  return image_.size();
 }
 
 void ArgbVideoItem::showCopiedFrame() {
@@ -186,6 +231,7 @@ QSGNode* ArgbVideoItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) 
       delete oldNode;
       return nullptr;
     }
+    if (fitsFramesToDrawing()) lastDrawing_ = drawingOf(box.size(), win->effectiveDevicePixelRatio());
     image = image_;
     changed = imageChanged_;
     imageChanged_ = false;
@@ -206,6 +252,20 @@ QSGNode* ArgbVideoItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) 
   if (marker) handOnFirstPaint(std::move(marker));
   afterPaint();
   return node;
+}
+
+ArgbVideoItem::Drawing ArgbVideoItem::drawingOf(const QSizeF& box, qreal pixelRatio) const {
+  Drawing drawing;
+  if (frameSize_.isEmpty()) return drawing;
+  drawing.frame = frameSize_;
+  drawing.angle = drawingAngle(box, frameSize_);
+  const QSizeF pixels = fittedSize(box, QSizeF(frameSize_), drawing.angle) * pixelRatio;
+  drawing.pixels = QSize(std::max(1, qRound(pixels.width())), std::max(1, qRound(pixels.height())));
+  // Only quarter turns keep every pixel; the fitted picture must itself be drawn unturned.
+  if (!qFuzzyIsNull(std::fmod(drawing.angle, 90.0))) return drawing;
+  const QSize turned = qFuzzyIsNull(std::fmod(drawing.angle, 180.0)) ? drawing.pixels : drawing.pixels.transposed();
+  drawing.upright = qFuzzyIsNull(std::fmod(drawingAngle(box, turned), 360.0));
+  return drawing;
 }
 
 void ArgbVideoItem::handOnFirstPaint(std::shared_ptr<corvane::FirstVideoPaint> marker) {

@@ -40,6 +40,8 @@ class ArgbVideoItem : public QQuickItem, public corvane::VideoRenderSink {
   void setHasVideo(bool hasVideo);
   Q_INVOKABLE quint64 frameCount() const { return frameCount_.load(); }
   Q_INVOKABLE qint64 lastFrameAgeMs() const;
+  // The pixels of the picture held: a fitted one's, or the frame's.
+  QSize pictureSize() const;
 
   // The angle the picture is drawn at in box, for an image of imageSize.
   virtual double drawingAngle(const QSizeF& box, const QSize& imageSize) const = 0;
@@ -58,6 +60,11 @@ class ArgbVideoItem : public QQuickItem, public corvane::VideoRenderSink {
   virtual bool pacedRendering() const { return false; }
   // Items whose frames come much larger than drawn ask for them scaled down.
   virtual bool takesScaledFrames() const { return false; }
+  // Items whose frames come near their size fit each one, on the thread that
+  // delivers it, to the pixels and turn the last one of its size was drawn at:
+  // the window then draws it as it is, neither scaled nor turned, which a
+  // software rasterizer pays for in every pixel of every render.
+  virtual bool fitsFramesToDrawing() const { return false; }
   void itemChange(ItemChange change, const ItemChangeData& value) override;
 
   std::atomic<bool> busy_{false};
@@ -68,7 +75,21 @@ class ArgbVideoItem : public QQuickItem, public corvane::VideoRenderSink {
   // Takes the first-paint marker once the picture was drawn at a size.
   std::shared_ptr<corvane::FirstVideoPaint> takeFirstPaint(const QSizeF& drawn);
 
+  // How a frame of a size was last drawn: its pixels and its turn.
+  struct Drawing {
+    QSize frame;
+    QSize pixels;
+    double angle = 0;
+    bool upright = false;  // whether the fitted picture is then drawn unturned
+  };
+  // How the held frame's size is drawn in box (with mutex_ held).
+  Drawing drawingOf(const QSizeF& box, qreal pixelRatio) const;
+  // The frame's picture fitted to drawing, or a null image when it cannot be.
+  QImage fitted(const QImage& frame, const Drawing& drawing) const;
+
   QImage image_;
+  QSize frameSize_;     // of the frame image_ was made from
+  Drawing lastDrawing_;
   bool imageChanged_ = false;  // since the last texture was made
   std::shared_ptr<corvane::FirstVideoPaint> firstPaint_;
   mutable QMutex mutex_;

@@ -21,6 +21,8 @@ class VideoRenderItem : public ArgbVideoItem {
  protected:
   // A tile shows a picture a second: it renders with its window's other tiles.
   bool pacedRendering() const override { return true; }
+  // A preview comes near the tile's size: the tile fits it itself, keeping its marks.
+  bool fitsFramesToDrawing() const override { return true; }
 
  private:
   double rotation_ = 0;

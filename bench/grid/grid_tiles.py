@@ -40,6 +40,11 @@ Prints one JSON line:
 - quitSeconds: from the driver's last step (it then asks the program to quit) to the program's exit;
   programHome: the program's home folder of the run, with its logs.
 --journal FILE keeps a copy of the emulator's journal (every request it received) there.
+On a machine with few cores for the emulator, --phones 60 --phone-fps 2 keeps its phones sending (48 tiles on
+screen and a row to scroll to); --display-cpus gives the display cores of its own.
+--render-times (software backend): softwareRenders, from the renderer's own log of each render over the run:
+  renders, empty (nothing to draw), the region's rectangles (median, max) and the milliseconds of each render's
+  list building, dirty-region work and drawing (median, 90th percentile, max, sum), and the renders over 50 ms.
 """
 import argparse
 import json
@@ -450,6 +455,39 @@ def start_display(width, height):
     return server, ":" + number
 
 
+RENDER_LOG = "qt.scenegraph.softwarecontext.renderer: render "
+
+
+def render_times(output, start_ms, end_ms):
+    """The software renderer's renders between two wall-clock times (ms), from its log lines."""
+    rows = []
+    for line in output.splitlines():
+        if RENDER_LOG not in line:
+            continue
+        stamp, _, rest = line.partition(" ")
+        try:
+            at = time.mktime(time.strptime(stamp[:19], "%Y-%m-%dT%H:%M:%S")) * 1000 + int(stamp[20:23])
+            build, optimize, draw = (int(x) for x in rest.rsplit(None, 3)[1:])
+        except ValueError:
+            continue
+        if not start_ms <= at <= end_ms:
+            continue
+        head = rest.split(RENDER_LOG, 1)[1]
+        rects = int(head.split("size=", 1)[1].split(",", 1)[0]) if head.startswith("QRegion(size=") else 0
+        rows.append((rects, build, optimize, draw))
+    if not rows:
+        return None
+
+    def spread(values):
+        values = sorted(values)
+        return {"median": values[len(values) // 2], "p90": values[int(len(values) * 0.9)], "max": values[-1],
+                "sum": sum(values)}
+    return {"renders": len(rows), "empty": sum(1 for r in rows if r[0] == 0),
+            "rects": {"median": sorted(r[0] for r in rows)[len(rows) // 2], "max": max(r[0] for r in rows)},
+            "buildMs": spread(r[1] for r in rows), "regionMs": spread(r[2] for r in rows),
+            "drawMs": spread(r[3] for r in rows), "over50": sum(1 for r in rows if r[1] + r[2] + r[3] > 50)}
+
+
 def load():
     return [round(x, 2) for x in os.getloadavg()]
 
@@ -461,10 +499,14 @@ def main():
     parser.add_argument("--minutes", type=float, default=10)
     parser.add_argument("--program-cpus", default="13,14", help="the program's two CPUs, as 13,14")
     parser.add_argument("--emulator-cpus", default="", help="CPUs of the emulator and the display; the others")
+    parser.add_argument("--display-cpus", default="", help="CPUs of the display alone (default: the emulator's)")
     parser.add_argument("--window", default="3050x1700", help="the main window's size; 48 tiles at 3050x1700")
     parser.add_argument("--journal", default="", help="a file to keep the emulator's journal in")
     parser.add_argument("--backend", choices=("software", "rhi"), help="QT_QUICK_BACKEND of the program")
     parser.add_argument("--output", default="", help="a file to keep the program's output in")
+    parser.add_argument("--phone-fps", type=int, default=0,
+                        help="the phones' picture rate, for an emulator given few cores (their own default: 0)")
+    parser.add_argument("--render-times", action="store_true", help="the software renderer's own timing of each render")
     args = parser.parse_args()
     program_cpus = cpu_set(args.program_cpus)
     others = cpu_set(args.emulator_cpus) or set(range(os.cpu_count())) - program_cpus
@@ -472,13 +514,20 @@ def main():
         parser.error("name some, not all, of the machine's CPUs, the emulator's apart from the program's")
     width, height = (int(x) for x in args.window.split("x"))
     # The display, the emulator and its phones inherit the other cores.
-    os.sched_setaffinity(0, others)
+    display_cpus = cpu_set(args.display_cpus)
+    if display_cpus & program_cpus:
+        parser.error("the display's CPUs must not be the program's")
+    os.sched_setaffinity(0, display_cpus or others)
     display, name = start_display(width + 40, height + 40)
+    os.sched_setaffinity(0, others)
     os.environ["DISPLAY"] = name
     with open(os.path.join(ROOT, "emulator", "fixtures", "default.json"), encoding="utf-8") as f:
         base = json.load(f)
     fixture = generate_fixtures.generate(base, args.phones, 1, 10001, all_running=True,
                                          stream_type=STREAM_TYPES[args.route], light_phones=True)
+    if args.phone_fps:
+        for device in fixture["devices"]:
+            device["phoneMedia"] = dict(device.get("phoneMedia", {}), fps=args.phone_fps)
     if args.route == "vorn":
         # The edge sends its small tier at half its picture: the grid's 288x512 at one picture a second,
         # instead of its default 720x1280 at 30, whose encoders outgrow the machine's memory.
@@ -501,6 +550,9 @@ def main():
                    "CORVANE_MONITOR_HOST": a.get("sdkHttp", a["apiHttp"])}
             if args.backend:
                 env["QT_QUICK_BACKEND"] = args.backend
+            if args.render_times:
+                env["QT_LOGGING_RULES"] = "qt.scenegraph.softwarecontext.renderer.debug=true"
+                env["QT_MESSAGE_PATTERN"] = "%{time yyyy-MM-ddTHH:mm:ss.zzz} %{if-category}%{category}: %{endif}%{message}"
             body = BODY % {"phones": args.phones, "ms": ms, "width": width, "height": height,
                            "freeze": FREEZE_MS, "never": NEVER_STARTED_MS, "darkWaitMs": DARK_WAIT_MS}
             try:
@@ -543,6 +595,8 @@ def main():
     if result.get("endedAt") and watcher.exited_at:
         figures["quitSeconds"] = round(watcher.exited_at - result["endedAt"] / 1000, 2)
     figures["programHome"] = program.last_home()
+    if args.render_times and result.get("startedAt") and result.get("endedAt"):
+        figures["softwareRenders"] = render_times(output, result["startedAt"], result["endedAt"])
     figures["hostsContacted"] = sorted(watcher.peers)
     if watcher.edge is not None:
         figures["vornEdge"] = watcher.edge.figures()

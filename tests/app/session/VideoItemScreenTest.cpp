@@ -190,6 +190,45 @@ class VideoItemScreenTest : public QObject {
     QCOMPARE(tile.drawSize().width, 0);
   }
 
+  // A tile's first frame of a size is drawn as it came; the later ones come fitted to the pixels and the turn
+  // it was drawn at, and show the same picture.
+  void aTileFitsItsLaterFrames_data() {
+    QTest::addColumn<double>("rotation");
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QSize>("fitted");
+    QTest::addColumn<QPointF>("red");
+    QTest::addColumn<QPointF>("other");
+    QTest::newRow("portrait, twice as large") << 0.0 << QSize(180, 320) << QSize(90, 160) << QPointF(22, 40)
+                                              << QPointF(67, 120);
+    QTest::newRow("landscape, turned a quarter clockwise") << 0.0 << QSize(320, 180) << QSize(90, 160)
+                                                           << QPointF(67, 40) << QPointF(22, 120);
+    QTest::newRow("rotation 270, portrait turned anticlockwise") << 270.0 << QSize(180, 320) << QSize(90, 51)
+                                                                 << QPointF(22, 95) << QPointF(67, 65);
+    QTest::newRow("as large as drawn, kept as it came") << 0.0 << QSize(90, 160) << QSize(90, 160)
+                                                        << QPointF(22, 40) << QPointF(67, 120);
+  }
+  void aTileFitsItsLaterFrames() {
+    QFETCH(double, rotation);
+    QFETCH(QSize, frame);
+    QFETCH(QSize, fitted);
+    QFETCH(QPointF, red);
+    QFETCH(QPointF, other);
+    VideoRenderItem tile;
+    tile.setVideoRotation(rotation);
+    Stage stage(&tile, QSizeF(90, 160));
+    auto first = argb(frame.width(), frame.height());
+    tile.onFrame(first);
+    SHOWS(stage, red, kRed);
+    SHOWS(stage, other, kBlue);
+    QCOMPARE(tile.pictureSize(), frame);
+    QTRY_VERIFY(!tile.preferDropFrame());
+    auto later = argb(frame.width(), frame.height(), 0xff00ff00u);
+    tile.onFrame(later);
+    QTRY_COMPARE(tile.pictureSize(), fitted);
+    SHOWS(stage, other, 0xff00ff00u);
+    SHOWS(stage, red, kRed);
+  }
+
   // Through the sink proxy as in the program: the shape of the frames changes,
   // then the box; the stream stops and its last picture stays through later renders.
   void shapeAndBoxChangesAndAStreamThatStops() {
