@@ -51,17 +51,24 @@ BODY = r"""
         let main = null
         let pad = null
         let open = null
+        let scrolledTo = 0
         const opens = []
         result.opens = opens
         const tileOf = code => Driver.find(main.contentItem, "tileMouse_" + code)
         const inPad = name => Driver.find(pad.contentItem, name)
         // Steps of one open of the window of code.
         const openSteps = (route, code) => [
+            // A tile out of view has no item yet: the grid is scrolled on until it has.
             function () {
-                if (!tileOf(code)) return 100
+                const grid = Driver.find(main.contentItem, "deviceGrid")
+                if (!tileOf(code)) {
+                    if (grid.count > 0) grid.positionViewAtIndex(scrolledTo++ %% grid.count, GridView.Contain)
+                    return 100
+                }
+                scrolledTo = 0
                 let cell = tileOf(code)
                 while (cell && cell.index === undefined) cell = cell.parent
-                if (cell) Driver.find(main.contentItem, "deviceGrid").positionViewAtIndex(cell.index, GridView.Contain)
+                if (cell) grid.positionViewAtIndex(cell.index, GridView.Contain)
             },
             // The grid's tile live, when it goes live within a few seconds.
             function () {

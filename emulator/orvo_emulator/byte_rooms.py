@@ -61,6 +61,7 @@ class ByteRooms:
         self.rooms = {}
         self.down = {}      # padCode -> Event of a rebooting phone (shared, see service)
         self.relay = None   # media_relay.MediaRelay: rewrites the candidates both ways while it runs
+        self.spares = None  # phones.PhoneSpares (shared, see service)
 
     def open(self, code, token, pad_code, options, media_options=None, agents=None):
         room = self.rooms.get(code)
@@ -136,7 +137,7 @@ class ByteRooms:
         options = dict(room.media_options, dataChannel=False)
         if not media & 1:
             options["audio"] = False
-        phone = PhoneMedia(self.binary, room.pad_code, self.journal, options, on_signal, on_event)
+        phone = PhoneMedia(self.binary, room.pad_code, self.journal, options, on_signal, on_event, self.spares)
         room.media[uid] = phone
         await phone.start()
         phone.command({"cmd": "offer"})

@@ -3,11 +3,13 @@
 Commands to phone-media:  {"cmd": "offer"} | {"cmd": "remote", "type": "offer"|"answer", "sdp": ...}
   | {"cmd": "candidate", "mlineIndex": n, "candidate": line} | {"cmd": "send", "text": ..., "binary": false}
   | {"cmd": "closeChannel"} (closes the phone's own channel) | {"cmd": "video", "on": bool} | {"cmd": "stop"}
-Events from phone-media:  {"event": "sdp", "type", "sdp"} | {"event": "candidate", "mlineIndex", "mid",
+  | {"cmd": "start"} (a phone-media on standby plays and makes its channel, as one started without it does)
+Events from phone-media:  {"event": "standby"} | {"event": "ready"} | {"event": "sdp", "type", "sdp"} | {"event": "candidate", "mlineIndex", "mid",
   "candidate"} | {"event": "message", "label", "text", "binary"} | {"event": "state", "name", "value"}
   | {"event": "channel", "label", "state"} | {"event": "error", "text"} | {"event": "log", "text"}
   | {"event": "track", "kind", "encoding", "msid", "frames"} (media the peer sends: at 1, 30 and 300 frames)
-A room's phone-media ends when the last client leaves the room.
+A room's phone-media ends when the last client leaves the room; a phone's next session takes the spare
+started on standby beside it (PhoneSpares), as a real phone is running before anyone asks for its picture.
 Options (a device's "phoneMedia"): tiers, width, height, captureStamp (on unless false: the checkable marks of
 phone-media/CaptureStamp.h), fps, light (no sound, one encoder
 thread), videoOnDemand (no pictures until an eventSdk "openVideo" with isOpen true arrives on a channel).
@@ -103,9 +105,71 @@ class PhoneAnswers:
                 "data": compact({"path": inner.get("path", "/sdcard/inject.mp4")}), "type": kind}))
 
 
+async def spawn(args):
+    env = dict(os.environ)
+    env.setdefault("ORVO_ICE_LOCAL_ADDRESSES", "127.0.0.1")
+    return await asyncio.create_subprocess_exec(
+        *args, stdin=asyncio.subprocess.PIPE, stdout=asyncio.subprocess.PIPE, env=env)
+
+
+class PhoneSpares:
+    """phone-media processes on standby ("--standby": built, their DTLS key made), one per set of arguments
+    and at most LIMIT in all, the oldest ended first: a real phone is running before its session is asked
+    for, so the next session of a phone takes its spare and offers at once instead of starting up."""
+    LIMIT = 4
+
+    def __init__(self):
+        self.spares = {}     # arguments -> (process, task that reads it up to "standby")
+
+    def prepare(self, args):
+        key = tuple(args)
+        if key in self.spares:
+            return
+        while len(self.spares) >= self.LIMIT:
+            oldest = next(iter(self.spares))
+            self._end(*self.spares.pop(oldest))
+        self.spares[key] = (None, asyncio.get_running_loop().create_task(self._standby(key)))
+
+    async def _standby(self, key):
+        process = await spawn(list(key) + ["--standby"])
+        self.spares[key] = (process, asyncio.current_task())
+        while True:
+            line = await process.stdout.readline()
+            if not line:
+                return False
+            try:
+                event = json.loads(line)
+            except ValueError:
+                continue
+            if event.get("event") == "standby":
+                return True
+
+    def take(self, args):
+        """The spare of these arguments when it is on standby (None otherwise: it goes on starting)."""
+        process, waiting = self.spares.get(tuple(args), (None, None))
+        if process is None or not waiting.done() or waiting.cancelled() or not waiting.result() \
+                or process.returncode is not None:
+            return None
+        del self.spares[tuple(args)]
+        return process
+
+    def _end(self, process, waiting):
+        waiting.cancel()
+        if process is not None and process.returncode is None:
+            process.kill()
+
+    async def close_all(self):
+        spares, self.spares = self.spares, {}
+        for process, waiting in spares.values():
+            self._end(process, waiting)
+            if process is not None:
+                await process.wait()
+
+
 class PhoneMedia:
-    def __init__(self, binary, pad_code, journal, options, on_signal, on_event):
+    def __init__(self, binary, pad_code, journal, options, on_signal, on_event, spares=None):
         self.binary = binary
+        self.spares = spares         # PhoneSpares: a phone-media on standby for these arguments, if any
         self.pad_code = pad_code
         self.journal = journal
         self.options = options
@@ -119,7 +183,7 @@ class PhoneMedia:
         self.connection_state = "new"
         self.answers = PhoneAnswers(pad_code, journal, self.send_text, self.command)
 
-    async def start(self):
+    def arguments(self):
         args = [self.binary, "--pad-code", self.pad_code]
         if self.options.get("tiers"):
             args += ["--tiers", str(self.options["tiers"])]
@@ -140,11 +204,19 @@ class PhoneMedia:
             args += ["--video-off"]
         if self.options.get("receiveOnly"):
             args += ["--receive-only"]
-        env = dict(os.environ)
-        env.setdefault("ORVO_ICE_LOCAL_ADDRESSES", "127.0.0.1")
-        self.process = await asyncio.create_subprocess_exec(
-            *args, stdin=asyncio.subprocess.PIPE, stdout=asyncio.subprocess.PIPE, env=env)
+        return args
+
+    async def start(self):
+        args = self.arguments()
+        self.process = self.spares.take(args) if self.spares is not None else None
+        if self.process is not None:
+            self.command({"cmd": "start"})
+        else:
+            self.process = await spawn(args)
         self.reader = asyncio.get_running_loop().create_task(self._read())
+        # The many light phones of a preview get none: a phone window's next session finds its phone running.
+        if self.spares is not None and not self.options.get("light"):
+            self.spares.prepare(args)
 
     async def stop(self):
         if self.process is None:

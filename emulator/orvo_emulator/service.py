@@ -11,6 +11,7 @@ from . import (byte_public_streams, byte_rooms, control, group_rooms, media_rela
 from .faults import FaultTable
 from .journal import Journal
 from .middleware import make_middleware
+from .phones import PhoneSpares
 from .state import ServiceState
 from .tls import ensure_certificates, ensure_wrong_host_certificate, server_context
 from .velk_media import VelkMedia
@@ -51,6 +52,9 @@ class Emulator:
         # Devices whose phones are rebooting, shared by both kinds of rooms.
         self.rebooting = {}
         self.rooms.down = self.byte_rooms.down = self.rebooting
+        # The phones' spares on standby, shared by both kinds of rooms.
+        self.phone_spares = PhoneSpares()
+        self.rooms.spares = self.byte_rooms.spares = self.phone_spares
         self.public_streams = byte_public_streams.PublicStreams(self.journal, phone_media)
         self.group_rooms = group_rooms.GroupRooms(self.journal)
         self.vorn_groups = vorn_group.VornGroups()
@@ -165,6 +169,7 @@ class Emulator:
     async def stop(self):
         await self.rooms.close_all()
         await self.byte_rooms.close_all()
+        await self.phone_spares.close_all()
         await self.public_streams.close_all()
         if self._stun_transport:
             self._stun_transport.close()

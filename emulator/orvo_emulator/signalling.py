@@ -40,6 +40,7 @@ class Rooms:
         self.rooms = {}
         self.browsers = Browsers()
         self.down = {}      # padCode -> Event set when the rebooting phone is back (shared, see service)
+        self.spares = None  # phones.PhoneSpares (shared, see service)
 
     async def drop(self, pad):
         """The device reboots: its phones leave their rooms; returns the rooms to rejoin."""
@@ -109,7 +110,8 @@ async def _start_phone(rooms, room):
     if room.options.get("engine") == "browser":
         room.phone = BrowserPhone(rooms.browsers, room.pad_code, rooms.journal, room.options, on_signal, on_event)
     else:
-        room.phone = PhoneMedia(rooms.binary, room.pad_code, rooms.journal, room.options, on_signal, on_event)
+        room.phone = PhoneMedia(rooms.binary, room.pad_code, rooms.journal, room.options, on_signal, on_event,
+                                rooms.spares)
     await room.phone.start()
     room.phone.command({"cmd": "offer"})
 

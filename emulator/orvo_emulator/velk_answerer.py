@@ -176,8 +176,8 @@ class Session:
             named = ""
         else:
             # One slice a picture, as the phones send: the receiver's byte-stream depayloader hands
-            # sliced pictures out slice by slice.
-            encoded = (f"x264enc name=enc tune=zerolatency sliced-threads=false speed-preset=ultrafast "
+            # sliced pictures out slice by slice. One thread: frame threads hold a picture back each.
+            encoded = (f"x264enc name=enc tune=zerolatency sliced-threads=false threads=1 speed-preset=ultrafast "
                        f"key-int-max={fps} bitrate={bitrate} ! "
                        f"video/x-h264,profile={h264_caps_profile(profile)} ! "
                        f"rtph264pay config-interval=-1 aggregate-mode=zero-latency pt={pt} ssrc={ssrc} ! ")

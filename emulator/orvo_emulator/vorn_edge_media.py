@@ -32,10 +32,10 @@ import gi
 gi.require_version("Gst", "1.0")
 gi.require_version("GstWebRTC", "1.0")
 gi.require_version("GstSdp", "1.0")
-gi.require_version("Nice", "0.1")
-from gi.repository import GLib, GObject, Gst, GstSdp, GstWebRTC, Nice  # noqa: E402
+from gi.repository import GLib, GObject, Gst, GstSdp, GstWebRTC  # noqa: E402
 
 from . import picture_stamp  # noqa: E402
+from .loopback_webrtcbin import gather_only_on  # noqa: E402
 from .vorn_edge_weak import TYPE as WEAK_TYPE, WeakEdge  # noqa: E402
 
 TIER_ORDER = ("big", "small", "weak")
@@ -50,7 +50,6 @@ from .gst_states import (CHANNEL_OPEN as _CHANNEL_OPEN, CONNECTED as _CONNECTED,
                          PROBE_OK as _PROBE_OK, SRC as _SRC)
 
 _out_lock = threading.Lock()
-_KEEP_ALIVE = []
 
 # PyGObject makes a type's wrapper class on its first use; two threads that first meet one together can
 # leave it without its methods for the rest of the process (each later answer then fails). The types the
@@ -359,16 +358,9 @@ class EdgeSession:
         return False
 
     def _restrict_ice(self):
-        # PyGObject drops one reference too many on objects read through get_property: keep both.
-        self.ice = self.webrtc.get_property("ice-agent")
-        self.agent = agent = self.ice.get_property("agent")
-        _KEEP_ALIVE.extend([self.ice, agent])
+        self.agent = gather_only_on(self.webrtc, ice_addresses())
         # Checks that go unanswered fail the connection, so a leg that vanished is noticed.
-        agent.set_property("keepalive-conncheck", True)
-        for text in ice_addresses():
-            address = Nice.Address.new()
-            if address.set_from_string(text):
-                agent.add_local_address(address)
+        self.agent.set_property("keepalive-conncheck", True)
 
     @guarded()
     def _on_remote_set(self, _promise, offer_text):

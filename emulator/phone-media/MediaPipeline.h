@@ -18,6 +18,7 @@ struct MediaOptions {
     bool videoOff = false;      // no pictures until the peer asks for them (setVideo)
     bool receiveOnly = false;   // sends nothing: answers a peer's offer and reports what it receives
     bool configEverySlice = false;  // SPS and PPS before every slice of a key frame (see PhoneEncoder.h)
+    bool standby = false;       // built and its DTLS key made, it waits for {"cmd": "start"} to play
 };
 
 // The phone's sending side: moving test pictures with the device code and a frame counter

@@ -46,6 +46,8 @@ PhoneMedia::~PhoneMedia()
         g_object_unref(channel);
     if (phoneChannel_ != nullptr)
         g_object_unref(phoneChannel_);
+    if (dtlsKeeper_ != nullptr)
+        gst_object_unref(dtlsKeeper_);
 }
 
 bool PhoneMedia::start()
@@ -64,6 +66,20 @@ bool PhoneMedia::start()
     g_signal_connect(webrtc, "on-data-channel", G_CALLBACK(&PhoneMedia::onDataChannel), this);
     received_ = std::make_unique<ReceivedTracks>(media_.pipeline());
     received_->attach(webrtc);
+    if (!options_.standby)
+        return goLive();
+    // Every DTLS element of the process shares the key the first one makes (a 2048-bit RSA key, up to
+    // half a second): made now, it is there when the offer is asked for.
+    dtlsKeeper_ = gst_element_factory_make("dtlsdec", nullptr);
+    if (dtlsKeeper_ != nullptr)
+        gst_object_ref_sink(dtlsKeeper_);
+    emitEvent("standby", [&](Json::Value& e) { e["padCode"] = options_.padCode; });
+    return true;
+}
+
+bool PhoneMedia::goLive()
+{
+    GstElement* webrtc = media_.webrtc();
     if (!media_.play()) {
         emitEvent("error", [](Json::Value& e) { e["text"] = "pipeline did not start"; });
         return false;
@@ -72,6 +88,7 @@ bool PhoneMedia::start()
         g_signal_emit_by_name(webrtc, "create-data-channel", kPhoneChannelLabel, nullptr, &phoneChannel_);
     if (phoneChannel_ != nullptr)
         watchChannel(phoneChannel_);
+    live_ = true;
     emitEvent("ready", [&](Json::Value& e) { e["padCode"] = options_.padCode; });
     return true;
 }
@@ -88,7 +105,9 @@ void PhoneMedia::stop()
 void PhoneMedia::handle(const Json::Value& command)
 {
     const std::string cmd = command.get("cmd", "").asString();
-    if (cmd == "offer")
+    if (cmd == "start" && options_.standby && !live_)
+        goLive();
+    else if (cmd == "offer")
         createOffer();
     else if (cmd == "remote")
         applyRemote(command.get("type", "").asString(), command.get("sdp", "").asString());

@@ -26,6 +26,7 @@ public:
     void handle(const Json::Value& command);
 
 private:
+    bool goLive();
     void createOffer();
     void applyRemote(const std::string& type, const std::string& sdp);
     void addCandidate(unsigned mlineIndex, const std::string& candidate);
@@ -50,10 +51,14 @@ private:
     MediaOptions options_;
     MediaPipeline media_;
     std::unique_ptr<ReceivedTracks> received_;
+    // Holds the process's DTLS certificate, made once per process on its first use; a phone on
+    // standby makes it before the offer is asked for.
+    GstElement* dtlsKeeper_ = nullptr;
     GstWebRTCDataChannel* phoneChannel_ = nullptr;
     std::vector<GstWebRTCDataChannel*> channels_;
     std::deque<std::pair<std::string, bool>> pendingSends_;  // text, binary
     bool phoneChannelOpen_ = false;
     std::string localSdp_;
     bool stopped_ = false;
+    bool live_ = false;
 };

@@ -1,6 +1,6 @@
 // phone-media --pad-code CODE [--width W --height H] [--tiers N] [--no-audio] [--capture-stamp]
 //             [--no-data-channel] [--fps N] [--encoder-threads N] [--video-off] [--receive-only]
-//             [--config-every-slice]
+//             [--config-every-slice] [--standby]
 // Driven over JSON lines: commands on stdin, events on stdout (see the emulator's phones.py).
 #include "CommandChannel.h"
 #include "PhoneMedia.h"
@@ -42,6 +42,8 @@ bool parseArguments(int argc, char** argv, MediaOptions& options)
             options.receiveOnly = true;
         else if (arg == "--config-every-slice")
             options.configEverySlice = true;
+        else if (arg == "--standby")
+            options.standby = true;
         else
             return false;
     }
@@ -58,7 +60,7 @@ int main(int argc, char** argv)
     if (!parseArguments(argc, argv, options)) {
         std::fputs("usage: phone-media --pad-code CODE [--width W --height H] [--tiers 1-4] [--no-audio]\n"
                    "       [--capture-stamp] [--no-data-channel] [--fps N] [--encoder-threads N] [--video-off]\n"
-                   "       [--config-every-slice]\n"
+                   "       [--config-every-slice] [--standby]\n"
                    "       [--receive-only]\n", stderr);
         return 2;
     }

@@ -25,10 +25,11 @@ namespace {
 
 using namespace std::chrono;
 
-// The phone-media process this test's emulator runs for the pad (the newest), or -1.
+// The phone-media process of the pad's one session, or -1: the oldest, as the emulator starts the
+// phone's spare on standby beside it.
 pid_t phoneMediaOf(const std::string& pad) {
   const auto found = orvo::test::ownProcessesWith({"phone-media", orvo::test::padCodeArgument(pad)});
-  return found.empty() ? -1 : *std::max_element(found.begin(), found.end());
+  return found.empty() ? -1 : *std::min_element(found.begin(), found.end());
 }
 
 int msSince(steady_clock::time_point from) {
