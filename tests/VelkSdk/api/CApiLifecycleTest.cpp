@@ -357,12 +357,13 @@ TEST(CApiCommandsTest, TextAndAppCommandsReachTheAckChannelOnceConnected) {
     Json::Value data;
   };
   std::vector<Sent> sent;
+  const std::string mediaSession = test::MediaSessionOf(instance);
+  ASSERT_FALSE(mediaSession.empty()) << "no media session of " << instance << " opened its \"ack\" channel in 30 s";
   const bool arrived = WaitFor(
       [&] {
         sent.clear();
         for (const auto& entry : test::VelkEmulator::Shared().Control("GET", "/journal?kind=velk")) {
-          if (entry["what"] != "message" || entry["label"] != "ack" ||
-              entry["session"] != test::MediaSessionOf(instance))
+          if (entry["what"] != "message" || entry["label"] != "ack" || entry["session"] != mediaSession)
             continue;
           Json::Value envelope;
           if (entry.isMember("text") && JsonReader::Parse(entry["text"].asString(), &envelope))
@@ -374,7 +375,8 @@ TEST(CApiCommandsTest, TextAndAppCommandsReachTheAckChannelOnceConnected) {
         return sent.size() >= std::size(commands);
       },
       10000);
-  EXPECT_TRUE(arrived) << sent.size() << " of " << std::size(commands) << " commands arrived";
+  EXPECT_TRUE(arrived) << sent.size() << " of " << std::size(commands) << " commands reached media session "
+                       << mediaSession << " within 10 s";
   ASSERT_EQ(sent.size(), std::size(commands)) << "a command given before the connection was sent";
   // Dropped before they were numbered: the first command sent has the first number.
   EXPECT_EQ(sent[0].seq, AckMessageSender::kFirstSeq) << "a command given before the connection took a number";

@@ -23,6 +23,12 @@ class VelkEmulator {
                       const Json::Value& body = Json::Value()) const;
   // HTTP requests the service received at `path`, oldest first.
   Json::Value Journal(const std::string& service, const std::string& path) const;
+  // The answerer's latest session of `instance` whose "ack" channel opened: the
+  // one the client connected to. An access the client sent again after a timeout
+  // leaves the instance a second answered session that nobody connects to, and
+  // the two may be answered in either order. Waits up to `waitMs` for the channel
+  // to open; empty when it did not.
+  std::string ConnectedMediaSession(const std::string& instance, int waitMs) const;
 
   ~VelkEmulator();
 

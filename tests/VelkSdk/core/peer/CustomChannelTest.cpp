@@ -75,16 +75,9 @@ class CustomChannelTest : public ::testing::Test {
     body["udpTransCode"] = code;
     Emulator().Control("PUT", "/velk/answerer", body);
   }
-  // The answerer's session that serves an instance (the latest one).
+  // The answerer's session the client connected to for an instance.
   static std::string MediaSession(const std::string& instance) {
-    const Json::Value entries = Emulator().Control("GET", "/journal?kind=velk");
-    std::string session;
-    for (const auto& entry : entries) {
-      if (entry["what"].isNull() && entry["instances"].isArray() && !entry["instances"].empty() &&
-          entry["instances"][0].asString() == instance)
-        session = entry["session"].asString();
-    }
-    return session;
+    return Emulator().ConnectedMediaSession(instance, 30000);
   }
   // Texts the answerer got on a channel of one session.
   static std::vector<std::string> Received(const std::string& session, const std::string& label) {

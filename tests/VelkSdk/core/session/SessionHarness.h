@@ -150,14 +150,9 @@ inline std::vector<Json::Value> UploadedEventRecords() {
   return records;
 }
 
+// The emulator's media session the client connected to for an instance.
 inline std::string MediaSessionOf(const std::string& instance) {
-  std::string session;
-  for (const auto& entry : VelkEmulator::Shared().Control("GET", "/journal?kind=velk")) {
-    if (entry["what"].isNull() && entry["instances"].isArray() && !entry["instances"].empty() &&
-        entry["instances"][0].asString() == instance)
-      session = entry["session"].asString();
-  }
-  return session;
+  return VelkEmulator::Shared().ConnectedMediaSession(instance, 30000);
 }
 
 inline void Push(const std::string& session, const std::string& label, const std::string& text) {
