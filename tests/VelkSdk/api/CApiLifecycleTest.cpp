@@ -320,6 +320,12 @@ TEST(CApiCommandsTest, TextAndAppCommandsReachTheAckChannelOnceConnected) {
   VelkSessionHandle handle = velk_client_create_session(client, nullptr);
   ASSERT_NE(handle, nullptr);
   auto session = std::dynamic_pointer_cast<SessionImpl>(LockSession(handle));
+  // Ended however the test ends: a session left running would connect during the next repeat.
+  const std::unique_ptr<void, std::function<void(void*)>> ending(handle, [&](void*) {
+    session.reset();
+    velk_client_destroy_session(client, handle);
+    velk_client_release(client);
+  });
   ASSERT_TRUE(session);
   const struct {
     const char* name;
@@ -344,8 +350,10 @@ TEST(CApiCommandsTest, TextAndAppCommandsReachTheAckChannelOnceConnected) {
   VelkSessionObserver observer{&connected, &NoteConnected, nullptr};
   velk_session_set_observer(handle, &observer);
   const char* ids[] = {instance.c_str()};
+  const int64_t accessedAfter = test::VelkEmulator::Shared().JournalSeq();
   velk_session_access(handle, ids, 1, false);
-  ASSERT_TRUE(WaitFor([&] { return connected.load(); }, 20000)) << "never connected";
+  // A loaded machine may answer the access only after the client sent it again.
+  ASSERT_TRUE(WaitFor([&] { return connected.load(); }, 60000)) << "not connected within 60 s";
   for (const auto& c : commands) c.give();
 
   // What the media session got on "ack", in order. Typed and pasted text is
@@ -357,7 +365,7 @@ TEST(CApiCommandsTest, TextAndAppCommandsReachTheAckChannelOnceConnected) {
     Json::Value data;
   };
   std::vector<Sent> sent;
-  const std::string mediaSession = test::MediaSessionOf(instance);
+  const std::string mediaSession = test::MediaSessionOf(instance, accessedAfter);
   ASSERT_FALSE(mediaSession.empty()) << "no media session of " << instance << " opened its \"ack\" channel in 30 s";
   const bool arrived = WaitFor(
       [&] {
@@ -395,9 +403,6 @@ TEST(CApiCommandsTest, TextAndAppCommandsReachTheAckChannelOnceConnected) {
       EXPECT_EQ(sent[i].data, expected);
     }
   }
-  session.reset();
-  velk_client_destroy_session(client, handle);
-  velk_client_release(client);
 }
 
 }  // namespace

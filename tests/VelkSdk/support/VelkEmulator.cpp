@@ -95,10 +95,15 @@ Json::Value VelkEmulator::Journal(const std::string& service, const std::string&
   return Control("GET", "/journal?kind=http&service=" + service + "&path=" + escaped.get());
 }
 
-std::string VelkEmulator::ConnectedMediaSession(const std::string& instance, int waitMs) const {
+int64_t VelkEmulator::JournalSeq() const {
+  const Json::Value entries = Control("GET", "/journal");
+  return entries.isArray() && !entries.empty() ? entries[entries.size() - 1]["seq"].asInt64() : 0;
+}
+
+std::string VelkEmulator::ConnectedMediaSession(const std::string& instance, int waitMs, int64_t since) const {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   while (true) {
-    const Json::Value entries = Control("GET", "/journal?kind=velk");
+    const Json::Value entries = Control("GET", "/journal?kind=velk&since=" + std::to_string(since));
     std::set<std::string> opened;
     for (const Json::Value& entry : entries) {
       if (entry["what"] == "channel" && entry["label"] == "ack" && entry["state"] == "open")

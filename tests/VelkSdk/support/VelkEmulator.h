@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <json/value.h>
@@ -27,8 +28,12 @@ class VelkEmulator {
   // one the client connected to. An access the client sent again after a timeout
   // leaves the instance a second answered session that nobody connects to, and
   // the two may be answered in either order. Waits up to `waitMs` for the channel
-  // to open; empty when it did not.
-  std::string ConnectedMediaSession(const std::string& instance, int waitMs) const;
+  // to open; empty when it did not. Only sessions journalled after `since` (a
+  // JournalSeq() taken before the access) count: an earlier run's session of the
+  // same instance opened its channel too.
+  std::string ConnectedMediaSession(const std::string& instance, int waitMs, int64_t since = 0) const;
+  // The sequence number of the latest journal entry (0 when there is none).
+  int64_t JournalSeq() const;
 
   ~VelkEmulator();
 

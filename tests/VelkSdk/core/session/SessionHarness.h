@@ -150,9 +150,10 @@ inline std::vector<Json::Value> UploadedEventRecords() {
   return records;
 }
 
-// The emulator's media session the client connected to for an instance.
-inline std::string MediaSessionOf(const std::string& instance) {
-  return VelkEmulator::Shared().ConnectedMediaSession(instance, 30000);
+// The emulator's media session the client connected to for an instance;
+// `since`: a JournalSeq() taken before the access.
+inline std::string MediaSessionOf(const std::string& instance, int64_t since = 0) {
+  return VelkEmulator::Shared().ConnectedMediaSession(instance, 30000, since);
 }
 
 inline void Push(const std::string& session, const std::string& label, const std::string& text) {
