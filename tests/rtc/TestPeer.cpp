@@ -122,6 +122,10 @@ void TestPeer::onTrack(std::shared_ptr<RtpTransceiver> transceiver) {
   waiter_.update([&] { tracks_.push_back(transceiver); });
 }
 
+// The first description of a process starts GStreamer's pipeline, which a
+// loaded machine may take many seconds over: a ceiling, not a speed.
+constexpr std::chrono::seconds kDescriptionWait{60};
+
 bool createDescription(PeerConnection& pc, bool offer, SessionDescription* out) {
   auto done = std::make_shared<std::promise<std::pair<bool, SessionDescription>>>();
   auto result = done->get_future();
@@ -129,7 +133,7 @@ bool createDescription(PeerConnection& pc, bool offer, SessionDescription* out) 
     done->set_value({error.ok(), desc});
   };
   offer ? pc.createOffer(reply) : pc.createAnswer(reply);
-  if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return false;
+  if (result.wait_for(kDescriptionWait) != std::future_status::ready) return false;
   auto [ok, desc] = result.get();
   *out = desc;
   return ok;
@@ -140,7 +144,7 @@ bool applyDescription(PeerConnection& pc, bool local, const SessionDescription& 
   auto result = done->get_future();
   auto reply = [done](const RtcError& error) { done->set_value(error.ok()); };
   local ? pc.setLocalDescription(desc, reply) : pc.setRemoteDescription(desc, reply);
-  return result.wait_for(std::chrono::seconds(10)) == std::future_status::ready && result.get();
+  return result.wait_for(kDescriptionWait) == std::future_status::ready && result.get();
 }
 
 bool TestPeer::negotiate(TestPeer& offerer, TestPeer& answerer) {

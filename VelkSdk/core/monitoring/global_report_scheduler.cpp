@@ -103,9 +103,10 @@ void GlobalReportScheduler::Start() {
     http_client_->SetRetryEnabled(false);
     if (!options.ca_file.empty()) http_client_->SetCaInfo(options.ca_file);
   }
+  // Read at every start: a scheduler started again must not keep an earlier start's mode.
   const char* offline = std::getenv("VELK_REPORT_OFFLINE");
-  if (offline && std::string(offline) == "1") {
-    offline_.store(true);
+  offline_.store(offline && std::string(offline) == "1");
+  if (offline_.load()) {
     LogUtils::i(kTag, "Offline mode enabled (VELK_REPORT_OFFLINE=1), HTTP upload disabled");
   }
   LogUtils::d(kTag, "GlobalReportScheduler started");

@@ -6,9 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include <curl/curl.h>
 #include <json/json.h>
@@ -90,6 +93,31 @@ Json::Value VelkEmulator::Journal(const std::string& service, const std::string&
   std::unique_ptr<char, decltype(&curl_free)> escaped(
       curl_easy_escape(nullptr, path.c_str(), static_cast<int>(path.size())), &curl_free);
   return Control("GET", "/journal?kind=http&service=" + service + "&path=" + escaped.get());
+}
+
+int64_t VelkEmulator::JournalSeq() const {
+  const Json::Value entries = Control("GET", "/journal");
+  return entries.isArray() && !entries.empty() ? entries[entries.size() - 1]["seq"].asInt64() : 0;
+}
+
+std::string VelkEmulator::ConnectedMediaSession(const std::string& instance, int waitMs, int64_t since) const {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  while (true) {
+    const Json::Value entries = Control("GET", "/journal?kind=velk&since=" + std::to_string(since));
+    std::set<std::string> opened;
+    for (const Json::Value& entry : entries) {
+      if (entry["what"] == "channel" && entry["label"] == "ack" && entry["state"] == "open")
+        opened.insert(entry["session"].asString());
+    }
+    std::string session;
+    for (const Json::Value& entry : entries) {
+      if (entry["what"].isNull() && entry["instances"].isArray() && !entry["instances"].empty() &&
+          entry["instances"][0].asString() == instance && opened.count(entry["session"].asString()))
+        session = entry["session"].asString();
+    }
+    if (!session.empty() || std::chrono::steady_clock::now() >= end) return session;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 }  // namespace velksdk::test

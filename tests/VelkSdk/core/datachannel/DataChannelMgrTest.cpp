@@ -72,10 +72,11 @@ class DataChannelMgrTest : public ::testing::Test {
         "s1", table_, [this](int64_t delay) { delays_.push_back(delay); }, core_, &worker_,
         [this](const std::string& line) { reported_.push_back(line); });
     mgr_->CreateDefaultChannels();
-    ASSERT_TRUE(rtc::test::TestPeer::negotiate(*client_, *cloud_));
+    ASSERT_TRUE(rtc::test::TestPeer::negotiate(*client_, *cloud_)) << "the descriptions were not made and applied";
     remote_ = test::OpenRemoteChannels(*cloud_, kDefaults);
-    ASSERT_FALSE(remote_.empty()) << "the six channels did not open on the cloud side";
-    ASSERT_TRUE(core_->waiter.waitFor([&] { return core_->opened >= 1; }));
+    ASSERT_FALSE(remote_.empty()) << "the six channels did not open on the cloud side within 60 s";
+    ASSERT_TRUE(core_->waiter.waitFor([&] { return core_->opened >= 1; }, 60000))
+        << "the client's channels were not all reported open within 60 s";
   }
   void TearDown() override {
     remote_.clear();

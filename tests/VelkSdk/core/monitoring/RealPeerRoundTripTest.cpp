@@ -47,7 +47,9 @@ TEST(VelkRealPeerRoundTrip, TheMeasuredRoundTripBecomesRawAndEdgeRtt) {
   // before the first answer leave it after five more reports.
   int measured = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-  while (measured < 8 && std::chrono::steady_clock::now() < deadline) {
+  // A busy machine adds to single readings: the readings go on until one
+  // comes within 30 ms of the link's delay, or the time is up.
+  while ((measured < 8 || least > added + 30) && std::chrono::steady_clock::now() < deadline) {
     auto report = rtc::test::statsReport(*session.pc);
     ASSERT_TRUE(report);
     collector->OnStatsDelivered(report);
@@ -63,8 +65,8 @@ TEST(VelkRealPeerRoundTrip, TheMeasuredRoundTripBecomesRawAndEdgeRtt) {
               static_cast<long long>(raw), static_cast<long long>(least), static_cast<long long>(edge),
               static_cast<long long>(added));
   EXPECT_GE(least, added - 1) << "raw_rtt against the " << added << " ms the link adds";
-  // A busy machine only adds to a single reading: the least tells the link.
-  EXPECT_LE(least, added + 30) << "raw_rtt against the " << added << " ms the link adds";
+  EXPECT_LE(least, added + 30) << "the least raw_rtt of " << measured << " readings in 40 s against the " << added
+                                << " ms the link adds";
   // No proxy delay: the filter takes 150 ms off.
   EXPECT_GE(edge, added - 150 - 1) << "edge_rtt with raw_rtt " << raw;
   EXPECT_LE(edge, raw - 150) << "edge_rtt with raw_rtt " << raw;

@@ -82,6 +82,27 @@ TEST_F(VelkReportUploadTest, OfflineKeepsEveryEventInTheCache) {
   EXPECT_EQ(persistence.LoadPendingRecords("cg_client_event").size(), 500u);
 }
 
+// The offline switch is read at each start: a scheduler started again without
+// it uploads what it holds when it stops.
+TEST_F(VelkReportUploadTest, AStartWithoutTheOfflineSwitchUploadsAgain) {
+  ReportPersistence persistence;
+  GlobalReportScheduler scheduler(persistence);
+  scheduler.Configure(Options(600000));
+  setenv("VELK_REPORT_OFFLINE", "1", 1);
+  scheduler.Start();
+  scheduler.Stop();
+  unsetenv("VELK_REPORT_OFFLINE");
+  scheduler.Start();
+  ASSERT_TRUE(scheduler.IsRunning());
+  {
+    VelkReportManager manager("s-again", scheduler, {});
+    ReportEvents(manager, 0, 5);
+  }
+  scheduler.Stop();
+  EXPECT_EQ(Documents().size(), 1u) << "the stop of a start without the offline switch uploaded nothing";
+  EXPECT_TRUE(persistence.LoadPendingRecords("cg_client_event").empty());
+}
+
 // The cycle's time goes into the benchmark figures; here: one document, in
 // the first cycle, with every event.
 TEST_F(VelkReportUploadTest, OnlineSendsOneBulkPostInTheFirstCycle) {

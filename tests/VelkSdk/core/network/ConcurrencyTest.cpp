@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "core/network/http_client.h"
 #include "core/network/http_request_client.h"
 #include "support/ServerTest.h"
@@ -21,26 +23,40 @@ int ThreadCount() {
   return count;
 }
 
+// Threads that wind down on a loaded machine may take their time.
 bool SettlesTo(int threads) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (ThreadCount() > threads && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return ThreadCount() <= threads;
 }
 
+// A thousand requests take as long as the machine makes them: the wait ends
+// when all are done or when none has finished for `stall`.
 struct Countdown {
-  explicit Countdown(int n) : left(n) {}
+  explicit Countdown(int n) : total(n), left(n) {}
   void Done() {
     std::lock_guard<std::mutex> lock(mutex);
-    if (--left == 0) cv.notify_all();
+    --left;
+    cv.notify_all();
   }
-  bool Wait(std::chrono::seconds limit) {
+  ::testing::AssertionResult Wait(std::chrono::seconds stall) {
+    const auto start = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> lock(mutex);
-    return cv.wait_for(lock, limit, [this] { return left == 0; });
+    while (left > 0) {
+      const int before = left;
+      if (!cv.wait_for(lock, stall, [&] { return left < before; })) {
+        const auto waited = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+        return ::testing::AssertionFailure() << total - left << " of " << total << " requests finished in "
+                                             << waited.count() << " s, none in the last " << stall.count() << " s";
+      }
+    }
+    return ::testing::AssertionSuccess();
   }
   std::mutex mutex;
   std::condition_variable cv;
+  const int total;
   int left;
 };
 
@@ -66,9 +82,9 @@ TEST_F(ConcurrencyTest, ThousandThreadPerRequestCallsCompleteAndLeaveNoThread) {
                       [&](const std::string&) { done.Done(); }, {});
   }
   client.reset();
-  ASSERT_TRUE(done.Wait(std::chrono::seconds(90)));
+  ASSERT_TRUE(done.Wait(std::chrono::seconds(30)));
   EXPECT_EQ(ok.load(), kRequests);
-  EXPECT_TRUE(SettlesTo(baseline)) << ThreadCount() << " threads, baseline " << baseline;
+  EXPECT_TRUE(SettlesTo(baseline)) << ThreadCount() << " threads 60 s after the requests, baseline " << baseline;
 }
 
 TEST_F(ConcurrencyTest, ThousandQueuedRequestsOnOneClient) {
@@ -84,10 +100,10 @@ TEST_F(ConcurrencyTest, ThousandQueuedRequestsOnOneClient) {
       done.Done();
     }));
   }
-  ASSERT_TRUE(done.Wait(std::chrono::seconds(90)));
+  ASSERT_TRUE(done.Wait(std::chrono::seconds(30)));
   EXPECT_EQ(ok.load(), kRequests);
   client.reset();
-  EXPECT_TRUE(SettlesTo(baseline)) << ThreadCount() << " threads, baseline " << baseline;
+  EXPECT_TRUE(SettlesTo(baseline)) << ThreadCount() << " threads 60 s after the requests, baseline " << baseline;
 }
 
 }  // namespace

@@ -75,16 +75,10 @@ class CustomChannelTest : public ::testing::Test {
     body["udpTransCode"] = code;
     Emulator().Control("PUT", "/velk/answerer", body);
   }
-  // The answerer's session that serves an instance (the latest one).
-  static std::string MediaSession(const std::string& instance) {
-    const Json::Value entries = Emulator().Control("GET", "/journal?kind=velk");
-    std::string session;
-    for (const auto& entry : entries) {
-      if (entry["what"].isNull() && entry["instances"].isArray() && !entry["instances"].empty() &&
-          entry["instances"][0].asString() == instance)
-        session = entry["session"].asString();
-    }
-    return session;
+  // The answerer's session the client connected to for an instance.
+  // `since`: a JournalSeq() taken before the access.
+  static std::string MediaSession(const std::string& instance, int64_t since) {
+    return Emulator().ConnectedMediaSession(instance, 30000, since);
   }
   // Texts the answerer got on a channel of one session.
   static std::vector<std::string> Received(const std::string& session, const std::string& label) {
@@ -146,8 +140,9 @@ TEST(CustomDataChannelImplTest, PortAnswersAreTypeChecked) {
 TEST_F(CustomChannelTest, AndroidPortChannelIsConnectedCarriesBytesAndFreesItsPortWhenClosed) {
   Attempt attempt("custom", PeerConnectionConfig{});
   std::string error;
+  const int64_t since = Emulator().JournalSeq();
   ASSERT_TRUE(attempt.Connect({"pad-custom"}, &error)) << error;
-  const std::string session = MediaSession("pad-custom");
+  const std::string session = MediaSession("pad-custom", since);
   auto observer = std::make_shared<RecordingChannelObserver>();
   auto channel = attempt.channels->CreateCustomChannel(23332, observer, "android");
   ASSERT_TRUE(channel);
@@ -187,6 +182,7 @@ TEST_F(CustomChannelTest, AndroidPortChannelIsConnectedCarriesBytesAndFreesItsPo
 TEST_F(CustomChannelTest, LabeledChannelsOpenWithoutAPortRequest) {
   Attempt attempt("labeled", PeerConnectionConfig{});
   std::string error;
+  const int64_t since = Emulator().JournalSeq();
   ASSERT_TRUE(attempt.Connect({"pad-labeled"}, &error)) << error;
   auto observer = std::make_shared<RecordingChannelObserver>();
   EXPECT_FALSE(attempt.channels->CreateLabeledChannel("ack", observer));
@@ -198,15 +194,16 @@ TEST_F(CustomChannelTest, LabeledChannelsOpenWithoutAPortRequest) {
   }
   EXPECT_FALSE(attempt.channels->CreateLabeledChannel("app3", observer));
   EXPECT_TRUE(observer->WaitFor("connected 0"));
-  const std::string session = MediaSession("pad-labeled");
+  const std::string session = MediaSession("pad-labeled", since);
   for (const auto& text : Received(session, "ack")) EXPECT_EQ(text.find("udp_trans"), std::string::npos);
 }
 
 TEST_F(CustomChannelTest, RefusedUnansweredAndRemotelyClosedChannelsReachTheObserver) {
   Attempt attempt("refused", PeerConnectionConfig{});
   std::string error;
+  const int64_t since = Emulator().JournalSeq();
   ASSERT_TRUE(attempt.Connect({"pad-refused"}, &error)) << error;
-  const std::string session = MediaSession("pad-refused");
+  const std::string session = MediaSession("pad-refused", since);
 
   SetUdpTransCode(Json::Value(3));
   auto refused = std::make_shared<RecordingChannelObserver>();

@@ -176,7 +176,8 @@ TEST(EncodedDumpTest, DumpEncodedFramesWritesTheFirstStreamsBeforeDecoding) {
     attempt.client->SetVideoObserver(frames);
     std::string error;
     ASSERT_TRUE(attempt.Connect({"pad-dump"}, &error)) << error;
-    ASSERT_TRUE(frames->WaitFrames("pad-dump", 20));
+    ASSERT_TRUE(frames->WaitFrames("pad-dump", 20, 60000))
+        << frames->Frames("pad-dump") << " of 20 pictures within 60 s of the connection";
     EXPECT_FALSE(logger->Matching("[DumpFilter] DUMP_ENCODED_FRAMES enabled: first 10 tracks").empty());
   }
   unsetenv("DUMP_ENCODED_FRAMES");

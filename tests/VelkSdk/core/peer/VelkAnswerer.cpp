@@ -92,8 +92,13 @@ bool Attempt::Connect(const std::vector<std::string>& instances, std::string* er
     return false;
   }
   if (!Answer(instances, error)) return false;
-  if (!observer->WaitFor("peer connected", 10000) || !opened->Wait()) {
-    *error = "not connected with open channels";
+  // Ceilings for a loaded machine, whose first connection of a process is slow.
+  if (!observer->WaitFor("peer connected", 60000)) {
+    *error = "not connected within 60 s of the answer";
+    return false;
+  }
+  if (!opened->Wait(60000)) {
+    *error = "connected, but the channels were not all open within 60 s";
     return false;
   }
   return true;

@@ -120,6 +120,22 @@ TEST(VelkProbeSdpTest, SdpChecksAndMaskedLogLines) {
   EXPECT_EQ(log->Matching("  SDP> ").size(), 4u);  // the empty line is left out
 }
 
+// The offer of `pc`. It is given up after its 5 s, which a loaded machine may
+// take: after a failure that logged that timeout a fresh connection to the
+// same domain tries again, five times at most.
+std::string OfferOf(std::shared_ptr<ProbePeerConnection>& pc, const std::string& domain,
+                    ProbePeerConnectionFactory& factory, velksdk::test::CapturingLogger& log) {
+  const std::string timedOut = "Failed to create SDP offer for " + domain + " (waited";
+  size_t timeouts = log.Matching(timedOut).size();
+  std::string offer = pc->CreateOfferAndGetSdp();
+  for (int tries = 1; offer.empty() && tries < 5 && log.Matching(timedOut).size() > timeouts; ++tries) {
+    timeouts = log.Matching(timedOut).size();
+    pc = std::make_shared<ProbePeerConnection>(domain, &factory);
+    offer = pc->CreateOfferAndGetSdp();
+  }
+  return offer;
+}
+
 class VelkProbePeerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -164,15 +180,15 @@ TEST_F(VelkProbePeerTest, OfferAndAnswerStates) {
   EXPECT_EQ(zeros, 1);  // at once, not connected
   pc->CollectStats({});
 
-  const std::string offer = pc->CreateOfferAndGetSdp();
+  const std::string offer = OfferOf(pc, "a.node", factory, *log_);
   ASSERT_FALSE(offer.empty());
   EXPECT_EQ(pc->GetState(), State::CONNECTING);
-  EXPECT_NE(offer.find("m=video"), std::string::npos);
-  EXPECT_NE(offer.find("a=recvonly"), std::string::npos);
-  EXPECT_EQ(offer.find("m=audio"), std::string::npos);
-  EXPECT_EQ(offer.find("m=application"), std::string::npos);
-  EXPECT_NE(offer.find("H264"), std::string::npos);
-  EXPECT_EQ(offer.find("VP8"), std::string::npos);
+  EXPECT_NE(offer.find("m=video"), std::string::npos) << offer;
+  EXPECT_NE(offer.find("a=recvonly"), std::string::npos) << offer;
+  EXPECT_EQ(offer.find("m=audio"), std::string::npos) << offer;
+  EXPECT_EQ(offer.find("m=application"), std::string::npos) << offer;
+  EXPECT_NE(offer.find("H264"), std::string::npos) << offer;
+  EXPECT_EQ(offer.find("VP8"), std::string::npos) << offer;
   EXPECT_EQ(factory.PeerConnectionCount(), 1u);
   EXPECT_EQ(pc->CreateOfferAndGetSdp(), "");  // twice: refused, state kept
   EXPECT_EQ(pc->GetState(), State::CONNECTING);
@@ -196,7 +212,7 @@ TEST_F(VelkProbePeerTest, OfferAndAnswerStates) {
   // Destroying an unclosed connection closes it.
   {
     auto other = std::make_shared<ProbePeerConnection>("b.node", &factory);
-    ASSERT_FALSE(other->CreateOfferAndGetSdp().empty());
+    ASSERT_FALSE(OfferOf(other, "b.node", factory, *log_).empty());
     EXPECT_EQ(factory.PeerConnectionCount(), 1u);
   }
   EXPECT_EQ(factory.PeerConnectionCount(), 0u);
@@ -224,10 +240,11 @@ TEST_F(VelkProbePeerTest, ConnectsToANodeAndSamples) {
   rtc::test::Waiter waiter;
   int connected = 0;
   std::vector<std::string> failures;
+  const std::string offer = OfferOf(pc, "live.node", factory, *log_);
+  ASSERT_FALSE(offer.empty());
+  // On the connection that made the offer: ICE starts with the answer.
   pc->SetOnConnected([&] { waiter.update([&] { ++connected; }); });
   pc->SetOnFailed([&](const std::string& reason) { waiter.update([&] { failures.push_back(reason); }); });
-  const std::string offer = pc->CreateOfferAndGetSdp();
-  ASSERT_FALSE(offer.empty());
   EXPECT_EQ(offer.find("a=candidate"), std::string::npos);  // as created, before gathering
   std::string error;
   const std::string answer = node.Answer(offer, &error);

@@ -150,14 +150,10 @@ inline std::vector<Json::Value> UploadedEventRecords() {
   return records;
 }
 
-inline std::string MediaSessionOf(const std::string& instance) {
-  std::string session;
-  for (const auto& entry : VelkEmulator::Shared().Control("GET", "/journal?kind=velk")) {
-    if (entry["what"].isNull() && entry["instances"].isArray() && !entry["instances"].empty() &&
-        entry["instances"][0].asString() == instance)
-      session = entry["session"].asString();
-  }
-  return session;
+// The emulator's media session the client connected to for an instance;
+// `since`: a JournalSeq() taken before the access.
+inline std::string MediaSessionOf(const std::string& instance, int64_t since = 0) {
+  return VelkEmulator::Shared().ConnectedMediaSession(instance, 30000, since);
 }
 
 inline void Push(const std::string& session, const std::string& label, const std::string& text) {

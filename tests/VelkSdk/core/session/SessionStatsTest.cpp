@@ -237,6 +237,7 @@ TEST_F(VelkSessionStatsTest, ConnectedSessionRaisesStatsSendsHeartbeatsAndUpload
   CoreHarness harness;
   auto frames = std::make_shared<FrameLog>();
   harness.On([&](SessionCore& core) { core.SetRemoteVideoFrameObserver(frames); });
+  const int64_t since = emulator().JournalSeq();
   harness.Access(SINGLE, {"stats-1"});
   ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 1, 10000));
   ASSERT_TRUE(harness.observer->WaitCount(Session::CLIENT_STATS, 3, 10000));
@@ -252,7 +253,7 @@ TEST_F(VelkSessionStatsTest, ConnectedSessionRaisesStatsSendsHeartbeatsAndUpload
   EXPECT_EQ(started["server_ip"], "127.0.0.1");
   EXPECT_EQ(started["host_name"], "stats-1");
 
-  const std::string session = MediaSessionOf("stats-1");
+  const std::string session = MediaSessionOf("stats-1", since);
   std::vector<std::string> beats = Received(session, "hb");
   ASSERT_GE(beats.size(), 2u);
   Json::Value beat = ParseJson(beats.back());
@@ -290,9 +291,10 @@ TEST_F(VelkSessionStatsTest, ConnectedSessionRaisesStatsSendsHeartbeatsAndUpload
 TEST_F(VelkSessionStatsTest, AcknowledgedMessagesMeasureTheInputDelay) {
   constexpr int kDelayMs = 300;
   CoreHarness harness;
+  const int64_t since = emulator().JournalSeq();
   harness.Access(SINGLE, {"stats-delay-1"});
   ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 1, 10000));
-  const std::string session = MediaSessionOf("stats-delay-1");
+  const std::string session = MediaSessionOf("stats-delay-1", since);
   Json::Value settings = DefaultMedia();
   settings["ackDelayMs"] = kDelayMs;
   ConfigureAnswerer(settings);
@@ -333,9 +335,10 @@ TEST_F(VelkSessionStatsTest, TheSessionClockTimesHeartbeatsTheirAnswersAndReport
   };
   const int64_t before = sessionNow();
   CoreHarness harness(std::nullopt, sessionNow);
+  const int64_t since = emulator().JournalSeq();
   harness.Access(SINGLE, {"stats-clock-1"});
   ASSERT_TRUE(harness.observer->WaitCount(Session::STATE_CONNECTED, 1, 10000));
-  const std::string session = MediaSessionOf("stats-clock-1");
+  const std::string session = MediaSessionOf("stats-clock-1", since);
   const auto end = Clock::now() + std::chrono::seconds(10);
   while (Received(session, "hb").empty() && Clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
