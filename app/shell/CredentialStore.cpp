@@ -31,7 +31,7 @@ bool runJob(QKeychain::Job* job) {
 CredentialStore::CredentialStore(QString service) : service_(std::move(service)) {}
 
 CredentialStore::Status CredentialStore::read(const QString& key, QString* value) const {
-  if (!QCoreApplication::instance()) return Status::Unavailable;
+  if (!QCoreApplication::instance() || silent_) return Status::Unavailable;
   auto* job = new QKeychain::ReadPasswordJob(service_);
   job->setAutoDelete(false);
   job->setInsecureFallback(false);
@@ -50,12 +50,13 @@ CredentialStore::Status CredentialStore::read(const QString& key, QString* value
   } else {
     qWarning() << "Credential store did not answer";
     job->setAutoDelete(true);
+    silent_ = true;
   }
   return status;
 }
 
 bool CredentialStore::write(const QString& key, const QString& value) const {
-  if (!QCoreApplication::instance()) return false;
+  if (!QCoreApplication::instance() || silent_) return false;
   auto* job = new QKeychain::WritePasswordJob(service_);
   job->setAutoDelete(false);
   job->setInsecureFallback(false);
@@ -64,6 +65,7 @@ bool CredentialStore::write(const QString& key, const QString& value) const {
   if (!runJob(job)) {
     qWarning() << "Credential store did not answer";
     job->setAutoDelete(true);
+    silent_ = true;
     return false;
   }
   const bool ok = job->error() == QKeychain::NoError;
@@ -73,13 +75,15 @@ bool CredentialStore::write(const QString& key, const QString& value) const {
 }
 
 bool CredentialStore::remove(const QString& key) const {
-  if (!QCoreApplication::instance()) return false;
+  if (!QCoreApplication::instance() || silent_) return false;
   auto* job = new QKeychain::DeletePasswordJob(service_);
   job->setAutoDelete(false);
   job->setInsecureFallback(false);
   job->setKey(key);
   if (!runJob(job)) {
+    qWarning() << "Credential store did not answer";
     job->setAutoDelete(true);
+    silent_ = true;
     return false;
   }
   const bool ok = job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound;

@@ -5,6 +5,8 @@
 // Secrets (sign-in tokens) in the operating system's credential store, reached
 // through QtKeychain (Secret Service on Linux). Calls block on a local event
 // loop until the store answers, so callers keep a synchronous get/save shape.
+// A store that once did not answer in time is taken as unavailable from then
+// on: each later call would freeze the program as long again for nothing.
 class CredentialStore {
  public:
   enum class Status { Ok, NotFound, Unavailable };
@@ -17,4 +19,5 @@ class CredentialStore {
 
  private:
   QString service_;
+  mutable bool silent_ = false;  // a job went unanswered
 };
