@@ -313,14 +313,21 @@ VornGroupControl::Readiness VornGroupControl::readinessOf(const std::shared_ptr<
           result.missing.push_back(member);
         }
       }
+    } else {
+      // A roster that old confirms nobody.
+      result.missing.assign(expected.begin(), expected.end());
     }
     result.ready = result.receivers == result.expected;
     return result;
   }
   const auto count = leg->groupReadiness();
   if (count.receivedAtMs > 0 && now - count.receivedAtMs <= kReportFreshMs) {
+    // A count names no one: who is missing stays unknown.
     result.receivers = std::min<uint32_t>(result.expected, count.count);
     result.ready = !exact && result.expected != 0 && count.count == result.expected && count.membersHash == hash;
+  } else {
+    // No report yet: nobody has confirmed.
+    result.missing.assign(expected.begin(), expected.end());
   }
   return result;
 }
