@@ -198,6 +198,7 @@ class LossyLinkNackTest : public ::testing::TestWithParam<NackCase> {
   // flight into 256-byte datagrams, and a flight lost four times running
   // takes 1 + 2 + 4 + 8 s to come through) is another matter.
   void startTheLoss() { ASSERT_TRUE(link.shape("both", kLossy)); }
+  void stopTheLoss() { ASSERT_TRUE(link.shape("both", {})); }
 
   std::string linkFigures() {
     auto toA = link.counts("a");
@@ -373,9 +374,13 @@ class LossyLinkFrameDropTest : public LossyLinkNackTest {
     options.codec = GetParam().codec;
     options.receiveCodecs = {videoCodec(GetParam().codec)};
     if (nack) options.receiveCodecs.push_back(rtx());
-    if (!call.connect(options, error) || !call.waitVideoStream(10000)) return false;
-    *figures = stream(*call.pc, framesToStream());
-    return true;
+    if (!call.connect(options, error)) return false;
+    startTheLoss();
+    const bool streamed = call.waitVideoStream(10000) != nullptr;
+    if (streamed) *figures = stream(*call.pc, framesToStream());
+    // The next call connects over a clean link too.
+    stopTheLoss();
+    return streamed;
   }
 };
 
