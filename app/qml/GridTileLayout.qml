@@ -182,16 +182,15 @@ Item {
             height: grid.cardHeight + 40
             Component.onCompleted: grid.handleViewChange()
 
-            // Square and opaque, and nothing in it reaches past it: a software renderer then
-            // draws under the picture neither the page nor a rounded, antialiased corner, and
-            // clips nothing (it keeps region bookkeeping for every node in the window).
             Rectangle {
                 id: frame
                 width: grid.cardWidth
                 height: grid.cardHeight
+                radius: 6
                 color: "#2b2b2b"
                 border.width: tile.model.checked ? 2 : 1
                 border.color: tile.model.checked ? FluTheme.primaryColor : "#d0d0d0"
+                clip: true
                 VideoRenderItem {
                     id: video
                     objectName: "tileVideo_" + tile.padCode
@@ -202,15 +201,12 @@ Item {
                     Component.onCompleted: grid.videoItemReady(tile.padCode, video)
                     Component.onDestruction: grid.itemDestroy(tile.padCode)
                 }
-                // The parts a tile shows only now and then are made only while shown.
-                Loader {
+                Image {
                     anchors.fill: parent
                     anchors.margins: 1
-                    active: video.visible && !video.hasVideo
-                    sourceComponent: Image {
-                        source: tile.placeholder
-                        fillMode: Image.PreserveAspectFit
-                    }
+                    visible: video.visible && !video.hasVideo
+                    source: tile.placeholder
+                    fillMode: Image.PreserveAspectFit
                 }
                 ScreenshotRenderItem {
                     id: shot
@@ -222,21 +218,20 @@ Item {
                     // Only screenshot mode fetches pictures.
                     imageUrl: !visible ? "" : tile.model.screenshotLink ? tile.model.screenshotLink : tile.placeholder
                 }
-                Loader {
+                Rectangle {
                     anchors.fill: parent
                     anchors.margins: 1
-                    active: !tile.running || tile.expired
-                    sourceComponent: Rectangle {
-                        color: "#80000000"
-                        Text {
-                            anchors.centerIn: parent
-                            width: parent.width - 8
-                            horizontalAlignment: Text.AlignHCenter
-                            wrapMode: Text.Wrap
-                            text: tile.expired ? qsTr("云机已过期") : grid.statusText(tile.model)
-                            color: "white"
-                            font.pixelSize: 12
-                        }
+                    radius: 6
+                    visible: !tile.running || tile.expired
+                    color: "#80000000"
+                    Text {
+                        anchors.centerIn: parent
+                        width: parent.width - 8
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        text: tile.expired ? qsTr("云机已过期") : grid.statusText(tile.model)
+                        color: "white"
+                        font.pixelSize: 12
                     }
                 }
                 // Model and country over the picture; event sync needs the whole picture.
@@ -268,15 +263,13 @@ Item {
                         }
                     }
                 }
-                Loader {
+                Text {
+                    visible: !grid.eventSync && View.isNew(tile.model.createTime, grid.now())
                     anchors { top: parent.top; right: parent.right; margins: 4 }
-                    active: !grid.eventSync && View.isNew(tile.model.createTime, grid.now())
-                    sourceComponent: Text {
-                        text: "NEW"
-                        font.pixelSize: 10
-                        font.bold: true
-                        color: "#ff5a5a"
-                    }
+                    text: "NEW"
+                    font.pixelSize: 10
+                    font.bold: true
+                    color: "#ff5a5a"
                 }
                 MouseArea {
                     objectName: "tileMouse_" + tile.padCode
