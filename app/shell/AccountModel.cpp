@@ -24,10 +24,11 @@ AccountModel::~AccountModel() { saveConfig(); }
 QString AccountModel::secretKey(const QString& account) { return QStringLiteral("account/") + account; }
 
 void AccountModel::storeToken(const QString& account, const QString& token) {
-  const bool stored =
-      token.isEmpty() ? secrets_->remove(secretKey(account)) : secrets_->write(secretKey(account), token);
+  // Not waited for: called from user code (sign-in, sign-out), which must not run other events meanwhile.
+  const bool started =
+      token.isEmpty() ? secrets_->removeLater(secretKey(account)) : secrets_->writeLater(secretKey(account), token);
   // Never fall back to the file: without the store the token lasts for this run only.
-  if (!stored) qWarning() << "Credential store unavailable; account token kept for this run only";
+  if (!started) qWarning() << "Credential store unavailable; account token kept for this run only";
 }
 
 void AccountModel::load() {
@@ -82,14 +83,14 @@ void AccountModel::removeItem(const QString& account) {
     beginRemoveRows(QModelIndex(), i, i);
     rows_.removeAt(i);
     endRemoveRows();
-    secrets_->remove(secretKey(account));
+    secrets_->removeLater(secretKey(account));
     saveConfig();
     return;
   }
 }
 
 void AccountModel::forgetToken(const QString& account) {
-  secrets_->remove(secretKey(account));
+  secrets_->removeLater(secretKey(account));
   for (int i = 0; i < rows_.size(); ++i) {
     if (rows_.at(i).account != account || rows_.at(i).token.isEmpty()) continue;
     rows_[i].token.clear();
@@ -123,7 +124,7 @@ bool AccountModel::setData(const QModelIndex& index, const QVariant& value, int 
   switch (role) {
     case AccountRole:
       // The token entry is keyed by the account name, so it moves with it.
-      secrets_->remove(secretKey(row.account));
+      secrets_->removeLater(secretKey(row.account));
       row.account = value.toString();
       if (!row.token.isEmpty()) storeToken(row.account, row.token);
       break;

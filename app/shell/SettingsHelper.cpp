@@ -43,6 +43,7 @@ void SettingsHelper::initWithPath(const QString& path, const QString& service) {
 
 void SettingsHelper::sync() {
   if (settings_) settings_->sync();
+  if (secrets_) secrets_->finishPending();
 }
 
 QString SettingsHelper::filePath() const { return settings_ ? settings_->fileName() : QString(); }
@@ -57,8 +58,7 @@ void SettingsHelper::save(const QString& key, const QVariant& val) {
   }
   auto it = cache_.constFind(key);
   if (it != cache_.constEnd() && it.value() == val) return;
-  // Cached first: a credential-store write may run a nested event loop, whose
-  // handlers must read the new value, not the store's old one.
+  // Cached first: the credential store answers later, and reads meanwhile must see the new value.
   cache_.insert(key, val);
   if (isSecretKey(key)) {
     writeSecret(key, val);
@@ -104,8 +104,10 @@ void SettingsHelper::writeSecret(const QString& key, const QVariant& val) {
   if (settings_ && settings_->contains(key)) settings_->remove(key);
   if (!secrets_) return;
   const QString text = val.toString();
-  const bool stored = text.isEmpty() ? secrets_->remove(key) : secrets_->write(key, text);
-  if (stored) return;
+  // Not waited for: a save is called from the middle of user code (a sign-out), which
+  // must not run other events, timers or deletions before it goes on.
+  const bool started = text.isEmpty() ? secrets_->removeLater(key) : secrets_->writeLater(key, text);
+  if (started) return;
   if (text.isEmpty()) {
     qWarning() << "Credential store unavailable; could not remove" << key;
   } else {

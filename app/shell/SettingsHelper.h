@@ -37,7 +37,8 @@ class SettingsHelper : public QObject {
   Q_INVOKABLE QString getLanguage() { return get(QStringLiteral("language"), QStringLiteral("zh")).toString(); }
 
   QString vornInstallationId();
-  // Writes pending changes now; the store is never destroyed, so main calls this at exit.
+  // Writes pending changes now and waits for the credential store's answers; the store is
+  // never destroyed, so main calls this at exit.
   void sync();
   QString filePath() const;
 

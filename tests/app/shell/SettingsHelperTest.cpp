@@ -70,6 +70,24 @@ private slots:
     QCOMPARE(open()->get(QStringLiteral("viewSize"), 2), QVariant(2));
   }
 
+  // A secret is saved from the middle of user code (a sign-out's script): nothing
+  // else may run before the save returns, and the store gets every change in order.
+  void savingASecretRunsNothingElseAndKeepsTheOrder() {
+    auto settings = open();
+    QObject guard;
+    bool ran = false;
+    QTimer::singleShot(0, &guard, [&ran] { ran = true; });
+    settings->save(QStringLiteral("token"), QStringLiteral("tk-first"));
+    settings->save(QStringLiteral("corvaneToken"), QStringLiteral("ct-kept"));
+    settings->save(QStringLiteral("token"), QString());
+    QVERIFY2(!ran, "a timer that was due ran inside the saves");
+    settings->sync();
+    QString stored;
+    QCOMPARE(CredentialStore(service_).read(QStringLiteral("token"), &stored), CredentialStore::Status::NotFound);
+    QCOMPARE(CredentialStore(service_).read(QStringLiteral("corvaneToken"), &stored), CredentialStore::Status::Ok);
+    QCOMPARE(stored, QStringLiteral("ct-kept"));
+  }
+
   void savingTheCachedValueWritesNothing() {
     auto settings = open();
     settings->save(QStringLiteral("viewMode"), QStringLiteral("list"));

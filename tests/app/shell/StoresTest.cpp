@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUuid>
 
 #include "AccountModel.h"
@@ -122,6 +123,18 @@ private slots:
     AccountModel reopened(accountPath(), service_);
     QCOMPARE(contents(reopened, AccountModel::AccountRole), (QStringList{"b@x", "a@x"}));
     QCOMPARE(contents(reopened, AccountModel::TokenRole), (QStringList{"token-b-5555", ""}));
+  }
+
+  // Sign-out forgets the token from the middle of the window's script: nothing else may run meanwhile.
+  void forgettingATokenRunsNothingElse() {
+    AccountModel accounts(accountPath(), service_);
+    accounts.addItem(QStringLiteral("a@x"), QStringLiteral("token-a-4444"), QStringLiteral("A"), 1);
+    QObject guard;
+    bool ran = false;
+    QTimer::singleShot(0, &guard, [&ran] { ran = true; });
+    accounts.forgetToken(QStringLiteral("a@x"));
+    accounts.removeItem(QStringLiteral("a@x"));
+    QVERIFY2(!ran, "a timer that was due ran inside the removal");
   }
 
   void plainTokenOfAnEarlierVersionMoves() {
