@@ -18,6 +18,12 @@ std::unique_ptr<PeerConnectionFactory> PeerConnectionFactory::create(FactoryOpti
   return factory;
 }
 
+void PeerConnectionFactory::prepareDtlsCertificate() {
+  if (!gst_init_check(nullptr, nullptr, nullptr)) return;
+  // A decoder without a certificate of its own takes the process's, made on first use.
+  if (GstElement* decoder = gst_element_factory_make("dtlsdec", nullptr)) gst_object_unref(decoder);
+}
+
 PeerConnectionFactory::PeerConnectionFactory(FactoryOptions options)
     : options_(std::move(options)),
       signaling_(TaskThread::create(options_.name + "-signal", options_.log)),

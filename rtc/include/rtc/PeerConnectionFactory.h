@@ -19,6 +19,10 @@ class DecodeQueues;
 class PeerConnectionFactory {
  public:
   static std::unique_ptr<PeerConnectionFactory> create(FactoryOptions options);
+  // Makes the process's DTLS certificate now. GStreamer makes one per process, an RSA
+  // key that takes 0.1-1 s, and otherwise at the first connection, in front of its
+  // first picture. Blocks while it works: call it from a thread with nothing to wait.
+  static void prepareDtlsCertificate();
   ~PeerConnectionFactory();
 
   // Null on failure (error says why). Blocks until the signalling thread has

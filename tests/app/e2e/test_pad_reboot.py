@@ -8,7 +8,9 @@ from orvo_emulator.harness import EmulatorProcess
 
 PAD = "EMU0001"  # peer to peer in the default fixture
 ROOM_PAD = "EMU0002"  # stream type 1
-DOWN_MS = 4000
+# Long enough that on a busy machine the picture stops and the window reconnects while the phone is
+# still down (the reboot request and the last picture took 2.4 s, the reconnect 4.1 s at load 50).
+DOWN_MS = 8000
 
 
 def _emulator():
@@ -83,8 +85,10 @@ def _run(pad, reconnect, shot):
         up_at = phone[-1]["time"] if phone else None
         subscribes = [e["time"] for e in emulator.journal(kind="byteRoom", padCode=pad) if e.get("event") == "subscribe"]
     assert [e["event"]["phase"] for e in phone] == ["down", "up"]
-    # the picture stopped well before the phone came back
-    assert result["leftAfterMs"] < DOWN_MS and result["reconnectAt"] < DOWN_MS, result
+    # the picture stopped, and the window reconnected, well before the phone came back
+    assert result["leftAfterMs"] < DOWN_MS and result["reconnectAt"] < DOWN_MS, \
+        "the picture stopped %s ms and the reconnect began %s ms after the reboot, the phone was down %d ms: %s" % (
+            result["leftAfterMs"], result["reconnectAt"], DOWN_MS, result)
     program.record_figure(shot + "-left-ms", result["leftAfterMs"])
     return result, up_at, subscribes
 
