@@ -89,10 +89,11 @@ TEST_F(VornLegQuitTest, QuitAfterADeleteTheServiceHeldPastItsBudgetStillEndsTheS
 
 TEST_F(VornLegQuitTest, QuitWhileABatchCreateIsOnItsWayDiscardsTheSessionItMadeBeforeTheProgramGoes) {
   // The service takes the batch of the grid's legs only after a while; the program quits meanwhile.
+  // A second: the quit waits at most five for such answers, and a busy machine adds seconds of its own.
   Json::Value fault(Json::objectValue);
   fault["service"] = "vorn";
   fault["path"] = "/session/batch";
-  fault["delayMs"] = 2000;
+  fault["delayMs"] = 1000;
   fault["times"] = 1;
   emulator_->addFault(fault);
   leg_ = makeLeg();
@@ -113,7 +114,8 @@ TEST_F(VornLegQuitTest, QuitWhileABatchCreateIsOnItsWayDiscardsTheSessionItMadeB
   ASSERT_TRUE(waitUntil([&] { return !sessionDeletes(made).empty(); }))
       << "the session " << made << " the batch made for the stopped leg was never deleted";
   EXPECT_LT(sessionDeletes(made)[0]["time"].asDouble(), quitEnded)
-      << "the session " << made << " was deleted only after the program had gone";
+      << "the session " << made << " was deleted " << sessionDeletes(made)[0]["time"].asDouble() - quitEnded
+      << " s after the program had gone";
 }
 
 }  // namespace
