@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <regex>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "ProbeNode.h"
@@ -15,6 +18,15 @@ namespace velksdk::probe {
 namespace {
 
 using State = ProbePeerConnection::State;
+
+// The codec names of an offer's rtpmap lines: a bare search would also find them inside
+// the random ICE credentials or stream names.
+std::set<std::string> CodecsOf(const std::string& sdp) {
+  static const std::regex rtpmap("a=rtpmap:[0-9]+ ([A-Za-z0-9-]+)/");
+  std::set<std::string> names;
+  for (std::sregex_iterator it(sdp.begin(), sdp.end(), rtpmap), end; it != end; ++it) names.insert((*it)[1]);
+  return names;
+}
 
 rtc::Stats Entry(const std::string& id, const std::string& type, std::map<std::string, rtc::StatsValue> members) {
   rtc::Stats stats;
@@ -187,8 +199,7 @@ TEST_F(VelkProbePeerTest, OfferAndAnswerStates) {
   EXPECT_NE(offer.find("a=recvonly"), std::string::npos) << offer;
   EXPECT_EQ(offer.find("m=audio"), std::string::npos) << offer;
   EXPECT_EQ(offer.find("m=application"), std::string::npos) << offer;
-  EXPECT_NE(offer.find("H264"), std::string::npos) << offer;
-  EXPECT_EQ(offer.find("VP8"), std::string::npos) << offer;
+  EXPECT_EQ(CodecsOf(offer), std::set<std::string>{"H264"}) << offer;
   EXPECT_EQ(factory.PeerConnectionCount(), 1u);
   EXPECT_EQ(pc->CreateOfferAndGetSdp(), "");  // twice: refused, state kept
   EXPECT_EQ(pc->GetState(), State::CONNECTING);
