@@ -67,9 +67,9 @@ Item {
     property var filterOptions: ({})
     // The labels of the filter choices changed since they were built (the status names came).
     property bool filterLabelsStale: true
-    // The choices of a list that went in slices, whose filter build waits for the next frame
-    // (null: none); a newer build drops them.
-    property var pendingFilterChoices: null
+    // Counts the filter builds asked for, so that one put off to the next turn never
+    // overwrites a newer one.
+    property int filterBuilds: 0
     property var proxyCountryModel: []
     property var presentCountries: new Set()
     property bool isShuttingDown: false
@@ -256,16 +256,11 @@ Item {
         groupListTeamId = listRequestTeamId
         if (result.choicesChanged !== false || filterLabelsStale) {
             const choices = result.choices || {}
+            const build = ++filterBuilds
             // After a list that went in slices, the filter's labels (and the popup's categories)
-            // come a frame later: built in the turn of the last slice, even after it, they made
-            // that turn's stall twice as long.
-            if (result.slices !== undefined) {
-                pendingFilterChoices = choices
-                filterBuildTimer.restart()
-            } else {
-                pendingFilterChoices = null
-                buildPreparedFilterOptions(choices)
-            }
+            // come on the next turn: built with the last slice they made its frame late.
+            if (result.slices !== undefined) Qt.callLater(() => { if (build === filterBuilds) buildPreparedFilterOptions(choices) })
+            else buildPreparedFilterOptions(choices)
         }
         listApplied(result)
         recordInitialListApplied(listResponseReceivedAt, result.count)
@@ -372,17 +367,6 @@ Item {
 
     function entries(list, label) {
         return (list || []).map(e => ({ value: e.value, label: label(e) }))
-    }
-
-    Timer {
-        id: filterBuildTimer
-        // Follows the animation clock: fires on a later frame, never in this turn.
-        interval: 1
-        onTriggered: {
-            const choices = loader.pendingFilterChoices
-            loader.pendingFilterChoices = null
-            if (choices) loader.buildPreparedFilterOptions(choices)
-        }
     }
 
     function buildPreparedFilterOptions(raw) {

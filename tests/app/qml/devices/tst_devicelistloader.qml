@@ -55,8 +55,6 @@ Item {
             tryCompare(l, "listPreparationPending", false)
             // A whole list goes into the models over several turns.
             tryCompare(l, "listApplyPending", false)
-            // Its filter choices come a frame later.
-            tryCompare(l, "pendingFilterChoices", null)
         }
 
         // Lets a token cycle started by a load end, so later counts start from zero.
