@@ -108,29 +108,33 @@ Item {
 
     // A set of device codes used as a Set is (has, add, delete, size, iteration) whose steps
     // take the same time at any size: the engine's own Set takes time in proportion to its
-    // size for each, which at thousands of phones stalls the interface.
+    // size for each, which at thousands of phones stalls the interface. The codes are kept
+    // by a PadCodeSet: as names of a script object, each code of a list going in made a new
+    // object layout, and the collector ran in the middle of the slices, longer the more
+    // delegates the page showed.
     function newCodeSet() {
-        const members = Object.create(null)
-        let count = 0
+        const codes = codeSetComponent.createObject(null)
         const set = {
-            has: code => members[code] === true,
+            has: code => codes.has(String(code)),
             add: function (code) {
-                if (members[code] !== true) {
-                    members[code] = true
-                    count++
-                }
+                codes.add(String(code))
                 return set
             },
-            delete: function (code) {
-                if (members[code] !== true) return false
-                delete members[code]
-                count--
-                return true
+            // All codes of a list at once (empty ones are left out).
+            addAll: function (list) {
+                codes.addAll(list)
+                return set
             },
-            get size() { return count },
-            [Symbol.iterator]: function* () { for (const code in members) yield code }
+            delete: code => codes.remove(String(code)),
+            get size() { return codes.size },
+            [Symbol.iterator]: function* () { yield* codes.values() }
         }
         return set
+    }
+
+    Component {
+        id: codeSetComponent
+        PadCodeSet {}
     }
 
     function startupTiming(stage, elapsed, count) {
@@ -531,7 +535,7 @@ Item {
         if (isShuttingDown) return
         // Their small streams start again with the next token.
         const restart = batchRestartRequiredPods
-        for (const code of padCodes || []) if (code) restart.add(String(code))
+        restart.addAll(padCodes || [])
         batchRestartRequiredPods = restart
         tokenRefreshPending = true
         rtcCredentialsRequested(padCodes || [])

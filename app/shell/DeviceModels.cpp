@@ -28,6 +28,7 @@ DeviceModels::~DeviceModels() = default;
 void DeviceModels::registerListTypes() {
   qmlRegisterType<DeviceListModel>(kUiModule, 1, 0, "DeviceListModel");
   qmlRegisterType<DeviceProxyModel>(kUiModule, 1, 0, "DeviceProxyModel");
+  qmlRegisterType<PadCodeSet>(kUiModule, 1, 0, "PadCodeSet");
 }
 
 void DeviceModels::registerTreeType() { qmlRegisterType<TreeModel>(kUiModule, 1, 0, "TreeModel"); }

@@ -4,6 +4,7 @@
 #include "devices/DeviceListModel.h"
 #include "devices/DeviceListSnapshot.h"
 #include "devices/DeviceProxyModel.h"
+#include "devices/PadCodeSet.h"
 #include "devices/SelectedListModel.h"
 #include "devices/TreeModel.h"
 #include "devices/TreeProxyModel.h"

@@ -271,6 +271,31 @@ Item {
             tryCompare(tokenSpy, "count", 1)
         }
 
+        // A first list goes in over several slices: each one marks its devices.
+        function test_firstListMarksEveryDeviceForRestart() {
+            const l = make()
+            l.reqRefreshList()
+            answer(l, replyFactory.generated(1200, 12, 0))
+            compare(l.batchRestartRequiredPods.size, 1200)
+            verify(l.batchRestartRequiredPods.has("AC000000"), "the first slice's devices are marked")
+            verify(l.batchRestartRequiredPods.has("AC001199"), "the last slice's devices are marked")
+        }
+
+        function test_codeSetAnswersAsASetWould() {
+            const l = make()
+            const s = l.newCodeSet()
+            verify(s.add("A").add("B").add("A") === s, "add chains as a Set's does")
+            s.addAll(["C", "", "D"])
+            compare(s.size, 4, "a code added twice and an empty one count nothing")
+            verify(s.has("A") && !s.has("E") && !s.has(""))
+            verify(s.delete("A"), "a code that was there")
+            verify(!s.delete("A"), "a code no longer there")
+            compare(Array.from(s).sort(), ["B", "C", "D"])
+            s.add(7)
+            verify(s.has("7") && s.has(7), "a number is the code of its text")
+            verify(!l.newCodeSet().has("B"), "each set holds its own codes")
+        }
+
         function test_teamChangeDropsTheOldTeamsGroups() {
             const l = make({ teamId: 3 })
             l.reqRefreshList()
