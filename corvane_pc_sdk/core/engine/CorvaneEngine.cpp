@@ -23,6 +23,7 @@
 #include "core/media/WebrtcEngine.h"
 #include "core/engine/utils.h"
 #include "velk_bridge/VelksdkManager.h"
+#include "rtc/PeerConnectionFactory.h"
 
 namespace corvane {
 namespace {
@@ -64,6 +65,9 @@ bool CorvaneEngine::init(const std::string& appId, const std::wstring& logDir, b
   if (startRtcEngines && !appId_.empty()) later_engines::startByteRtcEngines(appId_);
 
   WebrtcEngine* webrtc = WebrtcEngine::getInstance();
+  // Ready before the user opens the first phone, whose connection waits for it otherwise.
+  // On the engine's worker, which destory() joins: the process never ends in the middle of it.
+  webrtc->worker_thread()->post([] { rtc::PeerConnectionFactory::prepareDtlsCertificate(); });
   if (SignalingLagProbe::enabled(std::getenv("VORN_LINK_PROBE")))
     SignalingLagProbe::start(*Timer::instance(), *webrtc->signaling_thread());
 

@@ -21,8 +21,6 @@ WebrtcEngine::WebrtcEngine()
   signaling_->start();
   worker_->start();
   network_->start();
-  // Ready before the user opens the first phone; that connection waits for it otherwise.
-  worker_->post([] { rtc::PeerConnectionFactory::prepareDtlsCertificate(); });
   signaling_->blockingCall([this] {
     auto device = std::make_shared<PulseAudioDevice>();
     if (device->Init() == 0) legacyAudioDevice_ = device;
