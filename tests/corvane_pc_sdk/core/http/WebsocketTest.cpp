@@ -40,6 +40,11 @@ int socketThreads() {
   return count;
 }
 
+// A joined thread's entry leaves /proc a moment after the join returns.
+bool noSocketThreadLeft() {
+  return TestWebsocketServer::waitFor([] { return socketThreads() == 0; });
+}
+
 unsigned short unusedPort() {
   boost::asio::io_context io;
   boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
@@ -178,7 +183,7 @@ TEST_F(WebsocketTest, ServerCloseReportsOnCloseAndNothingReconnects) {
   socket.start();
   ASSERT_TRUE(recorder.waitFor("close"));
   // The socket's thread ends by itself once the connection is over: nothing is left to reconnect.
-  ASSERT_TRUE(TestWebsocketServer::waitFor([] { return socketThreads() == 0; }));
+  ASSERT_TRUE(noSocketThreadLeft()) << socketThreads() << " socket threads left";
   EXPECT_EQ(server.connectionCount(), 1);
   EXPECT_EQ(recorder.events(), (std::vector<std::string>{"open", "close"}));
   EXPECT_FALSE(socket.isConnected());
@@ -192,7 +197,7 @@ TEST_F(WebsocketTest, RefusedConnectionFailsOnceAndIsDisconnectedInsideOnFail) {
   socket.setUrl("ws://127.0.0.1:" + std::to_string(unusedPort()) + "/token");
   socket.start();
   ASSERT_TRUE(recorder.waitFor("fail"));
-  ASSERT_TRUE(TestWebsocketServer::waitFor([] { return socketThreads() == 0; }));
+  ASSERT_TRUE(noSocketThreadLeft()) << socketThreads() << " socket threads left";
   EXPECT_FALSE(recorder.connectedInFail);
   EXPECT_EQ(recorder.events(), std::vector<std::string>{"fail"});
   recorder.socket = nullptr;
@@ -240,7 +245,7 @@ TEST_F(WebsocketTest, DestroyedWithAQueuedTaskCallsNothing) {
   EXPECT_GE(tasks.size(), 1u);
   for (auto& task : tasks) task();
   EXPECT_TRUE(recorder.events().empty());
-  EXPECT_EQ(socketThreads(), 0);
+  EXPECT_TRUE(noSocketThreadLeft()) << socketThreads() << " socket threads left";
 }
 
 TEST_F(WebsocketTest, StopIsIdempotentAndEndsTheThread) {
@@ -252,7 +257,7 @@ TEST_F(WebsocketTest, StopIsIdempotentAndEndsTheThread) {
   EXPECT_EQ(socketThreads(), 1);
   socket.stop();
   EXPECT_FALSE(socket.isConnected());
-  EXPECT_EQ(socketThreads(), 0);
+  EXPECT_TRUE(noSocketThreadLeft()) << socketThreads() << " socket threads left";
   socket.stop();
   socket.close();
   // Started again after a stop, the same wrapper connects anew.
@@ -267,7 +272,7 @@ TEST_F(WebsocketTest, StopWhileTheHandshakeHangsReturnsAndReportsNothing) {
   socket->start();
   ASSERT_TRUE(TestWebsocketServer::waitFor([&] { return server.targets().size() == 1; }));
   socket.reset();
-  EXPECT_EQ(socketThreads(), 0);
+  EXPECT_TRUE(noSocketThreadLeft()) << socketThreads() << " socket threads left";
   owner->blockingCall([] {});
   EXPECT_TRUE(recorder.events().empty());
 }
@@ -282,7 +287,7 @@ TEST_F(WebsocketTest, ManyStartsAndStopsLeaveNoThread) {
       ASSERT_TRUE(TestWebsocketServer::waitFor([&] { return server.handshakeCount() > i / 2; }));
     }
   }
-  EXPECT_EQ(socketThreads(), 0);
+  EXPECT_TRUE(noSocketThreadLeft()) << socketThreads() << " socket threads left";
 }
 
 TEST(WebsocketTransportTest, AHandshakeThatNeverAnswersTimesOut) {
