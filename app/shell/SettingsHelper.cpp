@@ -48,6 +48,11 @@ void SettingsHelper::sync() {
 
 QString SettingsHelper::filePath() const { return settings_ ? settings_->fileName() : QString(); }
 
+void SettingsHelper::loadSecrets() {
+  for (const QString& key : {QStringLiteral("token"), QStringLiteral("corvaneToken")})
+    if (!cache_.contains(key)) get(key, QString());
+}
+
 bool SettingsHelper::isSecretKey(const QString& key) {
   return key == QLatin1String("token") || key == QLatin1String("corvaneToken");
 }

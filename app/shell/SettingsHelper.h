@@ -24,6 +24,11 @@ class SettingsHelper : public QObject {
   // Opens the given ini file; the credential-store entries are named after `service`.
   void initWithPath(const QString& path, const QString& service);
 
+  // Reads the credential store's entries now, once the application object exists: a read
+  // waits for the store in a nested event loop, which later, in the middle of a window's
+  // script, would run timers and deletions.
+  void loadSecrets();
+
   Q_INVOKABLE void save(const QString& key, const QVariant& val);
   Q_INVOKABLE QVariant get(const QString& key, const QVariant& def = {});
 

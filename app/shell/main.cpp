@@ -114,6 +114,7 @@ int main(int argc, char* argv[]) {
   QApplication::setFont(font);
   WebEngineProfileStorage webStorage;
   QApplication app(argc, argv);
+  settings->loadSecrets();
   app.installEventFilter(new FileDialogSizer(&app));
   app.installEventFilter(new FileDialogPopups(&app));
   new QuitOnSignals(&app);

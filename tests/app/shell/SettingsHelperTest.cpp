@@ -88,6 +88,20 @@ private slots:
     QCOMPARE(stored, QStringLiteral("ct-kept"));
   }
 
+  // The program's scripts read the tokens at any time (a list reply, a sign-out): once
+  // loaded at start, a read runs nothing else either.
+  void readingASecretAfterTheStartRunsNothingElse() {
+    QVERIFY(CredentialStore(service_).write(QStringLiteral("corvaneToken"), QStringLiteral("ct-stored")));
+    auto settings = open();
+    settings->loadSecrets();
+    QObject guard;
+    bool ran = false;
+    QTimer::singleShot(0, &guard, [&ran] { ran = true; });
+    QCOMPARE(settings->get(QStringLiteral("corvaneToken"), QString()), QVariant(QStringLiteral("ct-stored")));
+    QCOMPARE(settings->get(QStringLiteral("token"), QString()), QVariant(QString()));
+    QVERIFY2(!ran, "a timer that was due ran inside a read");
+  }
+
   void savingTheCachedValueWritesNothing() {
     auto settings = open();
     settings->save(QStringLiteral("viewMode"), QStringLiteral("list"));
