@@ -130,7 +130,7 @@ bool CredentialStore::removeLater(const QString& key) const {
 }
 
 void CredentialStore::finishPending() const {
-  if (!QCoreApplication::instance() || state_->pending == 0 || state_->silent) return;
+  if (unavailable() || state_->pending == 0) return;
   QEventLoop loop;
   state_->waiting = &loop;
   loop.exec(QEventLoop::ExcludeUserInputEvents);

@@ -7,12 +7,16 @@
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QUuid>
+#include <algorithm>
 
 #include "CrashReporterBridge.h"
 
 namespace {
 
 constexpr int kInstallationLockWaitMs = 100;
+
+// The keys whose values live in the credential store, not in the file.
+const QLatin1String kSecretKeys[] = {QLatin1String("token"), QLatin1String("corvaneToken")};
 
 // A variant read from the file takes the type of the caller's default when it converts.
 QVariant convertToDefault(const QVariant& read, const QVariant& def) {
@@ -49,12 +53,12 @@ void SettingsHelper::sync() {
 QString SettingsHelper::filePath() const { return settings_ ? settings_->fileName() : QString(); }
 
 void SettingsHelper::loadSecrets() {
-  for (const QString& key : {QStringLiteral("token"), QStringLiteral("corvaneToken")})
+  for (const QLatin1String key : kSecretKeys)
     if (!cache_.contains(key)) get(key, QString());
 }
 
 bool SettingsHelper::isSecretKey(const QString& key) {
-  return key == QLatin1String("token") || key == QLatin1String("corvaneToken");
+  return std::find(std::begin(kSecretKeys), std::end(kSecretKeys), key) != std::end(kSecretKeys);
 }
 
 void SettingsHelper::save(const QString& key, const QVariant& val) {
