@@ -26,6 +26,10 @@ if(SANITIZE)
   add_link_options(-fsanitize=${SANITIZE})
 endif()
 
+# Every test program carries its own copy of the libraries' debug information; compressed,
+# a Debug build takes a third of the disk (15 GB before).
+add_link_options($<$<CONFIG:Debug>:-Wl,--compress-debug-sections=zlib>)
+
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})

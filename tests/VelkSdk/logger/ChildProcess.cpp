@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -15,8 +16,8 @@ extern char** environ;
 namespace velksdk::test {
 
 std::string MakeScratchDir() {
-  char dir[] = "/tmp/velk-logger-XXXXXX";
-  return ::mkdtemp(dir) ? dir : "";
+  std::string dir = (std::filesystem::temp_directory_path() / "velk-logger-XXXXXX").string();
+  return ::mkdtemp(dir.data()) ? dir : "";
 }
 
 std::string ReadFile(const std::string& path) {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -39,9 +40,9 @@ VelkEmulator& VelkEmulator::Shared() {
 }
 
 VelkEmulator::VelkEmulator() {
-  char dir[] = "/tmp/velk-emulator-XXXXXX";
+  std::string dir = (std::filesystem::temp_directory_path() / "velk-emulator-XXXXXX").string();
   int stdoutFd = -1;
-  if (!::mkdtemp(dir) ||
+  if (!::mkdtemp(dir.data()) ||
       !SpawnWithPipes({"/bin/sh", ORVO_EMULATOR_RUN, "--state", dir, "--exit-with-stdin"}, &pid_,
                       &stdin_fd_, &stdoutFd)) {
     problem_ = "cannot start emulator/run";

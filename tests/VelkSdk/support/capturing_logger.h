@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,8 +22,8 @@ struct LoggedLine {
 // home folder.
 inline void UseScratchDataHome() {
   static const bool done = [] {
-    char dir[] = "/tmp/velk-test-data-XXXXXX";
-    if (::mkdtemp(dir)) ::setenv("XDG_DATA_HOME", dir, 1);
+    std::string dir = (std::filesystem::temp_directory_path() / "velk-test-data-XXXXXX").string();
+    if (::mkdtemp(dir.data())) ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
     return true;
   }();
   (void)done;

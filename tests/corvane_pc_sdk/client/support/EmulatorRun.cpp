@@ -34,8 +34,8 @@ bool parse(const std::string& text, Json::Value& out) {
 EmulatorRun::~EmulatorRun() { stop(); }
 
 bool EmulatorRun::start(const std::string& fixture) {
-  char dirTemplate[] = "/tmp/crv-emulator-XXXXXX";
-  if (!mkdtemp(dirTemplate)) return false;
+  std::string dirTemplate = (std::filesystem::temp_directory_path() / "crv-emulator-XXXXXX").string();
+  if (!mkdtemp(dirTemplate.data())) return false;
   stateDir_ = dirTemplate;
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) return false;

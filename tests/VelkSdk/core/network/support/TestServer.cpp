@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -60,8 +61,8 @@ bool TestServer::MakeCertificates(const std::string& dir) {
 }
 
 TestServer::TestServer() {
-  char dir[] = "/tmp/velk-net-test-XXXXXX";
-  if (!::mkdtemp(dir) || !MakeCertificates(dir)) {
+  std::string dir = (std::filesystem::temp_directory_path() / "velk-net-test-XXXXXX").string();
+  if (!::mkdtemp(dir.data()) || !MakeCertificates(dir)) {
     problem_ = "openssl could not make the test certificates";
     return;
   }
