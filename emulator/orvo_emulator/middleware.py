@@ -2,6 +2,7 @@
 import asyncio
 import base64
 import json
+import time
 
 from aiohttp import web
 
@@ -76,17 +77,23 @@ def make_middleware(service, journal, faults, skip_journal_prefix=None):
     async def middleware(request, handler):
         raw = await request.read() if request.can_read_body else b""
         pads = pad_codes_of(request, raw)
+        entry = None
         if not (skip_journal_prefix and request.path.startswith(skip_journal_prefix)):
             text, is_base64 = _body_text(raw)
-            journal.record("http", service, method=request.method, path=request.path,
-                           query=dict(request.query), headers=dict(request.headers), body=text,
-                           bodyBase64=is_base64, scheme=request.scheme,
-                           padCode=next(iter(pads)) if len(pads) == 1 else None)
-        fault = faults.take(service, request.path, pads)
-        if fault is not None:
-            response = await apply_fault(request, fault, faults)
-            if response is not None:
-                return response
-        response = await handler(request)
-        return language.translate(response) if language.wants_english(request) else response
+            # answeredAt is set once the answer is made, so a test can tell an answer that came late.
+            entry = journal.record("http", service, method=request.method, path=request.path,
+                                   query=dict(request.query), headers=dict(request.headers), body=text,
+                                   bodyBase64=is_base64, scheme=request.scheme,
+                                   padCode=next(iter(pads)) if len(pads) == 1 else None, answeredAt=None)
+        try:
+            fault = faults.take(service, request.path, pads)
+            if fault is not None:
+                response = await apply_fault(request, fault, faults)
+                if response is not None:
+                    return response
+            response = await handler(request)
+            return language.translate(response) if language.wants_english(request) else response
+        finally:
+            if entry is not None:
+                entry["answeredAt"] = time.time()
     return middleware

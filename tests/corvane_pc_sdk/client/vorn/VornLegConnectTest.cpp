@@ -122,8 +122,9 @@ class VornLegGivenUpSessionTest : public VornLegTest {
     return held.empty() ? std::string() : *held.begin();
   }
 
-  // Every create but the last was deleted once, before the next create; the edge
-  // holds only `playing`, which was never deleted.
+  // Every create but the last was deleted once, before the next create when it was
+  // answered before that (a late answer's session is deleted once it comes); the
+  // edge holds only `playing`, which was never deleted.
   void expectOnlyThePlayingSessionLeft(const std::string& abandoned, const std::string& playing) {
     ASSERT_FALSE(playing.empty());
     EXPECT_NE(playing, abandoned) << "the leg plays from the session it should have given up";
@@ -133,12 +134,18 @@ class VornLegGivenUpSessionTest : public VornLegTest {
     std::vector<std::string> deleted;
     std::vector<size_t> createAt;
     std::vector<size_t> deleteAt;
+    std::vector<double> createSent;
+    std::vector<double> createAnswered;
     const Json::Value requests = emulator_->journal("kind=http&service=vorn");
     for (Json::ArrayIndex i = 0; i < requests.size(); ++i) {
       const std::string method = requests[i]["method"].asString();
       const std::string path = requests[i]["path"].asString();
       if (path.rfind("/session/", 0) != 0) continue;
-      if (method == "POST") createAt.push_back(i);
+      if (method == "POST") {
+        createAt.push_back(i);
+        createSent.push_back(requests[i]["time"].asDouble());
+        createAnswered.push_back(requests[i]["answeredAt"].asDouble());
+      }
       if (method == "DELETE") {
         deleteAt.push_back(i);
         deleted.push_back(path.substr(path.rfind('/') + 1));
@@ -152,8 +159,11 @@ class VornLegGivenUpSessionTest : public VornLegTest {
         << "the given-up session " << abandoned << " was never deleted";
     EXPECT_EQ(std::find(deleted.begin(), deleted.end(), playing), deleted.end())
         << "the session " << playing << " the leg plays from was deleted";
-    for (size_t k = 0; k < deleteAt.size(); ++k)
-      EXPECT_LT(deleteAt[k], createAt[k + 1]) << "the delete of " << deleted[k] << " came after create " << k + 2;
+    for (size_t k = 0; k < deleteAt.size(); ++k) {
+      if (createAnswered[k] > createSent[k + 1]) continue;
+      EXPECT_LT(deleteAt[k], createAt[k + 1]) << "the delete of " << deleted[k] << " came after create " << k + 2
+                                              << ", which was sent after create " << k + 1 << " was answered";
+    }
   }
 };
 

@@ -377,7 +377,10 @@ TEST_F(WebsocketTest, SecureSocketsTrustOnlyTheConfiguredCaForTheRightHost) {
     socket.start();
     ASSERT_TRUE(TestWebsocketServer::waitFor([&] { return recorder.has("open") || recorder.has("fail"); }));
     EXPECT_EQ(recorder.events(), std::vector<std::string>{c.expected});
-    EXPECT_EQ(server.handshakeCount(), c.expected == "open" ? 1 : 0);
+    // The server counts a handshake after its answer went out, so the client may see it open first.
+    const int handshakes = c.expected == "open" ? 1 : 0;
+    EXPECT_TRUE(TestWebsocketServer::waitFor([&] { return server.handshakeCount() == handshakes; }))
+        << "the server counted " << server.handshakeCount() << " handshakes where " << handshakes << " were made";
     if (c.expected == "open") {
       socket.send("secure");
       ASSERT_TRUE(recorder.waitFor("message:secure"));
