@@ -24,8 +24,9 @@ Popup {
     readonly property var categoryList: Filter.categories(optionsData)
     readonly property var visibleCategories: categoryList.filter(c => Filter.matches(c.label, categorySearch))
     readonly property var currentCategory: categoryList.find(c => c.key === currentKey) || null
-    readonly property var visibleOptions: currentCategory
-        ? currentCategory.options.filter(o => Filter.matches(o.label, optionSearch)) : []
+    readonly property var visibleOptions: !currentCategory ? []
+        : optionSearch === "" ? currentCategory.options
+        : currentCategory.options.filter(o => Filter.matches(o.label, optionSearch))
     readonly property var chipList: { version; return Filter.chips(selections, categoryList) }
     readonly property int selectedCount: { version; return Filter.count(selections) }
     // How many choices the list is filtered by now.
@@ -141,7 +142,9 @@ Popup {
                 width: 200
                 height: parent.height
                 clip: true
-                model: popup.visibleCategories
+                // Rows only while shown: a list that brings new choices would otherwise build
+                // them for a closed popup, in the turn the list goes in.
+                model: popup.visible ? popup.visibleCategories : []
                 Rectangle {
                     z: -1
                     anchors.fill: parent
@@ -169,6 +172,7 @@ Popup {
                         checkState: { popup.version; return Filter.checkState(popup.selections, modelData) }
                     }
                     Text {
+                        objectName: "rowLabel"
                         anchors { left: categoryBox.right; leftMargin: 4; verticalCenter: parent.verticalCenter }
                         text: modelData.label
                         font.pixelSize: 14
@@ -186,7 +190,7 @@ Popup {
                     anchors { fill: parent; margins: 8 }
                     spacing: 4
                     clip: true
-                    model: popup.visibleOptions
+                    model: popup.visible ? popup.visibleOptions : []
                     delegate: Rectangle {
                         required property var modelData
                         readonly property bool chosen: {
@@ -204,6 +208,7 @@ Popup {
                             checked: parent.chosen
                         }
                         Text {
+                            objectName: "rowLabel"
                             anchors { left: optionBox.right; leftMargin: 4; verticalCenter: parent.verticalCenter }
                             text: modelData.label
                             font.pixelSize: 13
@@ -236,7 +241,7 @@ Popup {
                     width: parent.width
                     spacing: 6
                     Repeater {
-                        model: popup.chipList
+                        model: popup.visible ? popup.chipList : []
                         delegate: Rectangle {
                             required property var modelData
                             height: 28

@@ -319,6 +319,52 @@ Item {
             compare(button.text, plain)
         }
 
+        // The labels the popup's rows show, read from the rows built.
+        function rowTexts(view) {
+            const out = []
+            for (let i = 0; i < view.count; ++i) {
+                const row = view.itemAtIndex(i)
+                if (row) out.push(findChild(row, "rowLabel").text)
+            }
+            return out
+        }
+
+        // The group choices the popup shows open, after a first list and after a refresh that
+        // changed the groups; closed, it builds no rows for them.
+        function test_filterPopupShowsTheListsChoices() {
+            const h = make()
+            const groups = Fx.groups([2, 3, 1])
+            load(h, groups)
+            const popup = h.page.advancedFilter
+            tryVerify(() => popup.categoryList[0].options.length === 3, 5000, "the group choices came")
+            const categories = findChild(popup.contentItem, "categoryList")
+            const options = findChild(popup.contentItem, "optionList")
+            compare(categories.count, 0, "a closed popup builds no category rows")
+            compare(options.count, 0, "a closed popup builds no choice rows")
+
+            const steps = [
+                { tag: "after a first list", groups: groups, shown: ["Group 1", "Group 2", "Group 3"] },
+                { tag: "after a refresh", groups: [groups[2], groups[0], Fx.groups([1, 1, 1, 2])[3]],
+                  shown: ["Group 3", "Group 1", "Group 4"] }
+            ]
+            for (const step of steps) {
+                if (step.groups !== groups) {
+                    load(h, step.groups)
+                    tryVerify(() => popup.categoryList[0].options.map(o => o.label).join() === step.shown.join(),
+                              5000, step.tag + ": the group choices came")
+                    compare(options.count, 0, step.tag + ": closed, no choice rows")
+                }
+                popup.open()
+                tryCompare(popup, "opened", true)
+                compare(categories.count, popup.categoryList.length, step.tag + ": every category has a row")
+                tryVerify(() => rowTexts(options).join() === step.shown.join(), 5000,
+                          step.tag + ": the popup shows " + step.shown + ", not " + rowTexts(options))
+                compare(rowTexts(categories)[0], "设备分组", step.tag)
+                popup.close()
+                tryCompare(popup, "visible", false)
+            }
+        }
+
         // Each offered sharing value finds the devices that carry it.
         function test_sharingFilterMatchesTheDevices() {
             const h = make()
