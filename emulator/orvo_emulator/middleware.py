@@ -80,7 +80,8 @@ def make_middleware(service, journal, faults, skip_journal_prefix=None):
         entry = None
         if not (skip_journal_prefix and request.path.startswith(skip_journal_prefix)):
             text, is_base64 = _body_text(raw)
-            # answeredAt is set once the answer is made, so a test can tell an answer that came late.
+            # answeredAt is set once the answer is made, so a test can tell an answer that came late;
+            # only the journal in memory has it, the file keeps each request as it came.
             entry = journal.record("http", service, method=request.method, path=request.path,
                                    query=dict(request.query), headers=dict(request.headers), body=text,
                                    bodyBase64=is_base64, scheme=request.scheme,
