@@ -170,8 +170,11 @@ std::unique_ptr<MediaSender> MediaSender::video(GstElement* pipeline, GstPad* we
     encoded = capsFilter(bin, gst_caps_new_simple("video/x-h264", "stream-format", G_TYPE_STRING, "byte-stream",
                                                   "alignment", G_TYPE_STRING, "au", nullptr));
   } else if (encoder) {
+    // libvpx's VP8 encoder threads spin while they wait for each other: on a
+    // busy machine two of them encoded a fifth of the frames while burning
+    // more CPU than one, which encodes a realtime 720p frame in a few ms.
     g_object_set(encoder, "deadline", gint64(1), "cpu-used", 8, "keyframe-max-dist", keyInterval,
-                 "lag-in-frames", 0, "threads", 2, nullptr);
+                 "lag-in-frames", 0, "threads", codec == "VP8" ? 1 : 2, nullptr);
     encoded = capsFilter(bin, gst_caps_new_empty_simple(codec == "VP9" ? "video/x-vp9" : "video/x-vp8"));
   }
   const CodecInfo* info = findCodec(codec);

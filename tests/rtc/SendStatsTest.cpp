@@ -1,8 +1,15 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <vector>
 
 #include "SentPicture.h"
 
@@ -84,6 +91,85 @@ INSTANTIATE_TEST_SUITE_P(Encoders, SendStatsTest,
                          ::testing::Values(SendCase{"H264", "x264enc"}, SendCase{"H264", "openh264enc"},
                                            SendCase{"VP8", "vp8enc"}),
                          [](const auto& info) { return std::string(info.param.encoder); });
+
+// Every thread of this process on the one CPU the caller runs on (threads
+// made meanwhile inherit it), and back on their own CPUs at the end: what a
+// busy machine gives a sender, without depending on how busy this one is.
+class OneCpu {
+ public:
+  OneCpu() {
+    cpu_ = sched_getcpu();
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu_, &one);
+    for (pid_t thread : threads()) {
+      cpu_set_t own;
+      if (sched_getaffinity(thread, sizeof own, &own) != 0) continue;
+      saved_.push_back({thread, own});
+      sched_setaffinity(thread, sizeof one, &one);
+    }
+  }
+  ~OneCpu() {
+    cpu_set_t all;
+    sched_getaffinity(0, sizeof all, &all);
+    if (!saved_.empty()) all = saved_.front().mask;  // this thread's own, taken first
+    for (pid_t thread : threads()) {
+      cpu_set_t own = all;
+      for (const auto& kept : saved_)
+        if (kept.thread == thread) own = kept.mask;
+      sched_setaffinity(thread, sizeof own, &own);
+    }
+  }
+  int cpu() const { return cpu_; }
+
+ private:
+  struct Kept {
+    pid_t thread;
+    cpu_set_t mask;
+  };
+  // This thread first.
+  static std::vector<pid_t> threads() {
+    std::vector<pid_t> ids{static_cast<pid_t>(syscall(SYS_gettid))};
+    if (DIR* tasks = opendir("/proc/self/task")) {
+      while (dirent* entry = readdir(tasks)) {
+        const pid_t id = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (id > 0 && id != ids.front()) ids.push_back(id);
+      }
+      closedir(tasks);
+    }
+    return ids;
+  }
+  int cpu_ = 0;
+  std::vector<Kept> saved_;
+};
+
+// A sender that shares one CPU with its source, the connection and the
+// receiver still encodes what its source makes (threads of an encoder
+// that spin while they wait for each other encode a fraction of it).
+TEST_P(SendStatsTest, OnOneCpuTheEncoderKeepsUpWithItsSource) {
+  const SendCase row = GetParam();
+  OneCpu pinned;
+  SentPicture call(row.codec, row.encoder);
+  ASSERT_TRUE(call.ready()) << "no video reached the receiver";
+  ASSERT_TRUE(call.frames.waitFrames(10, SentPicture::kPatienceMs));
+  auto counts = [&] {
+    auto report = statsReport(*call.sender.pc);
+    return std::pair<double, double>{member(report ? only(*report, "media-source") : nullptr, "frames"),
+                                     member(report ? only(*report, "outbound-rtp") : nullptr, "framesEncoded")};
+  };
+  const auto before = counts();
+  const auto deadline = Clock::now() + std::chrono::milliseconds(SentPicture::kPatienceMs);
+  auto now = before;
+  while (now.first < before.first + 3 * kFps && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    now = counts();
+  }
+  const double made = now.first - before.first, encoded = now.second - before.second;
+  ASSERT_GE(made, 3 * kFps) << "the source made " << made << " frames on CPU " << pinned.cpu();
+  // A frame or two may be inside the encoder when the counts are read.
+  EXPECT_GE(encoded + 2, made * 0.8) << "on CPU " << pinned.cpu() << " " << row.encoder << " encoded " << encoded
+                                     << " of the " << made << " frames its source made";
+}
 
 // A receiver's request for a key frame: counted by its kind, and answered.
 struct AskCase {
