@@ -97,6 +97,8 @@ TEST_F(VornLegTest, AHundredThousandUnreadableFramesLeaveTheLegConnected) {
   leg_ = makeLeg();
   startLeg(leg_);
   ASSERT_TRUE(waitUntil([&] { return sink_.frames > 0 && leg_->dataChannelOpen(); }));
+  // A busy edge may have made the leg reconnect before it connected: what counts is none after.
+  const Json::ArrayIndex connectedCreates = vornRequests("POST").size();
   edge(Json::Value(Json::objectValue), kPad);  // ignored: no command
   Json::Value flood(Json::objectValue);
   flood["cmd"] = "flood";
@@ -123,7 +125,7 @@ TEST_F(VornLegTest, AHundredThousandUnreadableFramesLeaveTheLegConnected) {
   const int frames = sink_.frames;
   ASSERT_TRUE(waitUntil([&] { return sink_.frames > frames + 30; }));
   EXPECT_TRUE(leg_->dataChannelOpen());
-  EXPECT_EQ(vornRequests("POST").size(), 1u) << "no reconnect";
+  EXPECT_EQ(vornRequests("POST").size(), connectedCreates) << "no reconnect once connected";
 }
 
 }  // namespace

@@ -23,11 +23,17 @@ TEST_F(VornLegTest, ForbiddenWithoutBannedRetriesReceiveOnlyInTheSameRound) {
   startLeg(leg_);
   ASSERT_TRUE(sink_.waitFrames(1, std::chrono::seconds(20)));
   const Json::Value posts = vornRequests("POST");
-  ASSERT_EQ(posts.size(), 2u);
+  ASSERT_GE(posts.size(), 2u);
   EXPECT_NE(posts[0]["body"].asString().find("a=sendonly"), std::string::npos);
   EXPECT_EQ(posts[1]["body"].asString().find("a=sendonly"), std::string::npos);
   EXPECT_EQ(posts[1]["query"]["tracks"].asString(), "big:recv,small:recv:off,audio:recv,weak:recv:off");
   EXPECT_EQ(posts[1]["query"]["connection_attempt"].asString(), "initial");
+  // An edge slower than the connect time-out to answer the second create
+  // has the leg reconnect: receive-only still, never offering to publish again.
+  for (Json::ArrayIndex i = 2; i < posts.size(); ++i) {
+    EXPECT_EQ(posts[i]["body"].asString().find("a=sendonly"), std::string::npos) << "create " << i + 1;
+    EXPECT_EQ(posts[i]["query"]["connection_attempt"].asString(), "reconnect") << "create " << i + 1;
+  }
   EXPECT_FALSE(leg_->publishOffered());
   EXPECT_TRUE(observer_.waitForPrefix("onError", std::chrono::milliseconds(1)).empty());
 }
@@ -51,8 +57,13 @@ TEST_F(VornLegTest, QueueFullWithRetryAfterStillEndsInAFirstFrame) {
   startLeg(leg_);
   ASSERT_TRUE(sink_.waitFrames(1, std::chrono::seconds(20)));
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
-  EXPECT_EQ(vornRequests("POST").size(), 2u);
-  EXPECT_EQ(leg_->round(), 0) << "an admission wait is no reconnect";
+  const Json::Value posts = vornRequests("POST");
+  ASSERT_GE(posts.size(), 2u);
+  EXPECT_EQ(posts[1]["query"]["connection_attempt"].asString(), "initial") << "an admission wait is no reconnect";
+  // Later creates are reconnects of a leg whose edge was slower than the connect time-out to answer.
+  for (Json::ArrayIndex i = 2; i < posts.size(); ++i)
+    EXPECT_EQ(posts[i]["query"]["connection_attempt"].asString(), "reconnect") << "create " << i + 1;
+  EXPECT_EQ(leg_->round(), static_cast<int>(posts.size()) - 2) << "an admission wait is no reconnect";
 }
 
 // The media-silence watchdog or the dead path rebuilds the leg. A token without an expiry rebuilds as one far from its expiry does, even

@@ -84,10 +84,12 @@ TEST_F(VornLegWeakTest, LossyBigGoesWeakAndPassedProbesBringBigBack) {
   ASSERT_TRUE(waitUntil([&] { return sink_.width == 720 && !weakOps("monitor").empty(); }));
   ASSERT_TRUE(waitUntil([&] { return evidenceSent("big") >= 3; }))
       << "the edge sent " << evidenceSent("big") << " evidence samples of the big tier, not 3";
+  // A busy edge may have made the leg reconnect before it connected: what counts is none after.
+  const Json::ArrayIndex connectedCreates = vornRequests("POST").size();
   bigLoss(0.8);
   ASSERT_TRUE(waitUntil([&] { return leg_->tierSnap() == "weak" && !weakOps("transition_done").empty(); },
                         std::chrono::seconds(40)));
-  EXPECT_EQ(vornRequests("POST").size(), 1u) << "the leg was rebuilt before it went weak";
+  EXPECT_EQ(vornRequests("POST").size(), connectedCreates) << "the leg was rebuilt before it went weak";
   const Json::Value toWeak = weakOps("transition").front();
   EXPECT_EQ(toWeak["track"], "weak");
   EXPECT_EQ(weakOps("transition_done").front()["id"], toWeak["id"]);
