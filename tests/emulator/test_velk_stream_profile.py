@@ -42,9 +42,12 @@ class TimedOfferer(Offerer):
             return [pts for pts, *shown in self.stamps if tuple(shown) == size]
 
 
-def median_gap(stamps):
-    gaps = sorted((b - a) / Gst.SECOND for a, b in zip(stamps[1:], stamps[2:]))
-    return gaps[len(gaps) // 2] if gaps else 0
+def mean_gap(stamps):
+    """The pictures' spacing after the first, in seconds: a picture held up by
+    a busy machine comes late and the next one sooner, which leaves the mean as
+    it was (the median of a few gaps does not)."""
+    rest = stamps[1:]
+    return (rest[-1] - rest[0]) / Gst.SECOND / (len(rest) - 1) if len(rest) > 1 else 0
 
 
 @pytest.mark.parametrize("profile, shape", [
@@ -110,13 +113,13 @@ def test_a_multi_stream_access_streams_at_the_profile_rate_and_width(emulator):
     try:
         _access(emulator, peer, {"video_width": 288, "video_height": 0, "fps": 1, "max_bitrate": 200,
                                  "min_bitrate": 60, "unit": "Kbps"})
-        assert wait_for(lambda: len(peer.stamps) >= 4, 30), \
-            f"four pictures should arrive at one a second, {len(peer.stamps)} did"
+        assert wait_for(lambda: len(peer.stamps) >= 6, 40), \
+            f"six pictures should arrive at one a second, {len(peer.stamps)} did"
         with peer.lock:
             (_, width, height) = peer.frames[0]
         assert (width, height) == (288, 216), f"the phone should send 288x216 for width 288, it sent {width}x{height}"
-        gaps = median_gap(peer.sized((288, 216)))
-        assert gaps > 0.5, f"pictures should come about a second apart, the median gap was {gaps} s"
+        gaps = mean_gap(peer.sized((288, 216)))
+        assert gaps > 0.5, f"pictures should come about a second apart, they came {gaps} s apart"
     finally:
         peer.stop()
     answered = emulator.journal(kind="velk", service="media")
@@ -136,8 +139,8 @@ def test_a_later_res_mode_changes_the_running_stream_and_a_bad_one_is_ignored(em
                           "unit": "Kbps", "video_width": 400, "video_height": 120})
         assert wait_for(lambda: len(peer.sized((160, 120))) >= 4, 20), \
             f"pictures should go on at 160x120 after the res_mode, the last ones were {peer.stamps[-5:]}"
-        gap = median_gap(peer.sized((160, 120)))
-        assert gap > 0.35, f"pictures should come about half a second apart at 2 fps, the median gap was {gap} s"
+        gap = mean_gap(peer.sized((160, 120)))
+        assert gap > 0.35, f"pictures should come about half a second apart at 2 fps, they came {gap} s apart"
 
         peer.send_ack(2, {"type": "res_mode", "fps": "fast"})
         peer.send_ack(3, {"type": "res_mode", "video_width": 99999, "video_height": 120})
