@@ -211,6 +211,18 @@ std::shared_ptr<corvane::FirstVideoPaint> ArgbVideoItem::takeFirstPaint(const QS
   return std::move(firstPaint_);
 }
 
+// Where a frame of the pixels it takes is drawn: at its own size, a pixel or
+// two off the fitted one, centred, and an upright one on whole window pixels.
+// Any other size or a place between pixels makes the rasterizer scale the
+// picture in every render.
+QRectF ArgbVideoItem::onWholePixels(const QRectF& box, const QSize& image, qreal pixelRatio, double angle) const {
+  const QRectF rect = centredRect(box, QSizeF(image) / pixelRatio);
+  if (!qFuzzyIsNull(std::fmod(angle, 360.0))) return rect;
+  const QPointF inWindow = mapToScene(rect.topLeft()) * pixelRatio;
+  const QPointF off(inWindow.x() - std::round(inWindow.x()), inWindow.y() - std::round(inWindow.y()));
+  return rect.translated(-off / pixelRatio);
+}
+
 // Runs on the render thread while the interface thread waits: a changed frame
 // is uploaded into the node's kept texture here, from the shared image.
 QSGNode* ArgbVideoItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) {
@@ -247,7 +259,8 @@ QSGNode* ArgbVideoItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) 
   const bool asDrawn = std::abs(pixels.width() - image.width()) <= 2 && std::abs(pixels.height() - image.height()) <= 2;
   node->image()->setFiltering(asDrawn ? QSGTexture::Nearest : QSGTexture::Linear);
   node->image()->setSourceRect(QRectF(QPointF(0, 0), QSizeF(image.size())));
-  node->image()->setRect(centredRect(box, drawn));
+  node->image()->setRect(asDrawn ? onWholePixels(box, image.size(), win->effectiveDevicePixelRatio(), angle)
+                                 : centredRect(box, drawn));
   node->setMatrix(turnAboutCentre(box, angle));
   if (marker) handOnFirstPaint(std::move(marker));
   afterPaint();

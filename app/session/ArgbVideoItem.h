@@ -84,6 +84,7 @@ class ArgbVideoItem : public QQuickItem, public corvane::VideoRenderSink {
   };
   // How the held frame's size is drawn in box (with mutex_ held).
   Drawing drawingOf(const QSizeF& box, qreal pixelRatio) const;
+  QRectF onWholePixels(const QRectF& box, const QSize& image, qreal pixelRatio, double angle) const;
   // The frame's picture fitted to drawing, or a null image when it cannot be.
   QImage fitted(const QImage& frame, const Drawing& drawing) const;
 

@@ -163,23 +163,40 @@ class VideoItemScreenTest : public QObject {
   }
 
   // A frame as large as the pixels it takes is drawn as it is, each pixel its
-  // own, even where the item sits between pixel rows; the item tells its size.
+  // own, even where the item sits between pixel rows or the frame's sides came
+  // rounded up to even: every row of the frame shows once, unblended, none
+  // dropped or doubled. The item tells its size.
+  void aFrameOfTheDrawnSizeIsNotBlended_data() {
+    QTest::addColumn<QSizeF>("box");
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QSize>("told");
+    QTest::newRow("as large as the item") << QSizeF(90, 160) << QSize(90, 160) << QSize(90, 160);
+    QTest::newRow("a row and a bit taller than the item") << QSizeF(90, 160.9) << QSize(90, 162) << QSize(90, 161);
+  }
   void aFrameOfTheDrawnSizeIsNotBlended() {
+    QFETCH(QSizeF, box);
+    QFETCH(QSize, frame);
+    QFETCH(QSize, told);
     VideoRenderItemEx phone;
-    Stage stage(&phone, QSizeF(90, 160));
+    Stage stage(&phone, box);
     phone.setPosition(QPointF(10, 10.5));
-    auto stripes = std::make_shared<corvane::VideoFrame>(90, 160, corvane::ARGB);
+    auto stripes = std::make_shared<corvane::VideoFrame>(frame.width(), frame.height(), corvane::ARGB);
     auto* pixels = reinterpret_cast<uint32_t*>(stripes->data[0]);
-    for (int y = 0; y < 160; ++y) std::fill_n(pixels + y * 90, 90, y % 2 ? kBlue : kRed);
+    for (int y = 0; y < frame.height(); ++y) std::fill_n(pixels + y * frame.width(), frame.width(), y % 2 ? kBlue : kRed);
     phone.onFrame(stripes);
-    QTRY_VERIFY_WITH_TIMEOUT(phone.drawSize().width == 90, 20000);
-    QCOMPARE(phone.drawSize().height, 160);
+    QTRY_VERIFY_WITH_TIMEOUT(phone.drawSize().width == told.width(), 20000);
+    QCOMPARE(phone.drawSize().height, told.height());
     QImage shot;
     QTRY_VERIFY_WITH_TIMEOUT(!(shot = stage.window.grabWindow()).isNull() && shot.pixel(50, 60) != 0xff000000u, 20000);
-    for (int y = 40; y < 48; ++y) {
+    for (int y = 12; y < 168; ++y) {
       const QRgb seen = shot.pixel(50, y);
       QVERIFY2(near(seen, kRed) || near(seen, kBlue),
                qPrintable(QString("row %1 shows %2, a blend of the frame's rows").arg(y).arg(describe(seen))));
+      QVERIFY2(near(seen, kRed) != near(shot.pixel(50, y + 1), kRed),
+               qPrintable(QString("rows %1 and %2 both show %3: the frame was scaled, a row of it dropped or doubled")
+                              .arg(y)
+                              .arg(y + 1)
+                              .arg(describe(seen))));
     }
     // A grid tile's preview comes near its size: it asks for no scaling.
     VideoRenderItem tile;
