@@ -157,7 +157,7 @@ TEST_P(WebrtcClientPhoneMediaTest, StreamsCarriesInputAndSendsCameraAndMicrophon
   EXPECT_EQ(engine->legacyRecordingGate->holds(), 1);
   ASSERT_TRUE(TestRoomServer::waitFor(
       [&] { return emulator.phoneReported("P2P0001", match({{"event", "track"}, {"kind", "audio"}, {"frames", 30}})); },
-      seconds(30)));
+      seconds(30))) << "no 30 frames of our microphone reached the phone; " << phoneLog(emulator, "P2P0001");
 
   // Stopping lets go of the recording gate.
   call([&] { client->stop(); });
