@@ -19,9 +19,11 @@ class SlicedApply {
   // Puts in about `rows` more rows; true once everything is in.
   bool step(qsizetype rows);
 
-  // A part starts with this many slices of kRampRows rows.
-  static constexpr int kRampHeldSlices = 6;
-  static constexpr qsizetype kRampRows = 4;
+  // A part starts with this many slices of kRampRows rows, a screenful. Each row in sight
+  // costs the next frame a grid tile and a side-panel card (about a millisecond each to
+  // build, lay out and draw in software): four a slice made frames of 15 to 25 ms.
+  static constexpr int kRampHeldSlices = 12;
+  static constexpr qsizetype kRampRows = 2;
   // Ends the step going on after the rows it is putting in now.
   void cancel() { cancelled_ = true; }
   // False once a model lost rows put in by an earlier step (it was cleared): the rest

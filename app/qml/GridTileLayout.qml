@@ -218,18 +218,22 @@ Item {
                     // Only screenshot mode fetches pictures.
                     imageUrl: !visible ? "" : tile.model.screenshotLink ? tile.model.screenshotLink : tile.placeholder
                 }
+                // The hidden texts of a tile hold nothing: a text lays itself out shown or not,
+                // and a screenful of tiles comes in a few frames.
                 Rectangle {
+                    id: statusPanel
                     anchors.fill: parent
                     anchors.margins: 1
                     radius: 6
                     visible: !tile.running || tile.expired
                     color: "#80000000"
                     Text {
+                        objectName: "tileStatus_" + tile.padCode
                         anchors.centerIn: parent
                         width: parent.width - 8
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
-                        text: tile.expired ? qsTr("云机已过期") : grid.statusText(tile.model)
+                        text: !statusPanel.visible ? "" : tile.expired ? qsTr("云机已过期") : grid.statusText(tile.model)
                         color: "white"
                         font.pixelSize: 12
                     }
@@ -264,9 +268,11 @@ Item {
                     }
                 }
                 Text {
+                    id: newMark
+                    objectName: "tileNew_" + tile.padCode
                     visible: !grid.eventSync && View.isNew(tile.model.createTime, grid.now())
                     anchors { top: parent.top; right: parent.right; margins: 4 }
-                    text: "NEW"
+                    text: newMark.visible ? "NEW" : ""
                     font.pixelSize: 10
                     font.bold: true
                     color: "#ff5a5a"

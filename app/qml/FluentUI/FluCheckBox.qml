@@ -13,7 +13,10 @@ CheckBox {
         radius: 3
         color: control.checked ? FluTheme.primaryColor : FluTheme.surface
         border.color: control.checked ? FluTheme.primaryColor : FluTheme.textSecondary
-        Text { anchors.centerIn: parent; text: "\u2713"; color: "white"; visible: control.checked; font.pixelSize: 13 }
+        // Empty while unticked: a grid shows a box on every tile, and the mark's glyph comes
+        // from a fallback font.
+        Text { anchors.centerIn: parent; text: control.checked ? "\u2713" : ""; color: "white"; visible: control.checked
+               font.pixelSize: 13 }
     }
     contentItem: FluText {
         text: control.text

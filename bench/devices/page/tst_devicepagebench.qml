@@ -116,6 +116,11 @@ Item {
             return "min " + Math.min(...values) + " / median " + median(values) + " / max " + Math.max(...values)
         }
 
+        // Each run's figure, in the order of the runs.
+        function each(values) {
+            return values.join(", ")
+        }
+
         function test_firstLoad_data() {
             return [{ tag: "group tab", tab: 2 }, { tag: "all-devices tab", tab: 0 }]
         }
@@ -126,7 +131,7 @@ Item {
             const gaps = []
             const cpus = []
             const frames = []
-            for (let i = 0; i < 5; ++i) {
+            for (let i = 0; i < 10; ++i) {
                 Fx.resetModels({ proxyModel, baseModel, treeModel, authTreeModel, treeProxyModel, selectedListModel })
                 fakeSettings.values = {}
                 const h = createTemporaryObject(pageComponent, root)
@@ -144,7 +149,8 @@ Item {
             console.warn("device page, first load of 10000 devices in 500 groups (" + data.tag + "): "
                          + "longest interface-thread gap " + spread(gaps) + " ms, the most processor time the thread "
                          + "spent in one gap " + spread(cpus) + " ms, longest frame interval "
-                         + spread(frames) + " ms over " + gaps.length + " loads")
+                         + spread(frames) + " ms over " + gaps.length + " loads; gap of each load " + each(gaps)
+                         + " ms, its processor time " + each(cpus) + " ms")
         }
 
         function test_oneDeviceRefresh_data() {
@@ -183,7 +189,8 @@ Item {
             console.warn("device page, one-device refresh of 10000 devices in 500 groups (" + data.tag + "): "
                          + "longest interface-thread gap " + spread(gaps) + " ms, the most processor time the thread "
                          + "spent in one gap " + spread(cpus) + " ms, longest frame interval " + spread(frames)
-                         + " ms over " + gaps.length + " refreshes; without a refresh the longest gap is "
+                         + " ms over " + gaps.length + " refreshes (gap of each " + each(gaps) + " ms, processor time "
+                         + each(cpus) + " ms); without a refresh the longest gap is "
                          + median(idleGaps) + " ms (median; processor time " + median(idleCpus) + " ms)")
         }
     }

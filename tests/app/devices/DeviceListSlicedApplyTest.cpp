@@ -423,8 +423,9 @@ void DeviceListSlicedApplyTest::eachPartStartsWithAScreenfulOfSmallSlices() {
   const quint64 ticket = m.prepareAndWait(F::generated(2000, 200, 0));
   QVERIFY(m.snapshots.apply(ticket, true).value("pending").toBool());
   QVERIFY(m.waitFinished(ticket).value("applied").toBool());
-  QList<int> expected(SlicedApply::kRampHeldSlices, int(SlicedApply::kRampRows));
-  for (int rows : {8, 16, 32}) expected.append(rows);
+  // A screenful of 24 rows two at a time: each costs the next frame a tile and a card.
+  QList<int> expected(12, 2);
+  for (int rows : {4, 8, 16}) expected.append(rows);
   const auto show = [](const QList<int> &sizes) {
     QStringList out;
     for (int n : sizes) out.append(QString::number(n));

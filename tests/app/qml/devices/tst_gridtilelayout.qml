@@ -82,6 +82,31 @@ Item {
             compare(g.getItemByPadCode("G002").visible, true)
         }
 
+        // A tile's state text and NEW mark say what they show, and hold nothing while hidden.
+        function test_stateTextAndNewMark_data() {
+            return [
+                { tag: "running and new", extra: {}, eventSync: false, state: "", mark: "NEW" },
+                { tag: "switched off", extra: { status: 2 }, eventSync: false, state: "已关机", mark: "NEW" },
+                { tag: "expired", extra: { signExpirationTimeTamp: 1000 }, eventSync: false, state: "云机已过期", mark: "NEW" },
+                { tag: "created days ago", extra: { createTime: 1600000000000 }, eventSync: false, state: "", mark: "" },
+                { tag: "during event sync", extra: {}, eventSync: true, state: "", mark: "" }
+            ]
+        }
+        function test_stateTextAndNewMark(data) {
+            const g = make(1, { eventSync: data.eventSync }, i => data.extra)
+            const state = findChild(g, "tileStatus_G001")
+            const mark = findChild(g, "tileNew_G001")
+            compare(state.text, data.state, "the state text")
+            compare(state.visible, data.state !== "", "the state panel shown")
+            compare(mark.text, data.mark, "the NEW mark")
+            compare(mark.visible, data.mark !== "", "the NEW mark shown")
+            if (data.state !== "") return
+            // A phone that stops running shows its state at once.
+            verify(baseModel.updateDeviceData("G001", { status: 2 }), "the phone switched off")
+            compare(state.visible, true, "the panel of a phone switched off shown")
+            compare(state.text, "已关机", "with its state")
+        }
+
         SignalSpy { id: openSpy; signalName: "openWindowRequested" }
 
         // A left click on a tile's picture.
