@@ -1,16 +1,13 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sched.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <vector>
+#include <map>
 
+#include "ProcessCounters.h"
 #include "SentPicture.h"
 
 // A test picture of known size and rate sent over a real connection: the
@@ -93,54 +90,36 @@ INSTANTIATE_TEST_SUITE_P(Encoders, SendStatsTest,
                          [](const auto& info) { return std::string(info.param.encoder); });
 
 // Every thread of this process on the one CPU the caller runs on (threads
-// made meanwhile inherit it), and back on their own CPUs at the end: what a
-// busy machine gives a sender, without depending on how busy this one is.
+// made meanwhile inherit it), and back on their own CPUs at the end (the
+// caller's for those made meanwhile): what a busy machine gives a sender,
+// without depending on how busy this one is.
 class OneCpu {
  public:
-  OneCpu() {
-    cpu_ = sched_getcpu();
+  OneCpu() : cpu_(sched_getcpu()) {
+    sched_getaffinity(0, sizeof callers_, &callers_);
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(cpu_, &one);
-    for (pid_t thread : threads()) {
+    for (int thread : orvo::test::threadIds()) {
       cpu_set_t own;
       if (sched_getaffinity(thread, sizeof own, &own) != 0) continue;
-      saved_.push_back({thread, own});
+      saved_[thread] = own;
       sched_setaffinity(thread, sizeof one, &one);
     }
   }
   ~OneCpu() {
-    cpu_set_t all;
-    sched_getaffinity(0, sizeof all, &all);
-    if (!saved_.empty()) all = saved_.front().mask;  // this thread's own, taken first
-    for (pid_t thread : threads()) {
-      cpu_set_t own = all;
-      for (const auto& kept : saved_)
-        if (kept.thread == thread) own = kept.mask;
+    for (int thread : orvo::test::threadIds()) {
+      auto kept = saved_.find(thread);
+      const cpu_set_t& own = kept != saved_.end() ? kept->second : callers_;
       sched_setaffinity(thread, sizeof own, &own);
     }
   }
   int cpu() const { return cpu_; }
 
  private:
-  struct Kept {
-    pid_t thread;
-    cpu_set_t mask;
-  };
-  // This thread first.
-  static std::vector<pid_t> threads() {
-    std::vector<pid_t> ids{static_cast<pid_t>(syscall(SYS_gettid))};
-    if (DIR* tasks = opendir("/proc/self/task")) {
-      while (dirent* entry = readdir(tasks)) {
-        const pid_t id = static_cast<pid_t>(std::atoi(entry->d_name));
-        if (id > 0 && id != ids.front()) ids.push_back(id);
-      }
-      closedir(tasks);
-    }
-    return ids;
-  }
-  int cpu_ = 0;
-  std::vector<Kept> saved_;
+  int cpu_;
+  cpu_set_t callers_;
+  std::map<int, cpu_set_t> saved_;
 };
 
 // A sender that shares one CPU with its source, the connection and the
@@ -158,12 +137,12 @@ TEST_P(SendStatsTest, OnOneCpuTheEncoderKeepsUpWithItsSource) {
                                      member(report ? only(*report, "outbound-rtp") : nullptr, "framesEncoded")};
   };
   const auto before = counts();
-  const auto deadline = Clock::now() + std::chrono::milliseconds(SentPicture::kPatienceMs);
-  auto now = before;
-  while (now.first < before.first + 3 * kFps && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    now = counts();
-  }
+  // Waits by the source's own count, cheap to read: a statistics report a
+  // poll would take from the one CPU the encoder has.
+  const uint64_t madeBefore = call.sourceMade();
+  orvo::test::waitUntil([&] { return call.sourceMade() >= madeBefore + 3 * kFps + 2; },
+                        std::chrono::milliseconds(SentPicture::kPatienceMs));
+  const auto now = counts();
   const double made = now.first - before.first, encoded = now.second - before.second;
   ASSERT_GE(made, 3 * kFps) << "the source made " << made << " frames on CPU " << pinned.cpu();
   // A frame or two may be inside the encoder when the counts are read.

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 
+#include <cstdlib>
+
 #include <fstream>
 #include <thread>
 
@@ -46,17 +48,23 @@ std::string ProcessCounters::describe() const {
          std::to_string(rssKb / 1024) + " MB resident";
 }
 
+std::vector<int> threadIds() {
+  std::vector<int> ids;
+  if (DIR* tasks = opendir("/proc/self/task")) {
+    while (dirent* entry = readdir(tasks))
+      if (entry->d_name[0] != '.') ids.push_back(std::atoi(entry->d_name));
+    closedir(tasks);
+  }
+  return ids;
+}
+
 std::string threadNames() {
   std::string names;
-  if (DIR* tasks = opendir("/proc/self/task")) {
-    while (dirent* entry = readdir(tasks)) {
-      if (entry->d_name[0] == '.') continue;
-      std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
-      std::string name;
-      std::getline(comm, name);
-      names += (names.empty() ? "" : ",") + name;
-    }
-    closedir(tasks);
+  for (int id : threadIds()) {
+    std::ifstream comm("/proc/self/task/" + std::to_string(id) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    names += (names.empty() ? "" : ",") + name;
   }
   return names;
 }

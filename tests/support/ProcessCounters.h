@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace orvo::test {
 
@@ -15,6 +16,9 @@ struct ProcessCounters {
   static ProcessCounters now();
   std::string describe() const;
 };
+
+// The kernel ids of this process's threads.
+std::vector<int> threadIds();
 
 // The names of this process's threads, comma separated.
 std::string threadNames();
